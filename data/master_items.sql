@@ -1,0 +1,1 @@
+-- Starter unit-price master.

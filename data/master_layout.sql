@@ -1,0 +1,1 @@
+-- Page layout items (captions and ruled lines) of the two printed pages.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Texts of the error (ERRnn) and question (MSGnn) catalogue; an unknown code gives an empty text.
+QString ErrorText(int code);
+QString QuestionText(int code);
+
+inline const QString ErrorTitle = QStringLiteral("操作エラー");
+inline const QString QuestionTitle = QStringLiteral("操作確認");
+
+// Every modal message and file chooser goes through this, so tests can script the answers.
+class Messenger {
+public:
+    enum Answer { Yes = 6, No = 7 };
+    virtual ~Messenger() = default;
+
+    // Error box: title 操作エラー, no icon, buttons キャンセル / 再試行 / 続行; returns nothing.
+    void ShowError(int code) { errorBox(ErrorText(code)); }
+    // Question box: title 操作確認, no icon, はい / いいえ with いいえ the default; 6 or 7.
+    int AskQuestion(int code) { return questionBox(QuestionText(code)); }
+
+    virtual void errorBox(const QString &text) = 0;
+    virtual int questionBox(const QString &text) = 0;
+    // A plain box with an OK button only.
+    virtual void information(const QString &title, const QString &text) = 0;
+    // A failure of the store, the printer or a file, named by the operation that failed.
+    void failure(const QString &operation, const QString &detail)
+    {
+        information(QStringLiteral("Corvassa"),
+                    operation + QStringLiteral("に失敗しました。\n") + detail);
+    }
+    // A file to write; empty when cancelled.
+    virtual QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) = 0;
+};

@@ -1,0 +1,113 @@
+#include "estimate_records.h"
+#include "database.h"
+#include "transaction.h"
+#include "shell/app_state.h"
+
+#include <QVariant>
+#include <limits>
+
+namespace {
+QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+void writeEstimateLines(Transaction &t, const AppState &state, qint32 id)
+{
+    for (int i = 1; i <= 23; ++i) {
+        const EstimateLine &l = state.LineTable[i];
+        if (l.種別 == 0) continue;
+        t.exec(QStringLiteral("INSERT INTO 見積内容 VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {id, l.行番号, l.種別, nonNull(l.名称), nonNull(l.数量), nonNull(l.数量書式), l.金額.raw()});
+    }
+}
+
+QVariantList headerValues(const EstimateHeader &h)
+{
+    return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
+            nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size};
+}
+}
+
+void ReadEstimateHeader(Store &store, AppState &state)
+{
+    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
+                         QStringLiteral("SELECT * FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
+    if (!q.next()) return;
+    EstimateHeader &h = state.HeaderRecord;
+    h.MSTID = q.value(QStringLiteral("MSTID")).toInt();
+    h.YY = q.value(QStringLiteral("YY")).toString();
+    h.MM = q.value(QStringLiteral("MM")).toString();
+    h.DD = q.value(QStringLiteral("DD")).toString();
+    h.日付 = q.value(QStringLiteral("日付")).toString();
+    auto text = [&](const char *col, QString &field) {
+        const QVariant v = q.value(QString::fromUtf8(col));
+        if (!v.isNull()) field = v.toString();
+    };
+    text("現場名称", h.現場名称);
+    text("件名", h.件名);
+    text("設置者名", h.設置者名);
+    text("見積番号", h.見積番号);
+    text("期限", h.期限);
+    h.F_Size = qint16(q.value(QStringLiteral("F_Size")).toInt());
+}
+
+void ReadEstimateLines(Store &store, AppState &state)
+{
+    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
+                         QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
+    while (q.next()) {
+        EstimateLine l;
+        l.行番号 = qint16(q.value(QStringLiteral("行番号")).toInt());
+        l.種別 = qint16(q.value(QStringLiteral("種別")).toInt());
+        l.名称 = q.value(QStringLiteral("名称")).toString().trimmed();
+        l.数量 = q.value(QStringLiteral("数量")).toString().trimmed();
+        l.数量書式 = q.value(QStringLiteral("数量書式")).toString().trimmed();
+        l.金額 = Currency::fromRaw(q.value(QStringLiteral("金額")).toLongLong());
+        if (l.行番号 >= 0 && l.行番号 <= 23) state.LineTable[l.行番号] = l;
+    }
+}
+
+void SaveNewEstimate(Store &store, AppState &state)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("見積の保存"));
+    QSqlQuery q = t.exec(QStringLiteral("SELECT MAX(MSTID) AS ID FROM マスタ"));
+    qint32 id = 1;
+    if (q.next() && !q.value(0).isNull()) {
+        const qint64 max = q.value(0).toLongLong();
+        if (max >= std::numeric_limits<qint32>::max())
+            throw StoreError(QStringLiteral("見積の保存"), QStringLiteral("見積の番号が上限に達しました"));
+        id = qint32(max + 1);
+    }
+    q.finish();
+    QVariantList values{id};
+    values += headerValues(state.HeaderRecord);
+    t.exec(QStringLiteral("INSERT INTO マスタ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), values);
+    t.exec(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {id});
+    t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT * FROM 入力TEMP WHERE MSTID = ?"), {id});
+    writeEstimateLines(t, state, id);
+    t.commit();
+    state.CurMSTID = id;
+    state.HeaderRecord.MSTID = id;
+}
+
+void OverwriteEstimate(Store &store, AppState &state)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("見積の上書保存"));
+    QVariantList values = headerValues(state.HeaderRecord);
+    values << state.CurMSTID;
+    t.exec(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
+                          "見積番号 = ?, 期限 = ?, F_Size = ? WHERE MSTID = ?"),
+           values);
+    t.exec(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+    t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT * FROM 入力TEMP WHERE MSTID = ?"), {state.CurMSTID});
+    t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
+    writeEstimateLines(t, state, state.CurMSTID);
+    t.commit();
+}
+
+void DeleteEstimate(Store &store, AppState &state)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("見積の削除"));
+    t.exec(QStringLiteral("DELETE FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
+    t.exec(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+    t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
+    t.commit();
+}

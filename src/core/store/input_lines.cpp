@@ -1,0 +1,81 @@
+#include "input_lines.h"
+#include "database.h"
+#include "transaction.h"
+#include "shell/app_state.h"
+
+#include <QVariant>
+
+namespace {
+// Stored files hold two spaces for an empty 形状寸法 and three for an empty 備考.
+QString orBlanks(const QString &text, int blanks) { return text.isEmpty() ? QString(blanks, QLatin1Char(' ')) : text; }
+}
+
+void ClearInputTemp(Store &store)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("内訳作業表の消去"));
+    t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
+    t.commit();
+}
+
+void CopyInputDataToTemp(Store &store, const AppState &state)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("内訳の読み込み"));
+    t.exec(QStringLiteral("INSERT INTO 入力TEMP SELECT * FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+    t.commit();
+}
+
+void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
+{
+    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("内訳の読み込み"),
+                         QStringLiteral("SELECT * FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"),
+                         {state.CurMSTID, workKind});
+    while (q.next()) {
+        InputLine &cur = state.CurInputLine;
+        cur.行番号 = qint16(q.value(QStringLiteral("行番号")).toInt());
+        cur.工事種別 = q.value(QStringLiteral("工事種別")).toString();
+        cur.名称 = q.value(QStringLiteral("名称")).toString();
+        cur.形状寸法 = q.value(QStringLiteral("形状寸法")).toString();
+        cur.数量 = Currency::fromRaw(q.value(QStringLiteral("数量")).toLongLong());
+        cur.数量書式 = q.value(QStringLiteral("数量書式")).toString();
+        cur.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
+        cur.備考 = q.value(QStringLiteral("備考")).toString();
+        try {
+            cur.金額 = cur.数量 * cur.単価;
+        } catch (const CurrencyOverflow &e) {
+            throw StoreError(QStringLiteral("内訳の読み込み"), QString::fromUtf8(e.what()));
+        }
+        if (cur.行番号 >= 0 && cur.行番号 < qint16(state.BreakdownTable.size()))
+            state.BreakdownTable[cur.行番号] = cur;
+    }
+}
+
+void WriteBreakdown(Store &store, AppState &state)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("内訳の書き込み"));
+    const qint16 kind = state.CurLine.行番号;
+    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {state.CurMSTID, kind});
+    for (int i = 1; i <= 39; ++i) {
+        state.CurInputLine = state.BreakdownTable[i];
+        const InputLine &l = state.CurInputLine;
+        if (l.数量.isZero()) continue;
+        t.exec(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {state.CurMSTID, kind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
+                l.単価.raw(), orBlanks(l.備考, 3)});
+    }
+    t.commit();
+}
+
+void DeleteBreakdown(Store &store, const AppState &state)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("内訳の削除"));
+    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {state.CurMSTID, state.CurLine.行番号});
+    t.commit();
+}
+
+void UpdateMinorClassPrice(Store &store, const AppState &state)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));
+    t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+           {state.CurInputLine.単価.raw(), state.CurDCODE, state.CurCCODE, state.CurSCODE});
+    t.commit();
+}

@@ -1,0 +1,95 @@
+#include "print_settings.h"
+#include "database.h"
+#include "transaction.h"
+#include "shell/app_state.h"
+#include "shell/text_rules.h"
+
+#include <QVariant>
+
+namespace {
+// An empty text is written as '', never as NULL.
+QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+}
+
+void LoadPrintSettings(Store &store, AppState &state)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("会社設定の読み込み"),
+                         QStringLiteral("SELECT * FROM 緒言 order by ID"));
+    int i = 0;
+    while (q.next() && i < int(state.PrintSettings.size())) {
+        PrintSettingRow &slot = state.PrintSettings[i];
+        slot.ID = qint16(q.value(QStringLiteral("ID")).toInt());
+        if (!q.value(QStringLiteral("文字")).isNull()) slot.文字 = q.value(QStringLiteral("文字")).toString();
+        slot.数値 = qint16(q.value(QStringLiteral("数値")).toInt());
+        if (!q.value(QStringLiteral("フォント")).isNull()) slot.フォント = q.value(QStringLiteral("フォント")).toString().trimmed();
+        slot.サイズ = qint16(q.value(QStringLiteral("サイズ")).toInt());
+        slot.太文字 = q.value(QStringLiteral("太文字")).toInt() != 0;
+        slot.斜体 = q.value(QStringLiteral("斜体")).toInt() != 0;
+        slot.X1 = q.value(QStringLiteral("X1")).toDouble();
+        slot.Y1 = q.value(QStringLiteral("Y1")).toDouble();
+        ++i;
+    }
+    state.TaxRate = state.PrintSettings[8].数値;
+    state.ThickLineWidth = state.PrintSettings[9].数値;
+}
+
+void SavePrintSettings(Store &store, const AppState &state)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("会社設定の保存"));
+    for (int i = 0; i <= 10; ++i) {
+        const PrintSettingRow &s = state.PrintSettings[i];
+        t.exec(QStringLiteral("UPDATE 緒言 SET 文字 = ?, 数値 = ?, フォント = ?, サイズ = ?, 太文字 = ?, 斜体 = ? WHERE ID = ?"),
+               {nonNull(s.文字), s.数値, nonNull(s.フォント), s.サイズ,
+                int(s.太文字), int(s.斜体), s.ID});
+    }
+    t.commit();
+}
+
+void LoadCoverTexts(Store &store, AppState &state)
+{
+    const QString op = QStringLiteral("鑑の文字の読み込み");
+    int i = 1;
+    {
+        QSqlQuery q = Select(store.PriceMasterDb(), op, QStringLiteral("SELECT LINE_NO, Text1 FROM 印刷表紙 order by LINE_NO"));
+        while (i != 9 && q.next()) {
+            state.CoverTexts[i].LINE_NO = qint16(q.value(0).toInt());
+            state.CoverTexts[i].Text1 = q.value(1).isNull() ? QString() : q.value(1).toString();
+            ++i;
+        }
+    }
+    QSqlQuery q = Select(store.PriceMasterDb(), op, QStringLiteral("SELECT LINE_NO, Text1 FROM 印刷内訳書 order by LINE_NO"));
+    while (i != 11 && q.next()) {
+        state.CoverTexts[i].LINE_NO = qint16(q.value(0).toInt());
+        state.CoverTexts[i].Text1 = q.value(1).isNull() ? QString() : q.value(1).toString();
+        ++i;
+    }
+}
+
+void SaveCoverTexts(Store &store, const AppState &state)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("鑑の文字の保存"));
+    for (int i = 1; i <= 10; ++i) {
+        const QString table = i <= 8 ? QStringLiteral("印刷表紙") : QStringLiteral("印刷内訳書");
+        const QString text = state.CoverTexts[i].Text1;
+        t.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Text1 = ? WHERE LINE_NO = ?"),
+               {nonNull(text), state.CoverTexts[i].LINE_NO});
+    }
+    t.commit();
+}
+
+void ResetProgramState(Store &store, AppState &state)
+{
+    state.WorkKindNo = 1;
+    state.CurMSTID = -1;
+    state.IsNewEstimate = 0;
+    state.IsOpenedEstimate = 0;
+    state.HeaderRecord.設置者名.clear();
+    state.HeaderRecord.件名.clear();
+    state.HeaderRecord.現場名称.clear();
+    state.HeaderRecord.見積番号.clear();
+    state.HeaderRecord.期限.clear();
+    state.HeaderRecord.F_Size = 11;
+    SetTodayDate(state);
+    LoadPrintSettings(store, state);
+    LoadCoverTexts(store, state);
+}

@@ -1,0 +1,51 @@
+#include "application.h"
+#include "frm_bg.h"
+#include "frm_splash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+CorvassaApplication::CorvassaApplication(const QString &dataDir) : mDataDir(dataDir), mStore(dataDir) {}
+
+CorvassaApplication::~CorvassaApplication() = default;
+
+void CorvassaApplication::setUpFontsAndTranslations()
+{
+    // The stored settings name Windows fonts; the IPA fonts give the same fixed half-width advance.
+    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    auto *qt = new QTranslator(qApp);
+    if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    QApplication::setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
+}
+
+int CorvassaApplication::Main()
+{
+    QDir().mkpath(mDataDir);
+    mLock = std::make_unique<QLockFile>(QDir(mDataDir).filePath(QStringLiteral("corvassa.lock")));
+    mLock->setStaleLockTime(0);
+    if (!mLock->tryLock(0)) {
+        mMessenger.information(QStringLiteral("Corvassa"),
+                               QStringLiteral("すでに請求書作成は実行されています\nプログラムを終了します"));
+        return 1;
+    }
+    {
+        frmSplash splash(mStore, mState, mMessenger);
+        splash.exec();
+        if (!splash.succeeded()) return 2;
+    }
+    mMain = std::make_unique<frmBG>(mStore, mState, mMessenger);
+    mMessenger.setParent(mMain.get());
+    QObject::connect(mMain.get(), &frmBG::quitRequested, [] { QCoreApplication::exit(0); });
+    mMain->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "message_box_messenger.h"
+#include "shell/app_state.h"
+#include "store/database.h"
+
+#include <QLockFile>
+#include <memory>
+
+class frmBG;
+
+// The program object of one run: owns the connections, the shared state and the messenger.
+class CorvassaApplication {
+public:
+    explicit CorvassaApplication(const QString &dataDir);
+    ~CorvassaApplication();
+    // Main: refuses a second copy, shows the splash, then the main window; returns the exit code.
+    int Main();
+
+    static void setUpFontsAndTranslations();
+
+private:
+    QString mDataDir;
+    std::unique_ptr<QLockFile> mLock;
+    Store mStore;
+    AppState mState;
+    MessageBoxMessenger mMessenger;
+    std::unique_ptr<frmBG> mMain;
+};

@@ -1,0 +1,324 @@
+#include "frm_bg.h"
+#include "frm_about.h"
+#include "estimate/frm_kouji.h"
+#include "estimate/frm_sel.h"
+#include "estimate/frm_sub1.h"
+#include "master/frm_sub3.h"
+#include "print/frm_kagami.h"
+#include "print/frm_shogen.h"
+#include "print/frm_vyu.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "shell/text_rules.h"
+#include "store/database.h"
+#include "store/estimate_records.h"
+#include "store/input_lines.h"
+#include "store/store_error.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+frmBG::frmBG(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
+    : QMainWindow(parent), mStore(store), mState(state), mMessenger(messenger), mMdi(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("frmBG"));
+    setWindowTitle(QStringLiteral("CorvassaVer7.1.0"));
+    mMdi->setObjectName(QStringLiteral("MdiArea"));
+    mMdi->setBackground(QColor(0x80, 0x80, 0x80));
+    setCentralWidget(mMdi);
+
+    auto menu = [this](QMenuBar *bar, QMenu *into, const char *name, const QString &caption) {
+        QMenu *m = into ? into->addMenu(caption) : bar->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        return m;
+    };
+    auto item = [this](QMenu *m, const char *name, const QString &caption, void (frmBG::*slot)()) {
+        QAction *a = m->addAction(caption, this, slot);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    auto separator = [](QMenu *m, const char *name) { m->addSeparator()->setObjectName(QLatin1String(name)); };
+
+    QMenuBar *bar = menuBar();
+    QMenu *f = menu(bar, nullptr, "MENU_F", QStringLiteral("ファイル"));
+    item(f, "MENU_F1", QStringLiteral("新規作成"), &frmBG::MENU_F1);
+    item(f, "MENU_F2", QStringLiteral("開く"), &frmBG::MENU_F2);
+    item(f, "MENU_cl", QStringLiteral("閉じる"), &frmBG::MENU_cl);
+    separator(f, "MENU_L1");
+    item(f, "MENU_F3", QStringLiteral("保存"), &frmBG::MENU_F3);
+    item(f, "MENU_F33", QStringLiteral("上書保存"), &frmBG::MENU_F33);
+    separator(f, "MENU_L2");
+    item(f, "MENU_F4", QStringLiteral("印刷プレビュー"), &frmBG::MENU_F4);
+    separator(f, "MENU_L3");
+    item(f, "MENU_F6", QStringLiteral("終了"), &frmBG::MENU_F6);
+
+    QMenu *e = menu(bar, nullptr, "MENU_E", QStringLiteral("編集"));
+    item(e, "MENU_E0", QStringLiteral("工事概要"), &frmBG::MENU_E0);
+    separator(e, "MENU_L4");
+    QMenu *e2 = menu(bar, e, "MENU_E2", QStringLiteral("諸設定"));
+    item(e2, "MENU_E21", QStringLiteral("会社名の設定"), &frmBG::MENU_E21);
+    separator(e2, "MENU_L41");
+    item(e2, "MENU_E22", QStringLiteral("鑑の文字"), &frmBG::MENU_E22);
+    separator(e, "MENU_L5");
+    item(e, "MENU_E3", QStringLiteral("材料の編集"), &frmBG::MENU_E3);
+
+    QMenu *h = menu(bar, nullptr, "MENU_H1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
+    item(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), &frmBG::MENU_H2);
+
+    setMenuRow(MenuRow::Idle);
+    setMinimumSize(MainWindowWidth, MainWindowHeight);
+    setMaximumSize(MainWindowWidth, MainWindowHeight);
+    resize(MainWindowWidth, MainWindowHeight);
+}
+
+QAction *frmBG::action(const char *name) const { return findChild<QAction *>(QLatin1String(name)); }
+
+void frmBG::setMenuRow(MenuRow row)
+{
+    auto set = [this](const char *name, bool on) { action(name)->setEnabled(on); };
+    switch (row) {
+    case MenuRow::Idle:
+        for (const char *n : {"MENU_F1", "MENU_F2"}) set(n, true);
+        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0"}) set(n, false);
+        break;
+    case MenuRow::NewAccepted:
+        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F4", "MENU_E0"}) set(n, true);
+        for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F33"}) set(n, false);
+        break;
+    case MenuRow::Opened:
+        for (const char *n : {"MENU_cl", "MENU_F33", "MENU_F4", "MENU_E0"}) set(n, true);
+        for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F3"}) set(n, false);
+        break;
+    case MenuRow::Saved:
+        set("MENU_F3", false);
+        set("MENU_F33", true);
+        break;
+    }
+}
+
+bool frmBG::runStore(const std::function<void()> &operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const StoreError &e) {
+        mMessenger.failure(e.operation(), e.detail());
+    } catch (const CurrencyOverflow &e) {
+        mMessenger.failure(QStringLiteral("金額の計算"), QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+frmSub1 *frmBG::estimateSheet() const
+{
+    return mSheetWindow ? qobject_cast<frmSub1 *>(mSheetWindow->widget()) : nullptr;
+}
+
+QMdiSubWindow *frmBG::addChild(QWidget *window, bool maximized)
+{
+    QMdiSubWindow *sub = mMdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
+    if (maximized) sub->showMaximized();
+    else sub->show();
+    sub->raise();
+    mMdi->setActiveSubWindow(sub);
+    return sub;
+}
+
+void frmBG::openEstimateSheet()
+{
+    auto *sheet = new frmSub1(mStore, mState, mMessenger);
+    mSheetWindow = addChild(sheet);
+}
+
+void frmBG::closeEstimateSheet()
+{
+    // Windows that belong to the open estimate go with it; the master editor stays.
+    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
+        const QString name = sub->widget() ? sub->widget()->objectName() : QString();
+        if (name == QLatin1String("frmSub2") || name == QLatin1String("frmVyu")) sub->widget()->close();
+    }
+    if (mSheetWindow) {
+        mSheetWindow->widget()->close();
+        mSheetWindow->close();
+    }
+    mSheetWindow = nullptr;
+}
+
+void frmBG::showEstimateSheetAgain()
+{
+    if (mSheetWindow) {
+        mSheetWindow->show();
+        mMdi->setActiveSubWindow(mSheetWindow);
+    }
+}
+
+void frmBG::MENU_F1()
+{
+    for (EstimateLine &l : mState.LineTable) l = EstimateLine();
+    SetTodayDate(mState);
+    EstimateHeader &h = mState.HeaderRecord;
+    h.現場名称.clear();
+    h.件名.clear();
+    h.設置者名.clear();
+    h.見積番号.clear();
+    h.期限.clear();
+    h.F_Size = 11;
+    ShowWorkOutline(mState, this, nullptr);
+    if (mState.OutlineAccepted != 1) return;
+    if (!runStore([&] { ClearInputTemp(mStore); })) return;
+    setMenuRow(MenuRow::NewAccepted);
+    mState.DataChanged = 0;
+    mState.IsNewEstimate = 1;
+    openEstimateSheet();
+}
+
+void frmBG::MENU_F2()
+{
+    mState.EstimateChosen = 0;
+    {
+        frmSel list(mStore, mState, mMessenger, this);
+        list.exec();
+    }
+    if (mState.EstimateChosen != 1) return;
+    const bool ok = runStore([&] {
+        ClearInputTemp(mStore);
+        CopyInputDataToTemp(mStore, mState);
+        for (EstimateLine &l : mState.LineTable) l = EstimateLine();
+        EstimateHeader &h = mState.HeaderRecord;
+        h = EstimateHeader();
+        ReadEstimateHeader(mStore, mState);
+        ReadEstimateLines(mStore, mState);
+    });
+    if (!ok) return;
+    setMenuRow(MenuRow::Opened);
+    mState.DataChanged = 0;
+    mState.IsOpenedEstimate = 1;
+    openEstimateSheet();
+}
+
+void frmBG::MENU_cl()
+{
+    // An open breakdown is ended first, so its rows reach the estimate before the question.
+    for (QMdiSubWindow *sub : mMdi->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmSub2")) sub->widget()->close();
+    if (mState.DataChanged == 1 && mMessenger.AskQuestion(1) != Messenger::Yes) return;
+    setMenuRow(MenuRow::Idle);
+    mState.IsNewEstimate = 0;
+    mState.IsOpenedEstimate = 0;
+    mState.DataChanged = 0;
+    closeEstimateSheet();
+}
+
+void frmBG::MENU_F3()
+{
+    if (!runStore([&] { SaveNewEstimate(mStore, mState); })) return;
+    setMenuRow(MenuRow::Saved);
+    mState.DataChanged = 0;
+}
+
+void frmBG::MENU_F33()
+{
+    if (!runStore([&] { OverwriteEstimate(mStore, mState); })) return;
+    mState.DataChanged = 0;
+}
+
+void frmBG::MENU_F4()
+{
+    mState.OutputMode = 2;
+    showNormal();
+    resize(MainWindowWidth, MainWindowHeight);
+    if (mSheetWindow) mSheetWindow->hide();
+    auto *preview = new frmVyu(mStore, mState, mMessenger);
+    connect(preview, &QObject::destroyed, this, &frmBG::showEstimateSheetAgain);
+    addChild(preview, true);
+}
+
+void frmBG::MENU_F6()
+{
+    if (mState.DataChanged == 1 && mMessenger.AskQuestion(2) != Messenger::Yes) return;
+    emit quitRequested();
+}
+
+void frmBG::MENU_E0()
+{
+    mState.HeaderBackup = mState.HeaderRecord;
+    ShowWorkOutline(mState, this, estimateSheet());
+    if (mState.OutlineAccepted != 0) mState.DataChanged = 1;
+    else mState.HeaderRecord = mState.HeaderBackup;
+}
+
+void frmBG::MENU_E21()
+{
+    {
+        frmShogen dlg(mStore, mState, mMessenger, this);
+        dlg.exec();
+    }
+    if ((mState.IsNewEstimate == 1 || mState.IsOpenedEstimate == 1) && estimateSheet()) {
+        estimateSheet()->ShowCompanyTexts();
+        estimateSheet()->ComputeTotals();
+    }
+}
+
+void frmBG::MENU_E22()
+{
+    {
+        FrmKagami dlg(mStore, mState, mMessenger, this);
+        dlg.exec();
+    }
+    if ((mState.IsNewEstimate == 1 || mState.IsOpenedEstimate == 1) && estimateSheet())
+        estimateSheet()->ShowCoverTexts();
+}
+
+void frmBG::MENU_E3()
+{
+    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
+        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmSub3")) {
+            mMdi->setActiveSubWindow(sub);
+            return;
+        }
+    }
+    addChild(new frmSub3(mStore, mState, mMessenger));
+}
+
+void frmBG::MENU_H2()
+{
+    frmAbout dlg(this);
+    dlg.exec();
+}
+
+void frmBG::closeEvent(QCloseEvent *event)
+{
+    // The program ends only through 終了.
+    event->ignore();
+}
+
+void frmBG::keepFixedSize()
+{
+    if (mFixing) return;
+    mFixing = true;
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        setWindowState(Qt::WindowNoState);
+    resize(MainWindowWidth, MainWindowHeight);
+    mFixing = false;
+}
+
+void frmBG::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        QTimer::singleShot(0, this, &frmBG::keepFixedSize);
+}
+
+void frmBG::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (size() != QSize(MainWindowWidth, MainWindowHeight))
+        QTimer::singleShot(0, this, &frmBG::keepFixedSize);
+}

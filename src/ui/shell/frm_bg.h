@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class Messenger;
+class Store;
+struct AppState;
+class frmSub1;
+
+// The main window: an MDI frame of one fixed size whose menus open every function.
+class frmBG : public QMainWindow {
+    Q_OBJECT
+public:
+    frmBG(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+
+    QMdiArea *mdiArea() const { return mMdi; }
+    frmSub1 *estimateSheet() const;
+    // Adds a window as a child of the frame and shows it.
+    QMdiSubWindow *addChild(QWidget *window, bool maximized = false);
+
+    // Menu commands, one per item.
+    void MENU_F1();   // 新規作成
+    void MENU_F2();   // 開く
+    void MENU_cl();   // 閉じる
+    void MENU_F3();   // 保存
+    void MENU_F33();  // 上書保存
+    void MENU_F4();   // 印刷プレビュー
+    void MENU_F6();   // 終了
+    void MENU_E0();   // 工事概要
+    void MENU_E21();  // 会社名の設定
+    void MENU_E22();  // 鑑の文字
+    void MENU_E3();   // 材料の編集
+    void MENU_H2();   // ﾊﾞｰｼﾞｮﾝ情報
+
+    // The estimate sheet comes back when the preview closes.
+    void showEstimateSheetAgain();
+
+signals:
+    // The program ends; the application object quits its event loop.
+    void quitRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    enum class MenuRow { Idle, NewAccepted, Opened, Saved };
+    void setMenuRow(MenuRow row);
+    QAction *action(const char *name) const;
+    void openEstimateSheet();
+    void closeEstimateSheet();
+    void keepFixedSize();
+    bool runStore(const std::function<void()> &operation);
+
+    Store &mStore;
+    AppState &mState;
+    Messenger &mMessenger;
+    QMdiArea *mMdi;
+    QPointer<QMdiSubWindow> mSheetWindow;
+    bool mFixing = false;
+};
+
+// 12000 × 9000 twips on a 96-dpi screen.
+inline constexpr int MainWindowWidth = 800;
+inline constexpr int MainWindowHeight = 600;

@@ -1,0 +1,68 @@
+#include "frm_splash.h"
+#include "shell/messages.h"
+#include "store/database.h"
+#include "store/print_settings.h"
+#include "store/store_error.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), mStore(store), mState(state), mMessenger(messenger)
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    auto *frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Box | QFrame::Raised);
+    frame->setLineWidth(2);
+    frame->setStyleSheet(QStringLiteral("QFrame { background: #1f3a5f; } QLabel { color: white; }"));
+    auto *lblProductName = new QLabel(QStringLiteral("Corvassa"), frame);
+    lblProductName->setObjectName(QStringLiteral("lblProductName"));
+    QFont title(QStringLiteral("ＭＳ 明朝"), 28);
+    title.setBold(true);
+    lblProductName->setFont(title);
+    auto *lblVersion = new QLabel(QStringLiteral("Version 7.1.1"), frame);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 12));
+    auto *lblWarning = new QLabel(QStringLiteral("Warning このソフトについてのお問い合わせはＭａｌｖｅｘまで！！"), frame);
+    lblWarning->setObjectName(QStringLiteral("lblWarning"));
+    lblWarning->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
+    lblWarning->setWordWrap(true);
+    auto *inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(24, 24, 24, 18);
+    inner->addWidget(lblProductName, 0, Qt::AlignLeft);
+    inner->addWidget(lblVersion, 0, Qt::AlignRight);
+    inner->addStretch();
+    inner->addWidget(lblWarning);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    setFixedSize(480, 260);
+}
+
+void frmSplash::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (mStarted) return;
+    mStarted = true;
+    // Let the splash be drawn before the work starts.
+    QTimer::singleShot(0, this, &frmSplash::startUp);
+}
+
+void frmSplash::startUp()
+{
+    QCoreApplication::processEvents();
+    try {
+        mStore.OpenDatabases();
+        ResetProgramState(mStore, mState);
+        mSucceeded = true;
+        accept();
+    } catch (const StoreError &e) {
+        mMessenger.information(QStringLiteral("Corvassa"),
+                               e.operation() + QStringLiteral("に失敗しました。\n") + e.detail() +
+                                   QStringLiteral("\nプログラムを終了します"));
+        reject();
+    }
+}

@@ -1,0 +1,37 @@
+#include "message_box_messenger.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+void MessageBoxMessenger::errorBox(const QString &text)
+{
+    // Qt has no Cancel / Try Again / Continue set; the three captions are given to our own buttons.
+    QMessageBox box(QMessageBox::NoIcon, ErrorTitle, text, QMessageBox::NoButton, mParent);
+    box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.addButton(QStringLiteral("再試行"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("続行"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+int MessageBoxMessenger::questionBox(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QuestionTitle, text, QMessageBox::NoButton, mParent);
+    QPushButton *yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? Yes : No;
+}
+
+void MessageBoxMessenger::information(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, mParent);
+    box.exec();
+}
+
+QString MessageBoxMessenger::saveFileName(const QString &caption, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(mParent, caption, suggested, filter);
+}

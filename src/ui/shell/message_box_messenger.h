@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/messages.h"
+
+class QWidget;
+
+// The real message boxes and file choosers of the running program.
+class MessageBoxMessenger : public Messenger {
+public:
+    explicit MessageBoxMessenger(QWidget *parent = nullptr) : mParent(parent) {}
+    void setParent(QWidget *parent) { mParent = parent; }
+
+    void errorBox(const QString &text) override;
+    int questionBox(const QString &text) override;
+    void information(const QString &title, const QString &text) override;
+    QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
+
+private:
+    QWidget *mParent;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "shell/messages.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Records every message the program shows and answers questions as the test scripted them.
+class ScriptedMessenger : public Messenger {
+public:
+    QStringList errors;       // texts of error boxes
+    QStringList questions;    // texts of question boxes
+    QStringList informations; // "title|text" of plain boxes
+    QList<int> answers;       // answers to give, in order; when empty, defaultAnswer
+    int defaultAnswer = No;
+    QStringList fileNames;    // file names to give to save dialogs, in order
+
+    void errorBox(const QString &text) override { errors << text; }
+    int questionBox(const QString &text) override
+    {
+        questions << text;
+        return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+    }
+    void information(const QString &title, const QString &text) override { informations << title + u'|' + text; }
+    QString saveFileName(const QString &, const QString &, const QString &) override
+    {
+        return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    }
+    void clear()
+    {
+        errors.clear();
+        questions.clear();
+        informations.clear();
+    }
+};

@@ -1,0 +1,35 @@
+#include "test_data_dir.h"
+#include "store/print_settings.h"
+#include "shell/application.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+#include <stdexcept>
+
+TestDataDir::TestDataDir()
+{
+    mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    mStore->OpenDatabases();
+    ResetProgramState(*mStore, state);
+}
+
+void TestDataDir::exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values) q.addBindValue(v);
+    if (!q.exec()) throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+}
+
+QVariant TestDataDir::scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values) q.addBindValue(v);
+    if (!q.exec() || !q.next()) throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    return q.value(0);
+}
+
+void InstallFontSubstitutions() { CorvassaApplication::setUpFontsAndTranslations(); }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "shell/app_state.h"
+#include "store/database.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A fresh data directory with the delivered database files, opened, and a fresh state.
+class TestDataDir {
+public:
+    TestDataDir();
+    QString path() const { return mDir.path(); }
+    Store &store() { return *mStore; }
+    AppState state;
+
+    // Runs a statement on one of the two files (for arranging and checking rows).
+    static void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+    static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+private:
+    QTemporaryDir mDir;
+    std::unique_ptr<Store> mStore;
+};
+
+// Maps the Windows font names to the IPA fonts, as the program does at start.
+void InstallFontSubstitutions();
