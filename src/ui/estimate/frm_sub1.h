@@ -15,6 +15,7 @@ public:
     void ShowCompanyTexts() {}
     void ShowCoverTexts() {}
     void ComputeTotals() {}
+    void ShowEstimateLine(int row) { Q_UNUSED(row); }
 
 private:
     Store &mStore;
