@@ -18,8 +18,13 @@ bool japaneseEra(const QDate &date, QString &eraName, int &eraYear)
     const icu::Locale locale("ja_JP@calendar=japanese");
     std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
     if (U_FAILURE(status)) return false;
-    cal->clear();
-    cal->set(date.year(), date.month() - 1, date.day(), 12, 0, 0);
+    // The Japanese calendar's YEAR field is the era year, so place the instant through the Gregorian one.
+    std::unique_ptr<icu::Calendar> greg(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), icu::Locale("en_US@calendar=gregorian"), status));
+    if (U_FAILURE(status)) return false;
+    greg->clear();
+    greg->set(date.year(), date.month() - 1, date.day(), 12, 0, 0);
+    cal->setTime(greg->getTime(status), status);
+    if (U_FAILURE(status)) return false;
     eraYear = cal->get(UCAL_YEAR, status);
     if (U_FAILURE(status)) return false;
     icu::SimpleDateFormat fmt(icu::UnicodeString(u"GGGG"), locale, status);
