@@ -1,0 +1,191 @@
+#include "classification_store.h"
+
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "shell/text_rules.h"
+#include "store/database.h"
+#include "store/transaction.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <limits>
+
+namespace {
+constexpr int MaxCode = std::numeric_limits<qint16>::max();
+
+// NULL must never reach a text column from here: an empty box is stored as ''.
+QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+QString textOf(const QSqlQuery &q, const char *column)
+{
+    const QVariant v = q.value(QString::fromUtf8(column));
+    return v.isNull() ? QString() : v.toString();
+}
+
+// Largest code of the query + 1, or 1 when there is none. Runs inside the writing transaction
+// so that the code read and the insert belong together.
+qint16 nextCode(Transaction &t, const QString &operation, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = t.exec(sql, values);
+    if (!q.next() || q.value(0).isNull()) return 1;
+    const qint64 largest = q.value(0).toLongLong();
+    if (largest >= MaxCode)
+        throw CodeLimitError(operation,
+                             QStringLiteral("分類コードが上限の%1に達しているため、これ以上登録できません。")
+                                 .arg(MaxCode));
+    return qint16(largest < 0 ? 1 : largest + 1);
+}
+}
+
+int SmallClassError(const InputLine &line)
+{
+    if (line.名称.isEmpty()) return 31;
+    if (line.工事種別.isEmpty()) return 32;
+    if (line.数量書式.isEmpty()) return 33;
+    if (ShiftJisLength(line.数量書式) > 4) return 34;
+    return 0;
+}
+
+bool sho_check(const AppState &state, Messenger &messenger)
+{
+    const int error = SmallClassError(state.CurInputLine);
+    if (error != 0) messenger.ShowError(error);
+    return error == 0;
+}
+
+void Dai_Toroku(Store &store, AppState &state)
+{
+    const QString op = QStringLiteral("大分類の登録");
+    Transaction t(store.PriceMasterDb(), op);
+    const QString name = nonNull(state.CurInputLine.名称);
+    if (state.CurDCODE != 0) {
+        t.exec(QStringLiteral("UPDATE 分類大 SET 名称 = ? WHERE DCODE = ?"), {name, state.CurDCODE});
+        t.commit();
+        return;
+    }
+    const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(DCODE) AS ID FROM 分類大"), {});
+    t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {code, name});
+    t.commit();
+    state.CurDCODE = code;
+}
+
+void Dai_Del(Store &store, const AppState &state)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("大分類の削除"));
+    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ?"), {state.CurDCODE});
+    t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ?"), {state.CurDCODE});
+    t.exec(QStringLiteral("DELETE FROM 分類大 WHERE DCODE = ?"), {state.CurDCODE});
+    t.commit();
+}
+
+void Chu_Toroku(Store &store, AppState &state)
+{
+    const QString op = QStringLiteral("中分類の登録");
+    Transaction t(store.PriceMasterDb(), op);
+    const QString name = nonNull(state.CurInputLine.名称);
+    if (state.CurCCODE != 0) {
+        t.exec(QStringLiteral("UPDATE 分類中 SET 名称 = ? WHERE DCODE = ? AND CCODE = ?"),
+               {name, state.CurDCODE, state.CurCCODE});
+        t.commit();
+        return;
+    }
+    const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(CCODE) AS ID FROM 分類中 WHERE DCODE = ?"),
+                                 {state.CurDCODE});
+    t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"), {state.CurDCODE, code, name});
+    t.commit();
+    state.CurCCODE = code;
+}
+
+void Chu_Del(Store &store, const AppState &state)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("中分類の削除"));
+    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ?"), {state.CurDCODE, state.CurCCODE});
+    t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {state.CurDCODE, state.CurCCODE});
+    t.commit();
+}
+
+void Sho_Toroku(Store &store, AppState &state)
+{
+    const QString op = QStringLiteral("小分類の登録");
+    const InputLine &in = state.CurInputLine;
+    Transaction t(store.PriceMasterDb(), op);
+    if (state.CurSCODE != 0) {
+        t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?"
+                              " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+               {nonNull(in.名称), nonNull(in.数量書式), in.単価.raw(), nonNull(in.工事種別), nonNull(in.形状寸法),
+                state.CurDCODE, state.CurCCODE, state.CurSCODE});
+        t.commit();
+        return;
+    }
+    const qint16 code = nextCode(t, op,
+                                 QStringLiteral("SELECT MAX(SCODE) AS ID FROM 分類小 WHERE DCODE = ? AND CCODE = ?"),
+                                 {state.CurDCODE, state.CurCCODE});
+    t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+           {state.CurDCODE, state.CurCCODE, code, nonNull(in.名称), nonNull(in.数量書式), in.単価.raw(),
+            nonNull(in.工事種別), nonNull(in.形状寸法)});
+    t.commit();
+    state.CurSCODE = code;
+}
+
+void Sho_Del(Store &store, const AppState &state)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("小分類の削除"));
+    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+           {state.CurDCODE, state.CurCCODE, state.CurSCODE});
+    t.commit();
+}
+
+std::vector<MajorClass> ReadMajorClasses(Store &store)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("大分類の読み込み"),
+                         QStringLiteral("SELECT DCODE, 名称 FROM 分類大 ORDER BY DCODE"));
+    std::vector<MajorClass> rows;
+    while (q.next()) rows.push_back({qint16(q.value(0).toInt()), q.value(1).toString()});
+    return rows;
+}
+
+std::vector<MiddleClass> ReadMiddleClasses(Store &store, qint16 dcode)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("中分類の読み込み"),
+                         QStringLiteral("SELECT DCODE, CCODE, 名称 FROM 分類中 WHERE DCODE = ? ORDER BY CCODE"),
+                         {dcode});
+    std::vector<MiddleClass> rows;
+    while (q.next())
+        rows.push_back({qint16(q.value(0).toInt()), qint16(q.value(1).toInt()), q.value(2).toString()});
+    return rows;
+}
+
+namespace {
+MinorClass minorFrom(const QSqlQuery &q)
+{
+    MinorClass m;
+    m.DCODE = qint16(q.value(QStringLiteral("DCODE")).toInt());
+    m.CCODE = qint16(q.value(QStringLiteral("CCODE")).toInt());
+    m.SCODE = qint16(q.value(QStringLiteral("SCODE")).toInt());
+    m.名称 = textOf(q, "名称");
+    m.数量書式 = textOf(q, "数量書式");
+    m.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
+    m.種別 = textOf(q, "種別");
+    m.形状寸法 = textOf(q, "形状寸法");
+    return m;
+}
+}
+
+std::vector<MinorClass> ReadMinorClasses(Store &store, qint16 dcode, qint16 ccode)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("小分類の読み込み"),
+                         QStringLiteral("SELECT * FROM 分類小 WHERE DCODE = ? AND CCODE = ? ORDER BY SCODE"),
+                         {dcode, ccode});
+    std::vector<MinorClass> rows;
+    while (q.next()) rows.push_back(minorFrom(q));
+    return rows;
+}
+
+std::optional<MinorClass> ReadMinorClass(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("小分類の読み込み"),
+                         QStringLiteral("SELECT * FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+                         {dcode, ccode, scode});
+    if (!q.next()) return std::nullopt;
+    return minorFrom(q);
+}

@@ -1,0 +1,408 @@
+#include "master/classification_store.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+// Codes, cascades and the small-class check of the unit-price master, on the real delivered file.
+class ClassificationStoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QSqlDatabase db(TestDataDir &d) { return d.store().PriceMasterDb(); }
+
+    // Every row of the three tables as "D/C/S 名称" texts, to compare whole contents.
+    static QStringList contents(TestDataDir &d)
+    {
+        QStringList rows;
+        QSqlQuery q(db(d));
+        q.exec(QStringLiteral("SELECT DCODE, 名称 FROM 分類大 ORDER BY DCODE"));
+        while (q.next()) rows << QStringLiteral("L%1 %2").arg(q.value(0).toInt()).arg(q.value(1).toString());
+        q.exec(QStringLiteral("SELECT DCODE, CCODE, 名称 FROM 分類中 ORDER BY DCODE, CCODE"));
+        while (q.next())
+            rows << QStringLiteral("M%1/%2 %3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toString());
+        q.exec(QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称 FROM 分類小 ORDER BY DCODE, CCODE, SCODE"));
+        while (q.next())
+            rows << QStringLiteral("S%1/%2/%3 %4")
+                        .arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt()).arg(q.value(3).toString());
+        return rows;
+    }
+
+    // Two large classes with two middle classes each and two small classes under every middle
+    // class; the codes repeat across parents so that a delete on codes alone would show.
+    static void fillTwoTrees(TestDataDir &d)
+    {
+        for (int l = 1; l <= 2; ++l) {
+            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {l, QStringLiteral("大%1").arg(l)});
+            for (int m = 1; m <= 2; ++m) {
+                TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"),
+                                  {l, m, QStringLiteral("中%1%2").arg(l).arg(m)});
+                for (int s = 1; s <= 2; ++s)
+                    TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, 'm', 0, '種', '')"),
+                                      {l, m, s, QStringLiteral("小%1%2%3").arg(l).arg(m).arg(s)});
+            }
+        }
+    }
+
+    // Adds one entry at a level (1 large, 2 middle under large 1, 3 small under 1/1) and returns
+    // the code it was given.
+    static qint16 add(TestDataDir &d, int level, const QString &name)
+    {
+        AppState &s = d.state;
+        s.CurInputLine.名称 = name;
+        s.CurInputLine.工事種別 = QStringLiteral("種");
+        s.CurInputLine.数量書式 = QStringLiteral("m");
+        if (level == 1) {
+            s.CurDCODE = 0;
+            Dai_Toroku(d.store(), s);
+            return s.CurDCODE;
+        }
+        s.CurDCODE = 1;
+        if (level == 2) {
+            s.CurCCODE = 0;
+            Chu_Toroku(d.store(), s);
+            return s.CurCCODE;
+        }
+        s.CurCCODE = 1;
+        s.CurSCODE = 0;
+        Sho_Toroku(d.store(), s);
+        return s.CurSCODE;
+    }
+
+    static void remove(TestDataDir &d, int level, qint16 code)
+    {
+        AppState &s = d.state;
+        if (level == 1) {
+            s.CurDCODE = code;
+            Dai_Del(d.store(), s);
+        } else if (level == 2) {
+            s.CurDCODE = 1;
+            s.CurCCODE = code;
+            Chu_Del(d.store(), s);
+        } else {
+            s.CurDCODE = 1;
+            s.CurCCODE = 1;
+            s.CurSCODE = code;
+            Sho_Del(d.store(), s);
+        }
+    }
+
+    static void ensureParents(TestDataDir &d, int level)
+    {
+        if (level >= 2) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (1, '親')"));
+        if (level >= 3) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, 1, '親')"));
+    }
+
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void allocation_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("removed");   // code deleted after 1, 2, 3 were added; 0 for none
+        QTest::addColumn<int>("expected");  // code of the entry added next
+        for (int level = 1; level <= 3; ++level) {
+            const QByteArray l = QByteArray::number(level);
+            QTest::newRow("level " + l + ": first entry after 1,2,3") << level << 0 << 4;
+            QTest::newRow("level " + l + ": highest deleted is given out again") << level << 3 << 3;
+            QTest::newRow("level " + l + ": middle deleted stays unused") << level << 2 << 4;
+        }
+    }
+    void allocation()
+    {
+        QFETCH(int, level);
+        QFETCH(int, removed);
+        QFETCH(int, expected);
+        TestDataDir d;
+        ensureParents(d, level);
+        QCOMPARE(add(d, level, QStringLiteral("一")), qint16(1));
+        QCOMPARE(add(d, level, QStringLiteral("二")), qint16(2));
+        QCOMPARE(add(d, level, QStringLiteral("三")), qint16(3));
+        if (removed) remove(d, level, qint16(removed));
+        QCOMPARE(add(d, level, QStringLiteral("次")), qint16(expected));
+        if (removed == 2) {
+            const QString table = level == 1 ? QStringLiteral("分類大") : level == 2 ? QStringLiteral("分類中") : QStringLiteral("分類小");
+            const QString col = level == 1 ? QStringLiteral("DCODE") : level == 2 ? QStringLiteral("CCODE") : QStringLiteral("SCODE");
+            QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 2").arg(table, col)).toInt(), 0);
+        }
+    }
+
+    void firstCodeUnderEveryParentIsOne()
+    {
+        TestDataDir d;
+        fillTwoTrees(d);
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (7, '空')"));
+        d.state.CurDCODE = 7;
+        d.state.CurCCODE = 0;
+        d.state.CurInputLine.名称 = QStringLiteral("新しい中分類");
+        Chu_Toroku(d.store(), d.state);
+        QCOMPARE(d.state.CurCCODE, qint16(1));
+        d.state.CurSCODE = 0;
+        d.state.CurInputLine.工事種別 = QStringLiteral("種");
+        d.state.CurInputLine.数量書式 = QStringLiteral("個");
+        Sho_Toroku(d.store(), d.state);
+        QCOMPARE(d.state.CurSCODE, qint16(1));
+        QVERIFY(contents(d).contains(QStringLiteral("S7/1/1 新しい中分類")));
+    }
+
+    void savingWithCodeUpdatesThatEntryOnly()
+    {
+        TestDataDir d;
+        fillTwoTrees(d);
+        AppState &s = d.state;
+        s.CurDCODE = 2;
+        s.CurCCODE = 1;
+        s.CurSCODE = 2;
+        s.CurInputLine.名称 = QStringLiteral("改名");
+        s.CurInputLine.工事種別 = QStringLiteral("新種別");
+        s.CurInputLine.形状寸法 = QStringLiteral("φ50");
+        s.CurInputLine.数量書式 = QStringLiteral("ヶ所");
+        s.CurInputLine.単価 = Currency::fromRaw(-125000);
+        QStringList expected = contents(d);
+        expected.replace(expected.indexOf(QStringLiteral("S2/1/2 小212")), QStringLiteral("S2/1/2 改名"));
+        Sho_Toroku(d.store(), s);
+        QCOMPARE(contents(d), expected);
+        QCOMPARE(s.CurSCODE, qint16(2));
+        const std::optional<MinorClass> m = ReadMinorClass(d.store(), 2, 1, 2);
+        QVERIFY(m);
+        QCOMPARE(m->種別, QStringLiteral("新種別"));
+        QCOMPARE(m->形状寸法, QStringLiteral("φ50"));
+        QCOMPARE(m->数量書式, QStringLiteral("ヶ所"));
+        QCOMPARE(m->単価, Currency::fromRaw(-125000));
+
+        s.CurDCODE = 1;
+        s.CurInputLine.名称 = QStringLiteral("大改名");
+        Dai_Toroku(d.store(), s);
+        s.CurCCODE = 2;
+        s.CurInputLine.名称 = QStringLiteral("中改名");
+        Chu_Toroku(d.store(), s);
+        expected.replace(expected.indexOf(QStringLiteral("L1 大1")), QStringLiteral("L1 大改名"));
+        expected.replace(expected.indexOf(QStringLiteral("M1/2 中12")), QStringLiteral("M1/2 中改名"));
+        QCOMPARE(contents(d), expected);
+
+        // the entry was deleted meanwhile: nothing is written, nothing is added
+        s.CurDCODE = 9;
+        Dai_Toroku(d.store(), s);
+        QCOMPARE(contents(d), expected);
+        QCOMPARE(s.CurDCODE, qint16(9));
+    }
+
+    void cascadeDeletesTouchNothingElse_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("prefixRemoved"); // rows starting with these go, all others stay
+        QTest::newRow("large 1") << 1 << QStringLiteral("L1 |M1/|S1/");
+        QTest::newRow("middle 2/1") << 2 << QStringLiteral("M2/1 |S2/1/");
+        QTest::newRow("small 1/2/1") << 3 << QStringLiteral("S1/2/1 ");
+    }
+    void cascadeDeletesTouchNothingElse()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, prefixRemoved);
+        TestDataDir d;
+        fillTwoTrees(d);
+        QStringList expected;
+        const QStringList prefixes = prefixRemoved.split(u'|');
+        for (const QString &row : contents(d)) {
+            bool gone = false;
+            for (const QString &p : prefixes) gone = gone || row.startsWith(p);
+            if (!gone) expected << row;
+        }
+        AppState &s = d.state;
+        if (level == 1) { s.CurDCODE = 1; Dai_Del(d.store(), s); }
+        if (level == 2) { s.CurDCODE = 2; s.CurCCODE = 1; Chu_Del(d.store(), s); }
+        if (level == 3) { s.CurDCODE = 1; s.CurCCODE = 2; s.CurSCODE = 1; Sho_Del(d.store(), s); }
+        QCOMPARE(contents(d), expected);
+    }
+
+    void textsAreStoredAsTyped()
+    {
+        TestDataDir d;
+        ensureParents(d, 3);
+        AppState &s = d.state;
+        s.CurDCODE = 1;
+        s.CurCCODE = 1;
+        s.CurSCODE = 0;
+        s.CurInputLine.名称 = QStringLiteral("O'Neil's 管");
+        s.CurInputLine.工事種別 = QStringLiteral("'); DROP TABLE 分類小; --");
+        s.CurInputLine.形状寸法 = QStringLiteral("1/2\" 'x'");
+        s.CurInputLine.数量書式 = QStringLiteral("'m'");
+        s.CurInputLine.単価 = Currency::fromYen(1500);
+        Sho_Toroku(d.store(), s);
+        const std::optional<MinorClass> m = ReadMinorClass(d.store(), 1, 1, s.CurSCODE);
+        QVERIFY(m);
+        QCOMPARE(m->名称, s.CurInputLine.名称);
+        QCOMPARE(m->種別, s.CurInputLine.工事種別);
+        QCOMPARE(m->形状寸法, s.CurInputLine.形状寸法);
+        QCOMPARE(m->数量書式, s.CurInputLine.数量書式);
+        QCOMPARE(m->単価, Currency::fromYen(1500));
+
+        s.CurDCODE = 0;
+        s.CurInputLine.名称 = QStringLiteral("it's");
+        Dai_Toroku(d.store(), s);
+        QCOMPARE(ReadMajorClasses(d.store()).back().名称, QStringLiteral("it's"));
+    }
+
+    void emptyOptionalTextsAreNotNull()
+    {
+        TestDataDir d;
+        ensureParents(d, 3);
+        d.state.CurDCODE = 1;
+        d.state.CurCCODE = 1;
+        d.state.CurInputLine = InputLine();
+        d.state.CurInputLine.名称 = QStringLiteral("名");
+        d.state.CurInputLine.工事種別 = QStringLiteral("種");
+        d.state.CurInputLine.数量書式 = QStringLiteral("m");
+        Sho_Toroku(d.store(), d.state);
+        QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE 形状寸法 = '' AND 単価 = 0")).toInt(), 1);
+    }
+
+    void codesBeyondSixteenBitsAreRefused_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("largest");
+        QTest::addColumn<bool>("refused");
+        for (int level = 1; level <= 3; ++level) {
+            const QByteArray l = QByteArray::number(level);
+            QTest::newRow("level " + l + ": 32766 gives 32767") << level << 32766 << false;
+            QTest::newRow("level " + l + ": 32767 is the end") << level << 32767 << true;
+        }
+    }
+    void codesBeyondSixteenBitsAreRefused()
+    {
+        QFETCH(int, level);
+        QFETCH(int, largest);
+        QFETCH(bool, refused);
+        TestDataDir d;
+        ensureParents(d, level);
+        if (level == 1) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, 'x')"), {largest});
+        if (level == 2) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, 'x')"), {largest});
+        if (level == 3) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, ?, 'x', 'm', 0, 'x', '')"), {largest});
+        const QStringList before = contents(d);
+        if (!refused) {
+            QCOMPARE(add(d, level, QStringLiteral("最後")), qint16(32767));
+            return;
+        }
+        try {
+            add(d, level, QStringLiteral("溢れ"));
+            QFAIL("a code beyond 32767 was given out");
+        } catch (const CodeLimitError &e) {
+            QVERIFY(e.detail().contains(QStringLiteral("32767")));
+        }
+        QCOMPARE(contents(d), before);
+        const qint16 current = level == 1 ? d.state.CurDCODE : level == 2 ? d.state.CurCCODE : d.state.CurSCODE;
+        QCOMPARE(current, qint16(0));
+    }
+
+    // A statement that fails part-way through a cascade leaves every table as it was.
+    void failedStatementRollsBack_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("operation");
+        QTest::newRow("large delete fails on its last table")
+            << QStringLiteral("BEFORE DELETE ON 分類大") << 1;
+        QTest::newRow("middle delete fails after the small classes went")
+            << QStringLiteral("BEFORE DELETE ON 分類中") << 2;
+        QTest::newRow("small insert fails") << QStringLiteral("BEFORE INSERT ON 分類小") << 3;
+        QTest::newRow("large rename fails") << QStringLiteral("BEFORE UPDATE ON 分類大") << 4;
+    }
+    void failedStatementRollsBack()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, operation);
+        TestDataDir d;
+        fillTwoTrees(d);
+        TestDataDir::exec(db(d), QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger));
+        const QStringList before = contents(d);
+        AppState &s = d.state;
+        s.CurDCODE = 1;
+        s.CurCCODE = 1;
+        s.CurSCODE = 0;
+        s.CurInputLine.名称 = QStringLiteral("新");
+        s.CurInputLine.工事種別 = QStringLiteral("種");
+        s.CurInputLine.数量書式 = QStringLiteral("m");
+        try {
+            if (operation == 1) Dai_Del(d.store(), s);
+            if (operation == 2) Chu_Del(d.store(), s);
+            if (operation == 3) Sho_Toroku(d.store(), s);
+            if (operation == 4) Dai_Toroku(d.store(), s);
+            QFAIL("the failing statement was not reported");
+        } catch (const StoreError &e) {
+            QVERIFY(e.detail().contains(QStringLiteral("refused")));
+        }
+        QCOMPARE(contents(d), before);
+        QCOMPARE(s.CurSCODE, qint16(0));
+        // the connection is usable again afterwards
+        TestDataDir::exec(db(d), QStringLiteral("DROP TRIGGER refuse"));
+        s.CurDCODE = 2;
+        Dai_Del(d.store(), s);
+        QVERIFY(!contents(d).contains(QStringLiteral("L2 大2")));
+    }
+
+    void listsComeInCodeOrder()
+    {
+        TestDataDir d;
+        for (int code : {5, 1, 3})
+            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {code, QString::number(code)});
+        for (int code : {9, 2})
+            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (3, ?, ?)"), {code, QString::number(code)});
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, 4, 'other')"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (3, 2, 8, NULL, NULL, 0, NULL, NULL)"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (3, 2, 4, 'b', 'm', 15000000, 'k', 's')"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (3, 9, 1, 'x', 'm', 0, 'k', 's')"));
+
+        QStringList large;
+        for (const MajorClass &m : ReadMajorClasses(d.store())) large << m.名称;
+        QCOMPARE(large, (QStringList{"1", "3", "5"}));
+        QStringList middle;
+        for (const MiddleClass &m : ReadMiddleClasses(d.store(), 3)) middle << m.名称;
+        QCOMPARE(middle, (QStringList{"2", "9"}));
+        const std::vector<MinorClass> small = ReadMinorClasses(d.store(), 3, 2);
+        QCOMPARE(int(small.size()), 2);
+        QCOMPARE(small[0].SCODE, qint16(4));
+        QCOMPARE(small[0].単価, Currency::fromYen(1500));
+        QCOMPARE(small[1].SCODE, qint16(8));
+        QVERIFY(small[1].名称.isEmpty() && small[1].種別.isEmpty() && small[1].形状寸法.isEmpty());
+        QVERIFY(!ReadMinorClass(d.store(), 3, 2, 5));
+    }
+
+    void smallClassCheck_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("error");
+        QTest::newRow("ヶ所, two full-width") << "管" << "管" << QStringLiteral("ヶ所") << 0;
+        QTest::newRow("mm") << "管" << "管" << "mm" << 0;
+        QTest::newRow("one full-width, two half-width") << "管" << "管" << QStringLiteral("本mm") << 0;
+        QTest::newRow("four half-width katakana") << "管" << "管" << QStringLiteral("ｹｰｽｽ") << 0;
+        QTest::newRow("three full-width") << "管" << "管" << QStringLiteral("立方米") << 34;
+        QTest::newRow("five half-width") << "管" << "管" << "abcde" << 34;
+        QTest::newRow("empty unit") << "管" << "管" << "" << 33;
+        QTest::newRow("empty kind before unit") << "管" << "" << QStringLiteral("立方米") << 32;
+        QTest::newRow("empty name stops first") << "" << "" << "" << 31;
+    }
+    void smallClassCheck()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, unit);
+        QFETCH(int, error);
+        AppState state;
+        state.CurInputLine.名称 = name;
+        state.CurInputLine.工事種別 = kind;
+        state.CurInputLine.数量書式 = unit;
+        QCOMPARE(SmallClassError(state.CurInputLine), error);
+        ScriptedMessenger messenger;
+        QCOMPARE(sho_check(state, messenger), error == 0);
+        if (error == 0) {
+            QVERIFY(messenger.errors.isEmpty());
+        } else {
+            QCOMPARE(messenger.errors, QStringList{ErrorText(error)});
+        }
+    }
+};
+
+QTEST_MAIN(ClassificationStoreTest)
+#include "test_classification_store.moc"
