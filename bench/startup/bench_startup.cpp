@@ -1,0 +1,148 @@
+// Start-up to the main window on the large data set: opening both files (with their compaction),
+// resetting the program state and showing frmBG, measured beside the physical floor of the
+// compaction, the sqlite3 shell writing VACUUM INTO copies of the same two files. Each case runs
+// twice: inside this process (Qt already warm) and as a fresh process, as a user starts it, where
+// the application object, fonts and translations come on top.
+#include "bench_main.h"
+#include "dataset.h"
+
+#include "shell/app_state.h"
+#include "shell/application.h"
+#include "shell/message_box_messenger.h"
+#include "shell/frm_bg.h"
+#include "store/database.h"
+#include "store/print_settings.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+// Files with free pages (about a tenth written and deleted again), so compaction has work to do.
+const LargeDataSetOptions WithFreePages = [] { LargeDataSetOptions o; o.freeShare = 0.1; return o; }();
+// Files straight from the generator: nothing to reclaim, so compaction is skipped.
+const LargeDataSetOptions Compact = {};
+
+QTemporaryDir &workRoot()
+{
+    static QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("corvassa-startup-XXXXXX")));
+    return dir;
+}
+
+// Seconds from nothing open to the main window shown, as the splash window and Main do it.
+double startUp(const QString &dataDir)
+{
+    QElapsedTimer t;
+    t.start();
+    Store store(dataDir);
+    AppState state;
+    store.OpenDatabases();
+    ResetProgramState(store, state);
+    MessageBoxMessenger messenger;
+    frmBG window(store, state, messenger);
+    window.show();
+    QCoreApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void sqliteVacuumInto(const QString &source, const QString &target)
+{
+    QFile::remove(target);
+    QString quoted = target;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {source, QStringLiteral("VACUUM INTO '") + quoted + QLatin1Char('\'')});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("sqlite3 VACUUM INTO failed: " + p.readAllStandardError().toStdString());
+}
+
+// Seconds for the shell to compact both files, as start-up would, into scratch copies.
+double floorCompaction(const LargeDataSet &set, const QString &outDir)
+{
+    QDir().mkpath(outDir);
+    const QString out1 = QDir(outDir).filePath(QStringLiteral("m.db"));
+    const QString out2 = QDir(outDir).filePath(QStringLiteral("e.db"));
+    QFile::remove(out1);
+    QFile::remove(out2);
+    QElapsedTimer t;
+    t.start();
+    sqliteVacuumInto(set.master, out1);
+    sqliteVacuumInto(set.estimate, out2);
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    QFile::remove(out1);
+    QFile::remove(out2);
+    return s;
+}
+
+const char *const StartupOnce = "--startup-once";
+
+// Seconds for a fresh process of this program to start up on dataDir and end.
+double startUpFreshProcess(const QString &dataDir)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(StartupOnce), dataDir});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("start-up in a fresh process failed: " + p.readAllStandardError().toStdString());
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+template <double (*StartUp)(const QString &)>
+void BM_StartupCompactingBothFiles(benchmark::State &state)
+{
+    const LargeDataSet pristine = CachedLargeDataSet(WithFreePages);
+    const QString work = QDir(workRoot().path()).filePath(QStringLiteral("compacting"));
+    const QString floorOut = QDir(workRoot().path()).filePath(QStringLiteral("floor"));
+    double floorSum = 0, startSum = 0;
+    for (auto _ : state) {
+        // Each side gets its own fresh copy: compaction replaces the files it ran on.
+        const LargeDataSet forFloor = CopyDataSet(pristine, work);
+        floorSum += floorCompaction(forFloor, floorOut);
+        CopyDataSet(pristine, work);
+        const double s = StartUp(work);
+        startSum += s;
+        state.SetIterationTime(s);
+    }
+    const double n = double(state.iterations());
+    state.counters["floor_ms"] = floorSum / n * 1000;
+    state.counters["startup_ms"] = startSum / n * 1000;
+    state.counters["ratio"] = startSum / floorSum;
+}
+BENCHMARK_TEMPLATE(BM_StartupCompactingBothFiles, startUp)->Name("BM_StartupCompactingBothFiles/in_process")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_StartupCompactingBothFiles, startUpFreshProcess)->Name("BM_StartupCompactingBothFiles/fresh_process")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+template <double (*StartUp)(const QString &)>
+void BM_StartupNothingToReclaim(benchmark::State &state)
+{
+    const LargeDataSet set = CopyDataSet(CachedLargeDataSet(Compact), QDir(workRoot().path()).filePath(QStringLiteral("compact")));
+    for (auto _ : state) state.SetIterationTime(StartUp(set.dir));
+}
+BENCHMARK_TEMPLATE(BM_StartupNothingToReclaim, startUp)->Name("BM_StartupNothingToReclaim/in_process")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_StartupNothingToReclaim, startUpFreshProcess)->Name("BM_StartupNothingToReclaim/fresh_process")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+}
+
+int main(int argc, char **argv)
+{
+    // The child of the fresh-process cases: what Main does up to the main window, then exit.
+    if (argc == 3 && std::strcmp(argv[1], StartupOnce) == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Corvassa"));
+        CorvassaApplication::setUpFontsAndTranslations();
+        startUp(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    return RunQtBenchmarks(argc, argv);
+}
