@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
+#include <QWidget>
 #include <stdexcept>
 
 TestDataDir::TestDataDir()
@@ -33,3 +34,10 @@ QVariant TestDataDir::scalar(QSqlDatabase db, const QString &sql, const QVariant
 }
 
 void InstallFontSubstitutions() { CorvassaApplication::setUpFontsAndTranslations(); }
+
+void SnapshotIfAsked(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
+    if (dir.isEmpty()) return;
+    widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}

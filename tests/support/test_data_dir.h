@@ -25,3 +25,7 @@ private:
 
 // Maps the Windows font names to the IPA fonts, as the program does at start.
 void InstallFontSubstitutions();
+
+class QWidget;
+// Saves a picture of the widget as NAME.png when CORVASSA_SNAPSHOT_DIR is set, for looking at it.
+void SnapshotIfAsked(QWidget *widget, const QString &name);

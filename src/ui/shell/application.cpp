@@ -28,12 +28,18 @@ void CorvassaApplication::setUpFontsAndTranslations()
     QApplication::setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
 }
 
-int CorvassaApplication::Main()
+bool CorvassaApplication::acquireInstanceLock()
 {
     QDir().mkpath(mDataDir);
     mLock = std::make_unique<QLockFile>(QDir(mDataDir).filePath(QStringLiteral("corvassa.lock")));
+    // Only a live process holds the lock; one left by a crash is taken over.
     mLock->setStaleLockTime(0);
-    if (!mLock->tryLock(0)) {
+    return mLock->tryLock(0);
+}
+
+int CorvassaApplication::Main()
+{
+    if (!acquireInstanceLock()) {
         mMessenger.information(QStringLiteral("Corvassa"),
                                QStringLiteral("すでに請求書作成は実行されています\nプログラムを終了します"));
         return 1;

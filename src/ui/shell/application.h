@@ -18,6 +18,8 @@ public:
     int Main();
 
     static void setUpFontsAndTranslations();
+    // The lock that keeps a second copy on the same data directory from starting.
+    bool acquireInstanceLock();
 
 private:
     QString mDataDir;

@@ -21,6 +21,7 @@ frmDate::frmDate(AppState &state, QWidget *parent) : QDialog(parent), mState(sta
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(mCalendar);
+    setMinimumSize(300, 220);
 }
 
 frmDate *frmDate::instance(AppState &state, QWidget *parent)

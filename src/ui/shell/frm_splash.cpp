@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), mStore(store), mState(state), mMessenger(messenger)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mStore(store), mState(state), mMessenger(messenger)
 {
     setObjectName(QStringLiteral("frmSplash"));
     auto *frame = new QFrame(this);

@@ -8,9 +8,12 @@ void MessageBoxMessenger::errorBox(const QString &text)
 {
     // Qt has no Cancel / Try Again / Continue set; the three captions are given to our own buttons.
     QMessageBox box(QMessageBox::NoIcon, ErrorTitle, text, QMessageBox::NoButton, mParent);
-    box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-    box.addButton(QStringLiteral("再試行"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("続行"), QMessageBox::AcceptRole);
+    // All three in one role so they stand in this order on every platform style.
+    QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::ActionRole);
+    box.addButton(QStringLiteral("再試行"), QMessageBox::ActionRole);
+    box.addButton(QStringLiteral("続行"), QMessageBox::ActionRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
     box.exec();
 }
 

@@ -1,0 +1,273 @@
+#include "shell/application.h"
+#include "shell/frm_about.h"
+#include "shell/frm_bg.h"
+#include "shell/frm_date.h"
+#include "shell/frm_splash.h"
+#include "shell/message_box_messenger.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// Presses a key on the next modal box that opens and records its title, text and buttons.
+struct BoxSnapshot {
+    QString title, text;
+    QStringList buttons;
+    QString defaultButton;
+};
+void answerNextBox(BoxSnapshot &snap, int key)
+{
+    QTimer::singleShot(0, [&snap, key] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) return;
+        snap.title = box->windowTitle();
+        snap.text = box->text();
+        for (QAbstractButton *b : box->buttons()) snap.buttons << b->text();
+        if (box->defaultButton()) snap.defaultButton = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+}
+}
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void menusInOrderWithStartStates()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        frmBG w(d.store(), d.state, m);
+        QCOMPARE(w.windowTitle(), QStringLiteral("CorvassaVer7.1.0"));
+        struct Item { const char *name, *caption, *parent; bool enabled; };
+        const Item items[] = {
+            {"MENU_F1", "新規作成", "MENU_F", true},      {"MENU_F2", "開く", "MENU_F", true},
+            {"MENU_cl", "閉じる", "MENU_F", false},        {"MENU_L1", "", "MENU_F", true},
+            {"MENU_F3", "保存", "MENU_F", false},          {"MENU_F33", "上書保存", "MENU_F", false},
+            {"MENU_L2", "", "MENU_F", true},              {"MENU_F4", "印刷プレビュー", "MENU_F", false},
+            {"MENU_L3", "", "MENU_F", true},              {"MENU_F6", "終了", "MENU_F", true},
+            {"MENU_E0", "工事概要", "MENU_E", false},      {"MENU_L4", "", "MENU_E", true},
+            {"MENU_E2", "諸設定", "MENU_E", true},         {"MENU_E21", "会社名の設定", "MENU_E2", true},
+            {"MENU_L41", "", "MENU_E2", true},            {"MENU_E22", "鑑の文字", "MENU_E2", true},
+            {"MENU_L5", "", "MENU_E", true},              {"MENU_E3", "材料の編集", "MENU_E", true},
+            {"MENU_H2", "ﾊﾞｰｼﾞｮﾝ情報", "MENU_H1", true},
+        };
+        QHash<QString, int> nextIndex;
+        for (const Item &it : items) {
+            auto *parent = w.findChild<QMenu *>(QLatin1String(it.parent));
+            QVERIFY2(parent, it.parent);
+            QList<QAction *> acts = parent->actions();
+            const int i = nextIndex.value(QLatin1String(it.parent));
+            QVERIFY2(i < acts.size(), it.name);
+            QAction *a = acts[i];
+            nextIndex[QLatin1String(it.parent)] = i + 1;
+            QCOMPARE(a->objectName(), QLatin1String(it.name));
+            if (a->isSeparator()) QCOMPARE(QString::fromUtf8(it.caption), QString());
+            else QCOMPARE(a->text(), QString::fromUtf8(it.caption));
+            QCOMPARE(a->isEnabled(), it.enabled);
+        }
+        const QList<QAction *> top = w.menuBar()->actions();
+        QCOMPARE(top.size(), 3);
+        QCOMPARE(top[0]->text(), QStringLiteral("ファイル"));
+        QCOMPARE(top[1]->text(), QStringLiteral("編集"));
+        QCOMPARE(top[2]->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
+    }
+
+    void closeBoxIsRefusedAndSizeStaysFixed()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        frmBG w(d.store(), d.state, m);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SnapshotIfAsked(&w, QStringLiteral("frmBG"));
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        w.resize(1000, 700);
+        QTRY_COMPARE(w.size(), QSize(MainWindowWidth, MainWindowHeight));
+        w.showMaximized();
+        QTRY_VERIFY(!(w.windowState() & Qt::WindowMaximized));
+        QTRY_COMPARE(w.size(), QSize(MainWindowWidth, MainWindowHeight));
+    }
+
+    void endAsksOnlyWithUnsavedChanges_data()
+    {
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("no changes ends at once") << 0 << int(Messenger::No) << false << true;
+        QTest::newRow("changes, no") << 1 << int(Messenger::No) << true << false;
+        QTest::newRow("changes, yes") << 1 << int(Messenger::Yes) << true << true;
+    }
+    void endAsksOnlyWithUnsavedChanges()
+    {
+        QFETCH(int, changed);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, ends);
+        TestDataDir d;
+        ScriptedMessenger m;
+        m.answers << answer;
+        frmBG w(d.store(), d.state, m);
+        d.state.DataChanged = qint16(changed);
+        QSignalSpy quit(&w, &frmBG::quitRequested);
+        w.findChild<QAction *>(QStringLiteral("MENU_F6"))->trigger();
+        QCOMPARE(m.questions.size(), asked ? 1 : 0);
+        if (asked) QCOMPARE(m.questions.first(), QStringLiteral("MSG02 編集中の請求書が有ります。終了しますか？"));
+        QCOMPARE(quit.size(), ends ? 1 : 0);
+    }
+
+    void closeWithChangesAnsweredNoKeepsTheEstimate()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        frmBG w(d.store(), d.state, m);
+        d.state.IsNewEstimate = 1;
+        d.state.DataChanged = 1;
+        w.findChild<QAction *>(QStringLiteral("MENU_cl"))->setEnabled(true);
+        m.answers << Messenger::No;
+        w.MENU_cl();
+        QCOMPARE(m.questions, QStringList{QStringLiteral("MSG01 データが変更されています。編集中の請求書を閉じますか？")});
+        QCOMPARE(d.state.IsNewEstimate, qint16(1));
+        QCOMPARE(d.state.DataChanged, qint16(1));
+        QVERIFY(w.findChild<QAction *>(QStringLiteral("MENU_cl"))->isEnabled());
+        m.answers << Messenger::Yes;
+        w.MENU_cl();
+        QCOMPARE(d.state.IsNewEstimate, qint16(0));
+        QCOMPARE(d.state.DataChanged, qint16(0));
+        QVERIFY(!w.findChild<QAction *>(QStringLiteral("MENU_cl"))->isEnabled());
+        QVERIFY(w.findChild<QAction *>(QStringLiteral("MENU_F1"))->isEnabled());
+    }
+
+    void secondCopyOnTheSameDataDirectoryIsRefused()
+    {
+        QTemporaryDir a, b;
+        CorvassaApplication first(a.path()), second(a.path()), elsewhere(b.path());
+        QVERIFY(first.acquireInstanceLock());
+        QVERIFY(!second.acquireInstanceLock());
+        QVERIFY(elsewhere.acquireInstanceLock());
+    }
+
+    void splashOpensTheDatabasesAndCloses()
+    {
+        QTemporaryDir dir;
+        Store store(dir.path(), QStringLiteral("-splash"));
+        AppState state;
+        ScriptedMessenger m;
+        frmSplash splash(store, state, m);
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblProductName"))->text(), QStringLiteral("Corvassa"));
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 7.1.1"));
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblWarning"))->text(),
+                 QStringLiteral("Warning このソフトについてのお問い合わせはＭａｌｖｅｘまで！！"));
+        splash.show();
+        SnapshotIfAsked(&splash, QStringLiteral("frmSplash"));
+        splash.hide();
+        QCOMPARE(splash.exec(), int(QDialog::Accepted));
+        QVERIFY(splash.succeeded());
+        QVERIFY(store.EstimateDb().isOpen());
+        QCOMPARE(state.TaxRate, qint16(10));
+        QCOMPARE(state.CurMSTID, -1);
+    }
+
+    void splashReportsAnUnreadableFile()
+    {
+        QTemporaryDir dir;
+        QFile f(DataPathsFor(dir.path()).master);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("garbage");
+        f.close();
+        Store store(dir.path(), QStringLiteral("-splash-bad"));
+        AppState state;
+        ScriptedMessenger m;
+        frmSplash splash(store, state, m);
+        QCOMPARE(splash.exec(), int(QDialog::Rejected));
+        QVERIFY(!splash.succeeded());
+        QCOMPARE(m.informations.size(), 1);
+        QVERIFY(m.informations.first().contains(QStringLiteral("単価マスタ.dat")));
+    }
+
+    void versionDialog()
+    {
+        frmAbout about;
+        QCOMPARE(about.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 7.1.1"));
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Corvassa"));
+        QVERIFY(about.findChild<QWidget *>(QStringLiteral("picIcon")));
+        about.show();
+        SnapshotIfAsked(&about, QStringLiteral("frmAbout"));
+    }
+
+    void datePickerWritesTheHeaderAndRemembersTheDay()
+    {
+        AppState state;
+        QWidget owner;
+        frmDate *picker = frmDate::instance(state, &owner);
+        QCOMPARE(picker->windowTitle(), QStringLiteral("日付の設定"));
+        QCOMPARE(picker->calendar()->selectedDate(), QDate::currentDate());
+        picker->show();
+        SnapshotIfAsked(picker, QStringLiteral("frmDate"));
+        picker->calendar()->setSelectedDate(QDate(2002, 4, 21));
+        emit picker->calendar()->clicked(QDate(2002, 4, 21));
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(state.HeaderRecord.YY, QStringLiteral("14"));
+        QCOMPARE(state.HeaderRecord.MM, QStringLiteral("04"));
+        QCOMPARE(state.HeaderRecord.DD, QStringLiteral("21"));
+        QCOMPARE(state.HeaderRecord.日付, QStringLiteral("平成１４年０４月２１日"));
+        // the same picker comes back showing the day picked last
+        QCOMPARE(frmDate::instance(state, &owner), picker);
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(2002, 4, 21));
+        // closed with its close box, it starts afresh next time
+        picker->show();
+        picker->close();
+        frmDate *fresh = frmDate::instance(state, &owner);
+        QVERIFY(fresh != picker);
+        QCOMPARE(fresh->calendar()->selectedDate(), QDate::currentDate());
+    }
+
+    void questionBoxDefaultsToNo()
+    {
+        MessageBoxMessenger m;
+        BoxSnapshot snap;
+        answerNextBox(snap, Qt::Key_Return);
+        QCOMPARE(m.AskQuestion(5), int(Messenger::No));
+        QCOMPARE(snap.title, QStringLiteral("操作確認"));
+        QCOMPARE(snap.text, QStringLiteral("MSG05 項目が工事種別名称から変更になりました。\n内訳は削除されますが、よろしいですか？"));
+        QCOMPARE(snap.buttons.size(), 2);
+        QVERIFY(snap.defaultButton.startsWith(QStringLiteral("いいえ")));
+        BoxSnapshot yes;
+        answerNextBox(yes, Qt::Key_Y);
+        QCOMPARE(m.AskQuestion(3), int(Messenger::Yes));
+    }
+
+    void errorBoxHasThreeButtonsAndUnknownCodesAreEmpty()
+    {
+        MessageBoxMessenger m;
+        BoxSnapshot snap;
+        answerNextBox(snap, Qt::Key_Escape);
+        m.ShowError(22);
+        QCOMPARE(snap.title, QStringLiteral("操作エラー"));
+        QCOMPARE(snap.text, QString());
+        QCOMPARE(snap.buttons, QStringList({QStringLiteral("キャンセル"), QStringLiteral("再試行"), QStringLiteral("続行")}));
+        BoxSnapshot err;
+        answerNextBox(err, Qt::Key_Escape);
+        m.ShowError(30);
+        QCOMPARE(err.text, QStringLiteral("ERR30 印刷用紙はＡ４縦に設定してから実行して下さい。"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
