@@ -46,6 +46,20 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
+    void japaneseFontsAndDialogs()
+    {
+        for (const char *name : {"ＭＳ 明朝", "ＭＳ ゴシック"}) {
+            const QFont f(QString::fromUtf8(name), 11);
+            QVERIFY2(QFontInfo(f).family().startsWith(QStringLiteral("IPA")), qPrintable(QFontInfo(f).family()));
+            // right-aligning with spaces needs every half-width character to be as wide as a digit
+            const QFontMetricsF fm(f);
+            QCOMPARE(fm.horizontalAdvance(QStringLiteral(" ")), fm.horizontalAdvance(QStringLiteral("0")));
+            QCOMPARE(fm.horizontalAdvance(QStringLiteral(",")), fm.horizontalAdvance(QStringLiteral("8")));
+            QCOMPARE(fm.horizontalAdvance(QStringLiteral("\\")), fm.horizontalAdvance(QStringLiteral("0")));
+        }
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    }
+
     void menusInOrderWithStartStates()
     {
         TestDataDir d;
