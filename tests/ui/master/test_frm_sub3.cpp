@@ -1,0 +1,597 @@
+#include "master/class_grid.h"
+#include "master/classification_store.h"
+#include "master/frm_sub3.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QColor Cyan(0, 255, 255);
+
+// Types a text key by key, as a keyboard (or the input method, one character at a time) would.
+void typeKeys(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The editor as the main window shows it: a sub-window of an MDI area, over real files.
+struct Editor {
+    TestDataDir d;
+    ScriptedMessenger messenger;
+    QMdiArea area;
+    QPointer<frmSub3> window;
+    QMdiSubWindow *sub = nullptr;
+    int beeps = 0;
+
+    QSqlDatabase db() { return d.store().PriceMasterDb(); }
+
+    void open()
+    {
+        area.resize(900, 700);
+        area.show();
+        window = new frmSub3(d.store(), d.state, messenger);
+        window->setBeeper([this] { ++beeps; });
+        sub = area.addSubWindow(window);
+        sub->show();
+        area.setActiveSubWindow(sub);
+    }
+
+    ClassGrid *grid(int n) { return window->findChild<ClassGrid *>(QStringLiteral("Grid%1").arg(n)); }
+    QGroupBox *frame(const char *name) { return window->findChild<QGroupBox *>(QString::fromLatin1(name)); }
+    QLineEdit *edit(const QString &name) { return window->findChild<QLineEdit *>(name); }
+    QLineEdit *sho(int i) { return edit(QStringLiteral("IN_Sho_%1").arg(i)); }
+    QPushButton *button(const char *frameName, const char *name)
+    {
+        return frame(frameName)->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+
+    QPoint rowPoint(int g, int row)
+    {
+        ClassGrid *gr = grid(g);
+        gr->scrollToItem(gr->item(row, 0));
+        return gr->visualItemRect(gr->item(row, 0)).center();
+    }
+    void press(int g, int row, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(grid(g)->viewport(), Qt::LeftButton, mods, rowPoint(g, row));
+        QTest::mouseRelease(grid(g)->viewport(), Qt::LeftButton, mods, rowPoint(g, row));
+    }
+    void click(int g, int row) { QTest::mouseClick(grid(g)->viewport(), Qt::LeftButton, {}, rowPoint(g, row)); }
+
+    // Names shown, up to the first blank row.
+    QStringList names(int g)
+    {
+        QStringList out;
+        for (int r = 0; r < grid(g)->rowCount() && !grid(g)->item(r, 0)->text().isEmpty(); ++r)
+            out << grid(g)->item(r, 0)->text();
+        return out;
+    }
+    // Rows painted light cyan; exactly one is expected.
+    QList<int> highlighted(int g)
+    {
+        QList<int> rows;
+        for (int r = 0; r < grid(g)->rowCount(); ++r)
+            if (grid(g)->item(r, 0)->background().color() == Cyan) rows << r;
+        return rows;
+    }
+    QString openFrame()
+    {
+        QString open;
+        for (const char *f : {"Frame_Dai", "Frame_Chu", "Frame_Sho"})
+            if (frame(f)->isVisible()) open += QString::fromLatin1(f);
+        return open;
+    }
+    void type(QLineEdit *e, const QString &text)
+    {
+        e->clear();
+        typeKeys(e, text);
+    }
+    void fillSmall(const QString &name, const QString &kind, const QString &shape, const QString &unit, const QString &price)
+    {
+        type(sho(0), name);
+        type(sho(1), kind);
+        type(sho(2), shape);
+        type(sho(3), unit);
+        type(sho(4), price);
+    }
+    int count(const QString &sql) { return TestDataDir::scalar(db(), sql).toInt(); }
+
+    // Large classes 1..large, middle classes 1..middle under large 1 and 2, small classes
+    // 1..small under 1/1 and 1/2.
+    void seed(int large, int middle, int small)
+    {
+        for (int l = 1; l <= large; ++l) {
+            TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {l, QStringLiteral("大%1").arg(l)});
+            if (l > 2) continue;
+            for (int m = 1; m <= middle; ++m) {
+                TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"),
+                                  {l, m, QStringLiteral("中%1-%2").arg(l).arg(m)});
+                if (m > 2) continue;
+                for (int s = 1; s <= small; ++s)
+                    TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, 'm', ?, ?, '')"),
+                                      {l, m, s, QStringLiteral("小%1-%2-%3").arg(l).arg(m).arg(s), qint64(s) * 10000,
+                                       QStringLiteral("種%1").arg(s)});
+            }
+        }
+    }
+};
+}
+
+// The classification editor driven through its real window.
+class FrmSub3Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void buildsAMasterFromEmpty()
+    {
+        Editor e;
+        e.open();
+        QVERIFY(e.names(1).isEmpty() && e.names(2).isEmpty() && e.names(3).isEmpty());
+        QCOMPARE(e.openFrame(), QString());
+
+        e.press(1, 0, Qt::ControlModifier);
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Dai"));
+        QVERIFY(e.edit(QStringLiteral("IN_Dai"))->text().isEmpty());
+        e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("給水設備"));
+        e.button("Frame_Dai", "Cmd_Dai_Toroku")->click();
+        QCOMPARE(e.names(1), QStringList{QStringLiteral("給水設備")});
+        QCOMPARE(e.d.state.CurDCODE, qint16(1));
+        QCOMPARE(e.openFrame(), QString());
+        QCOMPARE(e.highlighted(1), QList<int>{0});
+
+        e.press(2, 0, Qt::ControlModifier);
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Chu"));
+        e.type(e.edit(QStringLiteral("IN_Chu")), QStringLiteral("塩ビ管"));
+        e.button("Frame_Chu", "Cmd_Chu_Toroku")->click();
+        QCOMPARE(e.names(2), QStringList{QStringLiteral("塩ビ管")});
+        QCOMPARE(e.d.state.CurCCODE, qint16(1));
+
+        // saving into the first blank row leaves the frame open on the next blank row
+        e.click(3, 0);
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+        e.fillSmall(QStringLiteral("ＶＰ管φ13"), QStringLiteral("ＶＰ管"), QStringLiteral("φ13"), QStringLiteral("ｍ"), QStringLiteral("850"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QVERIFY(e.messenger.errors.isEmpty());
+        QCOMPARE(e.names(3), QStringList{QStringLiteral("ＶＰ管φ13")});
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+        QCOMPARE(e.highlighted(3), QList<int>{1});
+        QCOMPARE(e.d.state.CurSCODE, qint16(0));
+        for (int i = 0; i < 5; ++i) QVERIFY(e.sho(i)->text().isEmpty());
+
+        e.fillSmall(QStringLiteral("エルボ"), QStringLiteral("エルボ"), QString(), QStringLiteral("個"), QStringLiteral("120"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.names(3), (QStringList{QStringLiteral("ＶＰ管φ13"), QStringLiteral("エルボ")}));
+        QCOMPARE(e.highlighted(3), QList<int>{2});
+        const std::optional<MinorClass> m = ReadMinorClass(e.d.store(), 1, 1, 1);
+        QVERIFY(m);
+        QCOMPARE(m->種別, QStringLiteral("ＶＰ管"));
+        QCOMPARE(m->形状寸法, QStringLiteral("φ13"));
+        QCOMPARE(m->数量書式, QStringLiteral("ｍ"));
+        QCOMPARE(m->単価, Currency::fromYen(850));
+    }
+
+    void pressModifiers_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier;
+        for (int g : {1, 2}) {
+            const QByteArray n = "Grid" + QByteArray::number(g);
+            QTest::newRow(n + " plain") << g << 0 << false;
+            QTest::newRow(n + " Ctrl") << g << ctrl << true;
+            QTest::newRow(n + " Ctrl+Shift") << g << (ctrl | shift) << false;
+            QTest::newRow(n + " Ctrl+Alt") << g << (ctrl | alt) << false;
+            QTest::newRow(n + " Shift") << g << shift << false;
+        }
+    }
+    void pressModifiers()
+    {
+        QFETCH(int, grid);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        Editor e;
+        e.seed(3, 3, 3);
+        e.open();
+        e.press(grid, 1, Qt::KeyboardModifiers(modifiers));
+        // the press selects and refreshes the lower lists whatever keys are held
+        QCOMPARE(e.highlighted(grid), QList<int>{1});
+        if (grid == 1) {
+            QCOMPARE(e.d.state.CurDCODE, qint16(2));
+            QCOMPARE(e.names(2).first(), QStringLiteral("中2-1"));
+            QCOMPARE(e.names(3).first(), QStringLiteral("小2-1-1"));
+        } else {
+            QCOMPARE(e.d.state.CurCCODE, qint16(2));
+            QCOMPARE(e.names(3).first(), QStringLiteral("小1-2-1"));
+        }
+        QCOMPARE(e.highlighted(3), QList<int>{0});
+        QCOMPARE(e.d.state.CurSCODE, qint16(1));
+        const QString frame = grid == 1 ? QStringLiteral("Frame_Dai") : QStringLiteral("Frame_Chu");
+        QCOMPARE(e.openFrame(), opens ? frame : QString());
+        if (opens) {
+            const QString box = grid == 1 ? QStringLiteral("IN_Dai") : QStringLiteral("IN_Chu");
+            QCOMPARE(e.edit(box)->text(), grid == 1 ? QStringLiteral("大2") : QStringLiteral("中1-2"));
+        }
+        QCOMPARE(e.beeps, 0);
+    }
+
+    void pressClosesAnOpenFrame()
+    {
+        Editor e;
+        e.seed(2, 2, 2);
+        e.open();
+        e.click(3, 0);
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+        e.press(1, 0);
+        QCOMPARE(e.openFrame(), QString());
+        e.press(2, 1, Qt::ControlModifier);
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Chu"));
+        e.button("Frame_Chu", "Cmd_Can")->click();
+        QCOMPARE(e.openFrame(), QString());
+    }
+
+    void blankParentBeeps()
+    {
+        Editor e;
+        e.seed(2, 2, 2);
+        e.open();
+        e.press(1, 5);  // blank large row
+        QCOMPARE(e.d.state.CurDCODE, qint16(0));
+        QVERIFY(e.names(2).isEmpty() && e.names(3).isEmpty());
+        e.press(2, 0, Qt::ControlModifier);
+        QCOMPARE(e.beeps, 1);
+        QCOMPARE(e.openFrame(), QString());
+        QVERIFY(e.highlighted(2) == QList<int>{0});
+        e.click(3, 0);
+        QCOMPARE(e.beeps, 2);
+        QCOMPARE(e.openFrame(), QString());
+
+        // a large class without middle classes: the small list beeps as well
+        e.press(1, 0);
+        e.press(2, 4);
+        QCOMPARE(e.d.state.CurCCODE, qint16(0));
+        e.click(3, 0);
+        QCOMPARE(e.beeps, 3);
+    }
+
+    void renameKeepsTheRow()
+    {
+        Editor e;
+        e.seed(3, 2, 2);
+        e.open();
+        e.press(1, 1, Qt::ControlModifier);
+        e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("排水設備"));
+        e.button("Frame_Dai", "Cmd_Dai_Toroku")->click();
+        QCOMPARE(e.names(1), (QStringList{QStringLiteral("大1"), QStringLiteral("排水設備"), QStringLiteral("大3")}));
+        QCOMPARE(e.highlighted(1), QList<int>{1});
+        QCOMPARE(e.d.state.CurDCODE, qint16(2));
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類大")), 3);
+
+        e.press(2, 1, Qt::ControlModifier);
+        e.type(e.edit(QStringLiteral("IN_Chu")), QStringLiteral("鋳鉄管"));
+        e.button("Frame_Chu", "Cmd_Chu_Toroku")->click();
+        QCOMPARE(e.names(2), (QStringList{QStringLiteral("中2-1"), QStringLiteral("鋳鉄管")}));
+        QCOMPARE(e.highlighted(2), QList<int>{1});
+        QCOMPARE(e.d.state.CurCCODE, qint16(2));
+    }
+
+    void deleteWithCascade_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("large, yes") << 1 << int(Messenger::Yes);
+        QTest::newRow("large, no") << 1 << int(Messenger::No);
+        QTest::newRow("middle, yes") << 2 << int(Messenger::Yes);
+        QTest::newRow("middle, no") << 2 << int(Messenger::No);
+        QTest::newRow("small, yes") << 3 << int(Messenger::Yes);
+        QTest::newRow("small, no") << 3 << int(Messenger::No);
+    }
+    void deleteWithCascade()
+    {
+        QFETCH(int, level);
+        QFETCH(int, answer);
+        Editor e;
+        e.seed(3, 3, 3);
+        e.open();
+        e.messenger.answers = {answer};
+        const int before[3] = {e.count(QStringLiteral("SELECT COUNT(*) FROM 分類大")),
+                               e.count(QStringLiteral("SELECT COUNT(*) FROM 分類中")),
+                               e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小"))};
+        const char *frame = level == 1 ? "Frame_Dai" : level == 2 ? "Frame_Chu" : "Frame_Sho";
+        const char *del = level == 1 ? "Cmd_Dai_Del" : level == 2 ? "Cmd_Chu_Del" : "Cmd_Sho_Del";
+        if (level == 3) {
+            e.click(3, 1);
+        } else {
+            e.press(level, level == 1 ? 0 : 1, Qt::ControlModifier);
+        }
+        e.button(frame, del)->click();
+        const int question = level == 1 ? 11 : level == 2 ? 10 : 9;
+        QCOMPARE(e.messenger.questions, QStringList{QuestionText(question)});
+        const int after[3] = {e.count(QStringLiteral("SELECT COUNT(*) FROM 分類大")),
+                              e.count(QStringLiteral("SELECT COUNT(*) FROM 分類中")),
+                              e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小"))};
+        if (answer == Messenger::No) {
+            QCOMPARE(e.openFrame(), QString::fromLatin1(frame));
+            for (int i = 0; i < 3; ++i) QCOMPARE(after[i], before[i]);
+            return;
+        }
+        QCOMPARE(e.openFrame(), QString());
+        if (level == 1) {
+            // large 1 with its 3 middle and 6 small classes; the others move up, row 0 selected
+            QCOMPARE(after[0], before[0] - 1);
+            QCOMPARE(after[1], before[1] - 3);
+            QCOMPARE(after[2], before[2] - 6);
+            QCOMPARE(e.names(1), (QStringList{QStringLiteral("大2"), QStringLiteral("大3")}));
+            QCOMPARE(e.highlighted(1), QList<int>{0});
+            QCOMPARE(e.d.state.CurDCODE, qint16(2));
+            QCOMPARE(e.names(2).first(), QStringLiteral("中2-1"));
+        } else if (level == 2) {
+            QCOMPARE(after[0], before[0]);
+            QCOMPARE(after[1], before[1] - 1);
+            QCOMPARE(after[2], before[2] - 3);
+            QCOMPARE(e.names(2), (QStringList{QStringLiteral("中1-1"), QStringLiteral("中1-3")}));
+            QCOMPARE(e.highlighted(2), QList<int>{0});
+            QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 2 AND CCODE = 2")), 3);
+        } else {
+            QCOMPARE(after[1], before[1]);
+            QCOMPARE(after[2], before[2] - 1);
+            QCOMPARE(e.names(3), (QStringList{QStringLiteral("小1-1-1"), QStringLiteral("小1-1-3")}));
+            // the same row stays selected and now holds the entry that moved up
+            QCOMPARE(e.highlighted(3), QList<int>{1});
+            QCOMPARE(e.d.state.CurSCODE, qint16(3));
+        }
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("error");
+        QTest::newRow("empty large name") << "dai-register-empty" << 39;
+        QTest::newRow("delete blank large") << "dai-delete-blank" << 40;
+        QTest::newRow("empty middle name") << "chu-register-empty" << 37;
+        QTest::newRow("delete blank middle") << "chu-delete-blank" << 38;
+        QTest::newRow("empty price") << "sho|名|種||m|" << 35;
+        QTest::newRow("price not a number") << "sho|名|種||m|12円" << 19;
+        QTest::newRow("price with two points") << "sho|名|種||m|1.2.3" << 19;
+        QTest::newRow("empty small name") << "sho||種||m|100" << 31;
+        QTest::newRow("empty item name") << "sho|名|||m|100" << 32;
+        QTest::newRow("empty unit") << "sho|名|種|||100" << 33;
+        QTest::newRow("empty name and letters: first check only") << "sho||||m|abc" << 19;
+        QTest::newRow("delete blank small") << "sho-delete-blank" << 36;
+    }
+    void refusals()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, error);
+        Editor e;
+        e.seed(2, 2, 2);
+        e.open();
+        const int rowsBefore = e.count(QStringLiteral("SELECT (SELECT COUNT(*) FROM 分類大) + (SELECT COUNT(*) FROM 分類中) + (SELECT COUNT(*) FROM 分類小)"));
+        QString expectedFrame;
+        if (action.startsWith(QStringLiteral("dai"))) {
+            e.press(1, action.endsWith(QStringLiteral("blank")) ? 7 : 0, Qt::ControlModifier);
+            e.edit(QStringLiteral("IN_Dai"))->clear();
+            e.button("Frame_Dai", action.contains(QStringLiteral("delete")) ? "Cmd_Dai_Del" : "Cmd_Dai_Toroku")->click();
+            expectedFrame = QStringLiteral("Frame_Dai");
+        } else if (action.startsWith(QStringLiteral("chu"))) {
+            e.press(2, action.endsWith(QStringLiteral("blank")) ? 7 : 0, Qt::ControlModifier);
+            e.edit(QStringLiteral("IN_Chu"))->clear();
+            e.button("Frame_Chu", action.contains(QStringLiteral("delete")) ? "Cmd_Chu_Del" : "Cmd_Chu_Toroku")->click();
+            expectedFrame = QStringLiteral("Frame_Chu");
+        } else if (action == QStringLiteral("sho-delete-blank")) {
+            e.click(3, 9);
+            e.button("Frame_Sho", "Cmd_Sho_Del")->click();
+            expectedFrame = QStringLiteral("Frame_Sho");
+        } else {
+            const QStringList f = action.split(u'|');
+            e.click(3, 9);
+            e.fillSmall(f[1], f[2], f[3], f[4], f[5]);
+            e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+            expectedFrame = QStringLiteral("Frame_Sho");
+        }
+        QCOMPARE(e.messenger.errors, QStringList{ErrorText(error)});
+        QVERIFY(e.messenger.questions.isEmpty());
+        QCOMPARE(e.openFrame(), expectedFrame);
+        QCOMPARE(e.count(QStringLiteral("SELECT (SELECT COUNT(*) FROM 分類大) + (SELECT COUNT(*) FROM 分類中) + (SELECT COUNT(*) FROM 分類小)")), rowsBefore);
+    }
+
+    void priceReading_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("stored"); // ten-thousandths
+        QTest::newRow("grouped digits read up to the comma") << "1,500" << qint64(10000);
+        QTest::newRow("zero") << "0" << qint64(0);
+        QTest::newRow("decimal") << "12.5" << qint64(125000);
+        QTest::newRow("negative") << "-300" << qint64(-3000000);
+        QTest::newRow("blanks around") << " 42 " << qint64(420000);
+    }
+    void priceReading()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, stored);
+        Editor e;
+        e.seed(1, 1, 0);
+        e.open();
+        e.click(3, 0);
+        e.fillSmall(QStringLiteral("名"), QStringLiteral("種"), QString(), QStringLiteral("m"), QString());
+        e.sho(4)->setText(typed);
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QVERIFY(e.messenger.errors.isEmpty());
+        QCOMPARE(TestDataDir::scalar(e.db(), QStringLiteral("SELECT 単価 FROM 分類小")).toLongLong(), stored);
+    }
+
+    void advanceStopsAtTheLastRow()
+    {
+        Editor e;
+        e.seed(1, 1, 49);
+        e.open();
+        QCOMPARE(e.grid(3)->rowCount(), 50);
+        e.click(3, 49);
+        e.fillSmall(QStringLiteral("五十番目"), QStringLiteral("種"), QString(), QStringLiteral("本"), QStringLiteral("70"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+        QCOMPARE(e.highlighted(3), QList<int>{49});
+        QCOMPARE(e.sho(0)->text(), QStringLiteral("五十番目"));
+        QCOMPARE(e.sho(4)->text(), QStringLiteral("70"));
+        QCOMPARE(e.d.state.CurSCODE, qint16(50));
+        QCOMPARE(e.grid(3)->item(49, 0)->text(), QStringLiteral("五十番目"));
+        // the list grows by a blank row; saving again updates rather than adds
+        QCOMPARE(e.grid(3)->rowCount(), 51);
+        e.type(e.sho(4), QStringLiteral("75"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), 50);
+        QCOMPARE(e.count(QStringLiteral("SELECT 単価 FROM 分類小 WHERE SCODE = 50")), 750000);
+    }
+
+    void updateAdvancesToTheNextEntry()
+    {
+        Editor e;
+        e.seed(1, 1, 3);
+        e.open();
+        e.click(3, 0);
+        QCOMPARE(e.sho(1)->text(), QStringLiteral("種1"));
+        QCOMPARE(e.sho(4)->text(), QStringLiteral("1"));
+        e.type(e.sho(0), QStringLiteral("改"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.names(3).first(), QStringLiteral("改"));
+        QCOMPARE(e.highlighted(3), QList<int>{1});
+        QCOMPARE(e.d.state.CurSCODE, qint16(2));
+        QCOMPARE(e.sho(0)->text(), QStringLiteral("小1-1-2"));
+        QCOMPARE(e.sho(4)->text(), QStringLiteral("2"));
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小")), 3);
+    }
+
+    void byteLimits_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("unit: two full-width") << "IN_Sho_3" << QStringLiteral("ヶ所ヶ") << QStringLiteral("ヶ所");
+        QTest::newRow("unit: four half-width") << "IN_Sho_3" << "abcde" << "abcd";
+        QTest::newRow("unit: one full, two half") << "IN_Sho_3" << QStringLiteral("本mmm") << QStringLiteral("本mm");
+        QTest::newRow("unit: half-width katakana count one") << "IN_Sho_3" << QStringLiteral("ｹｰｽｽｽ") << QStringLiteral("ｹｰｽｽ");
+        QTest::newRow("shape: 15 bytes, a half-width still fits") << "IN_Sho_2" << QStringLiteral("ab１２３４５６７c") << QStringLiteral("ab１２３４５６c");
+        QTest::newRow("price: 8 bytes") << "IN_Sho_4" << "1234567890" << "12345678";
+        QTest::newRow("small name: 24 bytes") << "IN_Sho_0" << QStringLiteral("一二三四五六七八九十一二三") << QStringLiteral("一二三四五六七八九十一二");
+        QTest::newRow("item name: 24 bytes") << "IN_Sho_1" << QString(30, u'x') << QString(24, u'x');
+        QTest::newRow("large name: 24 bytes") << "IN_Dai" << QStringLiteral("あいうえおかきくけこさしす") << QStringLiteral("あいうえおかきくけこさし");
+        QTest::newRow("middle name: 24 bytes") << "IN_Chu" << QStringLiteral("abcdefghijklmnopqrstuvwx漢") << QStringLiteral("abcdefghijklmnopqrstuvwx");
+    }
+    void byteLimits()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        Editor e;
+        e.open();
+        QLineEdit *edit = e.edit(box);
+        typeKeys(edit, typed);
+        QCOMPARE(edit->text(), kept);
+    }
+
+    void priceBoxIsRightAlignedWithoutInputMethod()
+    {
+        Editor e;
+        e.open();
+        QVERIFY(e.sho(4)->alignment() & Qt::AlignRight);
+        QVERIFY(!e.sho(4)->testAttribute(Qt::WA_InputMethodEnabled));
+        for (int i = 0; i < 4; ++i) QVERIFY(!(e.sho(i)->alignment() & Qt::AlignRight));
+    }
+
+    void longListsGrowAndScroll()
+    {
+        Editor e;
+        e.seed(60, 1, 0);
+        e.open();
+        QCOMPARE(e.grid(1)->rowCount(), 61);
+        QCOMPARE(e.names(1).size(), 60);
+        QCOMPARE(e.names(1).last(), QStringLiteral("大60"));
+        e.press(1, 57);
+        QCOMPARE(e.d.state.CurDCODE, qint16(58));
+        QCOMPARE(e.highlighted(1), QList<int>{57});
+        e.press(1, 60, Qt::ControlModifier);
+        e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("六十一"));
+        e.button("Frame_Dai", "Cmd_Dai_Toroku")->click();
+        QCOMPARE(e.d.state.CurDCODE, qint16(61));
+        QCOMPARE(e.grid(1)->item(60, 0)->text(), QStringLiteral("六十一"));
+        QCOMPARE(e.grid(1)->rowCount(), 62);
+    }
+
+    void storeFailureIsReportedAndChangesNothing()
+    {
+        Editor e;
+        e.seed(2, 2, 2);
+        TestDataDir::exec(e.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON 分類大 BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+        e.open();
+        e.messenger.answers = {Messenger::Yes};
+        e.press(1, 0, Qt::ControlModifier);
+        e.button("Frame_Dai", "Cmd_Dai_Del")->click();
+        QCOMPARE(e.messenger.informations.size(), 1);
+        QVERIFY(e.messenger.informations.first().contains(QStringLiteral("大分類の削除")));
+        QVERIFY(e.messenger.informations.first().contains(QStringLiteral("locked")));
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Dai"));
+        QCOMPARE(e.names(1), (QStringList{QStringLiteral("大1"), QStringLiteral("大2")}));
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小")), 8);
+    }
+
+    void codeLimitIsReported()
+    {
+        Editor e;
+        TestDataDir::exec(e.db(), QStringLiteral("INSERT INTO 分類大 VALUES (32767, '最後')"));
+        e.open();
+        e.press(1, 1, Qt::ControlModifier);
+        e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("溢れ"));
+        e.button("Frame_Dai", "Cmd_Dai_Toroku")->click();
+        QCOMPARE(e.messenger.informations.size(), 1);
+        QVERIFY(e.messenger.informations.first().contains(QStringLiteral("32767")));
+        QCOMPARE(e.names(1), QStringList{QStringLiteral("最後")});
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Dai"));
+    }
+
+    void activationStartsFromTheTop()
+    {
+        Editor e;
+        e.seed(3, 3, 3);
+        e.open();
+        e.press(1, 2);
+        e.click(3, 1);
+        auto *other = e.area.addSubWindow(new QWidget);
+        other->show();
+        e.area.setActiveSubWindow(other);
+        e.area.setActiveSubWindow(e.sub);
+        QCOMPARE(e.openFrame(), QString());
+        QCOMPARE(e.highlighted(1), QList<int>{0});
+        QCOMPARE(e.d.state.CurDCODE, qint16(1));
+        QCOMPARE(e.d.state.CurCCODE, qint16(1));
+        QCOMPARE(e.d.state.CurSCODE, qint16(1));
+        QCOMPARE(e.grid(1)->verticalScrollBar()->value(), 0);
+    }
+
+    void endEditingClosesTheWindow()
+    {
+        Editor e;
+        e.open();
+        e.window->setAttribute(Qt::WA_DeleteOnClose);
+        QAction *end = e.window->findChild<QAction *>(QStringLiteral("SUB_2"));
+        QVERIFY(end);
+        QCOMPARE(end->text(), QStringLiteral("編集終了"));
+        end->trigger();
+        QTRY_VERIFY(e.window.isNull());
+    }
+};
+
+QTEST_MAIN(FrmSub3Test)
+#include "test_frm_sub3.moc"
