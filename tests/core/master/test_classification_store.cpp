@@ -5,6 +5,17 @@
 #include <QSqlQuery>
 #include <QTest>
 
+// A data directory whose master starts empty: the cases build their own classes and codes
+// instead of working around the delivered starter master.
+class EmptyMasterDir : public TestDataDir {
+public:
+    EmptyMasterDir()
+    {
+        for (const char *table : {"分類小", "分類中", "分類大"})
+            exec(store().PriceMasterDb(), QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+    }
+};
+
 // Codes, cascades and the small-class check of the unit-price master, on the real delivered file.
 class ClassificationStoreTest : public QObject {
     Q_OBJECT
@@ -114,7 +125,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, removed);
         QFETCH(int, expected);
-        TestDataDir d;
+        EmptyMasterDir d;
         ensureParents(d, level);
         QCOMPARE(add(d, level, QStringLiteral("一")), qint16(1));
         QCOMPARE(add(d, level, QStringLiteral("二")), qint16(2));
@@ -130,7 +141,7 @@ private slots:
 
     void firstCodeUnderEveryParentIsOne()
     {
-        TestDataDir d;
+        EmptyMasterDir d;
         fillTwoTrees(d);
         TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (7, '空')"));
         d.state.CurDCODE = 7;
@@ -148,7 +159,7 @@ private slots:
 
     void savingWithCodeUpdatesThatEntryOnly()
     {
-        TestDataDir d;
+        EmptyMasterDir d;
         fillTwoTrees(d);
         AppState &s = d.state;
         s.CurDCODE = 2;
@@ -200,7 +211,7 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(QString, prefixRemoved);
-        TestDataDir d;
+        EmptyMasterDir d;
         fillTwoTrees(d);
         QStringList expected;
         const QStringList prefixes = prefixRemoved.split(u'|');
@@ -218,7 +229,7 @@ private slots:
 
     void textsAreStoredAsTyped()
     {
-        TestDataDir d;
+        EmptyMasterDir d;
         ensureParents(d, 3);
         AppState &s = d.state;
         s.CurDCODE = 1;
@@ -246,7 +257,7 @@ private slots:
 
     void emptyOptionalTextsAreNotNull()
     {
-        TestDataDir d;
+        EmptyMasterDir d;
         ensureParents(d, 3);
         d.state.CurDCODE = 1;
         d.state.CurCCODE = 1;
@@ -274,7 +285,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, largest);
         QFETCH(bool, refused);
-        TestDataDir d;
+        EmptyMasterDir d;
         ensureParents(d, level);
         if (level == 1) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, 'x')"), {largest});
         if (level == 2) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, 'x')"), {largest});
@@ -311,7 +322,7 @@ private slots:
     {
         QFETCH(QString, trigger);
         QFETCH(int, operation);
-        TestDataDir d;
+        EmptyMasterDir d;
         fillTwoTrees(d);
         TestDataDir::exec(db(d), QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger));
         const QStringList before = contents(d);
@@ -342,7 +353,7 @@ private slots:
 
     void listsComeInCodeOrder()
     {
-        TestDataDir d;
+        EmptyMasterDir d;
         for (int code : {5, 1, 3})
             TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {code, QString::number(code)});
         for (int code : {9, 2})
