@@ -11,10 +11,11 @@ namespace {
 
 QString generated(const QString &name) { return QStringLiteral(IMPORT_WORKBOOKS "/") + name + QStringLiteral(".xls"); }
 
-// A unit-price master with an item for every code the fixtures use, each named after its code
-// so that a breakdown line tells which code it came from.
+// A unit-price master (in place of the starter one) with an item for every code the fixtures
+// use, each named after its code so that a breakdown line tells which code it came from.
 void fillMaster(TestDataDir &d)
 {
+    TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));
     auto item = [&](int dc, int cc, int sc, const QString &unit, qint64 yen, const QVariant &shape) {
         TestDataDir::exec(d.store().PriceMasterDb(),
                           QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) "
