@@ -1,7 +1,252 @@
 #include "frm_vyu.h"
+#include "preview_widgets.h"
+#include "printer_sink.h"
+#include "print/page_layout.h"
+#include "print/pdf_export.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QCloseEvent>
+#include <QShowEvent>
+
+namespace {
+// Design places of a 96-dpi screen, in pixels (twips / 15).
+constexpr int PictureLeft = 3;
+constexpr int PictureTop = 2;
+const QRect UpButton(752, 12, 33, 113);
+const QRect DownButton(752, 280, 33, 109);
+}
 
 frmVyu::frmVyu(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QWidget(parent), mStore(store), mState(state), mMessenger(messenger)
+    : QMainWindow(parent), mStore(store), mState(state), mMessenger(messenger)
 {
     setObjectName(QStringLiteral("frmVyu"));
+    setWindowTitle(QStringLiteral("印刷プレビュー"));
+
+    // Japanese users print on A4 portrait; the printer set-up can change it, and printing checks.
+    mPrinter.setPageSize(QPageSize(QPageSize::A4));
+    mPrinter.setPageOrientation(QPageLayout::Portrait);
+    mPrinter.setResolution(PaperResolution);
+
+    mPage = new QWidget(this);
+    mPage->setObjectName(QStringLiteral("PreviewArea"));
+    setCentralWidget(mPage);
+
+    mPicture = new PreviewPicture(mPage);
+    mPicture->setObjectName(QStringLiteral("Picture1"));
+    mPicture->setAccessibleName(QStringLiteral("印刷プレビュー"));
+    mPicture->move(PictureLeft, PictureTop);
+
+    const QFont buttonFont(QStringLiteral("ＭＳ 明朝"), 9);
+    mUp = new StackedTextButton(QStringLiteral("▲上部を表示"), mPage);
+    mUp->setObjectName(QStringLiteral("Command1"));
+    mUp->setGeometry(UpButton);
+    mUp->setFont(buttonFont);
+    connect(mUp, &QPushButton::clicked, this, &frmVyu::Command1);
+    mDown = new StackedTextButton(QStringLiteral("下部を表示▼"), mPage);
+    mDown->setObjectName(QStringLiteral("Command2"));
+    mDown->setGeometry(DownButton);
+    mDown->setFont(buttonFont);
+    connect(mDown, &QPushButton::clicked, this, &frmVyu::Command2);
+
+    buildMenus();
+}
+
+frmVyu::~frmVyu() = default;
+
+void frmVyu::buildMenus()
+{
+    auto menu = [](QMenu *m, const char *name) {
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        return m;
+    };
+    auto item = [this](QMenu *m, const char *name, const QString &caption, void (frmVyu::*slot)()) {
+        QAction *a = m->addAction(caption, this, slot);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    auto separator = [](QMenu *m, const char *name) {
+        QAction *a = m->addSeparator();
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+
+    QMenu *p1 = menu(menuBar()->addMenu(QStringLiteral("印刷")), "P_1");
+    QMenu *p2 = menu(p1->addMenu(QStringLiteral("印刷")), "P_2");
+    item(p2, "P_21", QStringLiteral("全　　頁"), &frmVyu::P_21);
+    separator(p2, "L3");
+    item(p2, "P_22", QStringLiteral("表示中頁"), &frmVyu::P_22);
+    item(p1, "P_3", QStringLiteral("PDF出力"), &frmVyu::P_3);
+    separator(p1, "L2");
+    item(p1, "P_4", QStringLiteral("プリンタ設定"), &frmVyu::P_4);
+    separator(p1, "L1");
+    item(p1, "Byu_2", QStringLiteral("閉じる"), &frmVyu::Byu_2);
+
+    QMenu *view = menu(menuBar()->addMenu(QStringLiteral("表示")), "Byu_1");
+    item(view, "Vyu_1", QStringLiteral("見積書"), &frmVyu::Vyu_1);
+    mSeparator = separator(view, "Utiwake_0");
+    mSeparator->setVisible(false);
+    for (int n = 1; n <= 23; ++n) {
+        QAction *a = view->addAction(QString::number(n), this, [this, n] { Utiwake(n); });
+        a->setObjectName(QStringLiteral("Utiwake_%1").arg(n));
+        a->setVisible(false);
+        mLines[n] = a;
+    }
+}
+
+void frmVyu::rebuildLineEntries()
+{
+    // Every line that is a work kind now gets its entry under its present name; others hide.
+    bool any = false;
+    for (int n = 1; n <= 23; ++n) {
+        const EstimateLine &line = mState.LineTable[n];
+        const bool workKind = line.種別 == 1;
+        any = any || workKind;
+        if (workKind) {
+            QString caption = line.名称.isEmpty() ? QString::number(n) : line.名称;
+            mLines[n]->setText(caption.replace(u'&', QStringLiteral("&&")));
+        }
+        mLines[n]->setVisible(workKind);
+    }
+    mSeparator->setVisible(any);
+}
+
+void frmVyu::Form_Activate()
+{
+    rebuildLineEntries();
+    mState.OutputMode = 2;
+    mState.CurrentPage = 0;
+    mPicture->drawPage([this](DrawTarget &t) { return PreviewEstimatePage(mStore, mState, t, mMessenger); });
+}
+
+void frmVyu::showPage(qint16 page)
+{
+    mState.OutputMode = 2;
+    mState.CurrentPage = page;
+    mPicture->drawPage([this, page](DrawTarget &t) {
+        return page == 0 ? PreviewEstimatePage(mStore, mState, t, mMessenger)
+                         : PreviewBreakdownPage(mStore, mState, t, mMessenger);
+    });
+    Command1();
+}
+
+void frmVyu::Vyu_1() { showPage(0); }
+
+void frmVyu::Utiwake(int n)
+{
+    if (n < 1 || n > 23) return;
+    showPage(qint16(n));
+}
+
+void frmVyu::Command1() { mPicture->move(PictureLeft, PictureTop); }
+
+int frmVyu::lowerPictureTop() const
+{
+    // The lower edge of the page just in view; never below the upper position.
+    return qMin(PictureTop, mPage->height() - mPicture->height() - PictureTop);
+}
+
+void frmVyu::Command2() { mPicture->move(PictureLeft, lowerPictureTop()); }
+
+bool frmVyu::PrinterIsA4Portrait()
+{
+    const QPageLayout layout = mPrinter.pageLayout();
+    if (layout.pageSize().id() == QPageSize::A4 && layout.orientation() == QPageLayout::Portrait) return true;
+    mMessenger.ShowError(30);
+    return false;
+}
+
+std::unique_ptr<PageSink> frmVyu::makePageSink() { return std::make_unique<PrinterSink>(mPrinter); }
+
+void frmVyu::P_21()
+{
+    if (!PrinterIsA4Portrait()) return;
+    mState.OutputMode = 1;
+    const std::unique_ptr<PageSink> sink = makePageSink();
+    PrintAllPages(mStore, mState, mMessenger, *sink);
+}
+
+void frmVyu::P_22()
+{
+    if (!PrinterIsA4Portrait()) return;
+    mState.OutputMode = 1;
+    const std::unique_ptr<PageSink> sink = makePageSink();
+    PrintCurrentPage(mStore, mState, mMessenger, *sink);
+}
+
+void frmVyu::P_3()
+{
+    const QString number = mState.HeaderRecord.見積番号.trimmed();
+    const QString suggested = QDir::home().filePath(
+        number.isEmpty() ? QStringLiteral("見積書.pdf") : QStringLiteral("見積書_%1.pdf").arg(number));
+    QString file = mMessenger.saveFileName(QStringLiteral("PDF出力"), suggested, QStringLiteral("PDF (*.pdf)"));
+    if (file.isEmpty()) return;
+    if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
+    ExportEstimatePdf(mStore, mState, mMessenger, file);
+}
+
+bool frmVyu::execPrinterSetup(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("プリンタ設定"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void frmVyu::P_4() { execPrinterSetup(mPrinter); }
+
+void frmVyu::Byu_2()
+{
+    if (mSubWindow) mSubWindow->hide();
+    else hide();
+    emit closed();
+}
+
+void frmVyu::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!mSubWindow) {
+        mSubWindow = qobject_cast<QMdiSubWindow *>(parentWidget());
+        if (mSubWindow && mSubWindow->mdiArea())
+            connect(mSubWindow->mdiArea(), &QMdiArea::subWindowActivated, this, &frmVyu::subWindowActivated);
+    }
+    if (!event->spontaneous() && !mActive) {
+        mActive = true;
+        Form_Activate();
+    }
+}
+
+void frmVyu::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous()) mActive = false;
+}
+
+void frmVyu::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void frmVyu::subWindowActivated(QMdiSubWindow *window)
+{
+    // A null window only means the whole application lost the focus (a message box, another
+    // program); coming back from it is no new activation.
+    if (!window) return;
+    if (window != mSubWindow) {
+        mActive = false;
+        return;
+    }
+    if (!mActive && isVisible()) {
+        mActive = true;
+        Form_Activate();
+    }
 }

@@ -1,19 +1,78 @@
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPrinter>
+#include <array>
+#include <memory>
 
 class Messenger;
+class PageSink;
+class PreviewPicture;
+class QAction;
+class QMdiSubWindow;
+class QPushButton;
 class Store;
 struct AppState;
 
-// The preview window (stand-in until the real window is built).
-class frmVyu : public QWidget {
+// The print preview: one page at a time, the estimate page or the breakdown page of a work-kind
+// line, scrolled between its upper and lower half, and the commands that print or export it.
+class frmVyu : public QMainWindow {
     Q_OBJECT
 public:
     frmVyu(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    ~frmVyu() override;
+
+    // Whenever the window becomes active: the line entries follow the sheet again and the
+    // estimate page is drawn.
+    void Form_Activate();
+
+    // Menu and button commands, one per control.
+    void Vyu_1();              // 見積書
+    void Utiwake(int n);       // breakdown page of line n
+    void Command1();           // ▲上部を表示
+    void Command2();           // 下部を表示▼
+    void P_21();               // 全　　頁
+    void P_22();               // 表示中頁
+    void P_3();                // PDF出力
+    void P_4();                // プリンタ設定
+    void Byu_2();              // 閉じる
+
+    QPrinter &printer() { return mPrinter; }
+    PreviewPicture *picture() const { return mPicture; }
+
+signals:
+    // 閉じる hid the window, or it was closed; the estimate sheet comes back.
+    void closed();
+
+protected:
+    // The printer the print commands send their documents to.
+    virtual std::unique_ptr<PageSink> makePageSink();
+    // The platform's printer set-up; true when the user confirmed it.
+    virtual bool execPrinterSetup(QPrinter &printer);
+
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool PrinterIsA4Portrait();
+    void buildMenus();
+    void rebuildLineEntries();
+    void showPage(qint16 page);
+    void subWindowActivated(QMdiSubWindow *window);
+    int lowerPictureTop() const;
+
     Store &mStore;
     AppState &mState;
     Messenger &mMessenger;
+    QPrinter mPrinter{QPrinter::HighResolution};
+    QWidget *mPage = nullptr;
+    PreviewPicture *mPicture = nullptr;
+    QPushButton *mUp = nullptr;
+    QPushButton *mDown = nullptr;
+    QAction *mSeparator = nullptr;
+    std::array<QAction *, 24> mLines{};  // Utiwake_1 to Utiwake_23
+    bool mActive = false;
+    QPointer<QMdiSubWindow> mSubWindow;
 };

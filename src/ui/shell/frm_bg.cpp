@@ -235,8 +235,18 @@ void frmBG::MENU_F4()
     showNormal();
     resize(MainWindowWidth, MainWindowHeight);
     if (mSheetWindow) mSheetWindow->hide();
+    // The preview is made once per open estimate and afterwards only hidden and shown again, so
+    // the printer chosen in it stays chosen.
+    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
+        if (qobject_cast<frmVyu *>(sub->widget())) {
+            sub->showMaximized();
+            mMdi->setActiveSubWindow(sub);
+            return;
+        }
+    }
     auto *preview = new frmVyu(mStore, mState, mMessenger);
-    connect(preview, &QObject::destroyed, this, &frmBG::showEstimateSheetAgain);
+    // Not on destroyed: that also fires while this window itself is being torn down.
+    connect(preview, &frmVyu::closed, this, &frmBG::showEstimateSheetAgain);
     addChild(preview, true);
 }
 

@@ -1,0 +1,242 @@
+#include "page_layout.h"
+#include "draw_target.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "shell/text_rules.h"
+#include "store/store_error.h"
+
+#include <functional>
+
+namespace {
+
+const QString DefaultFont = QStringLiteral("ＭＳ 明朝");
+
+void printAt(DrawTarget &t, double x, double y, const QString &text)
+{
+    t.setPosition(x, y);
+    t.printText(text);
+}
+
+// Reports a failure of drawing or printing; the caller's state is left alone.
+bool reported(Messenger &messenger, const std::function<void()> &work, const std::function<void()> &onFailure = {})
+{
+    try {
+        work();
+        return true;
+    } catch (const StoreError &e) {
+        if (onFailure) onFailure();
+        messenger.failure(e.operation(), e.detail());
+    } catch (const PrintError &e) {
+        if (onFailure) onFailure();
+        messenger.failure(e.operation(), e.detail());
+    } catch (const CurrencyOverflow &e) {
+        if (onFailure) onFailure();
+        messenger.failure(QStringLiteral("金額の計算"), QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void drawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page)
+{
+    if (page == 0) DrawEstimatePage(store, state, target);
+    else DrawBreakdownPage(store, state, target, page);
+}
+
+bool printPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page)
+{
+    bool open = false;
+    return reported(
+        messenger,
+        [&] {
+            DrawTarget &target = printer.beginDocument(PageTitle(state, page));
+            open = true;
+            drawPage(store, state, target, page);
+            open = false;
+            printer.endDocument();
+        },
+        [&] {
+            if (open) printer.abortDocument();
+        });
+}
+
+const EstimateLine &lineOf(const AppState &state, qint16 n)
+{
+    static const EstimateLine none;
+    return n >= 1 && n <= 23 ? state.LineTable[n] : none;
+}
+
+} // namespace
+
+void ResetTextStyle(DrawTarget &t)
+{
+    t.setForeColor(Qt::black);
+    t.setFontName(DefaultFont);
+    t.setFontSize(11);
+    t.setFontBold(false);
+    t.setFontItalic(false);
+    t.setFontUnderline(false);
+    t.setFontStrikethru(false);
+}
+
+void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &t)
+{
+    ResetTextStyle(t);
+
+    // Company particulars: the eight text settings, each in its own font and place.
+    for (const PrintSettingRow &r : ReadPrintSettingRows(store)) {
+        if (r.ID >= 8) continue;
+        t.setFontName(r.フォント);
+        t.setFontSize(r.サイズ);
+        t.setFontBold(r.太文字);
+        t.setFontItalic(r.斜体);
+        t.setFontUnderline(false);
+        t.setFontStrikethru(false);
+        printAt(t, r.X1, r.Y1, r.文字);
+    }
+
+    // Header: only size and weight change, the face stays as the last company row left it.
+    const EstimateHeader &h = state.HeaderRecord;
+    t.setFontSize(11);
+    printAt(t, 154.6, 32.2, QStringLiteral("見積番号：") + h.見積番号);
+    printAt(t, 150.6, 38.2, h.日付);
+    t.setFontBold(true);
+    t.setFontSize(14);
+    printAt(t, 15.6, 53.2, h.設置者名);
+    t.setFontBold(false);
+    t.setFontSize(h.F_Size);
+    printAt(t, 35.6, 70.2, h.件名);
+    printAt(t, 35.6, 76.2, h.現場名称);
+    printAt(t, 35.6, 82.2, h.期限);
+
+    ResetTextStyle(t);
+
+    // The 23 lines on a 6 mm pitch; empty lines keep their place.
+    t.setFontSize(11);
+    for (int n = 1; n <= 23; ++n) {
+        const EstimateLine &l = state.LineTable[n];
+        if (l.種別 == 0) continue;
+        const double y = 119.0 + 6.0 * (n - 1);
+        printAt(t, 16.6, y, l.名称);
+        printAt(t, 121.6, y, RightAlign(FormatAmount(l.数量, AmountPattern::Blank), 8));
+        printAt(t, 143.2, y, l.数量書式);
+        printAt(t, 148.5, y, RightAlign(FormatAmount(l.金額, AmountPattern::Blank), 20));
+    }
+    printAt(t, 148.5, 257.0, RightAlign(FormatAmount(state.SheetTotal - state.SheetTax, AmountPattern::Blank), 20));
+    printAt(t, 148.5, 263.0, RightAlign(FormatAmount(state.SheetTax, AmountPattern::Blank), 20));
+    printAt(t, 148.5, 269.0, RightAlign(FormatAmount(state.SheetTotal, AmountPattern::Blank), 20));
+
+    // The large figures beside their captions.
+    t.setFontSize(14);
+    t.setFontBold(true);
+    printAt(t, 25.6, 90.2, RightAlign(FormatAmount(state.SheetTotal, AmountPattern::Yen), 20));
+    printAt(t, 25.6, 96.2, RightAlign(FormatAmount(state.SheetTax, AmountPattern::Yen), 20));
+
+    DrawPageItems(store, state, t, PageTable::Cover);
+}
+
+void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &t, qint16 line)
+{
+    ResetTextStyle(t);
+
+    const EstimateHeader &h = state.HeaderRecord;
+    t.setFontSize(22);
+    printAt(t, 65, 15, lineOf(state, line).名称 + QStringLiteral(" 内訳書"));
+    t.setFontSize(11);
+    printAt(t, 15.6, 24.2, h.日付);
+    printAt(t, 154.6, 23.2, QStringLiteral("見積番号：") + h.見積番号);
+
+    ResetTextStyle(t);
+
+    // A copy of the rows of its own: the breakdown being edited stays as it is.
+    const std::array<InputLine, 40> rows = ReadBreakdownRows(store, state.CurMSTID, line);
+    t.setFontSize(10);
+    Currency sum;
+    for (int k = 1; k <= 39; ++k) {
+        const InputLine &r = rows[k];
+        if (r.金額.isZero()) continue;
+        const double y = 35.6 + 6.0 * (k - 1);
+        printAt(t, 15.6, y, r.名称);
+        printAt(t, 60.6, y, r.形状寸法);
+        printAt(t, 88.6, y, RightAlign(CurrencyText(r.数量), 11));
+        printAt(t, 110.6, y, r.数量書式);
+        printAt(t, 116.6, y, RightAlign(FormatAmount(r.単価, AmountPattern::Zero), 11));
+        printAt(t, 138.1, y, RightAlign(FormatAmount(r.金額, AmountPattern::Zero), 13));
+        printAt(t, 163.6, y, r.備考);
+        sum += r.金額;
+    }
+    printAt(t, 138.1, 269.6, RightAlign(FormatAmount(sum, AmountPattern::Zero), 13));
+
+    ResetTextStyle(t);
+    DrawPageItems(store, state, t, PageTable::Breakdown);
+}
+
+void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable table)
+{
+    for (const PageItem &it : ReadPageItems(store, table)) {
+        if (it.種別 == QLatin1String("TEXT")) {
+            if (it.Text1.isNull()) continue;
+            t.setFontName(it.FontName);
+            t.setFontSize(it.FontSize);
+            t.setFontBold(it.FontBold);
+            t.setFontItalic(it.FontItalic);
+            t.setFontUnderline(it.FontUnderline);
+            printAt(t, it.X1, it.Y1, it.Text1);
+            continue;
+        }
+        // The width code is screen pixels on the preview; on paper 3 means the thick line of the
+        // company settings and anything else a normal line of 2 dots.
+        t.setDrawStyle(0);
+        if (state.OutputMode == 1) t.setDrawWidth(it.FontSize == 3 ? state.ThickLineWidth : 2);
+        else t.setDrawWidth(qRound(it.FontSize));
+        t.drawLine(float(it.X1), float(it.Y1), float(it.X2), float(it.Y2));
+    }
+}
+
+std::vector<qint16> PrintedPages(const AppState &state)
+{
+    std::vector<qint16> pages{0};
+    for (qint16 n = 1; n <= 23; ++n)
+        if (state.LineTable[n].種別 == 1) pages.push_back(n);
+    return pages;
+}
+
+QString PageTitle(const AppState &state, qint16 page)
+{
+    if (page == 0) {
+        const QString number = state.HeaderRecord.見積番号;
+        return number.isEmpty() ? QStringLiteral("見積書") : QStringLiteral("見積書 ") + number;
+    }
+    return lineOf(state, page).名称 + QStringLiteral(" 内訳書");
+}
+
+bool PreviewEstimatePage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger)
+{
+    return reported(messenger, [&] {
+        surface.clear();
+        surface.setForeColor(Qt::black);
+        DrawEstimatePage(store, state, surface);
+    });
+}
+
+bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger)
+{
+    return reported(messenger, [&] {
+        surface.clear();
+        surface.setForeColor(Qt::black);
+        DrawBreakdownPage(store, state, surface, state.CurrentPage);
+    });
+}
+
+bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer)
+{
+    if (messenger.AskQuestion(8) != Messenger::Yes) return false;
+    for (qint16 page : PrintedPages(state))
+        if (!printPage(store, state, messenger, printer, page)) return false;
+    return true;
+}
+
+bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer)
+{
+    if (messenger.AskQuestion(3) != Messenger::Yes) return false;
+    return printPage(store, state, messenger, printer, state.CurrentPage);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/page_reads.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+class DrawTarget;
+
+// Dots per inch of paper output (printer and PDF): line widths are counted in these dots, so a
+// ruled line has the same weight on every printer and in the PDF.
+inline constexpr int PaperResolution = 300;
+class Messenger;
+class Store;
+struct AppState;
+
+// The two printed pages, drawn on a DrawTarget: the estimate page and the breakdown page of one
+// work-kind line. Company particulars, page items and breakdown rows are read afresh for every
+// page; the editing state (BreakdownTable, CurInputLine, CurLine ...) is never touched.
+// Store failures throw StoreError, an amount out of range CurrencyOverflow.
+
+void ResetTextStyle(DrawTarget &target);
+void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target);
+// The breakdown page of estimate line `line` (1 to 23).
+void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line);
+// The captions and ruled lines of a page; line widths follow OutputMode (2 preview, 1 printer).
+void DrawPageItems(Store &store, const AppState &state, DrawTarget &target, PageTable table);
+
+// The pages of the open estimate in print order: 0 for the estimate page, then the number of
+// every line of kind 1.
+std::vector<qint16> PrintedPages(const AppState &state);
+
+// Wipes the preview surface and draws the estimate page, or the breakdown page of CurrentPage.
+// A failure is reported through the messenger; false then.
+bool PreviewEstimatePage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger);
+bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger);
+
+// A printer: every document it is given is one print job of one page.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // Starts a document and gives the surface of its page; throws PrintError.
+    virtual DrawTarget &beginDocument(const QString &title) = 0;
+    // Sends the finished document; throws PrintError.
+    virtual void endDocument() = 0;
+    // Drops a document that could not be drawn to the end; nothing of it is printed.
+    virtual void abortDocument() = 0;
+};
+
+// 全　　頁: asks MSG08, then prints the estimate page and every breakdown page, each as its own
+// document. 表示中頁: asks MSG03, then prints the page named by CurrentPage.
+// Both return true when every page went out; a declined question prints nothing and returns false.
+// A failure stops at the page concerned with a message; the open estimate is left as it was.
+bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer);
+bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer);
+
+// Title of the document of a page, as a print queue shows it.
+QString PageTitle(const AppState &state, qint16 page);

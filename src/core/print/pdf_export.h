@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class Messenger;
+class Store;
+struct AppState;
+
+// The estimate page and every breakdown page of the open estimate in one A4 portrait PDF, drawn
+// as for the printer, fonts embedded so the text can be searched and copied. The file appears
+// whole or not at all. Throws PrintError when it cannot be written, StoreError when a read fails.
+void WriteEstimatePdf(Store &store, AppState &state, const QString &fileName);
+// The same, reporting a failure through the messenger; true when the file was written.
+bool ExportEstimatePdf(Store &store, AppState &state, Messenger &messenger, const QString &fileName);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "print/page_layout.h"
+#include "print/painter_target.h"
+
+#include <QPainter>
+#include <optional>
+
+class QPrinter;
+
+// A printer reached through Qt's printing (CUPS underneath): every document is one print job.
+class PrinterSink : public PageSink {
+public:
+    explicit PrinterSink(QPrinter &printer);
+    ~PrinterSink() override;
+
+    DrawTarget &beginDocument(const QString &title) override;
+    void endDocument() override;
+    void abortDocument() override;
+
+private:
+    QString printerLabel() const;
+
+    QPrinter &mPrinter;
+    QPainter mPainter;
+    std::optional<PainterTarget> mTarget;
+};

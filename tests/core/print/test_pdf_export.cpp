@@ -1,0 +1,184 @@
+// The PDF of a saved estimate: one A4 page per printed page, Japanese fonts embedded, text that
+// a reader can search.
+
+#include "print/pdf_export.h"
+#include "sample_estimate.h"
+#include "shell/messages.h"
+#include "store/estimate_records.h"
+#include "store/input_lines.h"
+#include "store/print_settings.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A saved estimate, reopened as 開く does: header and lines from the store, rows into 入力TEMP.
+void openSavedEstimate(TestDataDir &d)
+{
+    sample::build(d.store(), d.state);
+    SaveNewEstimate(d.store(), d.state);
+    const qint32 id = d.state.CurMSTID;
+    const qint16 rate = d.state.TaxRate;
+    d.state = AppState();
+    d.state.TaxRate = rate;
+    d.state.CurMSTID = id;
+    ClearInputTemp(d.store());
+    CopyInputDataToTemp(d.store(), d.state);
+    ReadEstimateHeader(d.store(), d.state);
+    ReadEstimateLines(d.store(), d.state);
+    LoadPrintSettings(d.store(), d.state);
+    sample::computeTotals(d.state);
+}
+
+// Keeps a copy of an output for looking at it, when CORVASSA_PRINT_OUT names a folder.
+void keep(const QString &file, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("CORVASSA_PRINT_OUT");
+    if (dir.isEmpty()) return;
+    QFile::remove(dir + u'/' + name);
+    QFile::copy(file, dir + u'/' + name);
+}
+
+} // namespace
+
+class TestPdfExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        InstallFontSubstitutions();
+        for (const QString &tool : {QStringLiteral("pdftotext"), QStringLiteral("pdffonts"), QStringLiteral("pdfinfo")})
+            if (QProcess::execute(tool, {QStringLiteral("-v")}) < 0)
+                QFAIL(qPrintable(tool + QStringLiteral(" (poppler-utils) is missing; scripts/install-deps installs it")));
+    }
+
+    void savedEstimateGivesOnePagePerPrintedPage()
+    {
+        TestDataDir d;
+        openSavedEstimate(d);
+        const QString pdf = d.path() + QStringLiteral("/見積書.pdf");
+        WriteEstimatePdf(d.store(), d.state, pdf);
+        keep(pdf, QStringLiteral("estimate.pdf"));
+
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        // The estimate page and the breakdowns of lines 1, 2 and 6.
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+                 qPrintable(info));
+        QVERIFY(info.contains(QStringLiteral("見積書 A2405017")));
+    }
+
+    void fontsAreEmbedded()
+    {
+        TestDataDir d;
+        openSavedEstimate(d);
+        const QString pdf = d.path() + QStringLiteral("/fonts.pdf");
+        WriteEstimatePdf(d.store(), d.state, pdf);
+        const QStringList lines = run(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() > 2, qPrintable(lines.join(u'\n')));
+        bool mincho = false;
+        for (const QString &l : lines.mid(2)) {
+            // name type encoding emb sub uni object ID
+            const QStringList f = l.split(u' ', Qt::SkipEmptyParts);
+            QVERIFY2(f.size() >= 7, qPrintable(l));
+            QCOMPARE(f.at(f.size() - 5), QStringLiteral("yes"));  // emb
+            QCOMPARE(f.at(f.size() - 3), QStringLiteral("yes"));  // uni: a ToUnicode map, so text can be copied
+            mincho = mincho || f.at(0).contains(QStringLiteral("IPAMincho"));
+        }
+        QVERIFY2(mincho, qPrintable(lines.join(u'\n')));
+    }
+
+    void textHoldsHeaderAmountsAndItems_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("estimate") << 1
+                                  << QStringList{QStringLiteral("御　見　積　書"), QStringLiteral("見積番号：A2405017"),
+                                                 QStringLiteral("令和０６年０５月２０日"), QStringLiteral("山田　太郎"),
+                                                 QStringLiteral("山田邸給排水衛生設備工事"), QStringLiteral("給水設備工事"),
+                                                 QStringLiteral("53,420"), QStringLiteral("173,020"),
+                                                 QStringLiteral("17,302"), QStringLiteral("190,322"),
+                                                 QStringLiteral("\\190,322-"), QStringLiteral("見本設備工業")};
+        QTest::newRow("water breakdown")
+            << 2
+            << QStringList{QStringLiteral("給水設備工事 内訳書"), QStringLiteral("架橋ポリエチレン管"),
+                           QStringLiteral("φ20"), QStringLiteral("1.5"), QStringLiteral("1,680"), QStringLiteral("2,520"),
+                           QStringLiteral("既設撤去共"), QStringLiteral("53,420")};
+        QTest::newRow("drain breakdown") << 3
+                                         << QStringList{QStringLiteral("排水設備工事 内訳書"), QStringLiteral("小口径桝"),
+                                                        QStringLiteral("47,400"), QStringLiteral("84,600")};
+    }
+
+    void textHoldsHeaderAmountsAndItems()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, expected);
+        TestDataDir d;
+        openSavedEstimate(d);
+        const QString pdf = d.path() + QStringLiteral("/text.pdf");
+        WriteEstimatePdf(d.store(), d.state, pdf);
+        const QString text = run(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                  QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+        // Layout spacing and full-width blanks come out as runs of spaces; compare without them.
+        const auto squeezed = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("[\\s\u3000]+"))); };
+        for (const QString &e : expected)
+            QVERIFY2(squeezed(text).contains(squeezed(e)), qPrintable(e + QStringLiteral(" not in:\n") + text));
+        if (page == 2) QVERIFY2(!text.contains(QStringLiteral("名称だけの行")), "an item of amount 0 is not printed");
+    }
+
+    void unwritableFileIsReportedAndLeavesNothing()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        const AppState before = d.state;
+        ScriptedMessenger m;
+        const QString pdf = d.path() + QStringLiteral("/no such folder/見積書.pdf");
+        QVERIFY(!ExportEstimatePdf(d.store(), d.state, m, pdf));
+        QCOMPARE(m.informations.size(), 1);
+        QVERIFY2(m.informations.first().contains(QStringLiteral("PDF出力に失敗しました")), qPrintable(m.informations.first()));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(d.state.OutputMode, before.OutputMode);
+    }
+
+    void failedReadKeepsTheOldFile()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        const QString pdf = d.path() + QStringLiteral("/old.pdf");
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old contents");
+        }
+        TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("ALTER TABLE 印刷内訳書 RENAME TO gone"));
+        ScriptedMessenger m;
+        d.state.OutputMode = 2;
+        QVERIFY(!ExportEstimatePdf(d.store(), d.state, m, pdf));
+        QCOMPARE(m.informations.size(), 1);
+        QVERIFY2(m.informations.first().contains(QStringLiteral("印刷内訳書の読み込みに失敗しました")),
+                 qPrintable(m.informations.first()));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old contents"));
+        QCOMPARE(d.state.OutputMode, qint16(2));
+    }
+};
+
+QTEST_MAIN(TestPdfExport)
+#include "test_pdf_export.moc"
