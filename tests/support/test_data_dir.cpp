@@ -16,6 +16,12 @@ TestDataDir::TestDataDir()
     ResetProgramState(*mStore, state);
 }
 
+void TestDataDir::clearMaster()
+{
+    for (const char *table : {"分類小", "分類中", "分類大"})
+        exec(mStore->PriceMasterDb(), QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+}
+
 void TestDataDir::exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);

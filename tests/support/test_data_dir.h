@@ -14,6 +14,10 @@ public:
     Store &store() { return *mStore; }
     AppState state;
 
+    // Empties 分類大, 分類中 and 分類小, for cases that build their own classes and codes instead
+    // of working around the delivered starter master.
+    void clearMaster();
+
     // Runs a statement on one of the two files (for arranging and checking rows).
     static void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});

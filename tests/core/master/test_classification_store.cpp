@@ -9,11 +9,7 @@
 // instead of working around the delivered starter master.
 class EmptyMasterDir : public TestDataDir {
 public:
-    EmptyMasterDir()
-    {
-        for (const char *table : {"分類小", "分類中", "分類大"})
-            exec(store().PriceMasterDb(), QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
-    }
+    EmptyMasterDir() { clearMaster(); }
 };
 
 // Codes, cascades and the small-class check of the unit-price master, on the real delivered file.

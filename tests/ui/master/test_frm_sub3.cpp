@@ -25,10 +25,16 @@ void typeKeys(QWidget *w, const QString &text)
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// The editor as the main window shows it: a sub-window of an MDI area, over real files.
+// The editor as the main window shows it: a sub-window of an MDI area, over real files whose
+// master starts empty, so each case builds the classes it needs.
 struct Editor {
     TestDataDir d;
     ScriptedMessenger messenger;
+    Editor()
+    {
+        for (const char *table : {"分類小", "分類中", "分類大"})
+            TestDataDir::exec(db(), QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+    }
     QMdiArea area;
     QPointer<frmSub3> window;
     QMdiSubWindow *sub = nullptr;

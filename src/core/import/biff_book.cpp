@@ -1,0 +1,478 @@
+#include "biff_book.h"
+
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum RecordId : quint16 {
+    FORMULA = 0x0006,
+    EOF_ = 0x000A,
+    FILEPASS = 0x002F,
+    CONTINUE = 0x003C,
+    CODEPAGE = 0x0042,
+    BOUNDSHEET = 0x0085,
+    MULRK = 0x00BD,
+    SST = 0x00FC,
+    LABELSST = 0x00FD,
+    RSTRING = 0x00D6,
+    NUMBER = 0x0203,
+    LABEL = 0x0204,
+    BOOLERR = 0x0205,
+    STRING = 0x0207,
+    RK = 0x027E,
+    BOF = 0x0809,
+};
+
+quint16 u16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
+quint32 u32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
+double f64(const uchar *p)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(p);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+double rkValue(quint32 rk)
+{
+    double v;
+    if (rk & 2) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
+
+struct Span {
+    const uchar *data = nullptr;
+    quint32 size = 0;
+};
+
+struct Record {
+    quint16 id = 0;
+    Span body;
+};
+
+// Walks the records of the stream from an offset; a header or body reaching past the end of
+// the stream stops the walk as broken.
+class RecordCursor {
+public:
+    RecordCursor(const QByteArray &stream, qsizetype offset)
+        : mBase(reinterpret_cast<const uchar *>(stream.constData())), mSize(stream.size()), mPos(offset) {}
+
+    enum Result { Ok, End, Broken };
+    Result next(Record &r)
+    {
+        if (mPos == mSize) return End;
+        if (mPos > mSize || mSize - mPos < 4) return Broken;
+        const quint16 id = u16(mBase + mPos);
+        const quint16 len = u16(mBase + mPos + 2);
+        if (mSize - mPos - 4 < len) return Broken;
+        r.id = id;
+        r.body = Span{mBase + mPos + 4, len};
+        mPos += 4 + qsizetype(len);
+        return Ok;
+    }
+    // The id of the record that next() would give, or 0 when there is none.
+    quint16 peekId() const { return (mPos <= mSize && mSize - mPos >= 4) ? u16(mBase + mPos) : 0; }
+
+private:
+    const uchar *mBase;
+    qsizetype mSize;
+    qsizetype mPos;
+};
+
+// A record body and the bodies of the CONTINUE records after it, read as one sequence. Text
+// characters carry a fresh flag byte at the start of each continuation (compressed or UTF-16).
+class ChunkReader {
+public:
+    explicit ChunkReader(std::vector<Span> chunks) : mChunks(std::move(chunks)) {}
+
+    bool atEnd()
+    {
+        settle();
+        return mIndex >= mChunks.size();
+    }
+    bool byte(quint8 &out)
+    {
+        settle();
+        if (mIndex >= mChunks.size()) return false;
+        out = mChunks[mIndex].data[mOffset++];
+        return true;
+    }
+    bool word(quint16 &out)
+    {
+        quint8 a, b;
+        if (!byte(a) || !byte(b)) return false;
+        out = quint16(a | (b << 8));
+        return true;
+    }
+    bool dword(quint32 &out)
+    {
+        quint16 a, b;
+        if (!word(a) || !word(b)) return false;
+        out = quint32(a) | (quint32(b) << 16);
+        return true;
+    }
+    bool skip(quint64 n)
+    {
+        while (n > 0) {
+            settle();
+            if (mIndex >= mChunks.size()) return false;
+            const quint64 take = std::min<quint64>(n, mChunks[mIndex].size - mOffset);
+            mOffset += quint32(take);
+            n -= take;
+        }
+        return true;
+    }
+    bool characters(quint32 count, bool highByte, QString &out)
+    {
+        out = QString(qsizetype(count), Qt::Uninitialized);
+        char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+        quint32 done = 0;
+        while (done < count) {
+            if (mIndex >= mChunks.size()) return false;
+            if (mOffset >= mChunks[mIndex].size) {
+                // The characters go on in the next record, which starts with its own flag byte.
+                ++mIndex;
+                mOffset = 0;
+                settle();
+                if (mIndex >= mChunks.size()) return false;
+                highByte = mChunks[mIndex].data[mOffset++] & 1;
+                continue;
+            }
+            const uchar *p = mChunks[mIndex].data + mOffset;
+            const quint32 avail = mChunks[mIndex].size - mOffset;
+            if (highByte) {
+                const quint32 n = std::min(count - done, avail / 2);
+                if (n == 0) return false;  // half a character before the record ends
+                for (quint32 i = 0; i < n; ++i) dst[done + i] = char16_t(u16(p + 2 * i));
+                mOffset += 2 * n;
+                done += n;
+            } else {
+                const quint32 n = std::min(count - done, avail);
+                for (quint32 i = 0; i < n; ++i) dst[done + i] = char16_t(p[i]);
+                mOffset += n;
+                done += n;
+            }
+        }
+        return true;
+    }
+    // A BIFF8 string with a 16-bit length: flags, optional runs and extension, characters.
+    bool unicodeString(QString &out)
+    {
+        quint16 cch;
+        quint8 flags;
+        if (!word(cch) || !byte(flags)) return false;
+        quint16 runs = 0;
+        quint32 ext = 0;
+        if ((flags & 0x08) && !word(runs)) return false;
+        if ((flags & 0x04) && !dword(ext)) return false;
+        if (!characters(cch, flags & 1, out)) return false;
+        return skip(quint64(runs) * 4) && skip(ext);
+    }
+
+private:
+    // Steps over exhausted chunks between fields (no flag byte there).
+    void settle()
+    {
+        while (mIndex < mChunks.size() && mOffset >= mChunks[mIndex].size) {
+            ++mIndex;
+            mOffset = 0;
+        }
+    }
+
+    std::vector<Span> mChunks;
+    size_t mIndex = 0;
+    quint32 mOffset = 0;
+};
+
+// The body of a record and those of the CONTINUE records that follow it.
+std::vector<Span> withContinuations(Span first, RecordCursor &cursor, bool &broken)
+{
+    std::vector<Span> chunks{first};
+    while (cursor.peekId() == CONTINUE) {
+        Record r;
+        if (cursor.next(r) != RecordCursor::Ok) {
+            broken = true;
+            break;
+        }
+        chunks.push_back(r.body);
+    }
+    return chunks;
+}
+
+QString latin1(const uchar *p, qsizetype n) { return QString::fromLatin1(reinterpret_cast<const char *>(p), n); }
+
+QString utf16(const uchar *p, qsizetype n)
+{
+    QString s(n, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(s.data());
+    for (qsizetype i = 0; i < n; ++i) dst[i] = char16_t(u16(p + 2 * i));
+    return s;
+}
+
+const char *codecName(int codepage)
+{
+    switch (codepage) {
+    case 1252: return "windows-1252";
+    case 1250: return "windows-1250";
+    case 1251: return "windows-1251";
+    case 10000: return "macintosh";
+    default: return "CP932";  // the drawing program writes Japanese Windows workbooks
+    }
+}
+
+} // namespace
+
+CellValue BiffSheet::value(int row, int column) const
+{
+    if (row < 0 || row > 0xFFFF || column < 0 || column > 0xFFFF) return {};
+    const quint32 key = (quint32(row) << 16) | quint32(column);
+    const auto it = std::lower_bound(mCells.begin(), mCells.end(), key,
+                                     [](const Entry &e, quint32 k) { return e.key < k; });
+    if (it == mCells.end() || it->key != key) return {};
+    return it->value;
+}
+
+QString BiffBook::decodeBytes(const char *data, qsizetype size) const
+{
+    if (mCodepage == 1200) return QString::fromLatin1(data, size);
+    QStringDecoder decoder(codecName(mCodepage));
+    if (!decoder.isValid()) return QString::fromLatin1(data, size);
+    return decoder.decode(QByteArrayView(data, size));
+}
+
+bool BiffBook::load(QByteArray stream)
+{
+    mStream = std::move(stream);
+    mVersion = 0;
+    mCodepage = 0;
+    mSheets.clear();
+    mStrings.clear();
+
+    RecordCursor cursor(mStream, 0);
+    Record r;
+    if (cursor.next(r) != RecordCursor::Ok || r.id != BOF || r.body.size < 4) return false;
+    const quint16 version = u16(r.body.data);
+    const quint16 type = u16(r.body.data + 2);
+    if (type != 0x0005) return false;
+    if (version == 0x0600) mVersion = 8;
+    else if (version == 0x0500) mVersion = 5;
+    else return false;
+
+    struct RawName {
+        QByteArray bytes;
+        SheetRef ref;
+    };
+    std::vector<RawName> rawNames;  // BIFF5 names wait for the code page, which may come later
+    for (;;) {
+        const RecordCursor::Result res = cursor.next(r);
+        if (res == RecordCursor::Broken) return false;
+        if (res == RecordCursor::End || r.id == EOF_) break;
+        const Span &b = r.body;
+        switch (r.id) {
+        case FILEPASS:
+            return false;  // encrypted: the cells could not be read
+        case CODEPAGE:
+            if (b.size >= 2) mCodepage = u16(b.data);
+            break;
+        case BOUNDSHEET: {
+            if (b.size < 7) return false;
+            SheetRef ref;
+            ref.offset = u32(b.data);
+            ref.type = b.data[5];
+            const quint8 cch = b.data[6];
+            if (mVersion == 8) {
+                if (b.size < 8) return false;
+                const bool high = b.data[7] & 1;
+                const quint32 need = 8 + quint32(cch) * (high ? 2 : 1);
+                if (b.size < need) return false;
+                ref.name = high ? utf16(b.data + 8, cch) : latin1(b.data + 8, cch);
+                mSheets.push_back(ref);
+            } else {
+                if (b.size < 7u + cch) return false;
+                rawNames.push_back({QByteArray(reinterpret_cast<const char *>(b.data + 7), cch), ref});
+            }
+            break;
+        }
+        case SST: {
+            if (mVersion != 8 || b.size < 8) break;
+            bool broken = false;
+            const quint32 unique = u32(b.data + 4);
+            ChunkReader reader(withContinuations(Span{b.data + 8, b.size - 8}, cursor, broken));
+            if (broken) return false;
+            // The count in the header is not trusted for the reservation: it may be anything.
+            mStrings.reserve(std::min<quint32>(unique, quint32(mStream.size() / 3)));
+            // A damaged string table keeps the strings read before the damage; cells that
+            // point past them read as error values.
+            QString s;
+            while (mStrings.size() < unique && !reader.atEnd() && reader.unicodeString(s))
+                mStrings.push_back(s);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    for (RawName &n : rawNames) {
+        n.ref.name = decodeBytes(n.bytes.constData(), n.bytes.size());
+        mSheets.push_back(n.ref);
+    }
+    return true;
+}
+
+QStringList BiffBook::sheetNames() const
+{
+    QStringList names;
+    for (const SheetRef &s : mSheets) names << s.name;
+    return names;
+}
+
+bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
+{
+    sheet.clear();
+    const auto found = std::find_if(mSheets.begin(), mSheets.end(), [&](const SheetRef &s) {
+        return (s.type == 0 || s.type == 1) && s.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (found == mSheets.end() || found->offset >= quint64(mStream.size())) return false;
+
+    RecordCursor cursor(mStream, qsizetype(found->offset));
+    Record r;
+    if (cursor.next(r) != RecordCursor::Ok || r.id != BOF || r.body.size < 4) return false;
+    const quint16 subType = u16(r.body.data + 2);
+    if (subType != 0x0010 && subType != 0x0040) return false;
+
+    std::vector<BiffSheet::Entry> &cells = sheet.mCells;
+    auto add = [&](quint16 row, quint16 col, CellValue v) {
+        cells.push_back({(quint32(row) << 16) | col, std::move(v)});
+    };
+    const bool biff8 = mVersion == 8;
+    qsizetype pendingString = -1;  // a formula whose text result is in the next STRING record
+    int depth = 1;                 // charts embedded in the sheet bring their own BOF and EOF
+
+    while (depth > 0) {
+        if (cursor.next(r) != RecordCursor::Ok) {
+            sheet.clear();
+            return false;  // the sheet ends before its EOF record
+        }
+        const Span &b = r.body;
+        if (r.id == BOF) {
+            ++depth;
+            continue;
+        }
+        if (r.id == EOF_) {
+            --depth;
+            continue;
+        }
+        if (depth > 1) continue;
+
+        bool broken = false;
+        switch (r.id) {
+        case NUMBER:
+            if (b.size < 14) { broken = true; break; }
+            add(u16(b.data), u16(b.data + 2), CellValue::fromNumber(f64(b.data + 6)));
+            break;
+        case RK:
+            if (b.size < 10) { broken = true; break; }
+            add(u16(b.data), u16(b.data + 2), CellValue::fromNumber(rkValue(u32(b.data + 6))));
+            break;
+        case MULRK: {
+            if (b.size < 12) { broken = true; break; }
+            const quint16 row = u16(b.data);
+            const quint16 first = u16(b.data + 2);
+            const quint32 n = (b.size - 6) / 6;
+            for (quint32 i = 0; i < n && first + i <= 0xFFFF; ++i)
+                add(row, quint16(first + i), CellValue::fromNumber(rkValue(u32(b.data + 4 + 6 * i + 2))));
+            break;
+        }
+        case LABELSST: {
+            if (b.size < 10) { broken = true; break; }
+            const quint32 index = u32(b.data + 6);
+            add(u16(b.data), u16(b.data + 2),
+                index < mStrings.size() ? CellValue::fromText(mStrings[index]) : CellValue::fromError(-1));
+            break;
+        }
+        case LABEL:
+        case RSTRING: {
+            if (b.size < 8) { broken = true; break; }
+            const quint16 cch = u16(b.data + 6);
+            QString text;
+            if (biff8) {
+                if (b.size < 9) { broken = true; break; }
+                const bool high = b.data[8] & 1;
+                if (b.size - 9 < quint32(cch) * (high ? 2 : 1)) { broken = true; break; }
+                text = high ? utf16(b.data + 9, cch) : latin1(b.data + 9, cch);
+            } else {
+                if (b.size - 8 < cch) { broken = true; break; }
+                text = decodeBytes(reinterpret_cast<const char *>(b.data + 8), cch);
+            }
+            add(u16(b.data), u16(b.data + 2), CellValue::fromText(text));
+            break;
+        }
+        case BOOLERR:
+            if (b.size < 8) { broken = true; break; }
+            add(u16(b.data), u16(b.data + 2),
+                b.data[7] ? CellValue::fromError(b.data[6]) : CellValue::fromBoolean(b.data[6] != 0));
+            break;
+        case FORMULA: {
+            if (b.size < 14) { broken = true; break; }
+            const uchar *v = b.data + 6;
+            CellValue value;
+            bool textFollows = false;
+            if (u16(v + 6) != 0xFFFF) {
+                value = CellValue::fromNumber(f64(v));
+            } else {
+                switch (v[0]) {
+                case 0: textFollows = true; value = CellValue::fromText(QString()); break;
+                case 1: value = CellValue::fromBoolean(v[2] != 0); break;
+                case 2: value = CellValue::fromError(v[2]); break;
+                case 3: value = CellValue::fromText(QString()); break;
+                default: break;
+                }
+            }
+            add(u16(b.data), u16(b.data + 2), value);
+            pendingString = textFollows ? qsizetype(cells.size()) - 1 : -1;
+            continue;  // a STRING record may follow (after SHRFMLA or ARRAY)
+        }
+        case STRING: {
+            if (pendingString < 0) break;
+            QString text;
+            if (biff8) {
+                ChunkReader reader(withContinuations(b, cursor, broken));
+                if (broken || !reader.unicodeString(text)) { broken = true; break; }
+            } else {
+                if (b.size < 2 || b.size - 2 < u16(b.data)) { broken = true; break; }
+                text = decodeBytes(reinterpret_cast<const char *>(b.data + 2), u16(b.data));
+            }
+            cells[size_t(pendingString)].value = CellValue::fromText(text);
+            pendingString = -1;
+            continue;
+        }
+        default:
+            continue;  // formatting, sizes, shared formulas and the like leave pendingString alone
+        }
+        if (broken) {
+            sheet.clear();
+            return false;
+        }
+        pendingString = -1;
+    }
+
+    // Records come in row order, but a later record for the same cell wins.
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const BiffSheet::Entry &a, const BiffSheet::Entry &b) { return a.key < b.key; });
+    std::vector<BiffSheet::Entry> unique;
+    unique.reserve(cells.size());
+    for (auto &e : cells) {
+        if (!unique.empty() && unique.back().key == e.key) unique.back() = std::move(e);
+        else unique.push_back(std::move(e));
+    }
+    cells = std::move(unique);
+    return true;
+}

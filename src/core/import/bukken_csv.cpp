@@ -1,0 +1,90 @@
+#include "bukken_csv.h"
+
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "shell/text_rules.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace {
+
+// A line of the file without its ending; false when the file has no more lines. Lines end in
+// CR LF as the drawing program writes them; a lone LF or CR ends a line as well.
+bool nextLine(const QString &text, qsizetype &pos, QString &line)
+{
+    if (pos >= text.size()) return false;
+    qsizetype end = pos;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    line = text.mid(pos, end - pos);
+    if (end < text.size() && text[end] == u'\r') ++end;
+    if (end < text.size() && text[end] == u'\n') ++end;
+    pos = end;
+    return true;
+}
+
+// The property number: a decimal integer, blanks around it allowed. Values far out of range
+// are held at 99999 so that a long run of digits cannot overflow.
+bool propertyNumber(const QString &field, int &n)
+{
+    const QString t = field.trimmed();
+    if (t.isEmpty()) return false;
+    int value = 0;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9') return false;
+        value = std::min(value * 10 + (c.unicode() - u'0'), 99999);
+    }
+    n = value;
+    return true;
+}
+
+} // namespace
+
+bool ParseBukkenCsv(const QByteArray &bytes, AppState &state)
+{
+    for (BukkenEntry &e : state.BukkenList) {
+        e.number.clear();
+        e.selected = 0;
+    }
+    state.BukkenCount = 0;
+    if (bytes.size() > MaxBukkenCsvSize) return false;
+
+    QStringDecoder decoder("CP932");
+    const QString text = decoder.decode(bytes);
+    qsizetype pos = 0;
+    QString line;
+    if (!nextLine(text, pos, line)) return false;  // not even a heading
+    for (;;) {
+        if (!nextLine(text, pos, line)) return false;  // the file ended where a line was due
+        // NextField counts in 16 bits; no property line comes near that length.
+        if (line.size() > 32000) return false;
+        qint16 fieldPos = 1;
+        const QString numberField = NextField(line, fieldPos);
+        int n = -1;
+        if (!propertyNumber(numberField, n) || n < 0 || n > 1001) return false;
+        if (fieldPos > line.size() + 1) return false;  // no comma: the name is missing
+        const QString name = NextField(line, fieldPos);
+        if (state.BukkenCount == 32767) return false;
+        BukkenEntry &entry = state.BukkenList[size_t(n)];
+        entry.number = QString::number(n);
+        entry.name = name;
+        ++state.BukkenCount;
+        if (pos >= text.size()) return true;
+    }
+}
+
+bool ReadBukkenCsv(const QString &dataDir, AppState &state, Messenger &messenger)
+{
+    QFile file(dataDir + QStringLiteral("登録情報.csv"));
+    QByteArray bytes;
+    bool ok = false;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxBukkenCsvSize) {
+        bytes = file.readAll();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    if (ok) ok = ParseBukkenCsv(bytes, state);
+    else ParseBukkenCsv(QByteArray(), state);  // clears the list as a read would
+    if (!ok) messenger.ShowError(24);
+    return ok;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct AppState;
+class Messenger;
+
+// Reads 登録情報.csv from the data directory into BukkenList and BukkenCount. A missing or
+// malformed file shows ERR24 and gives false; entries read before the fault keep their values.
+bool ReadBukkenCsv(const QString &dataDir, AppState &state, Messenger &messenger);
+
+// The same over the file's bytes, without a message (the reader itself, for tests and fuzzing).
+bool ParseBukkenCsv(const QByteArray &bytes, AppState &state);
+
+// The property list is a few kilobytes; a file beyond this is not one.
+inline constexpr qint64 MaxBukkenCsvSize = 8 * 1024 * 1024;

@@ -1,0 +1,242 @@
+#include "workbook_import.h"
+
+#include "shell/app_state.h"
+#include "store/database.h"
+#include "store/store_error.h"
+#include "store/transaction.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <array>
+
+namespace {
+const QString Operation = QStringLiteral("縦断面図からの取込");
+const QString SheetNames[] = {QStringLiteral("系統１"), QStringLiteral("系統２"), QStringLiteral("系統３"),
+                              QStringLiteral("系統４")};
+constexpr int FirstRow = 4, LastRow = 23;
+constexpr int LengthCol = 12, LengthCCol = 16, LengthSCol = 17;  // L, P, Q
+constexpr int PieceDCol = 20, PieceCCol = 21, PieceSCol = 22;    // T, U, V
+constexpr int LengthDCODE = 9;
+constexpr int BreakdownRows = 39;
+
+QString codeText(qint16 d, qint16 c, qint16 s)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(d).arg(c).arg(s);
+}
+}
+
+QString WorkbookPathFor(const QString &dataDir, const QString &numberText)
+{
+    const QString name = numberText + QStringLiteral(".xls");
+    const QString exact = dataDir + name;
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList entries = QDir(dataDir).entryList(QDir::Files);
+    for (const QString &e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return dataDir + e;
+    return exact;
+}
+
+WorkbookImport::WorkbookImport(Store &store, AppState &state)
+    : mStore(store), mState(state), mFactory(CreateXlsWorkbook) {}
+
+WorkbookImport::~WorkbookImport() = default;
+
+void WorkbookImport::ClearTally()
+{
+    Transaction t(mStore.EstimateDb(), Operation);
+    t.exec(QStringLiteral("DELETE FROM 集計"));
+    t.commit();
+}
+
+bool WorkbookImport::StartExcel()
+{
+    mExcel = mFactory ? mFactory() : nullptr;
+    return mExcel != nullptr;
+}
+
+void WorkbookImport::QuitExcel() { mExcel.reset(); }
+
+bool WorkbookImport::OpenBook() { return mExcel && mExcel->open(workbookPath); }
+
+void WorkbookImport::ReadKeitoSheets()
+{
+    for (const QString &name : SheetNames) {
+        if (!mExcel->selectSheet(name)) return;
+        if (!ReadKeitoSheet()) return;
+    }
+}
+
+bool WorkbookImport::ReadKeitoSheet()
+{
+    const Workbook &sheet = *mExcel;
+    const std::optional<bool> skip = CellIsZeroOrEmpty(sheet.cell(FirstRow, LengthCol));
+    if (!skip) return false;
+    if (*skip) return true;
+
+    for (int r = FirstRow; r <= LastRow; ++r) {
+        const CellValue length = sheet.cell(r, LengthCol);
+        if (!length.isEmpty()) {
+            mState.CurDCODE = LengthDCODE;
+            const auto c = CellToInt16(sheet.cell(r, LengthCCol));
+            if (!c) return false;
+            mState.CurCCODE = *c;
+            const auto s = CellToInt16(sheet.cell(r, LengthSCol));
+            if (!s) return false;
+            mState.CurSCODE = *s;
+            const auto q = CellToDouble(length);
+            if (!q) return false;
+            quantity = *q;
+            if (!AddTally()) return false;
+        }
+        if (!sheet.cell(r, PieceDCol).isEmpty()) {
+            const auto d = CellToInt16(sheet.cell(r, PieceDCol));
+            if (!d) return false;
+            mState.CurDCODE = *d;
+            const auto c = CellToInt16(sheet.cell(r, PieceCCol));
+            if (!c) return false;
+            mState.CurCCODE = *c;
+            const auto s = CellToInt16(sheet.cell(r, PieceSCol));
+            if (!s) return false;
+            mState.CurSCODE = *s;
+            quantity = 1;
+            if (!AddTally()) return false;
+        }
+    }
+    return true;
+}
+
+bool WorkbookImport::AddTally()
+{
+    // Run() keeps one statement prepared and a transaction open per workbook; on its own the
+    // insert is a transaction of its own.
+    if (mInsert) {
+        mInsert->bindValue(0, mState.CurDCODE);
+        mInsert->bindValue(1, mState.CurCCODE);
+        mInsert->bindValue(2, mState.CurSCODE);
+        mInsert->bindValue(3, quantity);
+        return mInsert->exec();
+    }
+    try {
+        Transaction t(mStore.EstimateDb(), Operation);
+        t.exec(QStringLiteral("INSERT INTO 集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)"),
+               {mState.CurDCODE, mState.CurCCODE, mState.CurSCODE, quantity});
+        t.commit();
+        return true;
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
+void WorkbookImport::BuildImportLines()
+{
+    QSqlQuery totals = Select(mStore.EstimateDb(), Operation,
+                              QStringLiteral("SELECT DCODE AS D_CODE"
+                                             "      ,CCODE AS C_CODE"
+                                             "      ,SCODE AS S_CODE"
+                                             "      ,SUM(数量) AS TTL  FROM 集計"
+                                             " GROUP BY DCODE, CCODE, SCODE"
+                                             " ORDER BY DCODE, CCODE, SCODE"));
+    QSqlQuery item(mStore.PriceMasterDb());
+    item.setForwardOnly(true);
+    if (!item.prepare(QStringLiteral("SELECT 数量書式, 単価, 種別, 形状寸法 FROM 分類小 "
+                                     " WHERE DCODE = ?   AND CCODE = ?   AND SCODE = ?")))
+        throw StoreError(Operation, item.lastError().text());
+
+    int k = 1;
+    while (totals.next()) {
+        const qint16 d = qint16(totals.value(0).toInt());
+        const qint16 c = qint16(totals.value(1).toInt());
+        const qint16 s = qint16(totals.value(2).toInt());
+        const double ttl = totals.value(3).toDouble();
+        item.bindValue(0, d);
+        item.bindValue(1, c);
+        item.bindValue(2, s);
+        if (!item.exec()) throw StoreError(Operation, item.lastError().text());
+        if (!item.next()) {
+            mOutcome.missingCodes << codeText(d, c, s);
+            continue;
+        }
+        InputLine line;
+        line.工事種別 = QStringLiteral("1");
+        line.名称 = item.value(2).toString();
+        line.形状寸法 = item.value(3).toString();
+        line.数量書式 = item.value(0).toString();
+        line.単価 = Currency::fromRaw(item.value(1).toLongLong());
+        item.finish();
+        try {
+            line.数量 = Currency::fromDouble(ttl);
+            line.金額 = (line.数量 * line.単価).truncated();
+        } catch (const CurrencyOverflow &) {
+            mOutcome.oversizedCodes << codeText(d, c, s);
+            continue;
+        }
+        if (k > BreakdownRows) {
+            ++mOutcome.leftOut;
+            continue;
+        }
+        line.行番号 = qint16(k);
+        mState.CurInputLine = line;
+        mState.BreakdownTable[size_t(k)] = mState.CurInputLine;
+        ++k;
+    }
+}
+
+void WorkbookImport::ConvertTally()
+{
+    // Built aside first, so that a failing read of the store leaves the breakdown as it was.
+    const std::array<InputLine, 40> before = mState.BreakdownTable;
+    mState.BreakdownTable.fill(InputLine{});  // ClearBreakdownTable
+    try {
+        BuildImportLines();
+    } catch (...) {
+        mState.BreakdownTable = before;
+        throw;
+    }
+    mState.WorkKindNo = 1;
+    for (int k = 1; k <= BreakdownRows; ++k) {
+        mState.CurRow = qint16(k);
+        mState.CurInputLine = mState.BreakdownTable[size_t(k)];
+        if (onShowRow) onShowRow(k);
+    }
+}
+
+void WorkbookImport::Run()
+{
+    mOutcome = ImportOutcome{};
+    const QString dataDir = mStore.paths().dir;
+    ClearTally();
+    if (StartExcel()) {
+        int count = 0;
+        for (int n = 1; n <= 1000; ++n)
+            if (mState.BukkenList[size_t(n)].selected == 1) ++count;
+        int index = 0;
+        for (int n = 1; n <= 1000; ++n) {
+            const BukkenEntry &entry = mState.BukkenList[size_t(n)];
+            if (entry.selected != 1 || entry.number.isEmpty()) continue;
+            ++index;
+            if (onWorkbook) onWorkbook(index, count, entry.name);
+            workbookPath = WorkbookPathFor(dataDir, entry.number);
+            if (!OpenBook()) {
+                ++mOutcome.workbooksMissed;
+                continue;
+            }
+            ++mOutcome.workbooksRead;
+            // One transaction per workbook: what was read before a failure stays booked.
+            Transaction t(mStore.EstimateDb(), Operation);
+            mInsert = std::make_unique<QSqlQuery>(mStore.EstimateDb());
+            if (!mInsert->prepare(QStringLiteral("INSERT INTO 集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)"))) {
+                const QString detail = mInsert->lastError().text();
+                mInsert.reset();
+                throw StoreError(Operation, detail);
+            }
+            ReadKeitoSheets();
+            mInsert.reset();
+            t.commit();
+            mExcel->close();
+        }
+        QuitExcel();
+    }
+    if (onConverting) onConverting();
+    ConvertTally();
+}

@@ -1,0 +1,426 @@
+#include "import/biff_book.h"
+#include "import/xls_workbook.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTest>
+#include <QtEndian>
+#include <cstring>
+
+Q_DECLARE_METATYPE(CellValue)
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(path));
+    return f.readAll();
+}
+QString generated(const char *name) { return QStringLiteral(IMPORT_WORKBOOKS "/") + QLatin1String(name); }
+QString committed(const char *name) { return QStringLiteral(IMPORT_FIXTURES "/") + QLatin1String(name); }
+
+// Little-endian pieces of record bodies.
+QByteArray u8(int v) { return QByteArray(1, char(v)); }
+QByteArray u16(int v) { char b[2]; qToLittleEndian<quint16>(quint16(v), b); return QByteArray(b, 2); }
+QByteArray u32(quint32 v) { char b[4]; qToLittleEndian<quint32>(v, b); return QByteArray(b, 4); }
+QByteArray f64(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    char b[8];
+    qToLittleEndian<quint64>(bits, b);
+    return QByteArray(b, 8);
+}
+QByteArray latin(const char *s) { return QByteArray(s); }
+QByteArray utf16(const QString &s)
+{
+    QByteArray out;
+    for (QChar c : s) out += u16(c.unicode());
+    return out;
+}
+QByteArray cell(int row, int col) { return u16(row) + u16(col) + u16(15); }
+
+// A workbook stream put together record by record: globals with the sheet names, then each
+// sheet's records; BOUNDSHEET offsets are filled in when the stream is finished.
+class StreamBuilder {
+public:
+    explicit StreamBuilder(int version = 0x0600) : mVersion(version) {}
+    StreamBuilder &global(int id, const QByteArray &body) { mGlobals += rec(id, body); return *this; }
+    StreamBuilder &sheet(const QByteArray &nameField, const QByteArray &records, int type = 0)
+    {
+        mSheets.push_back({nameField, records, type});
+        return *this;
+    }
+    QByteArray build() const
+    {
+        QByteArray globals = rec(0x0809, u16(mVersion) + u16(0x0005) + QByteArray(4, 0)) + mGlobals;
+        qsizetype boundSize = 0;
+        for (const auto &s : mSheets) boundSize += 4 + 6 + s.name.size();
+        qsizetype offset = globals.size() + boundSize + 4;  // + the globals' EOF
+        QByteArray bounds, bodies;
+        for (const auto &s : mSheets) {
+            bounds += rec(0x0085, u32(quint32(offset)) + u8(0) + u8(s.type) + s.name);
+            const QByteArray body = rec(0x0809, u16(mVersion) + u16(0x0010) + QByteArray(4, 0)) + s.records + rec(0x000A, {});
+            bodies += body;
+            offset += body.size();
+        }
+        return globals + bounds + rec(0x000A, {}) + bodies;
+    }
+    static QByteArray rec(int id, const QByteArray &body) { return u16(id) + u16(int(body.size())) + body; }
+    // A BIFF8 sheet name field: length, flag, characters.
+    static QByteArray name8(const QString &name)
+    {
+        bool wide = false;
+        for (QChar c : name) wide |= c.unicode() > 0xff;
+        return u8(int(name.size())) + u8(wide ? 1 : 0) + (wide ? utf16(name) : name.toLatin1());
+    }
+
+private:
+    struct Sheet {
+        QByteArray name, records;
+        int type;
+    };
+    int mVersion;
+    QByteArray mGlobals;
+    std::vector<Sheet> mSheets;
+};
+
+QByteArray rec(int id, const QByteArray &body) { return StreamBuilder::rec(id, body); }
+
+} // namespace
+
+// The .xls reader: names, shared strings and every kind of cell value as spreadsheet programs
+// write them, and files that are damaged or something else altogether.
+class TestXlsReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sheetNamesOfGeneratedAndWrittenFiles()
+    {
+        XlsWorkbook wb;
+        QVERIFY(wb.open(generated("formatted.xls")));
+        QCOMPARE(wb.book().sheetNames(),
+                 (QStringList{"表紙", "系統１", "メモ", "系統２", "集計表"}));
+        QVERIFY(wb.selectSheet(QStringLiteral("系統１")));
+        QVERIFY(!wb.selectSheet(QStringLiteral("系統３")));
+        QCOMPARE(wb.cell(4, 12), CellValue{});  // no sheet picked after a failed pick
+
+        QVERIFY(wb.open(generated("no_keito.xls")));
+        QVERIFY(!wb.selectSheet(QStringLiteral("系統１")));  // "系統1" has a half-width digit
+        QVERIFY(wb.selectSheet(QStringLiteral("SHEET1")));   // other names compare without case
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<CellValue>("expected");
+        using C = CellValue;
+        const QString forms = generated("number_forms.xls");
+        QTest::newRow("number as text") << forms << "系統１" << 4 << 12 << C::fromText("12.5");
+        QTest::newRow("code as text with blanks") << forms << "系統１" << 4 << 17 << C::fromText(" 7 ");
+        QTest::newRow("integer (RK)") << forms << "系統１" << 5 << 12 << C::fromNumber(2);
+        QTest::newRow("hundredths (RK)") << forms << "系統１" << 6 << 12 << C::fromNumber(0.1);
+        QTest::newRow("decimal (NUMBER)") << forms << "系統１" << 7 << 12 << C::fromNumber(1234567.891);
+        QTest::newRow("negative half") << forms << "系統１" << 9 << 12 << C::fromNumber(-70000.5);
+        QTest::newRow("full-width text") << forms << "系統２" << 4 << 12 << C::fromText("１．５");
+        QTest::newRow("blank cell") << forms << "系統１" << 4 << 13 << C{};
+        QTest::newRow("beyond the sheet") << forms << "系統１" << 60000 << 200 << C{};
+
+        const QString fmt = generated("formatted.xls");
+        QTest::newRow("merged title") << fmt << "系統１" << 1 << 1 << C::fromText("系統１　管路延長");
+        QTest::newRow("styled number") << fmt << "系統１" << 5 << 12 << C::fromNumber(1.25);
+        QTest::newRow("repeated shared string") << fmt << "系統１" << 23 << 3 << C::fromText("塩ビ管");
+        QTest::newRow("last string of a long table") << fmt << "メモ" << 150 << 10
+                                                      << C::fromText("メモ1499 排水桝・汚水管の設置");
+        QTest::newRow("latin string of a long table") << fmt << "メモ" << 100 << 10
+                                                       << C::fromText("note 0999 plain latin text");
+
+        const QString f = committed("formulas/formulas.xls");
+        QTest::newRow("formula number") << f << "系統１" << 4 << 12 << C::fromNumber(2.5);
+        QTest::newRow("formula text result") << f << "系統１" << 4 << 20 << C::fromText("5");
+        QTest::newRow("constants side by side (MULRK)") << f << "系統１" << 5 << 21 << C::fromNumber(2);
+        QTest::newRow("formula empty text") << f << "系統１" << 6 << 12 << C::fromText("");
+        QTest::newRow("formula inexact sum") << f << "系統１" << 7 << 12 << C::fromNumber(0.1 + 0.2);
+        QTest::newRow("formula referring to a cell") << f << "系統１" << 7 << 17 << C::fromNumber(7);
+        QTest::newRow("formula error") << f << "系統２" << 1 << 2 << C::fromError(7);
+        QTest::newRow("formula boolean") << f << "系統２" << 1 << 3 << C::fromBoolean(true);
+        QTest::newRow("boolean constant, stored as a number") << f << "系統２" << 1 << 4 << C::fromNumber(0);
+        QTest::newRow("text constant") << f << "系統２" << 1 << 5 << C::fromText("排水桝");
+    }
+    void cells()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(CellValue, expected);
+        XlsWorkbook wb;
+        QVERIFY(wb.open(file));
+        QVERIFY(wb.selectSheet(sheet));
+        const CellValue got = wb.cell(row, col);
+        QCOMPARE(int(got.kind), int(expected.kind));
+        QCOMPARE(got.number, expected.number);
+        QCOMPARE(got.text, expected.text);
+    }
+
+    // A text result longer than one record goes on in CONTINUE records.
+    void longFormulaTextAcrossRecords()
+    {
+        XlsWorkbook wb;
+        QVERIFY(wb.open(committed("formulas/formulas.xls")));
+        QVERIFY(wb.selectSheet(QStringLiteral("系統２")));
+        QCOMPARE(wb.cell(1, 1).text, QStringLiteral("排水").repeated(3000));
+    }
+
+    void everySharedStringOfALongTable()
+    {
+        XlsWorkbook wb;
+        QVERIFY(wb.open(generated("formatted.xls")));
+        QVERIFY(wb.selectSheet(QStringLiteral("メモ")));
+        for (int i = 0; i < 1500; ++i) {
+            const QString want = i % 3 ? QStringLiteral("メモ%1 排水桝・汚水管の設置").arg(i, 4, 10, QChar(u'0'))
+                                       : QStringLiteral("note %1 plain latin text").arg(i, 4, 10, QChar(u'0'));
+            QCOMPARE(wb.cell(i / 10 + 1, i % 10 + 1).text, want);
+        }
+    }
+
+    // Records put together by hand, for what no writer at hand produces on purpose.
+    void handBuiltRecords_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<int>("row");  // 0-based
+        QTest::addColumn<int>("col");
+        QTest::addColumn<CellValue>("expected");
+        using C = CellValue;
+        const QByteArray name = StreamBuilder::name8(QStringLiteral("系統１"));
+        auto one = [&](const QByteArray &records, const QByteArray &globals = {}) {
+            StreamBuilder b;
+            if (!globals.isEmpty()) b.global(0x00FC, globals);
+            return b.sheet(name, records).build();
+        };
+
+        QTest::newRow("LABEL compressed") << one(rec(0x0204, cell(3, 11) + u16(3) + u8(0) + latin("abc")))
+                                          << 3 << 11 << C::fromText("abc");
+        QTest::newRow("LABEL UTF-16") << one(rec(0x0204, cell(3, 11) + u16(2) + u8(1) + utf16("排水")))
+                                      << 3 << 11 << C::fromText("排水");
+        QTest::newRow("RSTRING with runs") << one(rec(0x00D6, cell(0, 0) + u16(2) + u8(0) + latin("ab") + u8(1) + QByteArray(4, 0)))
+                                           << 0 << 0 << C::fromText("ab");
+        QTest::newRow("BOOLERR true") << one(rec(0x0205, cell(1, 1) + u8(1) + u8(0))) << 1 << 1 << C::fromBoolean(true);
+        QTest::newRow("BOOLERR error") << one(rec(0x0205, cell(1, 1) + u8(0x2A) + u8(1))) << 1 << 1 << C::fromError(0x2A);
+        QTest::newRow("RK integer") << one(rec(0x027E, cell(0, 0) + u32(quint32(-5) << 2 | 2))) << 0 << 0 << C::fromNumber(-5);
+        QTest::newRow("RK integer hundredths") << one(rec(0x027E, cell(0, 0) + u32(1250u << 2 | 3))) << 0 << 0 << C::fromNumber(12.5);
+        QTest::newRow("RK float") << one(rec(0x027E, cell(0, 0) + u32(0x40040000))) << 0 << 0 << C::fromNumber(2.5);
+        QTest::newRow("MULRK third value") << one(rec(0x00BD, u16(2) + u16(5) + u16(15) + u32(1u << 2 | 2) + u16(15) + u32(2u << 2 | 2)
+                                                                + u16(15) + u32(3u << 2 | 2) + u16(7)))
+                                           << 2 << 7 << C::fromNumber(3);
+        const QByteArray formulaString = cell(4, 2) + u8(0) + QByteArray(5, 0) + u16(0xFFFF) + u16(0) + u32(0) + u16(0);
+        QTest::newRow("FORMULA text in STRING") << one(rec(0x0006, formulaString) + rec(0x0207, u16(1) + u8(1) + utf16("桝")))
+                                                << 4 << 2 << C::fromText("桝");
+        QTest::newRow("FORMULA text after SHRFMLA") << one(rec(0x0006, formulaString) + rec(0x04BC, QByteArray(10, 0))
+                                                           + rec(0x0207, u16(1) + u8(0) + latin("x")))
+                                                    << 4 << 2 << C::fromText("x");
+        QTest::newRow("FORMULA text in STRING and CONTINUE")
+            << one(rec(0x0006, formulaString) + rec(0x0207, u16(4) + u8(0) + latin("ab")) + rec(0x003C, u8(1) + utf16("排水")))
+            << 4 << 2 << C::fromText("ab排水");
+        QTest::newRow("FORMULA text without STRING") << one(rec(0x0006, formulaString) + rec(0x0203, cell(9, 9) + f64(1)))
+                                                     << 4 << 2 << C::fromText("");
+        QTest::newRow("FORMULA empty text") << one(rec(0x0006, cell(0, 0) + u8(3) + QByteArray(5, 0) + u16(0xFFFF) + QByteArray(8, 0)))
+                                            << 0 << 0 << C::fromText("");
+        QTest::newRow("later record for the same cell wins")
+            << one(rec(0x0203, cell(0, 0) + f64(1)) + rec(0x0203, cell(0, 0) + f64(2))) << 0 << 0 << C::fromNumber(2);
+        QTest::newRow("embedded chart records are not cells")
+            << one(rec(0x0809, u16(0x0600) + u16(0x0020) + QByteArray(4, 0)) + rec(0x0203, cell(0, 0) + f64(9)) + rec(0x000A, {})
+                   + rec(0x0203, cell(0, 1) + f64(4)))
+            << 0 << 0 << C{};
+        QTest::newRow("cells after an embedded chart")
+            << one(rec(0x0809, u16(0x0600) + u16(0x0020) + QByteArray(4, 0)) + rec(0x000A, {}) + rec(0x0203, cell(0, 1) + f64(4)))
+            << 0 << 1 << C::fromNumber(4);
+
+        // Shared strings: the second string starts compressed, goes on in UTF-16 in the first
+        // CONTINUE and compressed again in the second; the third has runs and an extension
+        // that are cut by a record boundary without a flag byte.
+        const QByteArray sst = u32(3) + u32(3) + u16(1) + u8(0) + latin("A") + u16(6) + u8(0) + latin("ab");
+        const QByteArray cont1 = u8(1) + utf16("排水");
+        const QByteArray cont2 = u8(0) + latin("cd") + u16(2) + u8(0x0C) + u16(1) + u32(3) + latin("xy") + QByteArray(2, 0);
+        const QByteArray cont3 = QByteArray(2, 0) + QByteArray(3, 0);
+        StreamBuilder sb;
+        sb.global(0x00FC, sst).global(0x003C, cont1).global(0x003C, cont2).global(0x003C, cont3);
+        auto sstCell = [&](int index) {
+            StreamBuilder b = sb;
+            return b.sheet(name, rec(0x00FD, cell(0, 0) + u32(quint32(index)))).build();
+        };
+        QTest::newRow("SST first") << sstCell(0) << 0 << 0 << C::fromText("A");
+        QTest::newRow("SST switching across CONTINUE") << sstCell(1) << 0 << 0 << C::fromText("ab排水cd");
+        QTest::newRow("SST runs and extension across CONTINUE") << sstCell(2) << 0 << 0 << C::fromText("xy");
+        QTest::newRow("SST index beyond the table") << sstCell(3) << 0 << 0 << C::fromError(-1);
+    }
+    void handBuiltRecords()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(CellValue, expected);
+        BiffBook book;
+        QVERIFY(book.load(stream));
+        BiffSheet sheet;
+        QVERIFY(book.readSheet(QStringLiteral("系統１"), sheet));
+        const CellValue got = sheet.value(row, col);
+        QCOMPARE(int(got.kind), int(expected.kind));
+        QCOMPARE(got.number, expected.number);
+        QCOMPARE(got.text, expected.text);
+    }
+
+    // The older format of a "Book" stream: names and texts in the workbook's code page.
+    void biff5NamesAndTextsInTheCodePage()
+    {
+        QStringEncoder enc("CP932");
+        const QByteArray sjisName = enc.encode(QStringLiteral("系統１"));
+        const QByteArray sjisText = enc.encode(QStringLiteral("汚水桝"));
+        StreamBuilder b(0x0500);
+        b.global(0x0042, u16(932));
+        b.sheet(u8(int(sjisName.size())) + sjisName,
+                rec(0x0204, cell(3, 11) + u16(int(sjisText.size())) + sjisText) + rec(0x0203, cell(3, 15) + f64(3)));
+        BiffBook book;
+        QVERIFY(book.load(b.build()));
+        QCOMPARE(book.version(), 5);
+        BiffSheet sheet;
+        QVERIFY(book.readSheet(QStringLiteral("系統１"), sheet));
+        QCOMPARE(sheet.value(3, 11).text, QStringLiteral("汚水桝"));
+        QCOMPARE(sheet.value(3, 15).number, 3.0);
+    }
+
+    // Structures whose lengths or offsets point outside the data: refused, not read past.
+    void brokenStreams_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<bool>("loads");
+        const QByteArray name = StreamBuilder::name8(QStringLiteral("系統１"));
+        const QByteArray good = StreamBuilder().sheet(name, rec(0x0203, cell(3, 11) + f64(1))).build();
+
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("not a BOF") << rec(0x0203, QByteArray(14, 0)) << false;
+        QTest::newRow("BOF of a sheet first") << rec(0x0809, u16(0x0600) + u16(0x0010)) << false;
+        QTest::newRow("unknown version") << rec(0x0809, u16(0x0400) + u16(0x0005)) << false;
+        QTest::newRow("short BOF") << rec(0x0809, u16(0x0600)) << false;
+        QTest::newRow("record longer than the stream")
+            << rec(0x0809, u16(0x0600) + u16(0x0005)) + u16(0x0085) + u16(500) + QByteArray(20, 'x') << false;
+        QTest::newRow("encrypted") << StreamBuilder().global(0x002F, QByteArray(6, 0)).sheet(name, {}).build() << false;
+        QTest::newRow("sheet name longer than its record")
+            << StreamBuilder().sheet(u8(200) + u8(1) + utf16("系統１"), {}).build() << false;
+        QTest::newRow("string table counting more than it holds")
+            << StreamBuilder().global(0x00FC, u32(0xFFFFFFFF) + u32(0xFFFFFFFF) + u16(60000) + u8(1) + latin("ab"))
+                   .sheet(name, rec(0x00FD, cell(0, 0) + u32(0)))
+                   .build()
+            << true;
+        QTest::newRow("cell record too short") << StreamBuilder().sheet(name, rec(0x0203, cell(3, 11))).build() << true;
+        QTest::newRow("LABEL longer than its record")
+            << StreamBuilder().sheet(name, rec(0x0204, cell(0, 0) + u16(9000) + u8(1) + latin("ab"))).build() << true;
+        QTest::newRow("MULRK without values") << StreamBuilder().sheet(name, rec(0x00BD, u16(0) + u16(0) + u16(0))).build() << true;
+        QTest::newRow("sheet cut before its EOF") << good.left(good.size() - 4) << true;
+        QByteArray farOffset = good;
+        const qsizetype bound = farOffset.indexOf(QByteArray::fromHex("8500"));
+        qToLittleEndian<quint32>(0x7FFFFFF0u, farOffset.data() + bound + 4);
+        QTest::newRow("sheet offset beyond the stream") << farOffset << true;
+        QByteArray intoGlobals = good;
+        qToLittleEndian<quint32>(4u, intoGlobals.data() + bound + 4);
+        QTest::newRow("sheet offset inside a record") << intoGlobals << true;
+    }
+    void brokenStreams()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(bool, loads);
+        BiffBook book;
+        QCOMPARE(book.load(stream), loads);
+        if (!loads) return;
+        BiffSheet sheet;
+        if (book.readSheet(QStringLiteral("系統１"), sheet)) {
+            // What a damaged sheet gives is either nothing or an error value, never garbage text.
+            const CellValue v = sheet.value(0, 0);
+            QVERIFY(v.kind == CellValue::Kind::Empty || v.kind == CellValue::Kind::Error);
+        }
+    }
+
+    // Whole files cut short or with bytes changed, and files of another kind under the name:
+    // each either fails to open or reads without harm.
+    void damagedAndForeignFiles()
+    {
+        const QByteArray good = fileBytes(generated("same_triple.xls"));
+        auto exercise = [](const QByteArray &bytes) {
+            XlsWorkbook wb;
+            if (!wb.openBytes(bytes)) return false;
+            for (const char *s : {"系統１", "系統２", "系統３", "系統４"}) {
+                if (!wb.selectSheet(QString::fromUtf8(s))) continue;
+                for (int r = 1; r <= 30; ++r)
+                    for (int c = 1; c <= 25; ++c) (void)wb.cell(r, c);
+            }
+            return true;
+        };
+        QVERIFY(exercise(good));
+        for (qsizetype n = 0; n < good.size(); n += 97) exercise(good.left(n));
+        QVERIFY(!exercise(good.left(good.size() / 2)));
+        QRandomGenerator rng(20240607);
+        for (int i = 0; i < 1500; ++i) {
+            QByteArray bad = good;
+            const int flips = 1 + int(rng.bounded(8));
+            for (int f = 0; f < flips; ++f) bad[qsizetype(rng.bounded(quint32(bad.size())))] = char(rng.bounded(256));
+            exercise(bad);
+        }
+        QVERIFY(!exercise(QByteArray("番号,物件名\r\n12,A\r\n")));
+        QVERIFY(!exercise(QByteArray::fromHex("89504E470D0A1A0A0000000D49484452")));
+        QVERIFY(!exercise(QByteArray(4096, '\0')));
+        QVERIFY(!exercise(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\xff')));
+
+        XlsWorkbook wb;
+        QVERIFY(!wb.open(QStringLiteral("/nonexistent/12.xls")));
+        QVERIFY(!wb.open(QStringLiteral(IMPORT_WORKBOOKS)));  // a folder
+    }
+
+    void conversions_data()
+    {
+        QTest::addColumn<CellValue>("cell");
+        QTest::addColumn<QString>("asDouble");  // "fail" or the number
+        QTest::addColumn<QString>("asInt16");
+        QTest::addColumn<QString>("zeroOrEmpty");
+        using C = CellValue;
+        QTest::newRow("empty") << C{} << "0" << "0" << "true";
+        QTest::newRow("empty text") << C::fromText("") << "0" << "0" << "true";
+        QTest::newRow("zero") << C::fromNumber(0) << "0" << "0" << "true";
+        QTest::newRow("12.5") << C::fromNumber(12.5) << "12.5" << "12" << "false";
+        QTest::newRow("13.5 to even") << C::fromNumber(13.5) << "13.5" << "14" << "false";
+        QTest::newRow("-2.5 to even") << C::fromNumber(-2.5) << "-2.5" << "-2" << "false";
+        QTest::newRow("32767.4") << C::fromNumber(32767.4) << "32767.4" << "32767" << "false";
+        QTest::newRow("32767.5 out of range") << C::fromNumber(32767.5) << "32767.5" << "fail" << "false";
+        QTest::newRow("-32768") << C::fromNumber(-32768) << "-32768" << "-32768" << "false";
+        QTest::newRow("text number") << C::fromText(" 7 ") << "7" << "7" << "false";
+        QTest::newRow("text zero") << C::fromText("0") << "0" << "0" << "true";
+        QTest::newRow("full-width text") << C::fromText("１２．５") << "12.5" << "12" << "false";
+        QTest::newRow("text word") << C::fromText("延長") << "fail" << "fail" << "fail";
+        QTest::newRow("text infinity") << C::fromText("inf") << "fail" << "fail" << "fail";
+        QTest::newRow("blank text") << C::fromText("  ") << "fail" << "fail" << "fail";
+        QTest::newRow("true") << C::fromBoolean(true) << "-1" << "-1" << "false";
+        QTest::newRow("false") << C::fromBoolean(false) << "0" << "0" << "true";
+        QTest::newRow("error") << C::fromError(7) << "fail" << "fail" << "fail";
+        QTest::newRow("not a number") << C::fromNumber(std::numeric_limits<double>::quiet_NaN()) << "fail" << "fail" << "fail";
+    }
+    void conversions()
+    {
+        QFETCH(CellValue, cell);
+        QFETCH(QString, asDouble);
+        QFETCH(QString, asInt16);
+        QFETCH(QString, zeroOrEmpty);
+        const auto d = CellToDouble(cell);
+        QCOMPARE(d ? QString::number(*d) : QStringLiteral("fail"), asDouble);
+        const auto i = CellToInt16(cell);
+        QCOMPARE(i ? QString::number(*i) : QStringLiteral("fail"), asInt16);
+        const auto z = CellIsZeroOrEmpty(cell);
+        QCOMPARE(z ? QString(*z ? "true" : "false") : QStringLiteral("fail"), zeroOrEmpty);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsReader)
+#include "test_xls_reader.moc"

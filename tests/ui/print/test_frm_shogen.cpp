@@ -1,0 +1,262 @@
+#include "print/frm_shogen.h"
+#include "store/print_settings.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// The dialog over real files, with the font dialog scripted.
+struct Settings {
+    TestDataDir d;
+    ScriptedMessenger messenger;
+    std::unique_ptr<frmShogen> dialog;
+    QList<QFont> offered;                  // fonts the font dialog was opened with
+    std::optional<QFont> answer;           // what it gives back; nothing for cancel
+
+    void open()
+    {
+        dialog = std::make_unique<frmShogen>(d.store(), d.state, messenger);
+        dialog->setFontChooser([this](const QFont &initial, QWidget *) {
+            offered << initial;
+            return answer;
+        });
+        dialog->show();
+    }
+    QLineEdit *box(int i) { return dialog->findChild<QLineEdit *>(QStringLiteral("Text1_%1").arg(i)); }
+    void ok() { dialog->findChild<QPushButton *>(QStringLiteral("Com_Ok"))->click(); }
+    void cancel() { dialog->findChild<QPushButton *>(QStringLiteral("Com_Can"))->click(); }
+    void ctrlPress(int i, Qt::KeyboardModifiers mods = Qt::ControlModifier)
+    {
+        QTest::mousePress(box(i), Qt::LeftButton, mods, box(i)->rect().center());
+        QTest::mouseRelease(box(i), Qt::LeftButton, mods, box(i)->rect().center());
+    }
+    QVariant stored(int id, const char *column)
+    {
+        return TestDataDir::scalar(d.store().PriceMasterDb(),
+                                   QStringLiteral("SELECT %1 FROM 緒言 WHERE ID = ?").arg(QString::fromUtf8(column)), {id});
+    }
+};
+}
+
+// The company settings dialog: loading, the check before storing, fonts, and what reaches the file.
+class FrmShogenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void showsTheSettingsWithTheirFonts()
+    {
+        Settings s;
+        s.d.state.PrintSettings[4].斜体 = true;
+        s.open();
+        for (int i = 0; i < 8; ++i) QCOMPARE(s.box(i)->text(), s.d.state.PrintSettings[i].文字);
+        QCOMPARE(s.box(8)->text(), QStringLiteral("10"));
+        QCOMPARE(s.box(9)->text(), QStringLiteral("3"));
+        QCOMPARE(s.box(2)->font().family(), QStringLiteral("ＭＳ 明朝"));
+        QCOMPARE(s.box(2)->font().pointSize(), 16);
+        QVERIFY(s.box(2)->font().bold());
+        QVERIFY(!s.box(3)->font().bold());
+        QVERIFY(s.box(4)->font().italic());
+        // the longest sample text is seen whole
+        QVERIFY(s.box(2)->fontMetrics().horizontalAdvance(s.box(2)->text()) < s.box(2)->width());
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("tax");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("storedTax");
+        QTest::addColumn<int>("storedWidth");
+        QTest::newRow("company empty and tax letters: only the first") << "" << "abc" << "x" << 10 << 0 << 0;
+        QTest::newRow("tax empty") << "社" << "" << "3" << 13 << 0 << 0;
+        QTest::newRow("tax letters before width letters") << "社" << "abc" << "x" << 13 << 0 << 0;
+        QTest::newRow("tax beyond 16 bits") << "社" << "40000" << "3" << 13 << 0 << 0;
+        QTest::newRow("width empty") << "社" << "8" << "" << 23 << 0 << 0;
+        QTest::newRow("width letters") << "社" << "8" << "太" << 23 << 0 << 0;
+        QTest::newRow("width 0") << "社" << "8" << "0" << 23 << 0 << 0;
+        QTest::newRow("width -2") << "社" << "8" << "-2" << 23 << 0 << 0;
+        QTest::newRow("width 0.6 is below 1") << "社" << "8" << "0.6" << 23 << 0 << 0;
+        QTest::newRow("width beyond 16 bits") << "社" << "8" << "70000" << 23 << 0 << 0;
+        QTest::newRow("width 1") << "社" << "8" << "1" << 0 << 8 << 1;
+        QTest::newRow("width 12 beyond the label's range") << "社" << "8" << "12" << 0 << 8 << 12;
+        QTest::newRow("tax 8.5 to even 8") << "社" << "8.5" << "3" << 0 << 8 << 3;
+        QTest::newRow("tax 9.5 to even 10, width 2.5 to 2") << "社" << "9.5" << "2.5" << 0 << 10 << 2;
+        QTest::newRow("grouped and blanks") << "社" << " 1,000 " << "3" << 0 << 1000 << 3;
+        QTest::newRow("negative tax accepted") << "社" << "-5" << "3" << 0 << -5 << 3;
+    }
+    void check()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, tax);
+        QFETCH(QString, width);
+        QFETCH(int, error);
+        QFETCH(int, storedTax);
+        QFETCH(int, storedWidth);
+        Settings s;
+        s.open();
+        QSignalSpy accepted(s.dialog.get(), &QDialog::accepted);
+        s.box(2)->setText(company);
+        s.box(8)->setText(tax);
+        s.box(9)->setText(width);
+        s.ok();
+        if (error) {
+            QCOMPARE(s.messenger.errors, QStringList{ErrorText(error)});
+            QVERIFY(s.dialog->isVisible());
+            QCOMPARE(accepted.count(), 0);
+            QCOMPARE(s.stored(8, "数値").toInt(), 10);
+            QCOMPARE(s.stored(9, "数値").toInt(), 3);
+            QCOMPARE(s.d.state.TaxRate, qint16(10));
+            QCOMPARE(s.box(8)->text(), tax);
+            return;
+        }
+        QVERIFY(s.messenger.errors.isEmpty());
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(s.stored(2, "文字").toString(), company);
+        QCOMPARE(s.stored(8, "数値").toInt(), storedTax);
+        QCOMPARE(s.stored(9, "数値").toInt(), storedWidth);
+        // read back at once: the sheet's totals and the printing use them without a restart
+        QCOMPARE(int(s.d.state.TaxRate), storedTax);
+        QCOMPARE(int(s.d.state.ThickLineWidth), storedWidth);
+    }
+
+    void textsAreStoredAsTyped()
+    {
+        Settings s;
+        s.open();
+        s.box(0)->setText(QStringLiteral("O'Hara 設備 'quoted'"));
+        s.box(7)->clear();
+        s.ok();
+        QCOMPARE(s.stored(0, "文字").toString(), QStringLiteral("O'Hara 設備 'quoted'"));
+        QCOMPARE(s.stored(7, "文字").toString(), QString(""));
+        QCOMPARE(s.d.state.PrintSettings[0].文字, QStringLiteral("O'Hara 設備 'quoted'"));
+    }
+
+    void cancelledFontChoiceStaysInMemoryOnly()
+    {
+        Settings s;
+        s.open();
+        QFont bold(QStringLiteral("IPAGothic"), 12);
+        bold.setBold(true);
+        s.answer = bold;
+        s.ctrlPress(7);
+        QCOMPARE(s.offered.size(), 1);
+        QCOMPARE(s.offered[0].family(), QStringLiteral("ＭＳ 明朝"));
+        QCOMPARE(s.offered[0].pointSize(), 9);
+        QVERIFY(!s.offered[0].bold());
+        const PrintSettingRow &fax = s.d.state.PrintSettings[7];
+        QVERIFY(fax.太文字);
+        QCOMPARE(fax.サイズ, qint16(12));
+        QCOMPARE(fax.フォント, QStringLiteral("IPAGothic"));
+        QVERIFY(s.box(7)->font().bold());
+        s.box(0)->setText(QStringLiteral("入力したが取り消す"));
+        s.cancel();
+        QVERIFY(!s.dialog->isVisible());
+        // nothing reached the file
+        QCOMPARE(s.stored(7, "太文字").toInt(), 0);
+        QCOMPARE(s.stored(7, "フォント").toString(), QStringLiteral("ＭＳ 明朝"));
+        QVERIFY(s.stored(0, "文字").toString() != QStringLiteral("入力したが取り消す"));
+        // the memory keeps the font, and the next Ok stores it
+        QVERIFY(s.d.state.PrintSettings[7].太文字);
+        Settings &again = s;
+        again.open();
+        QVERIFY(again.box(7)->font().bold());
+        again.ok();
+        QCOMPARE(s.stored(7, "太文字").toInt(), 1);
+        QCOMPARE(s.stored(7, "サイズ").toInt(), 12);
+    }
+
+    void fontDialogCancelKeepsTheRow()
+    {
+        Settings s;
+        s.open();
+        const PrintSettingRow before = s.d.state.PrintSettings[2];
+        s.answer.reset();
+        s.ctrlPress(2);
+        QCOMPARE(s.offered.size(), 1);
+        QVERIFY(s.offered[0].bold());
+        QCOMPARE(s.offered[0].pointSize(), 16);
+        const PrintSettingRow &after = s.d.state.PrintSettings[2];
+        QCOMPARE(after.フォント, before.フォント);
+        QCOMPARE(after.サイズ, before.サイズ);
+        QCOMPARE(after.太文字, before.太文字);
+        QCOMPARE(after.斜体, before.斜体);
+    }
+
+    void fontChoice_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<int>("storedSize");
+        QTest::newRow("same face keeps the stored name") << "IPAMincho" << 10.0 << QStringLiteral("ＭＳ 明朝") << 10;
+        QTest::newRow("another face") << "IPAGothic" << 11.0 << QStringLiteral("IPAGothic") << 11;
+        QTest::newRow("10.5 points to even 10") << "IPAMincho" << 10.5 << QStringLiteral("ＭＳ 明朝") << 10;
+        QTest::newRow("11.5 points to even 12") << "IPAMincho" << 11.5 << QStringLiteral("ＭＳ 明朝") << 12;
+    }
+    void fontChoice()
+    {
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QFETCH(QString, storedName);
+        QFETCH(int, storedSize);
+        Settings s;
+        s.open();
+        QFont f(family);
+        f.setPointSizeF(points);
+        f.setItalic(true);
+        s.answer = f;
+        s.ctrlPress(5);
+        const PrintSettingRow &row = s.d.state.PrintSettings[5];
+        QCOMPARE(row.フォント, storedName);
+        QCOMPARE(int(row.サイズ), storedSize);
+        QVERIFY(row.斜体);
+    }
+
+    void onlyCtrlAloneOpensTheFontDialog_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("plain press places the caret") << 0 << 0 << false;
+        QTest::newRow("Ctrl+Shift") << 0 << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+Alt") << 3 << int(Qt::ControlModifier | Qt::AltModifier) << false;
+        QTest::newRow("Ctrl on the tax box") << 8 << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl on the width box") << 9 << int(Qt::ControlModifier) << true;
+    }
+    void onlyCtrlAloneOpensTheFontDialog()
+    {
+        QFETCH(int, box);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        Settings s;
+        s.open();
+        s.ctrlPress(box, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(s.offered.size(), opens ? 1 : 0);
+    }
+
+    void storeFailureKeepsTheDialogOpen()
+    {
+        Settings s;
+        TestDataDir::exec(s.d.store().PriceMasterDb(),
+                          QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON 緒言 WHEN NEW.ID = 9 BEGIN SELECT RAISE(ABORT, 'read-only'); END"));
+        s.open();
+        s.box(8)->setText(QStringLiteral("5"));
+        s.ok();
+        QCOMPARE(s.messenger.informations.size(), 1);
+        QVERIFY(s.messenger.informations.first().contains(QStringLiteral("read-only")));
+        QVERIFY(s.dialog->isVisible());
+        QCOMPARE(s.stored(8, "数値").toInt(), 10);
+        QCOMPARE(s.d.state.PrintSettings[8].数値, qint16(10));
+        QCOMPARE(s.d.state.TaxRate, qint16(10));
+    }
+};
+
+QTEST_MAIN(FrmShogenTest)
+#include "test_frm_shogen.moc"
