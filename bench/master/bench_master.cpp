@@ -1,0 +1,98 @@
+// The classification editor on a large master: 200 large classes, 200 middle classes in the first
+// and 2,000 small classes in its first middle class, the lists the editor shows on activation.
+#include "bench_main.h"
+
+#include "master/class_grid.h"
+#include "master/frm_sub3.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "store/database.h"
+#include "store/print_settings.h"
+#include "store/transaction.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+class SilentMessenger : public Messenger {
+public:
+    void errorBox(const QString &text) override { throw std::runtime_error(text.toStdString()); }
+    int questionBox(const QString &) override { return No; }
+    void information(const QString &, const QString &text) override { throw std::runtime_error(text.toStdString()); }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+};
+
+struct LargeMaster {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    AppState state;
+    SilentMessenger messenger;
+    QMdiArea area;
+    frmSub3 *window = nullptr;
+
+    LargeMaster()
+    {
+        store = std::make_unique<Store>(dir.path());
+        store->OpenDatabases();
+        ResetProgramState(*store, state);
+        Transaction t(store->PriceMasterDb(), QStringLiteral("benchmark master"));
+        for (const char *table : {"分類小", "分類中", "分類大"})
+            t.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+        for (int d = 1; d <= 200; ++d)
+            t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {d, QStringLiteral("大分類　給排水設備その%1").arg(d)});
+        for (int c = 1; c <= 200; ++c)
+            t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, ?)"), {c, QStringLiteral("中分類　硬質塩化ビニル管%1").arg(c)});
+        for (int s = 1; s <= 2000; ++s)
+            t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, ?, ?, 'ｍ', ?, 'ＶＰ管', ?)"),
+                   {s, QStringLiteral("ＶＰ管　φ%1").arg(s), qint64(s) * 10000, QStringLiteral("φ%1").arg(s)});
+        t.commit();
+
+        area.resize(900, 700);
+        area.show();
+        window = new frmSub3(*store, state, messenger);
+        QMdiSubWindow *sub = area.addSubWindow(window);
+        sub->show();
+        area.setActiveSubWindow(sub);
+        QTest::qWait(20);
+        if (window->findChild<ClassGrid *>(QStringLiteral("Grid3"))->rowCount() != 2001)
+            throw std::runtime_error("the small-class list is not the expected one");
+    }
+};
+
+LargeMaster &master()
+{
+    static LargeMaster m;
+    return m;
+}
+
+// Activation: the three lists filled from the file and the window painted.
+void BM_EditorActivation(benchmark::State &state)
+{
+    LargeMaster &m = master();
+    for (auto _ : state) {
+        m.window->Form_Activate();
+        m.window->repaint();
+    }
+}
+BENCHMARK(BM_EditorActivation)->Unit(benchmark::kMillisecond);
+
+// A press on the first large class: the middle and small lists filled again and painted.
+void BM_PressLargeClass(benchmark::State &state)
+{
+    LargeMaster &m = master();
+    ClassGrid *grid = m.window->findChild<ClassGrid *>(QStringLiteral("Grid1"));
+    const QPoint first = grid->visualItemRect(grid->item(0, 0)).center();
+    for (auto _ : state) {
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, first);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, first);
+        m.window->repaint();
+    }
+}
+BENCHMARK(BM_PressLargeClass)->Unit(benchmark::kMillisecond);
+}
+
+CORVASSA_BENCHMARK_MAIN()
