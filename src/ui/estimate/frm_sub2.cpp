@@ -1,7 +1,302 @@
 #include "frm_sub2.h"
+#include "frm_bunrui.h"
+#include "frm_sub1.h"
+#include "import/section_import.h"
+#include "estimate/breakdown_rules.h"
+#include "master/frm_sub3.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "shell/text_rules.h"
+#include "store/input_lines.h"
+#include "store/store_error.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+// Design sizes are twips of a 96-dpi screen.
+constexpr int px(int twips) { return (twips + 7) / 15; }
+
+struct Column {
+    int twips;
+    Qt::Alignment align;
+};
+// 番号, name, shape, quantity, unit, unit price, amount, remarks.
+const Column Columns[8] = {
+    {530, Qt::AlignHCenter | Qt::AlignVCenter}, {2600, Qt::AlignLeft | Qt::AlignBottom},
+    {1700, Qt::AlignLeft | Qt::AlignBottom},    {1300, Qt::AlignRight | Qt::AlignBottom},
+    {700, Qt::AlignLeft | Qt::AlignBottom},     {1300, Qt::AlignRight | Qt::AlignBottom},
+    {1520, Qt::AlignRight | Qt::AlignBottom},   {1720, Qt::AlignLeft | Qt::AlignBottom},
+};
+constexpr int RowCount = 40;   // row 0 is the heading row
+constexpr int RowTwips = 300;
+}
 
 frmSub2::frmSub2(Store &store, AppState &state, Messenger &messenger, frmSub1 *sheet, QWidget *parent)
-    : QWidget(parent), mStore(store), mState(state), mMessenger(messenger), mSheet(sheet)
+    : QWidget(parent), mStore(store), mState(state), mMessenger(messenger), mSheet(sheet),
+      mMenuBar(new QMenuBar(this))
 {
     setObjectName(QStringLiteral("frmSub2"));
+    setWindowTitle(QStringLiteral("内訳書"));
+    setAttribute(Qt::WA_DeleteOnClose);  // ended means gone: the next breakdown is built afresh
+
+    auto menu = [this](const char *name, const QString &caption) {
+        QMenu *m = mMenuBar->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        return m;
+    };
+    auto item = [this](QMenu *m, const char *name, const QString &caption, void (frmSub2::*slot)()) {
+        m->addAction(caption, this, slot)->setObjectName(QLatin1String(name));
+    };
+    QMenu *v = menu("MENU_V", QStringLiteral("表示"));
+    item(v, "MENU_V1", QStringLiteral("内訳編集終了"), &frmSub2::MENU_V1);
+    QMenu *e = menu("MENU_E", QStringLiteral("編集"));
+    item(e, "MENU_E1", QStringLiteral("入力データの全消去"), &frmSub2::MENU_E1);
+    e->addSeparator()->setObjectName(QStringLiteral("MENU_L1"));
+    item(e, "MENU_E2", QStringLiteral("縦断面図からの取込"), &frmSub2::MENU_E2);
+    e->addSeparator()->setObjectName(QStringLiteral("MENU_L2"));
+    item(e, "MENU_E3", QStringLiteral("材料の編集"), &frmSub2::MENU_E3);
+
+    auto *page = new QWidget(this);
+    page->setFixedSize(px(11715) + 4, px(7500) + 28);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(mMenuBar);
+    layout->addWidget(page);
+
+    mName = new QLabel(page);
+    mName->setObjectName(QStringLiteral("Lbl_Name"));
+    mName->setFont(QFont(QStringLiteral("ＭＳ 明朝"), 24));
+    mName->setGeometry(px(1080), px(180), px(7980 - 1080) - 8, 40);
+
+    const QFont gothic12(QStringLiteral("ＭＳ ゴシック"), 12);
+    auto *numberCaption = new QLabel(QStringLiteral("見積番号："), page);
+    numberCaption->setFont(gothic12);
+    numberCaption->setGeometry(px(7980), px(180) + 8, px(9120 - 7980) + 4, 24);
+    mNumber = new QLabel(page);
+    mNumber->setObjectName(QStringLiteral("Lbl_NO"));
+    mNumber->setFont(gothic12);
+    mNumber->setGeometry(px(9120) + 4, px(180) + 8, px(11715 - 9120) - 4, 24);
+
+    mGrid = new QTableWidget(RowCount, 8, page);
+    mGrid->setObjectName(QStringLiteral("Grid1"));
+    mGrid->setAccessibleName(QStringLiteral("内訳"));
+    mGrid->setGeometry(px(60), px(900), px(11655), px(6615));
+    buildGrid();
+
+    auto *totalCaption = new QLabel(QStringLiteral("合　計"), page);
+    totalCaption->setGeometry(px(6880), px(7500), px(8190 - 6880), 22);
+    mTotal = new QLabel(page);
+    mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
+    mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mTotal->setGeometry(px(8190), px(7500), px(1520), 22);  // under the amount column
+
+    // Opening: the line's name, the estimate number, then the rows stored for this line.
+    mName->setText(mState.CurLine.名称);
+    mNumber->setText(mState.HeaderRecord.見積番号);
+    try {
+        ReadBreakdown(mStore, mState, mState.CurLine.行番号);
+        mLoaded = true;
+    } catch (const StoreError &e) {
+        mMessenger.failure(e.operation(), e.detail());
+    }
+    ShowAllBreakdownRows();
+    mGrid->setCurrentCell(1, 1);
+    ComputeBreakdownTotal();
+
+    connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub2::onCellDoubleClicked);
+}
+
+void frmSub2::buildGrid()
+{
+    mGrid->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
+    mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mGrid->setWordWrap(false);
+    mGrid->verticalHeader()->hide();
+    mGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    mGrid->verticalHeader()->setMinimumSectionSize(px(RowTwips));
+    mGrid->verticalHeader()->setDefaultSectionSize(px(RowTwips));
+
+    // Row 0 holds the headings; the header view shows them so they stay in view while the rows
+    // scroll, as the fixed row of the grid always did.
+    const QString headings[8] = {QStringLiteral("番号"), mState.CoverTexts[9].Text1, mState.CoverTexts[10].Text1,
+                                 QStringLiteral("数量"), QStringLiteral("単位"), QStringLiteral("単価"),
+                                 QStringLiteral("金額"), QStringLiteral("摘要")};
+    QHeaderView *header = mGrid->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setHighlightSections(false);
+    header->setFixedHeight(px(RowTwips) + 2);
+    header->setMinimumSectionSize(10);
+    for (int c = 0; c < 8; ++c) {
+        mGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(headings[c]));
+        auto *heading = new QTableWidgetItem(headings[c]);
+        heading->setFlags(Qt::NoItemFlags);
+        mGrid->setItem(0, c, heading);
+        mGrid->setColumnWidth(c, px(Columns[c].twips));
+    }
+    mGrid->setRowHidden(0, true);
+
+    const QBrush fixedBrush = mGrid->palette().button();
+    for (int r = 1; r < RowCount; ++r) {
+        auto *number = new QTableWidgetItem(QString::number(r));
+        number->setFlags(Qt::ItemIsEnabled);
+        number->setTextAlignment(Columns[0].align);
+        number->setBackground(fixedBrush);
+        mGrid->setItem(r, 0, number);
+        for (int c = 1; c < 8; ++c) {
+            auto *cell = new QTableWidgetItem;
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            cell->setTextAlignment(Columns[c].align);
+            mGrid->setItem(r, c, cell);
+        }
+    }
+}
+
+void frmSub2::writeRow(int row, const InputLine &line)
+{
+    if (row < 1 || row >= RowCount) return;
+    const QString texts[8] = {QString(),
+                              line.名称,
+                              line.形状寸法,
+                              line.数量.isZero() ? QString() : CurrencyText(line.数量),
+                              line.数量書式,
+                              FormatAmount(line.単価, AmountPattern::Blank),
+                              FormatAmount(line.金額, AmountPattern::Blank),
+                              line.備考};
+    for (int c = 1; c < 8; ++c) mGrid->item(row, c)->setText(texts[c]);
+}
+
+void frmSub2::ShowBreakdownRow(int row) { writeRow(row, mState.CurInputLine); }
+
+void frmSub2::ShowAllBreakdownRows()
+{
+    for (int r = 1; r < RowCount; ++r) writeRow(r, mState.BreakdownTable[r]);
+}
+
+bool frmSub2::ComputeBreakdownTotal()
+{
+    try {
+        mState.BreakdownTotal = BreakdownSum(mState.BreakdownTable);
+    } catch (const CurrencyOverflow &e) {
+        mTotal->setText(QStringLiteral("―"));
+        mMessenger.failure(QStringLiteral("内訳の合計の計算"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    mTotal->setText(FormatAmount(mState.BreakdownTotal, AmountPattern::Zero));
+    return true;
+}
+
+void frmSub2::ClearBreakdownTable() { mState.BreakdownTable.fill(InputLine()); }
+
+void frmSub2::onCellDoubleClicked(int row, int)
+{
+    if (!mLoaded || row < 1 || row >= RowCount) return;
+    mState.CurRow = qint16(row);
+    mState.CurInputLine = mState.BreakdownTable[row];
+    {
+        frmBunrui picker(mStore, mState, mMessenger, this, this);
+        picker.exec();
+    }
+    ComputeBreakdownTotal();
+    mGrid->setCurrentCell(row, 1);
+}
+
+bool frmSub2::finishBreakdown()
+{
+    if (!mLoaded) return true;  // nothing was read, so nothing may replace the stored rows
+    if (!ComputeBreakdownTotal()) return false;
+    // The stored key is the slot; keep every row's own number in step with it.
+    for (int i = 1; i < RowCount; ++i)
+        if (!mState.BreakdownTable[i].数量.isZero()) mState.BreakdownTable[i].行番号 = qint16(i);
+    try {
+        WriteBreakdown(mStore, mState);
+    } catch (const StoreError &e) {
+        mMessenger.failure(e.operation(), e.detail());
+        return false;
+    }
+    mState.CurLine.金額 = mState.BreakdownTotal;
+    mState.CurRow = mState.SavedSheetRow;
+    const int row = mState.CurRow;
+    if (mSheet) mSheet->ShowEstimateLine(row);
+    if (row >= 1 && row <= 23) mState.LineTable[row] = mState.CurLine;
+    if (mSheet) {
+        try {
+            mSheet->ComputeTotals();
+        } catch (const CurrencyOverflow &e) {
+            mMessenger.failure(QStringLiteral("見積の合計の計算"), QString::fromUtf8(e.what()));
+        }
+    }
+    return true;
+}
+
+void frmSub2::MENU_V1() { close(); }
+
+void frmSub2::closeEvent(QCloseEvent *event)
+{
+    // However the window is closed, its rows go to the line first; a failure keeps it open.
+    if (!mFinished && !finishBreakdown()) {
+        event->ignore();
+        return;
+    }
+    mFinished = true;
+    event->accept();
+}
+
+void frmSub2::MENU_E1()
+{
+    if (mMessenger.AskQuestion(7) != Messenger::Yes) return;
+    try {
+        DeleteBreakdown(mStore, mState);
+    } catch (const StoreError &e) {
+        mMessenger.failure(e.operation(), e.detail());
+        return;
+    }
+    ClearBreakdownTable();
+    ShowAllBreakdownRows();
+    ComputeBreakdownTotal();
+    mState.DataChanged = 1;
+}
+
+void frmSub2::MENU_E2() { ImportFromSectionDrawings(mStore, mState, mMessenger, this, this); }
+
+void frmSub2::MENU_E3()
+{
+    QMdiArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) area = sub->mdiArea();
+    if (!area) {
+        // Shown on its own, the sheet has no frame to hold the editor: a window of its own.
+        if (!mEditor) {
+            mEditor = new frmSub3(mStore, mState, mMessenger);
+            mEditor->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        mEditor->show();
+        mEditor->raise();
+        mEditor->activateWindow();
+        return;
+    }
+    for (QMdiSubWindow *sub : area->subWindowList()) {
+        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmSub3")) {
+            area->setActiveSubWindow(sub);
+            return;
+        }
+    }
+    auto *editor = new frmSub3(mStore, mState, mMessenger);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = area->addSubWindow(editor);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &QObject::destroyed, sub, [sub] { sub->close(); });
+    sub->show();
+    area->setActiveSubWindow(sub);
 }

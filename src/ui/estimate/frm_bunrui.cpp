@@ -1,0 +1,491 @@
+#include "frm_bunrui.h"
+#include "frm_sub2.h"
+#include "estimate/breakdown_rules.h"
+#include "master/classification_store.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "shell/text_rules.h"
+#include "store/input_lines.h"
+#include "store/store_error.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int px(int twips) { return (twips + 7) / 15; }
+
+const QString TooLargeText = QStringLiteral("金額が扱える範囲を超えています。数量と単価を確かめてください。");
+
+// A box's limit binds what is typed; a longer stored value is shown whole rather than cut.
+void setLimitedText(QLineEdit *box, const QString &text, int limit)
+{
+    box->setMaxLength(qMax(limit, int(text.size())));
+    box->setText(text);
+}
+
+QLineEdit *numberBox(QWidget *parent, const char *name, int limit)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setMaxLength(limit);
+    box->setAlignment(Qt::AlignRight);
+    // Numbers are typed half-width; the input method starts off.
+    box->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin);
+    return box;
+}
+
+QLineEdit *textBox(QWidget *parent, const char *name, int limit)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setMaxLength(limit);
+    return box;
+}
+
+// A caption in front of a box; it names the box for screen readers too.
+QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(text);
+    return label;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+}
+
+frmBunrui::frmBunrui(Store &store, AppState &state, Messenger &messenger, frmSub2 *sheet, QWidget *parent)
+    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger), mSheet(sheet), mRow(state.CurRow)
+{
+    setObjectName(QStringLiteral("frmBunrui"));
+    setWindowTitle(QStringLiteral("項目選択"));
+
+    mListPanel = buildListPanel();
+    mDetailPanel = buildDetailPanel();
+    mManualPanel = buildManualPanel();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    for (QWidget *panel : {static_cast<QWidget *>(mListPanel), static_cast<QWidget *>(mDetailPanel),
+                           static_cast<QWidget *>(mManualPanel)}) {
+        panel->setFixedSize(px(5325), px(4470));
+        layout->addWidget(panel);
+    }
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Showing: the large classes, nothing chosen yet.
+    setWindowTitle(QStringLiteral("大分類 項目選択"));
+    mState.CurDCODE = 0;
+    mState.CurCCODE = 0;
+    mState.CurSCODE = 0;
+    showPanel(mListPanel);
+    readLevel([this] {
+        std::vector<Entry> list;
+        for (const MajorClass &m : ReadMajorClasses(mStore)) list.push_back({m.DCODE, m.名称});
+        return list;
+    });
+}
+
+QPushButton *frmBunrui::cancelButton(QWidget *panel)
+{
+    QPushButton *b = button(panel, "Com_Can", QStringLiteral("ｷｬﾝｾﾙ"));
+    connect(b, &QPushButton::clicked, this, &frmBunrui::Com_Can);
+    return b;
+}
+
+QFrame *frmBunrui::buildListPanel()
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("frm大分類"));
+    mList = new QTreeWidget(panel);
+    mList->setObjectName(QStringLiteral("ListView1"));
+    mList->setAccessibleName(QStringLiteral("名称"));
+    mList->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
+    mList->setColumnCount(1);
+    mList->setHeaderLabels({QStringLiteral("名称")});
+    mList->header()->resizeSection(0, px(4500));
+    mList->header()->setStretchLastSection(false);
+    mList->setRootIsDecorated(false);
+    mList->setUniformRowHeights(true);
+    mList->setSelectionMode(QAbstractItemView::SingleSelection);
+    mList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mList->installEventFilter(this);
+    connect(mList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { ChooseEntry(mList->indexOfTopLevelItem(item) + 1); });
+
+    QPushButton *edit = button(panel, "Com_IN", QStringLiteral("全項目編集"));
+    QPushButton *del = button(panel, "Com_Dai_Del", QStringLiteral("行削除"));
+    connect(edit, &QPushButton::clicked, this, &frmBunrui::Com_IN);
+    connect(del, &QPushButton::clicked, this, &frmBunrui::Com_Dai_Del);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cancelButton(panel));
+    buttons->addStretch();
+    buttons->addWidget(edit);
+    buttons->addStretch();
+    buttons->addWidget(del);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mList, 1);
+    layout->addLayout(buttons);
+    return panel;
+}
+
+QGroupBox *frmBunrui::buildDetailPanel()
+{
+    auto *panel = new QGroupBox(QStringLiteral("詳細データ入力"), this);
+    panel->setObjectName(QStringLiteral("frm細分類"));
+    mItemName = new QLabel(panel);
+    mItemName->setObjectName(QStringLiteral("LblShosai"));
+    mItemName->setWordWrap(true);
+    mItemShape = new QLabel(panel);
+    mItemShape->setObjectName(QStringLiteral("LblRyakushou"));
+    mItemShape->setWordWrap(true);
+    mSuu[0] = numberBox(panel, "Suu_0", 8);
+    mSuu[1] = numberBox(panel, "Suu_1", 8);
+    mSuu[2] = textBox(panel, "Suu_2", 14);
+    mUnit = new QLabel(panel);
+    mUnit->setObjectName(QStringLiteral("LblTani"));
+    auto *note = new QLabel(QStringLiteral("ここで単価の修正を行うと、登録済みの単価が変更されます。"), panel);
+    note->setWordWrap(true);
+
+    auto *nameCaption = new QLabel(QStringLiteral("名　　称"), panel);
+    auto *shapeCaption = new QLabel(QStringLiteral("形状・寸法"), panel);
+    mItemName->setAccessibleName(nameCaption->text());
+    mItemShape->setAccessibleName(shapeCaption->text());
+
+    for (QLineEdit *box : {mSuu[0], mSuu[1]}) box->setFixedWidth(110);
+    auto *grid = new QGridLayout;
+    grid->addWidget(nameCaption, 0, 0);
+    grid->addWidget(mItemName, 0, 1, 1, 3);
+    grid->addWidget(shapeCaption, 1, 0);
+    grid->addWidget(mItemShape, 1, 1, 1, 3);
+    grid->addWidget(caption(QStringLiteral("数量"), mSuu[0], panel), 2, 0);
+    grid->addWidget(mSuu[0], 2, 1);
+    grid->addWidget(mUnit, 2, 2);
+    grid->addWidget(caption(QStringLiteral("単価"), mSuu[1], panel), 3, 0);
+    grid->addWidget(mSuu[1], 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("円"), panel), 3, 2);
+    grid->addWidget(caption(QStringLiteral("備考"), mSuu[2], panel), 4, 0);
+    grid->addWidget(mSuu[2], 4, 1, 1, 3);
+    grid->setColumnStretch(3, 1);
+
+    mDetailOk = button(panel, "Com_Sai_Ok", QStringLiteral("ok"));
+    connect(mDetailOk, &QPushButton::clicked, this, &frmBunrui::Com_Sai_Ok);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cancelButton(panel));
+    buttons->addStretch();
+    buttons->addWidget(mDetailOk);
+
+    auto *layout = new QVBoxLayout(panel);
+    layout->addLayout(grid);
+    layout->addWidget(note);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    return panel;
+}
+
+QFrame *frmBunrui::buildManualPanel()
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("frm手入力"));
+    mInTe[0] = textBox(panel, "IN_te_0", 24);
+    mInTe[1] = textBox(panel, "IN_te_1", 15);
+    mInTe[2] = numberBox(panel, "IN_te_2", 8);
+    mInTe[3] = numberBox(panel, "IN_te_3", 4);
+    mInTe[3]->setInputMethodHints(Qt::ImhPreferLatin);
+    mInTe[4] = numberBox(panel, "IN_te_4", 7);
+    mInTe[5] = textBox(panel, "IN_te_5", 16);
+    for (int i : {2, 4}) mInTe[i]->setFixedWidth(110);
+    mInTe[3]->setFixedWidth(70);
+
+    const QString captions[6] = {QStringLiteral("名　　称"), QStringLiteral("形状・寸法"), QStringLiteral("数量"),
+                                 QStringLiteral("数量単位"), QStringLiteral("単価"), QStringLiteral("備考")};
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < 6; ++i) {
+        grid->addWidget(caption(captions[i], mInTe[i], panel), i, 0);
+        const bool narrow = i == 2 || i == 3 || i == 4;
+        grid->addWidget(mInTe[i], i, 1, 1, narrow ? 1 : 3);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("円"), panel), 4, 2);
+    grid->setColumnStretch(3, 1);
+
+    mManualOk = button(panel, "Com_Te_Ok", QStringLiteral("ok"));
+    connect(mManualOk, &QPushButton::clicked, this, &frmBunrui::Com_Te_Ok);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cancelButton(panel));
+    buttons->addStretch();
+    buttons->addWidget(mManualOk);
+
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(grid);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    return panel;
+}
+
+void frmBunrui::showPanel(QWidget *panel)
+{
+    for (QWidget *p : {static_cast<QWidget *>(mListPanel), static_cast<QWidget *>(mDetailPanel),
+                       static_cast<QWidget *>(mManualPanel)})
+        p->setVisible(p == panel);
+    // Enter confirms the panel that is shown; on the list it walks down instead.
+    mDetailOk->setDefault(panel == mDetailPanel);
+    mManualOk->setDefault(panel == mManualPanel);
+}
+
+void frmBunrui::fillList(const std::vector<Entry> &entries)
+{
+    // The table of codes grows with the level, so every entry shown can be chosen.
+    mList->clear();
+    mRowCodes.assign(1, 0);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(entries.size()));
+    for (const Entry &e : entries) {
+        items << new QTreeWidgetItem(QStringList{e.name});
+        mRowCodes.push_back(e.code);
+    }
+    mList->addTopLevelItems(items);
+    if (!items.isEmpty()) mList->setCurrentItem(items.first());
+}
+
+bool frmBunrui::readLevel(const std::function<std::vector<Entry>()> &read)
+{
+    try {
+        fillList(read());
+        return true;
+    } catch (const StoreError &e) {
+        fillList({});
+        mMessenger.failure(e.operation(), e.detail());
+        return false;
+    }
+}
+
+void frmBunrui::ChooseEntry(int position)
+{
+    if (position < 1 || position >= int(mRowCodes.size())) return;
+    const qint16 code = mRowCodes[size_t(position)];
+    switch (mLevel) {
+    case Level::Major:
+        mState.CurDCODE = code;
+        mLevel = Level::Middle;
+        setWindowTitle(QStringLiteral("中分類 項目選択"));
+        readLevel([this] {
+            std::vector<Entry> list;
+            for (const MiddleClass &m : ReadMiddleClasses(mStore, mState.CurDCODE)) list.push_back({m.CCODE, m.名称});
+            return list;
+        });
+        break;
+    case Level::Middle:
+        mState.CurCCODE = code;
+        mLevel = Level::Minor;
+        setWindowTitle(QStringLiteral("小分類 項目選択"));
+        readLevel([this] {
+            std::vector<Entry> list;
+            for (const MinorClass &m : ReadMinorClasses(mStore, mState.CurDCODE, mState.CurCCODE))
+                list.push_back({m.SCODE, m.名称});
+            return list;
+        });
+        break;
+    case Level::Minor:
+        setWindowTitle(QStringLiteral("数量・金額・備考　入力"));
+        mState.CurSCODE = code;
+        項目設定();
+        break;
+    case Level::Done:
+        break;
+    }
+}
+
+bool frmBunrui::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mList->currentItem()) {
+            ChooseEntry(mList->indexOfTopLevelItem(mList->currentItem()) + 1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmBunrui::項目設定()
+{
+    std::optional<MinorClass> item;
+    try {
+        item = ReadMinorClass(mStore, mState.CurDCODE, mState.CurCCODE, mState.CurSCODE);
+    } catch (const StoreError &e) {
+        mMessenger.failure(e.operation(), e.detail());
+        return;
+    }
+    if (!item) {
+        mMessenger.ShowError(4);  // the item is gone from the master
+        return;
+    }
+    InputLine &l = mState.CurInputLine;
+    l.行番号 = qint16(mRow);
+    l.工事種別 = QString::number(mState.WorkKindNo);
+    l.名称 = item->種別;
+    l.形状寸法 = item->形状寸法;
+    l.数量 = Currency();
+    l.数量書式 = item->数量書式;
+    l.単価 = item->単価;
+    l.金額 = Currency();
+    l.備考.clear();
+
+    mItemName->setText(l.名称);
+    mItemShape->setText(l.形状寸法);
+    mUnit->setText(l.数量書式);
+    mSuu[0]->clear();
+    setLimitedText(mSuu[1], CurrencyText(l.単価), 8);
+    mSuu[2]->clear();
+    mLevel = Level::Done;
+    showPanel(mDetailPanel);
+    mSuu[0]->setFocus();
+}
+
+bool frmBunrui::enteredAmount(Currency quantity, Currency unitPrice, Currency &amount)
+{
+    try {
+        amount = EnteredAmount(quantity, unitPrice);
+        InputLine probe;
+        probe.金額 = amount;
+        BreakdownSumWith(mState.BreakdownTable, mRow, probe);
+        return true;
+    } catch (const CurrencyOverflow &) {
+        mMessenger.errorBox(TooLargeText);
+        return false;
+    }
+}
+
+void frmBunrui::Com_Sai_Ok()
+{
+    if (!rowInRange()) return reject();
+    Currency quantity, price, amount;
+    try {
+        if (!ReadDetailNumber(mSuu[0]->text(), quantity)) {
+            mMessenger.ShowError(5);
+            return;
+        }
+        if (!ReadDetailNumber(mSuu[1]->text(), price)) {
+            mMessenger.ShowError(6);
+            return;
+        }
+    } catch (const CurrencyOverflow &) {
+        mMessenger.errorBox(TooLargeText);
+        return;
+    }
+    if (!enteredAmount(quantity, price, amount)) return;
+
+    InputLine &l = mState.CurInputLine;
+    if (price != l.単価) {
+        // A corrected price is the item's price from now on.
+        const Currency before = l.単価;
+        l.単価 = price;
+        try {
+            UpdateMinorClassPrice(mStore, mState);
+        } catch (const StoreError &e) {
+            l.単価 = before;
+            mMessenger.failure(e.operation(), e.detail());
+            return;
+        }
+    }
+    l.数量 = quantity;
+    l.金額 = amount;
+    l.備考 = mSuu[2]->text();
+    if (mSheet) mSheet->ShowBreakdownRow(mRow);
+    mState.BreakdownTable[size_t(mRow)] = l;
+    mState.DataChanged = 1;
+    accept();
+}
+
+void frmBunrui::Com_IN()
+{
+    if (!rowInRange()) return reject();
+    setWindowTitle(QStringLiteral("全項目編集"));
+    showPanel(mManualPanel);
+    InputLine &l = mState.CurInputLine;
+    l = mState.BreakdownTable[size_t(mRow)];
+    l.行番号 = qint16(mRow);
+    setLimitedText(mInTe[0], l.名称, 24);
+    setLimitedText(mInTe[1], l.形状寸法, 15);
+    setLimitedText(mInTe[2], CurrencyText(l.数量), 8);
+    setLimitedText(mInTe[3], l.数量書式, 4);
+    setLimitedText(mInTe[4], CurrencyText(l.単価), 7);
+    setLimitedText(mInTe[5], l.備考, 16);
+    mInTe[0]->setFocus();
+}
+
+void frmBunrui::Com_Te_Ok()
+{
+    if (!rowInRange()) return reject();
+    Currency quantity, price, amount;
+    try {
+        if (mInTe[0]->text().isEmpty()) {
+            mMessenger.ShowError(26);
+            return;
+        }
+        if (!ReadGroupedNumber(mInTe[2]->text(), quantity)) {
+            mMessenger.ShowError(5);
+            return;
+        }
+        if (mInTe[3]->text().isEmpty()) {
+            mMessenger.ShowError(27);
+            return;
+        }
+        if (!ReadGroupedNumber(mInTe[4]->text(), price)) {
+            mMessenger.ShowError(6);
+            return;
+        }
+    } catch (const CurrencyOverflow &) {
+        mMessenger.errorBox(TooLargeText);
+        return;
+    }
+    if (!enteredAmount(quantity, price, amount)) return;
+
+    InputLine &l = mState.CurInputLine;
+    l.行番号 = qint16(mRow);
+    l.名称 = mInTe[0]->text();
+    l.形状寸法 = mInTe[1]->text();
+    l.数量 = quantity;
+    l.数量書式 = mInTe[3]->text();
+    l.単価 = price;
+    l.金額 = amount;
+    l.備考 = mInTe[5]->text();
+    if (mSheet) mSheet->ShowBreakdownRow(mRow);
+    mState.BreakdownTable[size_t(mRow)] = l;
+    if (mSheet) mSheet->ComputeBreakdownTotal();
+    mState.DataChanged = 1;
+    accept();
+}
+
+void frmBunrui::Com_Dai_Del()
+{
+    if (!rowInRange()) return reject();
+    mState.BreakdownTable[size_t(mRow)] = InputLine();
+    mState.CurInputLine = InputLine();
+    if (mSheet) {
+        mSheet->ShowBreakdownRow(mRow);
+        mSheet->ComputeBreakdownTotal();
+    }
+    mState.DataChanged = 1;
+    accept();
+}
+
+void frmBunrui::Com_Can() { reject(); }
+
+bool frmBunrui::rowInRange() const { return mRow >= 1 && mRow <= 39; }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Messenger;
+class Store;
+struct AppState;
+class Currency;
+class frmSub2;
+
+// Fills or changes one breakdown row (the row being worked on, CurInputLine): by walking the
+// unit-price master down to a priced item and typing its quantity, by typing every field, or
+// by emptying the row. Run with exec() by the breakdown sheet and destroyed afterwards.
+class frmBunrui : public QDialog {
+    Q_OBJECT
+public:
+    frmBunrui(Store &store, AppState &state, Messenger &messenger, frmSub2 *sheet, QWidget *parent = nullptr);
+
+    // Acts on the list entry at position (1 upwards) as a double click on it does.
+    void ChooseEntry(int position);
+    // Loads the chosen priced item (CurDCODE, CurCCODE, CurSCODE) into CurInputLine and shows
+    // the detail panel.
+    void 項目設定();
+
+    void Com_Sai_Ok();   // detail panel ok
+    void Com_Te_Ok();    // manual panel ok
+    void Com_IN();       // 全項目編集
+    void Com_Dai_Del();  // 行削除
+    void Com_Can();      // ｷｬﾝｾﾙ
+
+    QTreeWidget *list() const { return mList; }
+    // Code of the entry at each list position (slot 0 unused); as long as the level.
+    const std::vector<qint16> &rowCodes() const { return mRowCodes; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Level { Major, Middle, Minor, Done };
+    QFrame *buildListPanel();
+    QGroupBox *buildDetailPanel();
+    QFrame *buildManualPanel();
+    QPushButton *cancelButton(QWidget *panel);
+    void showPanel(QWidget *panel);
+    // Only a sheet row (1 to 39) can be changed; anything else ends the form unchanged.
+    bool rowInRange() const;
+    // One entry of a level: the code of that level and the name shown.
+    struct Entry {
+        qint16 code;
+        QString name;
+    };
+    void fillList(const std::vector<Entry> &entries);
+    bool readLevel(const std::function<std::vector<Entry>()> &read);
+    // Amount of the row being entered; false, after a message, when it or the breakdown total
+    // it makes is beyond the currency range.
+    bool enteredAmount(Currency quantity, Currency unitPrice, Currency &amount);
+
+    Store &mStore;
+    AppState &mState;
+    Messenger &mMessenger;
+    frmSub2 *mSheet;
+    const int mRow;  // breakdown row being edited
+    Level mLevel = Level::Major;
+    std::vector<qint16> mRowCodes{0};
+
+    QFrame *mListPanel;
+    QGroupBox *mDetailPanel;
+    QFrame *mManualPanel;
+    QTreeWidget *mList;
+    QLabel *mItemName, *mItemShape, *mUnit;
+    QLineEdit *mSuu[3];
+    QLineEdit *mInTe[6];
+    QPushButton *mDetailOk, *mManualOk;
+};

@@ -1,0 +1,139 @@
+#include "estimate/breakdown_rules.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(Currency)
+
+namespace {
+Currency c(const char *text)
+{
+    Currency v;
+    if (!Currency::tryParse(QString::fromLatin1(text), v)) qFatal("bad test value %s", text);
+    return v;
+}
+InputLine row(const char *amount)
+{
+    InputLine l;
+    l.金額 = c(amount);
+    return l;
+}
+}
+
+class TestBreakdownRules : public QObject {
+    Q_OBJECT
+private slots:
+    void enteredAmount_data();
+    void enteredAmount();
+    void enteredAmountBeyondRangeThrows();
+    void sumIsExactOverRows1To39();
+    void sumBeyondRangeThrows();
+    void numberReadings_data();
+    void numberReadings();
+    void numberBeyondRangeThrows();
+};
+
+void TestBreakdownRules::enteredAmount_data()
+{
+    QTest::addColumn<Currency>("quantity");
+    QTest::addColumn<Currency>("price");
+    QTest::addColumn<Currency>("amount");
+    QTest::newRow("fraction truncated") << c("2.5") << c("333") << c("832");
+    QTest::newRow("whole") << c("3") << c("1200") << c("3600");
+    QTest::newRow("half quantity") << c("0.5") << c("1000") << c("500");
+    QTest::newRow("four places") << c("1.2345") << c("3") << c("3");
+    QTest::newRow("negative toward zero") << c("-2.5") << c("333") << c("-832");
+    QTest::newRow("just under a yen") << c("0.9999") << c("1") << c("0");
+}
+
+void TestBreakdownRules::enteredAmount()
+{
+    QFETCH(Currency, quantity);
+    QFETCH(Currency, price);
+    QFETCH(Currency, amount);
+    QCOMPARE(EnteredAmount(quantity, price), amount);
+}
+
+void TestBreakdownRules::enteredAmountBeyondRangeThrows()
+{
+    // Eight-digit quantity and price: the largest the boxes take, and beyond the range.
+    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, EnteredAmount(c("99999999"), c("99999999")));
+    QCOMPARE(EnteredAmount(c("9999999"), c("9999999")), c("99999980000001"));
+}
+
+void TestBreakdownRules::sumIsExactOverRows1To39()
+{
+    std::array<InputLine, 40> table{};
+    table[0] = row("1000000");  // slot 0 is never a row
+    table[1] = row("832.5");
+    table[20] = row("1200");
+    table[39] = row("0.25");
+    QCOMPARE(BreakdownSum(table), c("2032.75"));
+    QCOMPARE(BreakdownSumWith(table, 20, row("100")), c("932.75"));
+    QCOMPARE(BreakdownSumWith(table, 5, row("1")), c("2033.75"));
+}
+
+void TestBreakdownRules::sumBeyondRangeThrows()
+{
+    std::array<InputLine, 40> table{};
+    table[1].金額 = Currency::fromRaw(std::numeric_limits<qint64>::max() - 5);
+    table[2] = row("1");
+    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, BreakdownSum(table));
+    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, BreakdownSumWith(table, 3, row("1")));
+    QCOMPARE(BreakdownSumWith(table, 2, row("0")), table[1].金額);
+}
+
+void TestBreakdownRules::numberReadings_data()
+{
+    // text, detail accepted, detail value, grouped accepted, grouped value
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("detailOk");
+    QTest::addColumn<Currency>("detail");
+    QTest::addColumn<bool>("groupedOk");
+    QTest::addColumn<Currency>("grouped");
+    const Currency none;
+    QTest::newRow("grouping comma") << "1,000" << true << c("1") << true << c("1000");
+    QTest::newRow("grouped fraction") << "1,234.5" << true << c("1") << true << c("1234.5");
+    QTest::newRow("two groups") << "12,345,678" << true << c("12") << true << c("12345678");
+    QTest::newRow("plain") << "12" << true << c("12") << true << c("12");
+    QTest::newRow("fraction") << "0.5" << true << c("0.5") << true << c("0.5");
+    QTest::newRow("leading point") << ".5" << true << c("0.5") << true << c("0.5");
+    QTest::newRow("blanks around") << " 12 " << true << c("12") << true << c("12");
+    QTest::newRow("ideographic space") << QStringLiteral("\u300012") << true << c("12") << true << c("12");
+    QTest::newRow("negative") << "-3" << true << c("-3") << true << c("-3");
+    QTest::newRow("zero") << "0" << false << none << false << none;
+    QTest::newRow("zero with places") << "0.00" << false << none << false << none;
+    QTest::newRow("empty") << "" << false << none << false << none;
+    QTest::newRow("blank") << "  " << false << none << false << none;
+    QTest::newRow("letters") << "abc" << false << none << false << none;
+    QTest::newRow("trailing letters") << "12abc" << false << none << false << none;
+    QTest::newRow("two points") << "1.2.3" << false << none << false << none;
+    QTest::newRow("doubled comma") << "1,,000" << false << none << false << none;
+    QTest::newRow("leading comma") << ",5" << false << none << false << none;
+    QTest::newRow("full-width digits") << QStringLiteral("１２") << false << none << false << none;
+}
+
+void TestBreakdownRules::numberReadings()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, detailOk);
+    QFETCH(Currency, detail);
+    QFETCH(bool, groupedOk);
+    QFETCH(Currency, grouped);
+    Currency v = c("777");
+    QCOMPARE(ReadDetailNumber(text, v), detailOk);
+    QCOMPARE(v, detailOk ? detail : c("777"));
+    v = c("777");
+    QCOMPARE(ReadGroupedNumber(text, v), groupedOk);
+    QCOMPARE(v, groupedOk ? grouped : c("777"));
+}
+
+void TestBreakdownRules::numberBeyondRangeThrows()
+{
+    const QString huge = QStringLiteral("99999999999999999999");
+    Currency v;
+    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, ReadDetailNumber(huge, v));
+    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, ReadGroupedNumber(huge, v));
+}
+
+QTEST_GUILESS_MAIN(TestBreakdownRules)
+#include "test_breakdown_rules.moc"
