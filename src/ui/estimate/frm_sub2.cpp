@@ -29,13 +29,15 @@ struct Column {
 };
 // 番号, name, shape, quantity, unit, unit price, amount, remarks.
 const Column Columns[8] = {
-    {530, Qt::AlignHCenter | Qt::AlignVCenter}, {2600, Qt::AlignLeft | Qt::AlignBottom},
+    {530, Qt::AlignHCenter | Qt::AlignBottom}, {2600, Qt::AlignLeft | Qt::AlignBottom},
     {1700, Qt::AlignLeft | Qt::AlignBottom},    {1300, Qt::AlignRight | Qt::AlignBottom},
     {700, Qt::AlignLeft | Qt::AlignBottom},     {1300, Qt::AlignRight | Qt::AlignBottom},
     {1520, Qt::AlignRight | Qt::AlignBottom},   {1720, Qt::AlignLeft | Qt::AlignBottom},
 };
 constexpr int RowCount = 40;   // row 0 is the heading row
 constexpr int RowTwips = 300;
+// The total sits just below the grid (its design top touches the grid's last pixel).
+constexpr int TotalTop = px(900 + 6615) + 3;
 }
 
 frmSub2::frmSub2(Store &store, AppState &state, Messenger &messenger, frmSub1 *sheet, QWidget *parent)
@@ -65,7 +67,7 @@ frmSub2::frmSub2(Store &store, AppState &state, Messenger &messenger, frmSub1 *s
     item(e, "MENU_E3", QStringLiteral("材料の編集"), &frmSub2::MENU_E3);
 
     auto *page = new QWidget(this);
-    page->setFixedSize(px(11715) + 4, px(7500) + 28);
+    page->setFixedSize(px(11715) + 4, TotalTop + 22);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(mMenuBar);
@@ -92,11 +94,11 @@ frmSub2::frmSub2(Store &store, AppState &state, Messenger &messenger, frmSub1 *s
     buildGrid();
 
     auto *totalCaption = new QLabel(QStringLiteral("合　計"), page);
-    totalCaption->setGeometry(px(6880), px(7500), px(8190 - 6880), 22);
+    totalCaption->setGeometry(px(6880), TotalTop, px(8190 - 6880), 20);
     mTotal = new QLabel(page);
     mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
     mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mTotal->setGeometry(px(8190), px(7500), px(1520), 22);  // under the amount column
+    mTotal->setGeometry(px(8190), TotalTop, px(1520), 20);  // under the amount column
 
     // Opening: the line's name, the estimate number, then the rows stored for this line.
     mName->setText(mState.CurLine.名称);
