@@ -1,7 +1,210 @@
 #include "frm_kagami.h"
 
+#include "print/page_layout.h"
+#include "print/painter_target.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "store/database.h"
+#include "store/page_reads.h"
+#include "store/print_settings.h"
+#include "store/store_error.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+int tw(int twips) { return qRound(twips / 15.0); }
+
+// Where each box goes when its text has no row to take the position from: the design positions
+// (twips) turned into page millimetres at the picture's scale.
+struct DesignBox {
+    int left, top, width;
+};
+const DesignBox Design[11] = {{0, 0, 0},
+                              {3510, 120, 4380}, {240, 1260, 4815}, {240, 1620, 1275}, {240, 1980, 1260},
+                              {240, 2340, 1260}, {240, 2880, 1740}, {240, 3240, 1740}, {2145, 3645, 4980},
+                              {540, 5130 - 4080, 2595}, {3120, 5130 - 4080, 1755}};
+
+constexpr double PageWidthMm = 210.0;
+constexpr int BoxPadding = 3;  // from a box's edge to its text
+
+QImage blankPicture(double depthMm)
+{
+    QImage image(qRound(PageWidthMm * FrmKagami::PictureScale), qRound(depthMm * FrmKagami::PictureScale),
+                 QImage::Format_RGB32);
+    // Font sizes in points follow the picture's own resolution, so the page keeps its proportions.
+    image.setDotsPerMeterX(qRound(FrmKagami::PictureScale * 1000));
+    image.setDotsPerMeterY(qRound(FrmKagami::PictureScale * 1000));
+    image.fill(Qt::white);
+    return image;
+}
+}
+
 FrmKagami::FrmKagami(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
     : QDialog(parent), mStore(store), mState(state), mMessenger(messenger)
 {
     setObjectName(QStringLiteral("FrmKagami"));
+    setWindowTitle(QStringLiteral("  鑑の文字の編集"));
+    setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
+
+    const std::array<Placement, 11> at = placements();
+    double estimateDepth = 40, breakdownDepth = 20;
+    for (int i = 1; i <= 10; ++i) {
+        double &depth = i <= 8 ? estimateDepth : breakdownDepth;
+        depth = std::max(depth, std::min(at[i].y + 10.0, 297.0));
+    }
+    drawPictures(estimateDepth, breakdownDepth);
+
+    auto *estimate = new QLabel;
+    estimate->setObjectName(QStringLiteral("EstimatePicture"));
+    estimate->setPixmap(QPixmap::fromImage(mEstimatePicture));
+    estimate->setFixedSize(mEstimatePicture.size());
+    estimate->setFrameShape(QFrame::NoFrame);
+    auto *breakdown = new QLabel;
+    breakdown->setObjectName(QStringLiteral("BreakdownPicture"));
+    breakdown->setPixmap(QPixmap::fromImage(mBreakdownPicture));
+    breakdown->setFixedSize(mBreakdownPicture.size());
+
+    for (int i = 1; i <= 10; ++i) {
+        QLabel *picture = i <= 8 ? estimate : breakdown;
+        auto *box = new QLineEdit(picture);
+        box->setObjectName(QStringLiteral("Txt_M_%1").arg(i));
+        box->setAccessibleName(i <= 8 ? QStringLiteral("鑑の文字%1").arg(i) : QStringLiteral("内訳書の文字%1").arg(i - 8));
+        box->setFont(i == 1 ? QFont(QStringLiteral("ＭＳ 明朝"), 18) : QFont(QStringLiteral("ＭＳ ゴシック"), 10));
+        box->setText(mState.CoverTexts[i].Text1);
+        box->setCursorPosition(0);
+        mTxtM[i] = box;
+    }
+    for (int i = 1; i <= 10; ++i) placeBox(i, at);
+
+    auto *heading = new QLabel(QStringLiteral("　内訳書の文字の編集"));
+    heading->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 12));
+    auto *fixedFonts = new QLabel(QStringLiteral("文字種・サイズの変更は行なえません。"));
+
+    auto *pages = new QVBoxLayout;
+    pages->setSpacing(6);
+    pages->addWidget(estimate);
+    pages->addWidget(heading);
+    pages->addWidget(breakdown);
+    pages->addWidget(fixedFonts);
+
+    auto *ok = new QPushButton(QStringLiteral("Ok"));
+    ok->setObjectName(QStringLiteral("Com_Ok"));
+    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
+    cancel->setObjectName(QStringLiteral("Com_Can"));
+    for (QPushButton *b : {ok, cancel}) {
+        b->setFixedSize(tw(1095), tw(375));
+        b->setAutoDefault(false);
+    }
+    connect(ok, &QPushButton::clicked, this, &FrmKagami::Com_Ok);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(tw(660 - 135 - 375));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(12);
+    outer->addLayout(pages);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+std::array<FrmKagami::Placement, 11> FrmKagami::placements()
+{
+    std::array<Placement, 11> at{};
+    std::vector<PageItem> cover, breakdown;
+    try {
+        cover = ReadPageItems(mStore, PageTable::Cover);
+        breakdown = ReadPageItems(mStore, PageTable::Breakdown);
+    } catch (const StoreError &) {
+        // without the rows the boxes keep their design places
+    }
+    for (int i = 1; i <= 10; ++i) {
+        const std::vector<PageItem> &items = i <= 8 ? cover : breakdown;
+        const auto it = std::find_if(items.begin(), items.end(),
+                                     [&](const PageItem &p) { return p.LINE_NO == mState.CoverTexts[i].LINE_NO; });
+        if (it != items.end()) {
+            at[i] = {it->X1, it->Y1, true};
+        } else {
+            at[i] = {Design[i].left / 15.0 / PictureScale, Design[i].top / 15.0 / PictureScale, false};
+        }
+    }
+    return at;
+}
+
+void FrmKagami::placeBox(int i, const std::array<Placement, 11> &at)
+{
+    QLineEdit *box = mTxtM[i];
+    QWidget *picture = box->parentWidget();
+    // The box's text starts where the page prints it: the box stands a padding to the left and is
+    // centred on the printed line. It is as wide as its text with room to spare, and stops short
+    // of the next box on the same printed line, so that it hides no more of the page than needed.
+    const QFontMetrics metrics = box->fontMetrics();
+    const int em = metrics.horizontalAdvance(QChar(0x3042));
+    const int height = i == 1 ? std::max(tw(480), metrics.height() + 6) : metrics.height() + 5;
+    const int x = qRound(at[i].x * PictureScale) - BoxPadding;
+    int y = qRound(at[i].y * PictureScale) - (height - metrics.height()) / 2;
+    int right = picture->width();
+    const int first = i <= 8 ? 1 : 9, last = i <= 8 ? 8 : 10;
+    for (int j = first; j <= last; ++j) {
+        const int otherX = qRound(at[j].x * PictureScale) - BoxPadding;
+        if (j != i && std::abs(at[j].y - at[i].y) < 3.0 && otherX > x) right = std::min(right, otherX - 2);
+    }
+    const int wanted = std::max(metrics.horizontalAdvance(box->text()) + 2 * em, 4 * em);
+    const int left = std::clamp(x, 0, std::max(0, picture->width() - 4 * em));
+    const int width = std::max(std::min(wanted, right - left), 2 * em);
+    y = std::clamp(y, 0, std::max(0, picture->height() - height));
+    box->setGeometry(left, y, width, height);
+}
+
+void FrmKagami::drawPictures(double estimateDepth, double breakdownDepth)
+{
+    mEstimatePicture = blankPicture(estimateDepth);
+    mBreakdownPicture = blankPicture(breakdownDepth);
+    // Drawn as the preview draws, from a copy so that nothing of the open estimate changes.
+    AppState view = mState;
+    view.OutputMode = 2;
+    qint16 line = 1;
+    for (qint16 n = 1; n <= 23; ++n) {
+        if (view.LineTable[n].種別 == 1) {
+            line = n;
+            break;
+        }
+    }
+    auto draw = [&](QImage &image, auto drawPage) {
+        QPainter painter(&image);
+        PainterTarget target(painter, PictureScale, PictureScale);
+        try {
+            drawPage(target);
+        } catch (const std::exception &) {
+            // The picture is only a guide: a page that cannot be drawn leaves it plain.
+            painter.end();
+            image.fill(Qt::white);
+        }
+    };
+    draw(mEstimatePicture, [&](PainterTarget &t) { DrawEstimatePage(mStore, view, t); });
+    draw(mBreakdownPicture, [&](PainterTarget &t) { DrawBreakdownPage(mStore, view, t, line); });
+}
+
+void FrmKagami::Com_Ok()
+{
+    const auto before = mState.CoverTexts;
+    for (int i = 1; i <= 10; ++i) mState.CoverTexts[i].Text1 = mTxtM[i]->text();
+    try {
+        SaveCoverTexts(mStore, mState);
+    } catch (const StoreError &e) {
+        mState.CoverTexts = before;
+        mMessenger.failure(e.operation(), e.detail());
+        return;
+    }
+    accept();
 }

@@ -1,19 +1,43 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
+#include <array>
 
 class Messenger;
+class QLabel;
+class QLineEdit;
 class Store;
 struct AppState;
 
-// The cover text dialog (stand-in until the real window is built).
+// The cover text dialog: the eight texts of the estimate page and the two column headings of the
+// breakdown page, each edited in a box that lies over the place where it is printed on a picture
+// of the top of the two pages, drawn by the page layout from the current data.
 class FrmKagami : public QDialog {
     Q_OBJECT
 public:
+    // Pixels per millimetre of the page pictures.
+    static constexpr double PictureScale = 3.5;
+
     FrmKagami(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
 
+    // The two pictures as drawn when the dialog opened (white where drawing failed).
+    const QImage &estimatePicture() const { return mEstimatePicture; }
+    const QImage &breakdownPicture() const { return mBreakdownPicture; }
+
 private:
+    struct Placement {
+        double x = 0, y = 0;  // millimetres on the page
+        bool found = false;
+    };
+    std::array<Placement, 11> placements();
+    void drawPictures(double estimateDepth, double breakdownDepth);
+    void placeBox(int i, const std::array<Placement, 11> &at);
+    void Com_Ok();
+
     Store &mStore;
     AppState &mState;
     Messenger &mMessenger;
+    QImage mEstimatePicture, mBreakdownPicture;
+    std::array<QLineEdit *, 11> mTxtM{};
 };
