@@ -95,9 +95,22 @@ double startUpFreshProcess(const QString &dataDir)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// Qt loads fonts and styles on the first window of a process; the in-process cases measure the
+// start-up work itself, so that happens once beforehand on a fresh, small data directory.
+void warmUp()
+{
+    static const bool done = [] {
+        QTemporaryDir dir;
+        startUp(dir.path());
+        return true;
+    }();
+    (void)done;
+}
+
 template <double (*StartUp)(const QString &)>
 void BM_StartupCompactingBothFiles(benchmark::State &state)
 {
+    warmUp();
     const LargeDataSet pristine = CachedLargeDataSet(WithFreePages);
     const QString work = QDir(workRoot().path()).filePath(QStringLiteral("compacting"));
     const QString floorOut = QDir(workRoot().path()).filePath(QStringLiteral("floor"));
@@ -124,6 +137,7 @@ BENCHMARK_TEMPLATE(BM_StartupCompactingBothFiles, startUpFreshProcess)->Name("BM
 template <double (*StartUp)(const QString &)>
 void BM_StartupNothingToReclaim(benchmark::State &state)
 {
+    warmUp();
     const LargeDataSet set = CopyDataSet(CachedLargeDataSet(Compact), QDir(workRoot().path()).filePath(QStringLiteral("compact")));
     for (auto _ : state) state.SetIterationTime(StartUp(set.dir));
 }
