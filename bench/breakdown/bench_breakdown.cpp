@@ -1,0 +1,184 @@
+// The breakdown sheet and the item picker on a large master: 200 large classes, 200 middle
+// classes in the first and 2,000 small classes in its first middle class; and a breakdown of
+// 39 rows opened and ended.
+#include "bench_main.h"
+
+#include "estimate/frm_bunrui.h"
+#include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "store/database.h"
+#include "store/print_settings.h"
+#include "store/transaction.h"
+
+#include <QPointer>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+class SilentMessenger : public Messenger {
+public:
+    void errorBox(const QString &text) override { throw std::runtime_error(text.toStdString()); }
+    int questionBox(const QString &) override { return No; }
+    void information(const QString &, const QString &text) override { throw std::runtime_error(text.toStdString()); }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    AppState state;
+    SilentMessenger messenger;
+    std::unique_ptr<frmSub1> sheet;
+
+    Fixture()
+    {
+        store = std::make_unique<Store>(dir.path());
+        store->OpenDatabases();
+        ResetProgramState(*store, state);
+        {
+            Transaction t(store->PriceMasterDb(), QStringLiteral("benchmark master"));
+            for (const char *table : {"分類小", "分類中", "分類大"})
+                t.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+            for (int d = 1; d <= 200; ++d)
+                t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {d, QStringLiteral("大分類　給排水設備その%1").arg(d)});
+            for (int c = 1; c <= 200; ++c)
+                t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, ?)"), {c, QStringLiteral("中分類　硬質塩化ビニル管%1").arg(c)});
+            for (int s = 1; s <= 2000; ++s)
+                t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, ?, ?, 'ｍ', ?, 'ＶＰ管', ?)"),
+                       {s, QStringLiteral("ＶＰ管　φ%1").arg(s), qint64(s) * 10000, QStringLiteral("φ%1").arg(s)});
+            t.commit();
+        }
+        state.CurMSTID = 1;
+        state.CurLine.行番号 = 1;
+        state.CurLine.種別 = 1;
+        state.CurLine.名称 = QStringLiteral("給水設備工事");
+        state.LineTable[1] = state.CurLine;
+        state.SavedSheetRow = 1;
+        sheet = std::make_unique<frmSub1>(*store, state, messenger);
+        writeBreakdownRows();
+    }
+
+    // 39 rows of line 1 in the work table, as a finished breakdown leaves them.
+    void writeBreakdownRows()
+    {
+        Transaction t(store->EstimateDb(), QStringLiteral("benchmark breakdown"));
+        t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
+        for (int r = 1; r <= 39; ++r)
+            t.exec(QStringLiteral("INSERT INTO 入力TEMP VALUES (1, 1, ?, ?, 'VP 100', ?, 'ｍ', ?, '１階')"),
+                   {r, QStringLiteral("硬質塩化ビニル管%1").arg(r), qint64(r) * 25000, qint64(r) * 3330000});
+        t.commit();
+    }
+
+    frmSub2 *openSheet()
+    {
+        state.CurLine = state.LineTable[1];
+        state.BreakdownTable.fill(InputLine());
+        auto *s = new frmSub2(*store, state, messenger, sheet.get());
+        s->show();
+        s->repaint();
+        if (s->grid()->item(39, 1)->text().isEmpty()) throw std::runtime_error("the breakdown was not read");
+        return s;
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Showing the picker: the 200 large classes listed and painted.
+void BM_PickerLargeLevel(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.state.CurRow = 1;
+    for (auto _ : state) {
+        frmBunrui picker(*f.store, f.state, f.messenger, nullptr);
+        picker.show();
+        picker.list()->viewport()->repaint();
+        if (picker.list()->topLevelItemCount() != 200) state.SkipWithError("wrong large level");
+    }
+}
+
+// Walking down from a large class to its 200 middle classes.
+void BM_PickerMiddleLevel(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.state.CurRow = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto picker = std::make_unique<frmBunrui>(*f.store, f.state, f.messenger, nullptr);
+        picker->show();
+        state.ResumeTiming();
+        picker->ChooseEntry(1);
+        picker->list()->viewport()->repaint();
+        state.PauseTiming();
+        if (picker->list()->topLevelItemCount() != 200) state.SkipWithError("wrong middle level");
+        picker.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Walking down from a middle class to its 2,000 small classes.
+void BM_PickerSmallLevel(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.state.CurRow = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto picker = std::make_unique<frmBunrui>(*f.store, f.state, f.messenger, nullptr);
+        picker->show();
+        picker->ChooseEntry(1);
+        state.ResumeTiming();
+        picker->ChooseEntry(1);
+        picker->list()->viewport()->repaint();
+        state.PauseTiming();
+        if (picker->list()->topLevelItemCount() != 2000) state.SkipWithError("wrong small level");
+        picker.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Opening a breakdown of 39 rows: read, grid filled, window painted.
+void BM_OpenBreakdown39(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        QPointer<frmSub2> sheet = f.openSheet();
+        state.PauseTiming();
+        delete sheet;
+        state.ResumeTiming();
+    }
+}
+
+// Ending a breakdown of 39 rows: written back in one transaction, the line's amount set.
+void BM_EndBreakdown39(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QPointer<frmSub2> sheet = f.openSheet();
+        state.ResumeTiming();
+        sheet->MENU_V1();
+        state.PauseTiming();
+        flushDeletes();
+        if (sheet) state.SkipWithError("the breakdown did not close");
+        state.ResumeTiming();
+    }
+}
+}
+
+BENCHMARK(BM_PickerLargeLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerMiddleLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerSmallLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBreakdown39)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndBreakdown39)->Unit(benchmark::kMillisecond);
+
+CORVASSA_BENCHMARK_MAIN();
