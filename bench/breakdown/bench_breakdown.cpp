@@ -173,6 +173,19 @@ void BM_EndBreakdown39(benchmark::State &state)
         state.ResumeTiming();
     }
 }
+
+// The floor under ending a breakdown: one committed transaction that changes one row of the
+// same file, which is what the disk's flushes cost on this machine.
+void BM_OneRowCommitFloor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    qint64 n = 0;
+    for (auto _ : state) {
+        Transaction t(f.store->EstimateDb(), QStringLiteral("benchmark floor"));
+        t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ? WHERE MSTID = 1 AND 工事種別 = 1 AND 行番号 = 1"), {++n});
+        t.commit();
+    }
+}
 }
 
 BENCHMARK(BM_PickerLargeLevel)->Unit(benchmark::kMillisecond);
@@ -180,5 +193,6 @@ BENCHMARK(BM_PickerMiddleLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickerSmallLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBreakdown39)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndBreakdown39)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneRowCommitFloor)->Unit(benchmark::kMillisecond);
 
 CORVASSA_BENCHMARK_MAIN();
