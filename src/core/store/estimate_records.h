@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shell/rows.h"
+
 #include <QtGlobal>
+#include <vector>
 
 struct AppState;
 class Store;
@@ -13,3 +16,7 @@ void ReadEstimateLines(Store &store, AppState &state);
 void SaveNewEstimate(Store &store, AppState &state);   // allocates CurMSTID (largest + 1)
 void OverwriteEstimate(Store &store, AppState &state);
 void DeleteEstimate(Store &store, AppState &state);
+
+// Every saved header for the saved-estimate list, newest (highest MSTID) first; only MSTID,
+// 見積番号, 日付 and 現場名称 are filled, absent values as empty texts.
+std::vector<EstimateHeader> ListEstimates(Store &store);

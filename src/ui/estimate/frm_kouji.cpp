@@ -1,7 +1,232 @@
 #include "frm_kouji.h"
+#include "frm_sub1.h"
 #include "shell/app_state.h"
+#include "shell/frm_date.h"
 
-void ShowWorkOutline(AppState &state, QWidget *, frmSub1 *)
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+const QString Gothic = QStringLiteral("ＭＳ ゴシック");
+const QString Mincho = QStringLiteral("ＭＳ 明朝");
+
+// A caption such as "工事件名　：" names its box without the colon and padding.
+QString captionName(QString caption)
 {
-    state.OutlineAccepted = 1;
+    caption.remove(QChar(u'：'));
+    caption.remove(QChar(u':'));
+    caption.remove(QChar(u'\u3000'));
+    return caption.trimmed();
+}
+
+QLineEdit *textBox(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+}
+
+frmKouji::frmKouji(AppState &state, QWidget *parent) : QDialog(parent), mState(state)
+{
+    setObjectName(QStringLiteral("frmKouji"));
+    setWindowTitle(QStringLiteral("工事概要"));
+    setFont(QFont(Gothic, 11));
+
+    mText4 = textBox(this, "Text4");
+    mText4->setFont(QFont(Gothic, 12));
+    mText4->setMaxLength(8);
+    // The estimate number is half-width only: no input method, and a validator for what the
+    // keyboard can still deliver.
+    mText4->setAttribute(Qt::WA_InputMethodEnabled, false);
+    mText4->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    mText4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]{0,8}")), mText4));
+    mText4->setAccessibleName(QStringLiteral("見積書番号"));
+    auto *lblNo = new QLabel(QStringLiteral("見積書番号："), this);
+    lblNo->setBuddy(mText4);
+    auto *hint = new QLabel(QStringLiteral("＊半角英数字最大８桁"), this);
+    hint->setStyleSheet(QStringLiteral("color: blue"));
+
+    auto *lblDay = new QLabel(QStringLiteral("見積り日　："), this);
+    mDate = new QLabel(this);
+    mDate->setObjectName(QStringLiteral("LblYYMMDD"));
+    mDate->setAccessibleName(QStringLiteral("見積り日"));
+    mDate->setFrameShape(QFrame::Panel);
+    mDate->setFrameShadow(QFrame::Sunken);
+    mDate->setMinimumWidth(QFontMetrics(mDate->font()).horizontalAdvance(QStringLiteral("令和００年００月００日")) + 12);
+    auto *cmdDay = new QPushButton(QStringLiteral("▼"), this);
+    cmdDay->setObjectName(QStringLiteral("CmdDAY"));
+    cmdDay->setAccessibleName(QStringLiteral("日付の設定"));
+    cmdDay->setAutoDefault(false);
+    cmdDay->setFixedWidth(32);
+    connect(cmdDay, &QPushButton::clicked, this, &frmKouji::pickDate);
+
+    mText1 = textBox(this, "Text1");
+    mText1->setAccessibleName(QStringLiteral("お客様名"));
+    auto *lblCustomer = new QLabel(QStringLiteral("お客様名　："), this);
+    lblCustomer->setBuddy(mText1);
+
+    auto *frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    const char *labelNames[3] = {"Label_M_3", "Label_M_4", "Label_M_5"};
+    const QString designCaptions[3] = {QStringLiteral("工事件名　："), QStringLiteral("住　　所　："),
+                                       QStringLiteral("有効期限　：")};
+    mText2 = textBox(frame, "Text2");
+    mText3 = textBox(frame, "Text3");
+    mText5 = textBox(frame, "Text5");
+    QLineEdit *boxes[3] = {mText2, mText3, mText5};
+    auto *grid = new QGridLayout(frame);
+    for (int i = 0; i < 3; ++i) {
+        mLabelM[i] = new QLabel(designCaptions[i], frame);
+        mLabelM[i]->setObjectName(QLatin1String(labelNames[i]));
+        mLabelM[i]->setBuddy(boxes[i]);
+        boxes[i]->setAccessibleName(captionName(designCaptions[i]));
+        boxes[i]->setFont(QFont(Mincho, 11));
+        grid->addWidget(mLabelM[i], i, 0);
+        grid->addWidget(boxes[i], i, 1, 1, 2);
+    }
+    auto *lblSize = new QLabel(QStringLiteral("文字の大きさ"), frame);
+    const char *optionNames[3] = {"Option1_10", "Option1_11", "Option1_12"};
+    const QString optionCaptions[3] = {QStringLiteral("小"), QStringLiteral("標準"), QStringLiteral("大")};
+    auto *sizes = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        mOption[i] = new QRadioButton(optionCaptions[i], frame);
+        mOption[i]->setObjectName(QLatin1String(optionNames[i]));
+        mOption[i]->setAccessibleName(QStringLiteral("文字の大きさ ") + optionCaptions[i]);
+        const int points = 10 + i;
+        connect(mOption[i], &QRadioButton::clicked, this, [this, points] { sizeChosen(points); });
+        sizes->addWidget(mOption[i]);
+    }
+    sizes->addStretch();
+    grid->addWidget(lblSize, 3, 0);
+    grid->addLayout(sizes, 3, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &frmKouji::accept);
+    connect(cancel, &QPushButton::clicked, this, &frmKouji::reject);
+
+    auto *top = new QGridLayout;
+    top->addWidget(lblNo, 0, 0);
+    top->addWidget(mText4, 0, 1);
+    top->addWidget(hint, 0, 2, 1, 2);
+    top->addWidget(lblDay, 1, 0);
+    top->addWidget(mDate, 1, 1, 1, 2);
+    top->addWidget(cmdDay, 1, 3, Qt::AlignLeft);
+    top->addWidget(lblCustomer, 2, 0);
+    top->addWidget(mText1, 2, 1, 1, 3);
+    top->setColumnStretch(2, 1);
+    mText4->setFixedWidth(QFontMetrics(mText4->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")) + 12);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(frame);
+    all->addLayout(buttons);
+    setMinimumWidth(520);
+
+    setTabOrder(mText4, cmdDay);
+    setTabOrder(cmdDay, mText1);
+    setTabOrder(mText1, mText2);
+    setTabOrder(mText2, mText3);
+    setTabOrder(mText3, mText5);
+    setTabOrder(mText5, mOption[0]);
+    setTabOrder(mOption[0], mOption[1]);
+    setTabOrder(mOption[1], mOption[2]);
+    setTabOrder(mOption[2], ok);
+    setTabOrder(ok, cancel);
+}
+
+void frmKouji::fill()
+{
+    const EstimateHeader &h = mState.HeaderRecord;
+    mDate->setText(h.日付);
+    mText1->setText(h.設置者名);
+    mText2->setText(h.件名);
+    mText3->setText(h.現場名称);
+    mText4->setText(h.見積番号);
+    mText5->setText(h.期限);
+    for (int i = 0; i < 3; ++i) mOption[i]->setChecked(h.F_Size == 10 + i);
+    applyTextSize(h.F_Size);
+    for (int i = 0; i < 3; ++i) {
+        const QString caption = mState.CoverTexts[3 + i].Text1;
+        mLabelM[i]->setText(caption);
+        QLineEdit *box = i == 0 ? mText2 : i == 1 ? mText3 : mText5;
+        box->setAccessibleName(captionName(caption));
+    }
+    mText4->setFocus();
+}
+
+void frmKouji::applyTextSize(int points)
+{
+    if (points <= 0) return;
+    for (QLineEdit *e : {mText2, mText3, mText5}) {
+        QFont f = e->font();
+        f.setPointSize(points);
+        e->setFont(f);
+    }
+}
+
+void frmKouji::sizeChosen(int points)
+{
+    if (points == mState.HeaderRecord.F_Size) return;
+    mState.HeaderRecord.F_Size = qint16(points);
+    applyTextSize(points);
+}
+
+void frmKouji::pickDate()
+{
+    frmDate *picker = frmDate::instance(mState, this);
+    picker->exec();
+    mDate->setText(mState.HeaderRecord.日付);
+}
+
+void frmKouji::accept()
+{
+    EstimateHeader &h = mState.HeaderRecord;
+    h.設置者名 = mText1->text();
+    h.件名 = mText2->text();
+    h.現場名称 = mText3->text();
+    h.見積番号 = mText4->text();
+    h.期限 = mText5->text();
+    mState.OutlineAccepted = 1;
+    QDialog::accept();
+}
+
+void frmKouji::reject()
+{
+    mState.OutlineAccepted = 0;
+    QDialog::reject();
+}
+
+void ShowWorkOutline(AppState &state, QWidget *parent, frmSub1 *sheet)
+{
+    frmKouji *dialog = parent ? parent->findChild<frmKouji *>(QStringLiteral("frmKouji"), Qt::FindDirectChildrenOnly)
+                              : nullptr;
+    std::unique_ptr<frmKouji> ownDialog;
+    if (!dialog) {
+        dialog = new frmKouji(state, parent);
+        if (!parent) ownDialog.reset(dialog);
+    }
+    dialog->fill();
+    state.OutlineAccepted = 0;
+    dialog->exec();
+    if (state.OutlineAccepted == 1 && sheet) sheet->ShowSheetHeader();
 }

@@ -1,7 +1,359 @@
 #include "frm_sub1.h"
+#include "frm_kojiname.h"
+#include "frm_sub2.h"
+#include "estimate/estimate_totals.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "shell/text_rules.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+
+namespace {
+// Design positions are twips of a 96-dpi screen.
+constexpr int px(int twips) { return (twips + 7) / 15; }
+
+constexpr int SheetWidthTwips = 11850;
+constexpr int SheetHeightTwips = 7950;
+constexpr int RightMarginTwips = 11790;
+
+const QString Gothic = QStringLiteral("ＭＳ ゴシック");
+const QString Mincho = QStringLiteral("ＭＳ 明朝");
+
+struct GridColumn {
+    const char16_t *header;
+    int widthTwips;
+    Qt::Alignment align;
+};
+const GridColumn Columns[6] = {
+    {u"番号", 540, Qt::AlignHCenter | Qt::AlignVCenter},
+    {u"内訳", 550, Qt::AlignHCenter | Qt::AlignBottom},
+    {u"", 5000, Qt::AlignLeft | Qt::AlignBottom},
+    {u"数量", 500, Qt::AlignRight | Qt::AlignBottom},
+    {u"単位", 530, Qt::AlignLeft | Qt::AlignBottom},
+    {u"金　額", 2500, Qt::AlignRight | Qt::AlignBottom},
+};
+const QColor FixedCellColour(0xe0, 0xe0, 0xe0);
+}
 
 frmSub1::frmSub1(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
     : QWidget(parent), mStore(store), mState(state), mMessenger(messenger)
 {
     setObjectName(QStringLiteral("frmSub1"));
+    setWindowTitle(QStringLiteral("見積書"));
+    setFont(QFont(Gothic, 10));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFixedSize(px(SheetWidthTwips), px(SheetHeightTwips));
+
+    mLabelM[1] = label("Label_M_1", 3720, 120);
+    mLabelM[1]->setFont(QFont(Mincho, 24));
+    label("Label_No", 8760, 300, QStringLiteral("見積番号："));
+    mOder[4] = label("Lbl_oder_4", 9900, 300);
+    mOder[0] = label("Lbl_oder_0", 8580, 600);
+    mOder[1] = label("Lbl_oder_1", 300, 900);
+    mOder[1]->setFont(QFont(Mincho, 14));
+    mLabelM[2] = label("Label_M_2", 240, 1320);
+    mLabelM[3] = label("Label_M_3", 240, 1680);
+    mOder[2] = label("Lbl_oder_2", 1440, 1680);
+    mLabelM[4] = label("Label_M_4", 240, 2040);
+    mOder[3] = label("Lbl_oder_3", 1440, 2040);
+    mLabelM[5] = label("Label_M_5", 240, 2400);
+    mOder[5] = label("Lbl_oder_5", 1440, 2400);
+    mLabelM[6] = label("Label_M_6", 240, 2940);
+    mTtl[0] = label("Lbl_TTL_0", 1380, 2880);
+    mLabelM[7] = label("Label_M_7", 240, 3300);
+    mTtl[1] = label("Lbl_TTL_1", 1380, 3240);
+    label("Label_Sum", 7110, 7560, QStringLiteral("合　計"));
+    mTtl[2] = label("Lbl_TTL_2", 8130, 7560);
+    QFont total(font());
+    total.setPointSize(14);
+    total.setBold(true);
+    mTtl[0]->setFont(total);
+    mTtl[1]->setFont(total);
+    for (QLabel *l : {mTtl[0], mTtl[1], mTtl[2]}) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int i = 0; i < 8; ++i) {
+        mCol[i] = new QLabel(this);
+        mCol[i]->setObjectName(QStringLiteral("Lbl_COL_%1").arg(i));
+    }
+
+    mGrid = new QTableWidget(24, 6, this);
+    mGrid->setObjectName(QStringLiteral("Grid1"));
+    mGrid->setAccessibleName(QStringLiteral("見積明細"));
+    mGrid->setGeometry(px(1020), px(3640), px(9915), px(3935));
+    mGrid->setFont(QFont(Gothic, 11));
+    connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub1::gridDoubleClicked);
+
+    LoadSheet();
+}
+
+QLabel *frmSub1::label(const char *name, int leftTwips, int topTwips, const QString &text)
+{
+    auto *l = new QLabel(text, this);
+    l->setObjectName(QLatin1String(name));
+    l->move(px(leftTwips), px(topTwips));
+    if (!text.isEmpty()) l->adjustSize();
+    return l;
+}
+
+void frmSub1::placeText(QLabel *l, const QString &text, int rightLimit)
+{
+    // A text too long for its place is cut with an ellipsis rather than drawn over its
+    // neighbour; the whole text stays in the tooltip.
+    const QFontMetrics fm(l->font());
+    const int room = std::max(0, rightLimit - l->x());
+    const int width = fm.horizontalAdvance(text) + 4;
+    if (width <= room) {
+        l->setText(text);
+        l->setToolTip(QString());
+        l->resize(width, fm.height() + 2);
+    } else {
+        l->setText(fm.elidedText(text, Qt::ElideRight, room - 4));
+        l->setToolTip(text);
+        l->resize(room, fm.height() + 2);
+    }
+}
+
+void frmSub1::LoadSheet()
+{
+    mGrid->horizontalHeader()->setVisible(true);
+    mGrid->verticalHeader()->setVisible(false);
+    mGrid->verticalHeader()->setMinimumSectionSize(px(300));
+    mGrid->verticalHeader()->setDefaultSectionSize(px(300));
+    mGrid->horizontalHeader()->setFixedHeight(px(300));
+    mGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    mGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    mGrid->horizontalHeader()->setHighlightSections(false);
+    mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    mGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mGrid->setWordWrap(false);
+    QStringList headers;
+    for (int c = 0; c < 6; ++c) {
+        QString header = QString::fromUtf16(Columns[c].header);
+        if (c == 2) header = mState.CoverTexts[8].Text1;
+        headers << header;
+        mGrid->setColumnWidth(c, px(Columns[c].widthTwips));
+        // Row 0 is the grid's fixed row; it holds the captions and stays hidden behind the
+        // header view, which keeps them in sight while the lines scroll.
+        auto *head = new QTableWidgetItem(header);
+        head->setFlags(Qt::ItemIsEnabled);
+        head->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        head->setBackground(FixedCellColour);
+        mGrid->setItem(0, c, head);
+    }
+    mGrid->setHorizontalHeaderLabels(headers);
+    mGrid->setRowHidden(0, true);
+    for (int r = 1; r <= 23; ++r) {
+        auto *number = new QTableWidgetItem(QString::number(r));
+        number->setFlags(Qt::ItemIsEnabled);
+        number->setTextAlignment(Columns[0].align);
+        number->setBackground(FixedCellColour);
+        mGrid->setItem(r, 0, number);
+        for (int c = 1; c < 6; ++c) {
+            auto *cell = new QTableWidgetItem;
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            cell->setTextAlignment(Columns[c].align);
+            mGrid->setItem(r, c, cell);
+        }
+    }
+
+    ShowSheetHeader();
+    ShowCoverTexts();
+    ShowCompanyTexts();
+    ComputeTotals();
+    for (int r = 1; r <= 23; ++r) showLine(r, mState.LineTable[r]);
+    mGrid->setCurrentCell(1, 2);
+}
+
+void frmSub1::ShowSheetHeader()
+{
+    const EstimateHeader &h = mState.HeaderRecord;
+    const qint16 size = h.F_Size > 0 ? h.F_Size : 11;
+    for (int i : {2, 3, 5}) mOder[i]->setFont(QFont(Mincho, size));
+    const int companyLeft = px(7275) - 8;
+    placeText(mOder[0], h.日付, px(RightMarginTwips));
+    placeText(mOder[1], h.設置者名, companyLeft);
+    placeText(mOder[2], h.件名, companyLeft);
+    placeText(mOder[3], h.現場名称, companyLeft);
+    placeText(mOder[4], h.見積番号, px(RightMarginTwips));
+    placeText(mOder[5], h.期限, companyLeft);
+}
+
+void frmSub1::ShowCoverTexts()
+{
+    // Each caption ends where its neighbour begins: the title before the date, the greeting
+    // before the company particulars, the captions before their values.
+    const int limits[8] = {0, px(8580) - 4, px(7275) - 8, px(1440) - 4, px(1440) - 4, px(1440) - 4,
+                           px(1380) - 4, px(1380) - 4};
+    for (int i = 1; i <= 7; ++i) placeText(mLabelM[i], mState.CoverTexts[i].Text1, limits[i]);
+    const QString nameHeader = mState.CoverTexts[8].Text1;
+    mGrid->item(0, 2)->setText(nameHeader);
+    if (QTableWidgetItem *h = mGrid->horizontalHeaderItem(2)) h->setText(nameHeader);
+}
+
+void frmSub1::ShowCompanyTexts()
+{
+    for (int i = 0; i < 8; ++i) {
+        const PrintSettingRow &s = mState.PrintSettings[i];
+        QFont f(s.フォント.isEmpty() ? Mincho : s.フォント);
+        if (s.サイズ > 0) f.setPointSize(s.サイズ);
+        f.setBold(s.太文字);
+        f.setItalic(s.斜体);
+        mCol[i]->setFont(f);
+        mCol[i]->setText(s.文字);
+    }
+    placeCompanyLabels();
+}
+
+void frmSub1::placeCompanyLabels()
+{
+    // One line each from the top in the order 0, 1, 2, 3 (with 4 beside it), 5, 6, 7. A line too
+    // long for the space right of the header moves left, so the particulars stay whole.
+    const int right = px(RightMarginTwips);
+    const int designLeft = px(7275);
+    const int lowestLeft = px(4500);
+    const int rows[7][2] = {{0, -1}, {1, -1}, {2, -1}, {3, 4}, {5, -1}, {6, -1}, {7, -1}};
+    for (int r = 0; r < 7; ++r) {
+        const int top = px(1275 + r * 330);
+        QLabel *first = mCol[rows[r][0]];
+        QLabel *second = rows[r][1] >= 0 ? mCol[rows[r][1]] : nullptr;
+        const QFontMetrics fm1(first->font());
+        const QString text1 = mState.PrintSettings[rows[r][0]].文字;
+        const int w1 = fm1.horizontalAdvance(text1) + 4;
+        int w2 = 0, gap = 0;
+        QString text2;
+        if (second) {
+            text2 = mState.PrintSettings[rows[r][1]].文字;
+            w2 = QFontMetrics(second->font()).horizontalAdvance(text2) + 4;
+            gap = std::max(0, px(8775) - designLeft - w1);
+        }
+        int left = designLeft;
+        const int needed = w1 + gap + w2;
+        if (left + needed > right) left = std::max(lowestLeft, right - needed);
+        first->move(left, top);
+        placeText(first, text1, second ? right - w2 : right);
+        if (second) {
+            second->move(first->x() + first->width() + gap, top);
+            placeText(second, text2, right);
+            // Both labels on one line share a baseline.
+            const int base = top + fm1.ascent();
+            second->move(second->x(), base - QFontMetrics(second->font()).ascent());
+        }
+    }
+}
+
+void frmSub1::ComputeTotals()
+{
+    try {
+        ::ComputeTotals(mState);
+    } catch (const CurrencyOverflow &e) {
+        mMessenger.failure(QStringLiteral("合計の計算"), QString::fromUtf8(e.what()));
+        return;
+    }
+    const QString yen = QStringLiteral("円");
+    const int amountRight = px(4800);
+    for (int i = 0; i < 2; ++i) {
+        const Currency v = i == 0 ? mState.SheetTotal : mState.SheetTax;
+        mTtl[i]->setText(FormatAmount(v, AmountPattern::Zero) + yen);
+        mTtl[i]->setGeometry(px(1380), mTtl[i]->y(), amountRight - px(1380),
+                             QFontMetrics(mTtl[i]->font()).height() + 2);
+    }
+    mTtl[2]->setText(FormatAmount(mState.SheetSum, AmountPattern::Zero));
+    // Under the amount column, right-aligned with it.
+    mTtl[2]->setGeometry(px(8130), mTtl[2]->y(), px(2500), QFontMetrics(mTtl[2]->font()).height() + 2);
+}
+
+void frmSub1::ShowEstimateLine(int row)
+{
+    showLine(row, mState.CurLine);
+}
+
+void frmSub1::showLine(int row, const EstimateLine &line)
+{
+    if (row < 1 || row > 23) return;
+    mGrid->item(row, 1)->setText(line.種別 == 1 ? QStringLiteral("○") : QString());
+    mGrid->item(row, 2)->setText(line.名称);
+    mGrid->item(row, 3)->setText(line.数量);
+    mGrid->item(row, 4)->setText(line.数量書式);
+    mGrid->item(row, 5)->setText(FormatAmount(line.金額, AmountPattern::Blank));
+}
+
+QWidget *frmSub1::openBreakdownSheet() const
+{
+    if (mBreakdown) return mBreakdown;
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (QMdiArea *area = sub ? sub->mdiArea() : nullptr) {
+        for (QMdiSubWindow *w : area->subWindowList())
+            if (w->widget() && w->widget()->objectName() == QLatin1String("frmSub2")) return w->widget();
+    }
+    return nullptr;
+}
+
+void frmSub1::gridDoubleClicked(int row, int column)
+{
+    if (row < 1 || row > 23) return;
+    // One breakdown, one CurLine: while a breakdown is open, a double click here must not swap
+    // the line under it, or ending it would store its rows under the wrong line.
+    if (QWidget *open = openBreakdownSheet()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget())) {
+            sub->show();
+            sub->raise();
+            if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+        } else {
+            open->show();
+            open->raise();
+            open->activateWindow();
+        }
+        return;
+    }
+    mState.CurRow = qint16(row);
+    mState.SavedSheetRow = qint16(row);
+    mState.CurCol = qint16(column);
+    mState.CurLine = mState.LineTable[row];
+    if (column == 1) {
+        if (mState.CurLine.種別 == 1) openBreakdown();
+    } else if (column == 2) {
+        editLine(row);
+    }
+}
+
+void frmSub1::openBreakdown()
+{
+    for (InputLine &l : mState.BreakdownTable) l = InputLine();
+    auto *sheet = new frmSub2(mStore, mState, mMessenger, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    mBreakdown = sheet;
+    auto *mine = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (QMdiArea *area = mine ? mine->mdiArea() : nullptr) {
+        QMdiSubWindow *sub = area->addSubWindow(sheet);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QObject::destroyed, sub, [sub] { sub->close(); });
+        sub->show();
+        sub->raise();
+        area->setActiveSubWindow(sub);
+    } else {
+        sheet->show();
+    }
+}
+
+void frmSub1::editLine(int row)
+{
+    mState.LineBackup = mState.CurLine;
+    mState.CurLine.行番号 = qint16(row);
+    {
+        frmKojiName dialog(mStore, mState, mMessenger, this);
+        dialog.exec();
+    }
+    ShowEstimateLine(row);
+    mState.LineTable[row] = mState.CurLine;
+    mGrid->setCurrentCell(row, 2);
+    ComputeTotals();
 }

@@ -1,0 +1,33 @@
+#include "estimate_totals.h"
+#include "shell/app_state.h"
+
+#include <limits>
+
+Currency ConsumptionTax(Currency sum, qint16 ratePercent)
+{
+    // raw × rate / 100 is the tax in ten-thousandths; whole yen toward zero is a further
+    // division by the scale. __int128 keeps the product exact for any sum and rate.
+    const __int128 perYen = __int128(100) * Currency::Scale;
+    const __int128 yen = __int128(sum.raw()) * ratePercent / perYen;
+    const __int128 raw = yen * Currency::Scale;
+    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+        throw CurrencyOverflow();
+    return Currency::fromRaw(qint64(raw));
+}
+
+SheetTotals ComputeSheetTotals(const std::array<EstimateLine, 24> &lines, qint16 ratePercent)
+{
+    SheetTotals t;
+    for (int i = 1; i <= 23; ++i) t.sum += lines[i].金額;
+    t.tax = ConsumptionTax(t.sum, ratePercent);
+    t.total = t.sum + t.tax;
+    return t;
+}
+
+void ComputeTotals(AppState &state)
+{
+    const SheetTotals t = ComputeSheetTotals(state.LineTable, state.TaxRate);
+    state.SheetSum = t.sum;
+    state.SheetTax = t.tax;
+    state.SheetTotal = t.total;
+}

@@ -1,0 +1,201 @@
+#include "frm_kojiname.h"
+#include "estimate/line_rules.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "store/input_lines.h"
+#include "store/store_error.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString Gothic = QStringLiteral("ＭＳ ゴシック");
+}
+
+frmKojiName::frmKojiName(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
+    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger)
+{
+    setObjectName(QStringLiteral("frmKojiName"));
+    setWindowTitle(QStringLiteral("項目設定"));
+    setFont(QFont(Gothic, 11));
+
+    auto *frame = new QGroupBox(QStringLiteral("項　目"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto *kinds = new QVBoxLayout(frame);
+    const QString kindCaptions[4] = {QString(), QStringLiteral("工事種別名称　（内訳書有り）"),
+                                     QStringLiteral("経費等手入力"), QStringLiteral("コメント")};
+    for (int k = 1; k <= 3; ++k) {
+        mOpt[k] = new QRadioButton(kindCaptions[k], frame);
+        mOpt[k]->setObjectName(QStringLiteral("OptKoji_%1").arg(k));
+        connect(mOpt[k], &QRadioButton::clicked, this, [this, k] { chooseKind(k); });
+        kinds->addWidget(mOpt[k]);
+    }
+
+    const QString captions[5] = {QString(), QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("単位"),
+                                 QStringLiteral("金額")};
+    const int maxLengths[5] = {0, 14, 1, 2, 13};
+    auto *fields = new QGridLayout;
+    for (int i = 1; i <= 4; ++i) {
+        mIn[i] = new QLineEdit(this);
+        mIn[i]->setObjectName(QStringLiteral("IN_te_%1").arg(i));
+        mIn[i]->setMaxLength(maxLengths[i]);
+        mIn[i]->setAccessibleName(captions[i]);
+        mCaption[i] = new QLabel(captions[i], this);
+        mCaption[i]->setBuddy(mIn[i]);
+        fields->addWidget(mCaption[i], i - 1, 0);
+    }
+    mIn[1]->setFont(QFont(Gothic, 12));
+    for (int i : {2, 3, 4}) mIn[i]->setAlignment(Qt::AlignRight);
+    // Quantity and amount are typed half-width: no input method.
+    for (int i : {2, 4}) {
+        mIn[i]->setAttribute(Qt::WA_InputMethodEnabled, false);
+        mIn[i]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    }
+    const QFontMetrics wide(mIn[1]->font());
+    mIn[1]->setMinimumWidth(wide.horizontalAdvance(QString(14, QChar(u'国'))) + 14);
+    const QFontMetrics narrow(mIn[2]->font());
+    mIn[2]->setFixedWidth(narrow.horizontalAdvance(QStringLiteral("国")) + 16);
+    mIn[3]->setFixedWidth(narrow.horizontalAdvance(QStringLiteral("国国")) + 16);
+    mIn[4]->setFixedWidth(narrow.horizontalAdvance(QStringLiteral("0000000000000")) + 16);
+    mYen = new QLabel(QStringLiteral("円"), this);
+    mYen->setObjectName(QStringLiteral("Label_Yen"));
+    fields->addWidget(mIn[1], 0, 1, 1, 2);
+    fields->addWidget(mIn[2], 1, 1, Qt::AlignLeft);
+    fields->addWidget(mIn[3], 2, 1, Qt::AlignLeft);
+    auto *amount = new QHBoxLayout;
+    amount->addWidget(mIn[4]);
+    amount->addWidget(mYen);
+    amount->addStretch();
+    fields->addLayout(amount, 3, 1, 1, 2);
+    fields->setColumnStretch(2, 1);
+
+    auto *ok = new QPushButton(QStringLiteral("登録"), this);
+    ok->setObjectName(QStringLiteral("Com_Ok"));
+    ok->setDefault(true);
+    mDelete = new QPushButton(QStringLiteral("削除"), this);
+    mDelete->setObjectName(QStringLiteral("Com_DEL"));
+    mDelete->setAutoDefault(false);
+    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName(QStringLiteral("Com_Can"));
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &frmKojiName::registerLine);
+    connect(mDelete, &QPushButton::clicked, this, &frmKojiName::deleteLine);
+    connect(cancel, &QPushButton::clicked, this, &frmKojiName::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    buttons->addWidget(mDelete);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+
+    auto *all = new QVBoxLayout(this);
+    all->addWidget(frame);
+    all->addLayout(fields);
+    all->addSpacing(8);
+    all->addLayout(buttons);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(mOpt[1], mOpt[2]);
+    setTabOrder(mOpt[2], mOpt[3]);
+    setTabOrder(mOpt[3], mIn[1]);
+    setTabOrder(mIn[1], mIn[2]);
+    setTabOrder(mIn[2], mIn[3]);
+    setTabOrder(mIn[3], mIn[4]);
+    setTabOrder(mIn[4], ok);
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, mDelete);
+
+    const LineFields f = FieldsForLine(mState.CurLine);
+    if (mState.CurLine.種別 == 0) mState.CurLine.種別 = f.kind;
+    mIn[1]->setText(f.name);
+    mIn[2]->setText(f.quantity);
+    mIn[3]->setText(f.unit);
+    mIn[4]->setText(f.amount);
+    mDelete->setVisible(f.deletable);
+    mOpt[f.kind >= 1 && f.kind <= 3 ? f.kind : 1]->setChecked(true);
+    applyKind(f.kind);
+    mIn[1]->setFocus();
+}
+
+void frmKojiName::chooseKind(int kind)
+{
+    mState.CurLine.種別 = qint16(kind);
+    applyKind(kind);
+}
+
+void frmKojiName::applyKind(int kind)
+{
+    // Hiding a field keeps its text: a work-kind line keeps its breakdown total as its amount.
+    const bool quantity = kind == 1 || kind == 2;
+    const bool amount = kind == 2;
+    for (int i : {2, 3}) {
+        mIn[i]->setVisible(quantity);
+        mCaption[i]->setVisible(quantity);
+    }
+    mIn[4]->setVisible(amount);
+    mCaption[4]->setVisible(amount);
+    mYen->setVisible(amount);
+}
+
+void frmKojiName::registerLine()
+{
+    const qint16 kind = mState.CurLine.種別;
+    LineFields typed;
+    typed.kind = kind;
+    typed.name = mIn[1]->text();
+    typed.quantity = mIn[2]->text();
+    typed.unit = mIn[3]->text();
+    typed.amount = mIn[4]->text();
+    // The amount is read before anything is deleted, so a refused amount costs nothing.
+    EstimateLine registered;
+    try {
+        registered = RegisteredLine(mState.CurLine, typed);
+    } catch (const CurrencyOverflow &e) {
+        mMessenger.failure(QStringLiteral("金額の登録"), QString::fromUtf8(e.what()));
+        mIn[4]->setFocus();
+        return;
+    }
+    if (LosesBreakdown(kind, mState.LineBackup)) {
+        if (mMessenger.AskQuestion(5) != Messenger::Yes) {
+            mState.CurLine = mState.LineBackup;
+            QDialog::reject();
+            return;
+        }
+        try {
+            DeleteBreakdown(mStore, mState);
+        } catch (const StoreError &e) {
+            mMessenger.failure(e.operation(), e.detail());
+            return;
+        }
+    }
+    mState.CurLine = registered;
+    mState.DataChanged = 1;
+    accept();
+}
+
+void frmKojiName::deleteLine()
+{
+    if (mMessenger.AskQuestion(6) != Messenger::Yes) return;
+    try {
+        DeleteBreakdown(mStore, mState);
+    } catch (const StoreError &e) {
+        mMessenger.failure(e.operation(), e.detail());
+        return;
+    }
+    mState.CurLine = EmptiedLine(mState.CurLine);
+    // A deleted line is an unsaved change like any other.
+    mState.DataChanged = 1;
+    accept();
+}
+
+void frmKojiName::reject()
+{
+    mState.CurLine = mState.LineBackup;
+    QDialog::reject();
+}

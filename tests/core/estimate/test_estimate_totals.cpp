@@ -1,0 +1,106 @@
+#include "estimate/estimate_totals.h"
+#include "shell/app_state.h"
+
+#include <QTest>
+#include <cmath>
+
+Q_DECLARE_METATYPE(Currency)
+
+// Sum, tax and total of the estimate sheet.
+class TestEstimateTotals : public QObject {
+    Q_OBJECT
+private slots:
+    void taxIsTruncatedToWholeYen_data();
+    void taxIsTruncatedToWholeYen();
+    void taxMatchesDoubleTruncationWhereThatIsExact();
+    void sumCountsEveryKindButNotSlotZero();
+    void overflowLeavesTotalsAsTheyWere();
+};
+
+static Currency yen(const char *text)
+{
+    Currency c;
+    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
+    return c;
+}
+
+void TestEstimateTotals::taxIsTruncatedToWholeYen_data()
+{
+    QTest::addColumn<Currency>("sum");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<Currency>("tax");
+    QTest::addColumn<Currency>("total");
+    QTest::newRow("617.25 truncated") << yen("12345") << 5 << yen("617") << yen("12962");
+    QTest::newRow("exactly one yen") << yen("20") << 5 << yen("1") << yen("21");
+    QTest::newRow("just under one yen") << yen("19") << 5 << yen("0") << yen("19");
+    QTest::newRow("zero sum") << yen("0") << 10 << yen("0") << yen("0");
+    QTest::newRow("zero rate") << yen("98765") << 0 << yen("0") << yen("98765");
+    QTest::newRow("fractional sum") << yen("1234.5") << 10 << yen("123") << yen("1357.5");
+    QTest::newRow("just short of a yen") << yen("9.9999") << 10 << yen("0") << yen("9.9999");
+    QTest::newRow("boundary 10 yen") << yen("100") << 10 << yen("10") << yen("110");
+    QTest::newRow("negative toward zero") << yen("-12345") << 5 << yen("-617") << yen("-12962");
+    QTest::newRow("large sum stays exact") << yen("99999999999999") << 10 << yen("9999999999999")
+                                           << yen("109999999999998");
+}
+
+void TestEstimateTotals::taxIsTruncatedToWholeYen()
+{
+    QFETCH(Currency, sum);
+    QFETCH(int, rate);
+    QFETCH(Currency, tax);
+    QFETCH(Currency, total);
+    AppState state;
+    state.TaxRate = qint16(rate);
+    state.LineTable[4].種別 = 2;
+    state.LineTable[4].金額 = sum;
+    ComputeTotals(state);
+    QCOMPARE(state.SheetSum, sum);
+    QCOMPARE(state.SheetTax, tax);
+    QCOMPARE(state.SheetTotal, total);
+}
+
+void TestEstimateTotals::taxMatchesDoubleTruncationWhereThatIsExact()
+{
+    // Whole-yen sums at the usual rates: the integer rule gives what the double rule gives.
+    for (qint64 s : {1LL, 19LL, 20LL, 21LL, 99LL, 12345LL, 100001LL, 7777777LL}) {
+        for (qint16 rate : {3, 5, 8, 10}) {
+            const double expected = std::trunc(double(s) * rate / 100.0);
+            QCOMPARE(ConsumptionTax(Currency::fromYen(s), rate), Currency::fromYen(qint64(expected)));
+        }
+    }
+}
+
+void TestEstimateTotals::sumCountsEveryKindButNotSlotZero()
+{
+    std::array<EstimateLine, 24> lines{};
+    lines[0].金額 = yen("1000000");  // never part of the sheet
+    lines[1] = {1, 1, QStringLiteral("給水"), QStringLiteral("1"), QStringLiteral("式"), yen("1500")};
+    lines[2] = {2, 2, QStringLiteral("諸経費"), {}, {}, yen("0.5")};
+    lines[3] = {3, 3, QStringLiteral("注記"), {}, {}, yen("0")};
+    lines[23] = {23, 1, QStringLiteral("排水"), QStringLiteral("1"), QStringLiteral("式"), yen("2000")};
+    const SheetTotals t = ComputeSheetTotals(lines, 10);
+    QCOMPARE(t.sum, yen("3500.5"));
+    QCOMPARE(t.tax, yen("350"));
+    QCOMPARE(t.total, yen("3850.5"));
+}
+
+void TestEstimateTotals::overflowLeavesTotalsAsTheyWere()
+{
+    AppState state;
+    state.TaxRate = 10;
+    state.SheetSum = yen("1");
+    state.SheetTax = yen("2");
+    state.SheetTotal = yen("3");
+    state.LineTable[1].金額 = Currency::fromRaw(std::numeric_limits<qint64>::max() - 5);
+    state.LineTable[2].金額 = yen("1");
+    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, ComputeTotals(state));
+    QCOMPARE(state.SheetSum, yen("1"));
+    QCOMPARE(state.SheetTax, yen("2"));
+    QCOMPARE(state.SheetTotal, yen("3"));
+    // A sum that fits but whose tax would push the total past the range.
+    state.LineTable[2].金額 = Currency();
+    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, ComputeTotals(state));
+}
+
+QTEST_APPLESS_MAIN(TestEstimateTotals)
+#include "test_estimate_totals.moc"
