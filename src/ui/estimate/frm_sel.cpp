@@ -75,6 +75,7 @@ void frmSel::fillList()
         auto *item = new QTreeWidgetItem({QString::number(h.MSTID), h.見積番号, h.日付, h.現場名称});
         item->setData(0, DateRole, h.日付);
         item->setData(0, SiteRole, h.現場名称);
+        item->setToolTip(3, h.現場名称); // a long site is cut in its column
         items << item;
     }
     mList->addTopLevelItems(items);

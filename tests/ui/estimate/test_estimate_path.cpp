@@ -1,0 +1,334 @@
+#include "estimate/frm_sub1.h"
+#include "estimate_test_helpers.h"
+#include "shell/frm_bg.h"
+#include "shell/frm_date.h"
+#include "store/input_lines.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+// An estimate made, saved, closed and reopened through the main window's menus and the real
+// estimate windows.
+class TestEstimatePath : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+    void newSaveCloseOpenOverwrite();
+    void cancelledNewEstimateChangesNothing();
+    void cancelledOutlineRestoresTheHeader();
+    void failedSaveKeepsTheEstimateOpenAndUnsaved_data();
+    void failedSaveKeepsTheEstimateOpenAndUnsaved();
+    void deletedLineCountsAsUnsavedChange();
+
+private:
+    void cleanup() { QVERIFY2(mWatchdog.closed.isEmpty(), qPrintable(mWatchdog.closed.join(u','))); }
+    ModalWatchdog mWatchdog;
+};
+
+namespace {
+Currency yen(const char *text)
+{
+    Currency c;
+    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
+    return c;
+}
+
+struct Program {
+    TestDataDir d;
+    ScriptedMessenger m;
+    frmBG bg{d.store(), d.state, m};
+
+    Program()
+    {
+        bg.show();
+        if (!QTest::qWaitForWindowExposed(&bg)) qFatal("main window not shown");
+    }
+    QAction *menu(const char *name) { return Child<QAction>(&bg, name); }
+    frmSub1 *sheet() { return bg.estimateSheet(); }
+    int count(const QString &sql) { return TestDataDir::scalar(d.store().EstimateDb(), sql).toInt(); }
+
+    // 新規作成 with the outline filled in and accepted.
+    void newEstimate(const QString &customer)
+    {
+        OnModal(QStringLiteral("frmKouji"), [customer](QDialog *dlg) {
+            Child<QLineEdit>(dlg, "Text1")->setText(customer);
+            Child<QLineEdit>(dlg, "Text2")->setText(QStringLiteral("給排水設備工事"));
+            Child<QLineEdit>(dlg, "Text3")->setText(QStringLiteral("見本町１－２"));
+            QTest::keyClicks(Child<QLineEdit>(dlg, "Text4"), QStringLiteral("A0042"));
+            Child<QLineEdit>(dlg, "Text5")->setText(QStringLiteral("３０日"));
+            Child<QPushButton>(dlg, "Command1")->click();
+        });
+        menu("MENU_F1")->trigger();
+    }
+
+    // A double click on a name cell and the item settings dialog filled in and registered.
+    void setLine(int row, int kind, const QString &name, const QString &amount = QString())
+    {
+        OnModal(QStringLiteral("frmKojiName"), [=](QDialog *dlg) {
+            auto *option = Child<QRadioButton>(dlg, qPrintable(QStringLiteral("OptKoji_%1").arg(kind)));
+            QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+            Child<QLineEdit>(dlg, "IN_te_1")->setText(name);
+            Child<QLineEdit>(dlg, "IN_te_4")->setText(amount);
+            Child<QPushButton>(dlg, "Com_Ok")->click();
+        });
+        DoubleClickCell(sheet()->grid(), row, 2);
+    }
+
+    // Opens the breakdown of a work-kind row and ends it with these rows, as "内訳編集終了" does.
+    void fillBreakdown(int row, const QList<InputLine> &rows)
+    {
+        DoubleClickCell(sheet()->grid(), row, 1);
+        QWidget *breakdown = sheet()->openBreakdownSheet();
+        QVERIFY(breakdown);
+        Currency total;
+        for (const InputLine &r : rows) {
+            d.state.BreakdownTable[r.行番号] = r;
+            d.state.BreakdownTable[r.行番号].金額 = (r.数量 * r.単価).truncated();
+            total += d.state.BreakdownTable[r.行番号].金額;
+        }
+        WriteBreakdown(d.store(), d.state);
+        d.state.CurLine.金額 = total;
+        d.state.CurRow = d.state.SavedSheetRow;
+        sheet()->ShowEstimateLine(d.state.CurRow);
+        d.state.LineTable[d.state.CurRow] = d.state.CurLine;
+        sheet()->ComputeTotals();
+        d.state.DataChanged = 1;
+        breakdown->close();
+        QTRY_VERIFY(!sheet()->openBreakdownSheet());
+    }
+
+    // 開く with the list's first (newest) entry chosen.
+    void openNewest()
+    {
+        OnModal(QStringLiteral("frmSel"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Com_Sel")->click(); });
+        menu("MENU_F2")->trigger();
+    }
+};
+
+InputLine item(qint16 no, const QString &name, const char *qty, const char *price)
+{
+    InputLine l;
+    l.行番号 = no;
+    l.名称 = name;
+    l.数量 = yen(qty);
+    l.数量書式 = QStringLiteral("個");
+    l.単価 = yen(price);
+    return l;
+}
+}
+
+void TestEstimatePath::newSaveCloseOpenOverwrite()
+{
+    Program p;
+    p.d.state.TaxRate = 10;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    QVERIFY(p.sheet());
+    QVERIFY(p.menu("MENU_F3")->isEnabled());
+    QVERIFY(!p.menu("MENU_F33")->isEnabled());
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_oder_1")->text(), QStringLiteral("見本　花子"));
+
+    p.setLine(1, 1, QStringLiteral("給水設備工事"));
+    p.setLine(2, 2, QStringLiteral("諸経費"), QStringLiteral("5000"));
+    p.setLine(3, 3, QStringLiteral("※ 残土処分は別途"));
+    p.setLine(5, 1, QStringLiteral("排水設備工事"));
+    QCOMPARE(p.d.state.DataChanged, 1);
+    p.fillBreakdown(1, {item(1, QStringLiteral("塩ビ管"), "2.5", "1200"), item(3, QStringLiteral("継手"), "4", "250")});
+    p.fillBreakdown(5, {item(2, QStringLiteral("汚水桝"), "1", "18000")});
+    QCOMPARE(p.sheet()->grid()->item(1, 5)->text(), QStringLiteral("4,000"));
+    QCOMPARE(p.d.state.SheetSum, yen("27000"));
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_TTL_0")->text(), QStringLiteral("29,700円"));
+    const auto lines = p.d.state.LineTable;
+    const EstimateHeader header = p.d.state.HeaderRecord;
+
+    p.menu("MENU_F3")->trigger();
+    QVERIFY(p.m.informations.isEmpty());
+    QCOMPARE(p.d.state.CurMSTID, 1);
+    QCOMPARE(p.d.state.DataChanged, 0);
+    QVERIFY(!p.menu("MENU_F3")->isEnabled());
+    QVERIFY(p.menu("MENU_F33")->isEnabled());
+
+    p.menu("MENU_cl")->trigger();
+    QVERIFY(p.m.questions.isEmpty());
+    QVERIFY(!p.sheet());
+    QTRY_COMPARE(p.bg.mdiArea()->subWindowList().size(), 0);
+    QVERIFY(p.menu("MENU_F1")->isEnabled());
+
+    // Another new estimate starts empty and is not saved.
+    p.newEstimate(QStringLiteral("別の客"));
+    QCOMPARE(p.sheet()->grid()->item(1, 2)->text(), QString());
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP")), 0);
+    p.menu("MENU_cl")->trigger();
+
+    p.openNewest();
+    QVERIFY(p.sheet());
+    QVERIFY(p.menu("MENU_F33")->isEnabled());
+    QVERIFY(!p.menu("MENU_F3")->isEnabled());
+    QCOMPARE(p.d.state.LineTable, lines);
+    EstimateHeader expected = header;
+    expected.MSTID = 1;
+    QCOMPARE(p.d.state.HeaderRecord, expected);
+    QCOMPARE(p.sheet()->grid()->item(5, 1)->text(), QStringLiteral("○"));
+    QCOMPARE(p.sheet()->grid()->item(2, 5)->text(), QStringLiteral("5,000"));
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_oder_4")->text(), QStringLiteral("A0042"));
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_TTL_0")->text(), QStringLiteral("29,700円"));
+    for (InputLine &l : p.d.state.BreakdownTable) l = InputLine();
+    ReadBreakdown(p.d.store(), p.d.state, 1);
+    QCOMPARE(p.d.state.BreakdownTable[3].名称, QStringLiteral("継手"));
+    QCOMPARE(p.d.state.BreakdownTable[1].金額, yen("3000"));
+
+    // Fewer lines, overwritten, reopened.
+    p.m.answers << Messenger::Yes;
+    OnModal(QStringLiteral("frmKojiName"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Com_DEL")->click(); });
+    DoubleClickCell(p.sheet()->grid(), 5, 2);
+    QCOMPARE(p.m.questions, QStringList{QuestionText(6)});
+    QCOMPARE(p.d.state.DataChanged, 1);
+    QCOMPARE(p.sheet()->grid()->item(5, 2)->text(), QString());
+    p.menu("MENU_F33")->trigger();
+    QCOMPARE(p.d.state.DataChanged, 0);
+    p.menu("MENU_cl")->trigger();
+    p.openNewest();
+    QCOMPARE(p.d.state.LineTable[5], EstimateLine());
+    QCOMPARE(p.d.state.LineTable[1], lines[1]);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE MSTID = 1")), 3);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA WHERE MSTID = 1 AND 工事種別 = 5")), 0);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA WHERE MSTID = 1 AND 工事種別 = 1")), 2);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM マスタ")), 1);
+}
+
+void TestEstimatePath::cancelledNewEstimateChangesNothing()
+{
+    Program p;
+    TestDataDir::exec(p.d.store().EstimateDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (9, 1, 1, '残り', '  ', 1, '個', 1, '   ')"));
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+        Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("やめる"));
+        Child<QPushButton>(dlg, "Command2")->click();
+    });
+    p.menu("MENU_F1")->trigger();
+    QVERIFY(!p.sheet());
+    QCOMPARE(p.bg.mdiArea()->subWindowList().size(), 0);
+    for (const char *on : {"MENU_F1", "MENU_F2"}) QVERIFY(p.menu(on)->isEnabled());
+    for (const char *off : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0"}) QVERIFY(!p.menu(off)->isEnabled());
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM マスタ")), 0);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP")), 1);
+    QCOMPARE(p.d.state.IsNewEstimate, 0);
+}
+
+void TestEstimatePath::cancelledOutlineRestoresTheHeader()
+{
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    QVERIFY(p.sheet());
+    const EstimateHeader before = p.d.state.HeaderRecord;
+    QCOMPARE(before.F_Size, 11);
+
+    // Another date and size are picked, then the dialog is cancelled.
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+        OnModal(QStringLiteral("frmDate"), [](QDialog *picker) {
+            emit static_cast<frmDate *>(picker)->calendar()->clicked(QDate(2002, 4, 21));
+        });
+        Child<QPushButton>(dlg, "CmdDAY")->click();
+        auto *big = Child<QRadioButton>(dlg, "Option1_12");
+        QTest::mouseClick(big, Qt::LeftButton, {}, QPoint(8, big->height() / 2));
+        Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("捨てる名前"));
+        Child<QPushButton>(dlg, "Command2")->click();
+    });
+    p.menu("MENU_E0")->trigger();
+    QCOMPARE(p.d.state.HeaderRecord, before);
+    QCOMPARE(p.d.state.DataChanged, 0);
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_oder_0")->text(), before.日付);
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_oder_2")->font().pointSize(), 11);
+
+    // OK marks the estimate changed even with nothing altered, and the sheet shows the header.
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+        auto *small = Child<QRadioButton>(dlg, "Option1_10");
+        QTest::mouseClick(small, Qt::LeftButton, {}, QPoint(8, small->height() / 2));
+        Child<QPushButton>(dlg, "Command1")->click();
+    });
+    p.menu("MENU_E0")->trigger();
+    QCOMPARE(p.d.state.DataChanged, 1);
+    QCOMPARE(p.d.state.HeaderRecord.F_Size, 10);
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_oder_2")->font().pointSize(), 10);
+}
+
+void TestEstimatePath::failedSaveKeepsTheEstimateOpenAndUnsaved_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("保存") << false;
+    QTest::newRow("上書保存") << true;
+}
+
+void TestEstimatePath::failedSaveKeepsTheEstimateOpenAndUnsaved()
+{
+    QFETCH(bool, overwrite);
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 1, QStringLiteral("給水設備工事"));
+    p.fillBreakdown(1, {item(1, QStringLiteral("管"), "1", "100")});
+    if (overwrite) {
+        p.menu("MENU_F3")->trigger();
+        p.setLine(1, 1, QStringLiteral("給水設備工事（変更）"));
+    }
+    p.setLine(2, 2, QStringLiteral("壊れる行"), QStringLiteral("1"));
+    const qint32 id = p.d.state.CurMSTID;
+    const int stored = p.count(QStringLiteral("SELECT COUNT(*) FROM 見積内容"));
+    const int storedRows = p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA"));
+    TestDataDir::exec(p.d.store().EstimateDb(),
+                      QStringLiteral("CREATE TRIGGER fail_line BEFORE INSERT ON 見積内容 WHEN NEW.種別 = 2 "
+                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
+
+    QCOMPARE(p.m.informations.size(), 1);
+    QVERIFY(p.m.informations[0].contains(QStringLiteral("disk full")));
+    QVERIFY(p.m.informations[0].contains(overwrite ? QStringLiteral("上書保存") : QStringLiteral("保存")));
+    QCOMPARE(p.d.state.DataChanged, 1);
+    QCOMPARE(p.d.state.CurMSTID, id);
+    QVERIFY(p.sheet());
+    QCOMPARE(p.menu("MENU_F3")->isEnabled(), !overwrite);
+    QCOMPARE(p.menu("MENU_F33")->isEnabled(), overwrite);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM マスタ")), overwrite ? 1 : 0);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 見積内容")), stored);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA")), storedRows);
+    if (overwrite)
+        QCOMPARE(TestDataDir::scalar(p.d.store().EstimateDb(), QStringLiteral("SELECT 名称 FROM 見積内容 WHERE 行番号 = 1")).toString(),
+                 QStringLiteral("給水設備工事"));
+
+    // Once the cause is gone, the same command stores it.
+    TestDataDir::exec(p.d.store().EstimateDb(), QStringLiteral("DROP TRIGGER fail_line"));
+    p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
+    QCOMPARE(p.d.state.DataChanged, 0);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 見積内容")), 2);
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA")), 1);
+}
+
+void TestEstimatePath::deletedLineCountsAsUnsavedChange()
+{
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(4, 3, QStringLiteral("消す行"));
+    p.menu("MENU_F3")->trigger();
+    QCOMPARE(p.d.state.DataChanged, 0);
+    p.m.answers << Messenger::Yes;
+    OnModal(QStringLiteral("frmKojiName"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Com_DEL")->click(); });
+    DoubleClickCell(p.sheet()->grid(), 4, 2);
+    QCOMPARE(p.d.state.DataChanged, 1);
+
+    // Closing now warns; "no" keeps the estimate open.
+    p.m.clear();
+    p.m.answers << Messenger::No;
+    p.menu("MENU_cl")->trigger();
+    QCOMPARE(p.m.questions, QStringList{QuestionText(1)});
+    QVERIFY(p.sheet());
+    QVERIFY(p.menu("MENU_cl")->isEnabled());
+}
+
+QTEST_MAIN(TestEstimatePath)
+#include "test_estimate_path.moc"

@@ -1,0 +1,238 @@
+#include "estimate/frm_kouji.h"
+#include "estimate/frm_sub1.h"
+#include "estimate_test_helpers.h"
+#include "shell/frm_date.h"
+#include "shell/text_rules.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+// The work outline dialog over HeaderRecord, shown as the main window shows it.
+class TestFrmKouji : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+    void showsHeaderAndCoverCaptions();
+    void okTakesTextsAndRefreshesSheet();
+    void cancelAndCloseBoxTakeNothing();
+    void sizeOptionsChangeSizeAtOnce();
+    void estimateNumberIsEightHalfWidthCharacters_data();
+    void estimateNumberIsEightHalfWidthCharacters();
+    void datePickerWritesTheHeaderAndLabel();
+    void dialogIsMadeOnceAndKept();
+
+private:
+    void cleanup() { QVERIFY2(mWatchdog.closed.isEmpty(), qPrintable(mWatchdog.closed.join(u','))); }
+    ModalWatchdog mWatchdog;
+};
+
+namespace {
+void fillHeader(EstimateHeader &h)
+{
+    h.YY = QStringLiteral("06");
+    h.MM = QStringLiteral("04");
+    h.DD = QStringLiteral("21");
+    h.日付 = QStringLiteral("令和０６年０４月２１日");
+    h.設置者名 = QStringLiteral("見本　花子");
+    h.件名 = QStringLiteral("給水工事");
+    h.現場名称 = QStringLiteral("見本町１");
+    h.見積番号 = QStringLiteral("A12");
+    h.期限 = QStringLiteral("３０日");
+    h.F_Size = 10;
+}
+}
+
+void TestFrmKouji::showsHeaderAndCoverCaptions()
+{
+    TestDataDir d;
+    fillHeader(d.state.HeaderRecord);
+    d.state.CoverTexts[3].Text1 = QStringLiteral("件名は：");
+    d.state.CoverTexts[4].Text1 = QStringLiteral("場所は：");
+    d.state.CoverTexts[5].Text1 = QStringLiteral("期限は：");
+    frmKouji dlg(d.state);
+    dlg.fill();
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("工事概要"));
+    QCOMPARE(Child<QLabel>(&dlg, "LblYYMMDD")->text(), QStringLiteral("令和０６年０４月２１日"));
+    QCOMPARE(Child<QLineEdit>(&dlg, "Text1")->text(), QStringLiteral("見本　花子"));
+    QCOMPARE(Child<QLineEdit>(&dlg, "Text2")->text(), QStringLiteral("給水工事"));
+    QCOMPARE(Child<QLineEdit>(&dlg, "Text3")->text(), QStringLiteral("見本町１"));
+    QCOMPARE(Child<QLineEdit>(&dlg, "Text4")->text(), QStringLiteral("A12"));
+    QCOMPARE(Child<QLineEdit>(&dlg, "Text5")->text(), QStringLiteral("３０日"));
+    QCOMPARE(Child<QLabel>(&dlg, "Label_M_3")->text(), QStringLiteral("件名は："));
+    QCOMPARE(Child<QLabel>(&dlg, "Label_M_4")->text(), QStringLiteral("場所は："));
+    QCOMPARE(Child<QLabel>(&dlg, "Label_M_5")->text(), QStringLiteral("期限は："));
+    QCOMPARE(Child<QLineEdit>(&dlg, "Text2")->accessibleName(), QStringLiteral("件名は"));
+    QVERIFY(Child<QRadioButton>(&dlg, "Option1_10")->isChecked());
+    QVERIFY(!Child<QRadioButton>(&dlg, "Option1_11")->isChecked());
+    for (const char *n : {"Text2", "Text3", "Text5"}) {
+        QCOMPARE(Child<QLineEdit>(&dlg, n)->font().pointSize(), 10);
+        QCOMPARE(Child<QLineEdit>(&dlg, n)->font().family(), QStringLiteral("ＭＳ 明朝"));
+    }
+    for (const char *n : {"Text1", "Text4", "Text5"}) QVERIFY(!Child<QLineEdit>(&dlg, n)->accessibleName().isEmpty());
+
+    // Tab order: number, date button, customer, subject, site, validity, sizes, OK, cancel.
+    const QStringList expected{"Text4", "CmdDAY", "Text1", "Text2", "Text3", "Text5", "Option1_10",
+                               "Option1_11", "Option1_12", "Command1", "Command2"};
+    QStringList order;
+    QWidget *w = Child<QWidget>(&dlg, "Text4");
+    for (int i = 0; i < expected.size(); ++i, w = w->nextInFocusChain()) {
+        while (!(w->focusPolicy() & Qt::TabFocus)) w = w->nextInFocusChain();
+        order << w->objectName();
+    }
+    QCOMPARE(order, expected);
+}
+
+void TestFrmKouji::okTakesTextsAndRefreshesSheet()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    fillHeader(d.state.HeaderRecord);
+    QWidget parent;
+    frmSub1 sheet(d.store(), d.state, m);
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+        Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("新しい客"));
+        Child<QLineEdit>(dlg, "Text2")->setText(QStringLiteral("新しい件名"));
+        Child<QLineEdit>(dlg, "Text3")->setText(QString());
+        QTest::keyClick(Child<QLineEdit>(dlg, "Text4"), Qt::Key_End);
+        QTest::keyClicks(Child<QLineEdit>(dlg, "Text4"), QStringLiteral("9"));
+        Child<QLineEdit>(dlg, "Text5")->setText(QStringLiteral("60日"));
+        Child<QPushButton>(dlg, "Command1")->click();
+    });
+    ShowWorkOutline(d.state, &parent, &sheet);
+    QCOMPARE(d.state.OutlineAccepted, 1);
+    const EstimateHeader &h = d.state.HeaderRecord;
+    QCOMPARE(h.設置者名, QStringLiteral("新しい客"));
+    QCOMPARE(h.件名, QStringLiteral("新しい件名"));
+    QCOMPARE(h.現場名称, QString());
+    QCOMPARE(h.見積番号, QStringLiteral("A129"));
+    QCOMPARE(h.期限, QStringLiteral("60日"));
+    QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_1")->text(), QStringLiteral("新しい客"));
+    QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_2")->text(), QStringLiteral("新しい件名"));
+    QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_4")->text(), QStringLiteral("A129"));
+}
+
+void TestFrmKouji::cancelAndCloseBoxTakeNothing()
+{
+    TestDataDir d;
+    fillHeader(d.state.HeaderRecord);
+    const EstimateHeader before = d.state.HeaderRecord;
+    QWidget parent;
+    for (const char *how : {"Command2", "closeBox"}) {
+        OnModal(QStringLiteral("frmKouji"), [how](QDialog *dlg) {
+            Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("捨てる"));
+            Child<QLineEdit>(dlg, "Text4")->setText(QStringLiteral("X"));
+            if (QLatin1String(how) == QLatin1String("Command2")) Child<QPushButton>(dlg, "Command2")->click();
+            else dlg->close();
+        });
+        d.state.OutlineAccepted = 1;
+        ShowWorkOutline(d.state, &parent, nullptr);
+        QCOMPARE(d.state.OutlineAccepted, 0);
+        QCOMPARE(d.state.HeaderRecord, before);
+    }
+}
+
+void TestFrmKouji::sizeOptionsChangeSizeAtOnce()
+{
+    TestDataDir d;
+    fillHeader(d.state.HeaderRecord);
+    d.state.HeaderRecord.F_Size = 11;
+    frmKouji dlg(d.state);
+    dlg.fill();
+    dlg.show();
+    QVERIFY(Child<QRadioButton>(&dlg, "Option1_11")->isChecked());
+    QTest::mouseClick(Child<QRadioButton>(&dlg, "Option1_12"), Qt::LeftButton, {}, QPoint(8, 8));
+    QCOMPARE(d.state.HeaderRecord.F_Size, 12);
+    for (const char *n : {"Text2", "Text3", "Text5"}) QCOMPARE(Child<QLineEdit>(&dlg, n)->font().pointSize(), 12);
+    QCOMPARE(Child<QLineEdit>(&dlg, "Text1")->font().pointSize(), 11);
+    QTest::mouseClick(Child<QRadioButton>(&dlg, "Option1_12"), Qt::LeftButton, {}, QPoint(8, 8));
+    QCOMPARE(d.state.HeaderRecord.F_Size, 12);
+    QVERIFY(Child<QRadioButton>(&dlg, "Option1_12")->isChecked());
+    QTest::mouseClick(Child<QRadioButton>(&dlg, "Option1_10"), Qt::LeftButton, {}, QPoint(8, 8));
+    QCOMPARE(d.state.HeaderRecord.F_Size, 10);
+    QCOMPARE(Child<QLineEdit>(&dlg, "Text3")->font().pointSize(), 10);
+}
+
+void TestFrmKouji::estimateNumberIsEightHalfWidthCharacters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("ninth refused") << "ABCD12345" << "ABCD1234";
+    QTest::newRow("full-width refused") << "A１Ｂ2" << "A2";
+    QTest::newRow("kana refused") << "ｱ7あ" << "7";
+    QTest::newRow("symbols and blanks refused") << "1 -/2" << "12";
+}
+
+void TestFrmKouji::estimateNumberIsEightHalfWidthCharacters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    TestDataDir d;
+    frmKouji dlg(d.state);
+    dlg.fill();
+    auto *text4 = Child<QLineEdit>(&dlg, "Text4");
+    QCOMPARE(text4->maxLength(), 8);
+    QVERIFY(!text4->testAttribute(Qt::WA_InputMethodEnabled));
+    TypeText(text4, typed);
+    QCOMPARE(text4->text(), kept);
+}
+
+void TestFrmKouji::datePickerWritesTheHeaderAndLabel()
+{
+    TestDataDir d;
+    fillHeader(d.state.HeaderRecord);
+    QWidget parent;
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+        OnModal(QStringLiteral("frmDate"), [](QDialog *picker) {
+            QCalendarWidget *cal = static_cast<frmDate *>(picker)->calendar();
+            cal->setSelectedDate(QDate(2002, 4, 21));
+            emit cal->clicked(QDate(2002, 4, 21));
+        });
+        Child<QPushButton>(dlg, "CmdDAY")->click();
+        QCOMPARE(Child<QLabel>(dlg, "LblYYMMDD")->text(), MakeEraDate(QDate(2002, 4, 21)).display);
+        Child<QPushButton>(dlg, "Command1")->click();
+    });
+    ShowWorkOutline(d.state, &parent, nullptr);
+    QCOMPARE(d.state.OutlineAccepted, 1);
+    const EraDate picked = MakeEraDate(QDate(2002, 4, 21));
+    QCOMPARE(d.state.HeaderRecord.YY, picked.YY);
+    QCOMPARE(d.state.HeaderRecord.MM, QStringLiteral("04"));
+    QCOMPARE(d.state.HeaderRecord.DD, QStringLiteral("21"));
+    QCOMPARE(d.state.HeaderRecord.日付, picked.display);
+}
+
+void TestFrmKouji::dialogIsMadeOnceAndKept()
+{
+    TestDataDir d;
+    fillHeader(d.state.HeaderRecord);
+    QWidget parent;
+    parent.setObjectName(QStringLiteral("frmBG"));
+    QPointer<QDialog> first;
+    OnModal(QStringLiteral("frmKouji"), [&first](QDialog *dlg) {
+        first = dlg;
+        Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("一回目"));
+        Child<QPushButton>(dlg, "Command2")->click();
+    });
+    ShowWorkOutline(d.state, &parent, nullptr);
+    QVERIFY(first);
+    QVERIFY(first->isHidden());
+    d.state.HeaderRecord.設置者名 = QStringLiteral("二回目");
+    QPointer<QDialog> second;
+    QString shown;
+    OnModal(QStringLiteral("frmKouji"), [&](QDialog *dlg) {
+        second = dlg;
+        shown = Child<QLineEdit>(dlg, "Text1")->text();
+        Child<QPushButton>(dlg, "Command1")->click();
+    });
+    ShowWorkOutline(d.state, &parent, nullptr);
+    QCOMPARE(second.data(), first.data());
+    QCOMPARE(shown, QStringLiteral("二回目"));  // refilled from the header on every opening
+    QCOMPARE(parent.findChildren<frmKouji *>().size(), 1);
+}
+
+QTEST_MAIN(TestFrmKouji)
+#include "test_frm_kouji.moc"

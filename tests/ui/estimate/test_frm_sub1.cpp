@@ -1,0 +1,338 @@
+#include "estimate/frm_sub1.h"
+#include "estimate_test_helpers.h"
+#include "store/input_lines.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+
+// The estimate sheet: what it shows, its totals, and what a double click on a cell does.
+class TestFrmSub1 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+    void gridHasTheFixedLayout();
+    void newEstimateShowsEmptyLinesAndZeroTotals();
+    void showsHeaderCoverAndCompanyTexts();
+    void linesAndTotalsAreShown();
+    void nameCellOpensItemSettingsAndUpdatesTheLine();
+    void cellsWithoutActionDoNothing_data();
+    void cellsWithoutActionDoNothing();
+    void breakdownCellOpensBreakdownOfWorkKindLine();
+    void openBreakdownKeepsItsLineAgainstOtherDoubleClicks();
+
+private:
+    void cleanup() { QVERIFY2(mWatchdog.closed.isEmpty(), qPrintable(mWatchdog.closed.join(u','))); }
+    ModalWatchdog mWatchdog;
+};
+
+namespace {
+Currency yen(const char *text)
+{
+    Currency c;
+    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
+    return c;
+}
+
+void someLines(AppState &s)
+{
+    s.LineTable[1] = {1, 1, QStringLiteral("給水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen("12000")};
+    s.LineTable[2] = {2, 2, QStringLiteral("諸経費"), QStringLiteral("1"), QStringLiteral("式"), yen("345")};
+    s.LineTable[3] = {3, 3, QStringLiteral("※ 別途"), {}, {}, {}};
+    s.LineTable[4] = {4, 2, QStringLiteral("値引き無し"), {}, {}, yen("0")};
+    s.LineTable[20] = {20, 2, QStringLiteral("端数"), {}, {}, yen("1234.5")};
+}
+
+QString cell(frmSub1 &sheet, int r, int c) { return sheet.grid()->item(r, c)->text(); }
+QString text(QWidget *w, const char *name) { return Child<QLabel>(w, name)->text(); }
+
+// The sheet as the main window holds it: a sub-window of an MDI area.
+struct SheetInArea {
+    QMdiArea area;
+    frmSub1 *sheet;
+    QMdiSubWindow *sub;
+    SheetInArea(TestDataDir &d, Messenger &m)
+    {
+        area.resize(800, 600);
+        sheet = new frmSub1(d.store(), d.state, m);
+        sub = area.addSubWindow(sheet);
+        area.show();
+        sub->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+    }
+};
+}
+
+void TestFrmSub1::gridHasTheFixedLayout()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    d.state.CoverTexts[8].Text1 = QStringLiteral("工　事　名　称");
+    frmSub1 sheet(d.store(), d.state, m);
+    QTableWidget *g = sheet.grid();
+    QCOMPARE(g->objectName(), QStringLiteral("Grid1"));
+    QCOMPARE(g->rowCount(), 24);
+    QCOMPARE(g->columnCount(), 6);
+    const QStringList headers{"番号", "内訳", "工　事　名　称", "数量", "単位", "金　額"};
+    const int widths[6] = {36, 37, 333, 33, 35, 167};
+    const Qt::Alignment aligns[6] = {Qt::AlignHCenter, Qt::AlignHCenter | Qt::AlignBottom,
+                                     Qt::AlignLeft | Qt::AlignBottom, Qt::AlignRight | Qt::AlignBottom,
+                                     Qt::AlignLeft | Qt::AlignBottom, Qt::AlignRight | Qt::AlignBottom};
+    for (int c = 0; c < 6; ++c) {
+        QCOMPARE(g->item(0, c)->text(), headers[c]);
+        QCOMPARE(g->horizontalHeaderItem(c)->text(), headers[c]);
+        QCOMPARE(g->columnWidth(c), widths[c]);
+        QCOMPARE(Qt::Alignment(g->item(0, c)->textAlignment()), Qt::AlignHCenter | Qt::AlignTop);
+        if (c > 0) QCOMPARE(Qt::Alignment(g->item(7, c)->textAlignment()) & aligns[c], aligns[c]);
+    }
+    for (int r = 1; r <= 23; ++r) {
+        QCOMPARE(cell(sheet, r, 0), QString::number(r));
+        QCOMPARE(g->rowHeight(r), 20);
+    }
+    QCOMPARE(g->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    QCOMPARE(g->font().pointSize(), 11);
+    QCOMPARE(g->geometry(), QRect(68, 243, 661, 262));
+    QCOMPARE(g->currentRow(), 1);
+    QCOMPARE(g->currentColumn(), 2);
+}
+
+void TestFrmSub1::newEstimateShowsEmptyLinesAndZeroTotals()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    frmSub1 sheet(d.store(), d.state, m);
+    for (int r = 1; r <= 23; ++r)
+        for (int c = 1; c <= 5; ++c) QCOMPARE(cell(sheet, r, c), QString());
+    QCOMPARE(text(&sheet, "Lbl_TTL_0"), QStringLiteral("0円"));
+    QCOMPARE(text(&sheet, "Lbl_TTL_1"), QStringLiteral("0円"));
+    QCOMPARE(text(&sheet, "Lbl_TTL_2"), QStringLiteral("0"));
+}
+
+void TestFrmSub1::showsHeaderCoverAndCompanyTexts()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateHeader &h = d.state.HeaderRecord;
+    h.日付 = QStringLiteral("令和０６年０４月２１日");
+    h.設置者名 = QStringLiteral("見本　花子　様");
+    h.件名 = QStringLiteral("給水工事");
+    h.現場名称 = QStringLiteral("見本町１");
+    h.見積番号 = QStringLiteral("A12");
+    h.期限 = QStringLiteral("３０日");
+    h.F_Size = 12;
+    d.state.PrintSettings[2].文字 = QStringLiteral("見本設備");
+    d.state.PrintSettings[2].サイズ = 16;
+    d.state.PrintSettings[2].太文字 = true;
+    d.state.PrintSettings[6].斜体 = true;
+    frmSub1 sheet(d.store(), d.state, m);
+    const char *oder[6] = {"Lbl_oder_0", "Lbl_oder_1", "Lbl_oder_2", "Lbl_oder_3", "Lbl_oder_4", "Lbl_oder_5"};
+    const QStringList values{h.日付, h.設置者名, h.件名, h.現場名称, h.見積番号, h.期限};
+    for (int i = 0; i < 6; ++i) QCOMPARE(text(&sheet, oder[i]), values[i]);
+    for (int i : {2, 3, 5}) {
+        QCOMPARE(Child<QLabel>(&sheet, oder[i])->font().pointSize(), 12);
+        QCOMPARE(Child<QLabel>(&sheet, oder[i])->font().family(), QStringLiteral("ＭＳ 明朝"));
+    }
+    QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_1")->font().pointSize(), 14);
+    for (int i = 1; i <= 7; ++i)
+        QCOMPARE(text(&sheet, qPrintable(QStringLiteral("Label_M_%1").arg(i))), d.state.CoverTexts[i].Text1);
+    QCOMPARE(Child<QLabel>(&sheet, "Label_M_1")->font().pointSize(), 24);
+    for (int i = 0; i < 8; ++i) {
+        const PrintSettingRow &s = d.state.PrintSettings[i];
+        auto *l = Child<QLabel>(&sheet, qPrintable(QStringLiteral("Lbl_COL_%1").arg(i)));
+        QCOMPARE(l->text(), s.文字);
+        QCOMPARE(l->font().pointSize(), int(s.サイズ));
+        QCOMPARE(l->font().bold(), s.太文字);
+        QCOMPARE(l->font().italic(), s.斜体);
+    }
+    // Element 4 stands to the right of element 3 on the same line; the others stack downwards.
+    auto *col3 = Child<QLabel>(&sheet, "Lbl_COL_3");
+    auto *col4 = Child<QLabel>(&sheet, "Lbl_COL_4");
+    QVERIFY(col4->x() >= col3->x() + col3->width());
+    QVERIFY(qAbs(col4->y() - col3->y()) < 10);
+    int lastTop = -1;
+    for (int i : {0, 1, 2, 3, 5, 6, 7}) {
+        auto *l = Child<QLabel>(&sheet, qPrintable(QStringLiteral("Lbl_COL_%1").arg(i)));
+        QVERIFY(l->y() > lastTop);
+        lastTop = l->y();
+        QVERIFY2(l->x() + l->width() <= sheet.width(), qPrintable(l->objectName()));
+    }
+
+    // A refresh after the settings changed.
+    d.state.PrintSettings[0].文字 = QStringLiteral("新しい案内");
+    d.state.CoverTexts[6].Text1 = QStringLiteral("合計額：");
+    d.state.HeaderRecord.F_Size = 10;
+    sheet.ShowCompanyTexts();
+    sheet.ShowCoverTexts();
+    sheet.ShowSheetHeader();
+    QCOMPARE(text(&sheet, "Lbl_COL_0"), QStringLiteral("新しい案内"));
+    QCOMPARE(text(&sheet, "Label_M_6"), QStringLiteral("合計額："));
+    QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_3")->font().pointSize(), 10);
+}
+
+void TestFrmSub1::linesAndTotalsAreShown()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    someLines(d.state);
+    d.state.TaxRate = 5;
+    frmSub1 sheet(d.store(), d.state, m);
+    QCOMPARE(cell(sheet, 1, 1), QStringLiteral("○"));
+    QCOMPARE(cell(sheet, 1, 2), QStringLiteral("給水設備工事"));
+    QCOMPARE(cell(sheet, 1, 3), QStringLiteral("1"));
+    QCOMPARE(cell(sheet, 1, 4), QStringLiteral("式"));
+    QCOMPARE(cell(sheet, 1, 5), QStringLiteral("12,000"));
+    QCOMPARE(cell(sheet, 2, 1), QString());
+    QCOMPARE(cell(sheet, 3, 2), QStringLiteral("※ 別途"));
+    QCOMPARE(cell(sheet, 4, 2), QStringLiteral("値引き無し"));
+    QCOMPARE(cell(sheet, 4, 5), QString());        // zero shows empty, the line still counts
+    QCOMPARE(cell(sheet, 20, 5), QStringLiteral("1,235")); // rounded only for display
+    // 12000 + 345 + 1234.5 = 13579.5; tax 5 % = 678.975 → 678; total 14257.5.
+    QCOMPARE(d.state.SheetSum, yen("13579.5"));
+    QCOMPARE(d.state.SheetTax, yen("678"));
+    QCOMPARE(d.state.SheetTotal, yen("14257.5"));
+    QCOMPARE(text(&sheet, "Lbl_TTL_2"), QStringLiteral("13,580"));
+    QCOMPARE(text(&sheet, "Lbl_TTL_1"), QStringLiteral("678円"));
+    QCOMPARE(text(&sheet, "Lbl_TTL_0"), QStringLiteral("14,258円"));
+
+    // A new tax rate (company settings) shows after ComputeTotals.
+    d.state.TaxRate = 10;
+    sheet.ComputeTotals();
+    QCOMPARE(text(&sheet, "Lbl_TTL_1"), QStringLiteral("1,357円"));
+
+    // ShowEstimateLine writes CurLine into the given row.
+    d.state.CurLine = {9, 1, QStringLiteral("新しい行"), QStringLiteral("2"), QStringLiteral("台"), yen("98765")};
+    sheet.ShowEstimateLine(9);
+    QCOMPARE(cell(sheet, 9, 1), QStringLiteral("○"));
+    QCOMPARE(cell(sheet, 9, 2), QStringLiteral("新しい行"));
+    QCOMPARE(cell(sheet, 9, 5), QStringLiteral("98,765"));
+}
+
+void TestFrmSub1::nameCellOpensItemSettingsAndUpdatesTheLine()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    someLines(d.state);
+    d.state.TaxRate = 10;
+    SheetInArea s(d, m);
+    QString optionShown;
+    OnModal(QStringLiteral("frmKojiName"), [&](QDialog *dlg) {
+        optionShown = Child<QRadioButton>(dlg, "OptKoji_1")->isChecked() ? "1" : "?";
+        Child<QRadioButton>(dlg, "OptKoji_2")->click();
+        Child<QLineEdit>(dlg, "IN_te_1")->setText(QStringLiteral("運搬費"));
+        Child<QLineEdit>(dlg, "IN_te_4")->setText(QStringLiteral("1500"));
+        Child<QPushButton>(dlg, "Com_Ok")->click();
+    });
+    DoubleClickCell(s.sheet->grid(), 6, 2);
+    QCOMPARE(optionShown, QStringLiteral("1"));
+    const EstimateLine expected{6, 2, QStringLiteral("運搬費"), QStringLiteral("1"), QStringLiteral("式"), yen("1500")};
+    QCOMPARE(d.state.LineTable[6], expected);
+    QCOMPARE(d.state.CurLine, expected);
+    QCOMPARE(d.state.DataChanged, 1);
+    QCOMPARE(cell(*s.sheet, 6, 2), QStringLiteral("運搬費"));
+    QCOMPARE(cell(*s.sheet, 6, 5), QStringLiteral("1,500"));
+    QCOMPARE(d.state.SheetSum, yen("15079.5"));
+    QCOMPARE(s.sheet->grid()->currentColumn(), 2);
+    QCOMPARE(s.sheet->grid()->currentRow(), 6);
+
+    // Cancel leaves the line as it was.
+    d.state.DataChanged = 0;
+    OnModal(QStringLiteral("frmKojiName"), [](QDialog *dlg) {
+        Child<QLineEdit>(dlg, "IN_te_1")->setText(QStringLiteral("捨てる"));
+        Child<QRadioButton>(dlg, "OptKoji_3")->click();
+        Child<QPushButton>(dlg, "Com_Can")->click();
+    });
+    DoubleClickCell(s.sheet->grid(), 6, 2);
+    QCOMPARE(d.state.LineTable[6], expected);
+    QCOMPARE(d.state.DataChanged, 0);
+}
+
+void TestFrmSub1::cellsWithoutActionDoNothing_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::newRow("number") << 1 << 0;
+    QTest::newRow("quantity") << 1 << 3;
+    QTest::newRow("unit") << 1 << 4;
+    QTest::newRow("amount") << 1 << 5;
+    QTest::newRow("breakdown mark of an expense") << 2 << 1;
+    QTest::newRow("breakdown mark of a comment") << 3 << 1;
+    QTest::newRow("breakdown mark of an empty row") << 10 << 1;
+}
+
+void TestFrmSub1::cellsWithoutActionDoNothing()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    TestDataDir d;
+    ScriptedMessenger m;
+    someLines(d.state);
+    SheetInArea s(d, m);
+    const auto lines = d.state.LineTable;
+    DoubleClickCell(s.sheet->grid(), row, column);
+    QTest::qWait(50);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(s.area.subWindowList().size(), 1);
+    QCOMPARE(d.state.LineTable, lines);
+    QCOMPARE(d.state.DataChanged, 0);
+    QVERIFY(m.questions.isEmpty());
+}
+
+void TestFrmSub1::breakdownCellOpensBreakdownOfWorkKindLine()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    someLines(d.state);
+    d.state.BreakdownTable[5].名称 = QStringLiteral("前の内訳の名残");
+    SheetInArea s(d, m);
+    DoubleClickCell(s.sheet->grid(), 1, 1);
+    QCOMPARE(s.area.subWindowList().size(), 2);
+    QMdiSubWindow *active = s.area.activeSubWindow();
+    QVERIFY(active && active->widget());
+    QCOMPARE(active->widget()->objectName(), QStringLiteral("frmSub2"));
+    QVERIFY(active->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(s.sheet->openBreakdownSheet(), active->widget());
+    QCOMPARE(d.state.SavedSheetRow, 1);
+    QCOMPARE(d.state.CurLine, d.state.LineTable[1]);
+    QCOMPARE(d.state.BreakdownTable[5], InputLine());
+
+    // Closing the breakdown removes its sub-window; the next double click opens a new one.
+    active->widget()->close();
+    QTRY_COMPARE(s.area.subWindowList().size(), 1);
+    QCOMPARE(s.sheet->openBreakdownSheet(), nullptr);
+}
+
+void TestFrmSub1::openBreakdownKeepsItsLineAgainstOtherDoubleClicks()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    someLines(d.state);
+    d.state.LineTable[7] = {7, 1, QStringLiteral("排水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen("500")};
+    SheetInArea s(d, m);
+    DoubleClickCell(s.sheet->grid(), 1, 1);
+    QWidget *breakdown = s.sheet->openBreakdownSheet();
+    QVERIFY(breakdown);
+    d.state.BreakdownTable[3].名称 = QStringLiteral("編集中の行");
+    const EstimateLine curLine = d.state.CurLine;
+    const auto table = d.state.BreakdownTable;
+
+    // The user goes back to the estimate sheet and double-clicks another line's cells.
+    for (const auto &[row, column] : {std::pair{7, 1}, std::pair{5, 2}, std::pair{2, 2}, std::pair{7, 5}}) {
+        s.area.setActiveSubWindow(s.sub);
+        DoubleClickCell(s.sheet->grid(), row, column);
+        QTest::qWait(20);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(d.state.CurLine, curLine);
+        QCOMPARE(d.state.SavedSheetRow, 1);
+        QCOMPARE(d.state.BreakdownTable, table);
+        QCOMPARE(s.area.subWindowList().size(), 2);
+        QCOMPARE(s.area.activeSubWindow()->widget(), breakdown);
+    }
+}
+
+QTEST_MAIN(TestFrmSub1)
+#include "test_frm_sub1.moc"
