@@ -1,4 +1,5 @@
 #include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
 #include "estimate_test_helpers.h"
 #include "shell/frm_bg.h"
 #include "shell/frm_date.h"
@@ -83,26 +84,19 @@ struct Program {
         DoubleClickCell(sheet()->grid(), row, 2);
     }
 
-    // Opens the breakdown of a work-kind row and ends it with these rows, as "内訳編集終了" does.
+    // Opens the breakdown of a work-kind row, puts these rows in as the item picker would, and
+    // ends it with "内訳編集終了".
     void fillBreakdown(int row, const QList<InputLine> &rows)
     {
         DoubleClickCell(sheet()->grid(), row, 1);
-        QWidget *breakdown = sheet()->openBreakdownSheet();
+        auto *breakdown = qobject_cast<frmSub2 *>(sheet()->openBreakdownSheet());
         QVERIFY(breakdown);
-        Currency total;
         for (const InputLine &r : rows) {
             d.state.BreakdownTable[r.行番号] = r;
             d.state.BreakdownTable[r.行番号].金額 = (r.数量 * r.単価).truncated();
-            total += d.state.BreakdownTable[r.行番号].金額;
         }
-        WriteBreakdown(d.store(), d.state);
-        d.state.CurLine.金額 = total;
-        d.state.CurRow = d.state.SavedSheetRow;
-        sheet()->ShowEstimateLine(d.state.CurRow);
-        d.state.LineTable[d.state.CurRow] = d.state.CurLine;
-        sheet()->ComputeTotals();
-        d.state.DataChanged = 1;
-        breakdown->close();
+        breakdown->ShowAllBreakdownRows();
+        Child<QAction>(breakdown, "MENU_V1")->trigger();
         QTRY_VERIFY(!sheet()->openBreakdownSheet());
     }
 
