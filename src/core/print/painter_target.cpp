@@ -26,8 +26,10 @@ PainterTarget::PainterTarget(QPainter &painter, double pixelsPerMmX, double pixe
 
 void PainterTarget::setFontName(const QString &name)
 {
-    if (mFont.family() == name) return;
-    mFont.setFamily(name);
+    // A row without a font name prints in the default face rather than in whatever Qt picks.
+    const QString family = name.trimmed().isEmpty() ? QStringLiteral("ＭＳ 明朝") : name;
+    if (mFont.family() == family) return;
+    mFont.setFamily(family);
     fontChanged();
 }
 

@@ -419,6 +419,37 @@ private slots:
         QCOMPARE(preview->printer().pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(visibleLineEntries(preview), QStringList({QStringLiteral("1:給水設備工事"), QStringLiteral("6:衛生器具設置工事")}));
         QCOMPARE(d.state.CurrentPage, qint16(0));
+
+        // Coming back from another child window is an activation too.
+        preview->Utiwake(6);
+        auto *other = new QWidget;
+        other->setObjectName(QStringLiteral("other"));
+        main.addChild(other);
+        QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), other);
+        sample::setLine(d.state, 2, 1, QStringLiteral("また内訳あり"), QStringLiteral("1"), QStringLiteral("式"), Currency());
+        main.mdiArea()->setActiveSubWindow(sub);
+        QCOMPARE(visibleLineEntries(preview), QStringList({QStringLiteral("1:給水設備工事"), QStringLiteral("2:また内訳あり"),
+                                                           QStringLiteral("6:衛生器具設置工事")}));
+        QCOMPARE(d.state.CurrentPage, qint16(0));
+    }
+
+    void printerThatCannotPrintIsReported()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        const AppState before = d.state;
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        // A file printer aimed at a folder that does not exist: the job cannot even start.
+        w.printer().setOutputFormat(QPrinter::PdfFormat);
+        w.printer().setOutputFileName(d.path() + QStringLiteral("/no such folder/out.pdf"));
+        w.findChild<QAction *>(QStringLiteral("P_21"))->trigger();
+        QCOMPARE(m.informations.size(), 1);
+        QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|印刷に失敗しました。")), qPrintable(m.informations[0]));
+        QCOMPARE(d.state.LineTable, before.LineTable);
+        QCOMPARE(d.state.HeaderRecord, before.HeaderRecord);
     }
 };
 
