@@ -25,6 +25,11 @@ namespace {
 int tw(int twips) { return qRound(twips / 15.0); }
 QRect twRect(int left, int top, int width, int height) { return {tw(left), tw(top), tw(width), tw(height)}; }
 
+// The lists are a little shorter than designed, and everything below them moves up by as much,
+// so that the window with its menu and frame fits the main window's work area whole.
+constexpr int GridHeight = 5200 - 420;
+constexpr int Lift = 420;
+
 // The instruction texts break their lines with runs of ideographic spaces; continuation lines
 // hang under the text after the item number.
 QString brokenAtSpaceRuns(const QString &text)
@@ -98,15 +103,15 @@ frmSub3::frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *p
     layout->setMenuBar(mMenuBar);
 
     auto *content = new QWidget(this);
-    content->setFixedSize(tw(11775) + 4, tw(8235) + 4);
+    content->setFixedSize(tw(11775) + 4, tw(8235 - Lift) + 4);
     layout->addWidget(content);
 
     mGrids[Large] = new ClassGrid(QStringLiteral("Grid1"), tw(3160), content);
     mGrids[Middle] = new ClassGrid(QStringLiteral("Grid2"), tw(3350), content);
     mGrids[Small] = new ClassGrid(QStringLiteral("Grid3"), tw(4300), content);
-    mGrids[Large]->setGeometry(twRect(0, 360, 3495, 5200));
-    mGrids[Middle]->setGeometry(twRect(3480, 360, 3675, 5200));
-    mGrids[Small]->setGeometry(twRect(7140, 360, 4635, 5200));
+    mGrids[Large]->setGeometry(twRect(0, 360, 3495, GridHeight));
+    mGrids[Middle]->setGeometry(twRect(3480, 360, 3675, GridHeight));
+    mGrids[Small]->setGeometry(twRect(7140, 360, 4635, GridHeight));
     const QStringList headings{QStringLiteral("大分類名称"), QStringLiteral("中分類名称"), QStringLiteral("小分類名称")};
     const int headingLeft[] = {60, 3540, 7140};
     for (int i = 0; i < 3; ++i) {
@@ -119,7 +124,7 @@ frmSub3::frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *p
 
     const QString notes[] = {NOTE1, NOTE2, NOTE3, NOTE4};
     for (int i = 0; i < 4; ++i) {
-        mNotes[i] = note(content, notes[i], twRect(1020, 5820 + 600 * i, 8325, 600));
+        mNotes[i] = note(content, notes[i], twRect(1020, 5820 - Lift + 600 * i, 8325, 600));
         mNotes[i]->setObjectName(QStringLiteral("NOTE%1").arg(i + 1));
     }
     buildFrames(content);
@@ -139,7 +144,7 @@ void frmSub3::buildFrames(QWidget *content)
     auto frame = [&](const QString &name, const QString &title) {
         auto *f = new QGroupBox(title, content);
         f->setObjectName(name);
-        f->setGeometry(twRect(60, 5640, 11715, 2595));
+        f->setGeometry(twRect(60, 5640 - Lift, 11715, 2595));
         return f;
     };
     auto notes = [&](QGroupBox *f, const QString &first, const QString &second) {
