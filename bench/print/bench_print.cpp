@@ -3,6 +3,7 @@
 // engine's own cost is the difference (store reads, page items, the DrawTarget layer).
 #include "bench_main.h"
 
+#include "estimate/estimate_totals.h"
 #include "print/page_layout.h"
 #include "print/pdf_export.h"
 #include "print/recording_target.h"
@@ -54,7 +55,6 @@ struct FullEstimate {
         db.transaction();
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        Currency sum;
         for (qint16 n = 1; n <= 23; ++n) {
             Currency lineTotal;
             for (qint16 k = 1; k <= 39; ++k) {
@@ -68,12 +68,9 @@ struct FullEstimate {
             }
             EstimateLine &l = state.LineTable[n];
             l = {n, 1, QStringLiteral("給排水設備工事%1").arg(n), QStringLiteral("1"), QStringLiteral("式"), lineTotal};
-            sum += lineTotal;
         }
         db.commit();
-        state.SheetSum = sum;
-        state.SheetTax = Currency::fromDouble(sum.toDouble() * state.TaxRate / 100).truncated();
-        state.SheetTotal = sum + state.SheetTax;
+        ComputeTotals(state);
     }
 };
 

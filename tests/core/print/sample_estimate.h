@@ -2,6 +2,7 @@
 
 // A small estimate of every line kind, for the print tests and the print benchmark.
 
+#include "estimate/estimate_totals.h"
 #include "shell/app_state.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
@@ -47,15 +48,8 @@ inline void setLine(AppState &s, qint16 n, qint16 kind, const QString &name, con
     l.金額 = amount;
 }
 
-// Sum, tax truncated to whole yen, total: as the estimate sheet computes them.
-inline void computeTotals(AppState &s)
-{
-    Currency sum;
-    for (int n = 1; n <= 23; ++n) sum += s.LineTable[n].金額;
-    s.SheetSum = sum;
-    s.SheetTax = Currency::fromDouble(sum.toDouble() * s.TaxRate / 100.0).truncated();
-    s.SheetTotal = s.SheetSum + s.SheetTax;
-}
+// Sum, tax and total, as the estimate sheet computes them.
+inline void computeTotals(AppState &s) { ComputeTotals(s); }
 
 inline Currency breakdownTotal(const std::initializer_list<Item> &items)
 {
