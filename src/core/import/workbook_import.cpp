@@ -26,6 +26,30 @@ QString codeText(qint16 d, qint16 c, qint16 s)
 }
 }
 
+QString ImportOutcomeText(const ImportOutcome &outcome)
+{
+    // A long list is cut: the user needs to know which codes to look for, not all of them.
+    auto list = [](const QStringList &codes) {
+        constexpr int Shown = 20;
+        QString text = codes.mid(0, Shown).join(QStringLiteral("、"));
+        if (codes.size() > Shown) text += QStringLiteral(" ほか%1件").arg(codes.size() - Shown);
+        return text;
+    };
+    QStringList parts;
+    if (!outcome.missingCodes.isEmpty())
+        parts << QStringLiteral("次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n")
+                     + list(outcome.missingCodes);
+    if (!outcome.oversizedCodes.isEmpty())
+        parts << QStringLiteral("次の材料コードは数量または金額が大きすぎるため、取り込みませんでした。\n")
+                     + list(outcome.oversizedCodes);
+    if (outcome.leftOut > 0)
+        parts << QStringLiteral("内訳書は%1行までのため、コード順で%2行目以降の%3件の材料は取り込みませんでした。")
+                     .arg(BreakdownRows)
+                     .arg(BreakdownRows + 1)
+                     .arg(outcome.leftOut);
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 QString WorkbookPathFor(const QString &dataDir, const QString &numberText)
 {
     const QString name = numberText + QStringLiteral(".xls");

@@ -20,6 +20,10 @@ struct ImportOutcome {
     int workbooksMissed = 0;    // marked properties whose workbook could not be opened
 };
 
+// What the user is told after an import about codes it could not bring in; empty when all
+// came in.
+QString ImportOutcomeText(const ImportOutcome &outcome);
+
 // The workbook path of a property: data directory + number + ".xls". When no file of exactly
 // that name exists, one whose name differs only in case is taken (the drawing program comes
 // from a system where names do not depend on case).

@@ -1,8 +1,36 @@
 #include "section_import.h"
 
+#include "frm_bukken.h"
+#include "frm_wait.h"
+#include "import/bukken_csv.h"
+#include "import/workbook_import.h"
+#include "shell/app_state.h"
 #include "shell/messages.h"
+#include "store/database.h"
 
-void ImportFromSectionDrawings(Store &, AppState &, Messenger &messenger, QWidget *, frmSub2 *)
+void ImportFromSectionDrawings(Store &store, AppState &state, Messenger &messenger, QWidget *parent, frmSub2 *sheet)
 {
     if (messenger.AskQuestion(4) != Messenger::Yes) return;
+    if (!ReadBukkenCsv(store.paths().dir, state, messenger)) return;
+    if (state.BukkenCount == 0) {
+        messenger.ShowError(25);
+        return;
+    }
+    {
+        frmBukken list(state, messenger, parent);
+        list.exec();
+    }
+    if (state.BukkenResult != 1) return;
+
+    frmWait wait(store, state, messenger, parent);
+    Q_UNUSED(sheet);
+    wait.exec();
+    // 中止 changes nothing, and neither does an import the store refused.
+    if (!wait.imported()) return;
+    Currency total;
+    for (int k = 1; k <= 39; ++k) total += state.BreakdownTable[size_t(k)].金額;
+    state.BreakdownTotal = total;
+    state.DataChanged = 1;
+    const QString report = ImportOutcomeText(wait.outcome());
+    if (!report.isEmpty()) messenger.information(QStringLiteral("縦断面図からの取込"), report);
 }

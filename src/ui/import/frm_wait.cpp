@@ -1,0 +1,118 @@
+#include "frm_wait.h"
+
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "store/store_error.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+// Design sizes are twips of a 96-dpi screen.
+int tw(int twips) { return qRound(twips / 15.0); }
+
+const QString Ready1 = QStringLiteral("取込処理を行います。");
+const QString Ready2 = QStringLiteral("排水工事の登録データは削除されます。よろしいですか？");
+}
+
+frmWait::frmWait(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
+    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger), mFactory(CreateXlsWorkbook)
+{
+    setObjectName(QStringLiteral("frmWait"));
+    setWindowTitle(QString());
+    setFixedSize(tw(6495), tw(2400));
+    const QFont mincho(QStringLiteral("ＭＳ 明朝"), 14.25);
+
+    mLabel1 = new QLabel(Ready1, this);
+    mLabel1->setObjectName(QStringLiteral("Label1"));
+    mLabel1->setFont(mincho);
+    mLabel1->setGeometry(tw(240), tw(240), tw(5715), tw(435));
+
+    mLabel2 = new QLabel(Ready2, this);
+    mLabel2->setObjectName(QStringLiteral("Label2"));
+    mLabel2->setFont(mincho);
+    mLabel2->setWordWrap(true);
+    mLabel2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mLabel2->setGeometry(tw(240), tw(960), tw(5175), tw(705));
+
+    mToroku = new QPushButton(QStringLiteral("取込"), this);
+    mToroku->setObjectName(QStringLiteral("Cmd_Toroku"));
+    mToroku->setGeometry(tw(3960), tw(1740), tw(1035), tw(375));
+    mToroku->setAutoDefault(false);
+    connect(mToroku, &QPushButton::clicked, this, &frmWait::Cmd_Toroku_Click);
+
+    mRet = new QPushButton(QStringLiteral("中止"), this);
+    mRet->setObjectName(QStringLiteral("Cmd_ret"));
+    mRet->setGeometry(tw(5220), tw(1740), tw(1035), tw(375));
+    mRet->setAutoDefault(false);
+    connect(mRet, &QPushButton::clicked, this, &frmWait::reject);
+
+    // Stands where the buttons were while the import runs: workbook n of m.
+    mProgress = new QProgressBar(this);
+    mProgress->setObjectName(QStringLiteral("ProgressBar1"));
+    mProgress->setAccessibleName(QStringLiteral("取込の進み具合"));
+    mProgress->setGeometry(tw(240), tw(1740), tw(6015), tw(375));
+    mProgress->setFormat(QStringLiteral("%v / %m 件"));
+    mProgress->hide();
+}
+
+void frmWait::showEvent(QShowEvent *event)
+{
+    if (!mBusy) {
+        mLabel1->setText(Ready1);
+        mLabel2->setText(Ready2);
+    }
+    QDialog::showEvent(event);
+}
+
+void frmWait::reject()
+{
+    // The import cannot be broken off: neither Esc nor the close control ends it halfway.
+    if (mBusy) return;
+    QDialog::reject();
+}
+
+void frmWait::letRepaint()
+{
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void frmWait::Cmd_Toroku_Click()
+{
+    mBusy = true;
+    mToroku->hide();
+    mRet->hide();
+    mLabel2->setText(QStringLiteral("しばらくお待ち下さい。"));
+    mProgress->setRange(0, 1);
+    mProgress->setValue(0);
+    mProgress->show();
+    letRepaint();
+
+    WorkbookImport import(mStore, mState);
+    import.setWorkbookFactory(mFactory);
+    import.onWorkbook = [this](int index, int count, const QString &name) {
+        mProgress->setRange(0, count);
+        mProgress->setValue(index);
+        const QString text = name + QStringLiteral("　取込中");
+        mLabel1->setText(mLabel1->fontMetrics().elidedText(text, Qt::ElideMiddle, mLabel1->width()));
+        letRepaint();
+    };
+    import.onConverting = [this] {
+        mProgress->setValue(mProgress->maximum());
+        mLabel1->setText(QStringLiteral("集計データの変換中"));
+        letRepaint();
+    };
+    import.onShowRow = mShowRow;
+    try {
+        import.Run();
+        mImported = true;
+        mOutcome = import.outcome();
+    } catch (const StoreError &e) {
+        mMessenger.failure(QStringLiteral("縦断面図からの取込"), e.detail());
+    }
+    mBusy = false;
+    accept();
+}
