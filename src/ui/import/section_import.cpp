@@ -1,7 +1,9 @@
 #include "section_import.h"
 
+#include "estimate/frm_sub2.h"
 #include "frm_bukken.h"
 #include "frm_wait.h"
+#include "estimate/breakdown_rules.h"
 #include "import/bukken_csv.h"
 #include "import/workbook_import.h"
 #include "shell/app_state.h"
@@ -23,13 +25,12 @@ void ImportFromSectionDrawings(Store &store, AppState &state, Messenger &messeng
     if (state.BukkenResult != 1) return;
 
     frmWait wait(store, state, messenger, parent);
-    Q_UNUSED(sheet);
+    if (sheet) wait.setShowRow([sheet](int row) { sheet->ShowBreakdownRow(row); });
     wait.exec();
     // 中止 changes nothing, and neither does an import the store refused.
     if (!wait.imported()) return;
-    Currency total;
-    for (int k = 1; k <= 39; ++k) total += state.BreakdownTable[size_t(k)].金額;
-    state.BreakdownTotal = total;
+    if (sheet) sheet->ComputeBreakdownTotal();
+    else state.BreakdownTotal = BreakdownSum(state.BreakdownTable);
     state.DataChanged = 1;
     const QString report = ImportOutcomeText(wait.outcome());
     if (!report.isEmpty()) messenger.information(QStringLiteral("縦断面図からの取込"), report);

@@ -1,3 +1,5 @@
+#include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
 #include "import/frm_bukken.h"
 #include "import/frm_wait.h"
 #include "import/section_import.h"
@@ -5,12 +7,15 @@
 #include "import/xls_workbook.h"
 #include "shell/app_state.h"
 #include "shell/text_rules.h"
+#include "store/estimate_records.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -363,6 +368,79 @@ private slots:
             QCOMPARE(d.state.BreakdownTotal, total);
         }
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // From the breakdown sheet's menu through both windows into the sheet's grid and total,
+    // then ending the breakdown and saving the estimate.
+    void wholePathIntoABreakdownEndedAndSaved()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        fillMaster(d);
+        AppState &s = d.state;
+        s.IsNewEstimate = 1;
+        EstimateLine line;
+        line.行番号 = 2;
+        line.種別 = 1;
+        line.名称 = QStringLiteral("屋外排水設備工事");
+        line.数量 = QStringLiteral("1");
+        line.数量書式 = QStringLiteral("式");
+        s.LineTable[2] = line;
+        s.CurLine = line;
+        s.SavedSheetRow = 2;
+        s.CurRow = 2;
+        writeBukkenCsv(d, QStringLiteral("番号,物件名\r\n12,北側排水\r\n13,使わない\r\n14,南側排水\r\n"));
+        copyWorkbook(d, QStringLiteral("second"), 12);
+        copyWorkbook(d, QStringLiteral("price_fraction"), 14);
+        frmSub1 estimateSheet(d.store(), s, m);
+        s.BreakdownTable.fill(InputLine());
+        QPointer<frmSub2> sheet = new frmSub2(d.store(), s, m, &estimateSheet);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+
+        m.answers = {Messenger::Yes};
+        whenModal<frmBukken>([&](frmBukken *list) {
+            QCOMPARE(list->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("屋外排水設備工事"));
+            auto *grid = list->findChild<QTableWidget *>(QStringLiteral("Grid1"));
+            doubleClick(grid, 0, 1);
+            doubleClick(grid, 2, 1);
+            whenModal<frmWait>([](frmWait *wait) {
+                QTest::mouseClick(wait->findChild<QPushButton *>(QStringLiteral("Cmd_Toroku")), Qt::LeftButton);
+            });
+            QTest::mouseClick(list->findChild<QPushButton *>(QStringLiteral("Cmd_Ok")), Qt::LeftButton);
+        });
+        sheet->findChild<QAction *>(QStringLiteral("MENU_E2"))->trigger();
+
+        QCOMPARE(m.questions, QStringList{QStringLiteral("MSG04 縦断面図からの取込を行ないますか？")});
+        QTableWidget *grid = sheet->grid();
+        auto row = [&](int r) {
+            QStringList cells;
+            for (int c = 1; c <= 7; ++c) cells << grid->item(r, c)->text();
+            return cells.join(u'|');
+        };
+        QCOMPARE(row(1), QStringLiteral("品5-2-1|φ100|1|ｍ|25,000|25,000|"));
+        QCOMPARE(row(2), QStringLiteral("品9-3-7|φ100|2|ｍ|1,500|3,000|"));
+        QCOMPARE(row(3), QStringLiteral("品9-4-1|φ100|2.5|ｍ|333|832|"));
+        QCOMPARE(row(4), QStringLiteral("||||||"));
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("Lbl_TTL"))->text(), QStringLiteral("28,832"));
+        QCOMPARE(s.BreakdownTotal, Currency::fromYen(28832));
+        QCOMPARE(int(s.DataChanged), 1);
+
+        sheet->findChild<QAction *>(QStringLiteral("MENU_V1"))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(s.LineTable[2].金額, Currency::fromYen(28832));
+        SaveNewEstimate(d.store(), s);
+        QVERIFY(s.CurMSTID > 0);
+        QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(),
+                                     QStringLiteral("SELECT GROUP_CONCAT(行番号 || ':' || 名称 || ':' || 数量, ' ') FROM "
+                                                    "(SELECT * FROM 入力DATA WHERE MSTID = ? AND 工事種別 = 2 ORDER BY 行番号)"),
+                                     {s.CurMSTID}).toString(),
+                 QStringLiteral("1:品5-2-1:10000 2:品9-3-7:20000 3:品9-4-1:25000"));
+        QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(),
+                                     QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = ? AND 行番号 = 2"), {s.CurMSTID})
+                     .toLongLong(),
+                 Currency::fromYen(28832).raw());
+        delete sheet;
     }
 };
 
