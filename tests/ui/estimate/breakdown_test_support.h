@@ -1,6 +1,7 @@
 #pragma once
 
 #include "estimate/frm_bunrui.h"
+#include "estimate_test_helpers.h"
 #include "store/database.h"
 #include "support/test_data_dir.h"
 
@@ -12,7 +13,7 @@
 #include <functional>
 
 // Shared by the breakdown window tests: a small master of our own (the delivered one may hold
-// anything), mouse helpers, and a way to act on the item picker while the sheet runs it.
+// anything), the list double click, and a way to act on the item picker while the sheet runs it.
 
 // Large 1 給水工事, 3 排水工事, 4 空; middle (1,1) 管材, (1,3) 継手, (3,2) 排水管; small
 // (1,1,1) VP13 333 円, (1,1,2) VP20 450 円, (1,3,4) エルボ 120 円, (1,3,8) チーズ 150 円 without a
@@ -47,15 +48,6 @@ inline qint64 PriceOf(Store &store, int d, int c, int s)
     return TestDataDir::scalar(store.PriceMasterDb(),
                                QStringLiteral("SELECT 単価 FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
                                {d, c, s}).toLongLong();
-}
-
-inline void DoubleClickCell(QTableWidget *grid, int row, int column)
-{
-    QTableWidgetItem *item = grid->item(row, column);
-    grid->scrollToItem(item);
-    const QPoint at = grid->visualItemRect(item).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
 // Double click on the list entry at position (1 upwards).

@@ -49,7 +49,7 @@ QString tempRows(Store &store, int mstid, int kind)
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 }
 
-// The breakdown sheet behind the stand-in estimate sheet: what it shows on opening, how ending
+// The breakdown sheet beside an estimate sheet: what it shows on opening, how ending
 // it (menu or close box) stores the rows and sets the line, clearing, failures of the store,
 // and rows entered through the item picker.
 class TestFrmSub2 : public QObject {
@@ -227,6 +227,9 @@ void TestFrmSub2::endingStoresRowsAndSetsTheLine()
     QCOMPARE(s.LineTable[3].金額, c("3832.5"));
     QCOMPARE(s.LineTable[3].名称, QStringLiteral("給水工事"));
     QCOMPARE(s.CurRow, 3);
+    // The estimate sheet shows the new amount in its row and in its totals.
+    QCOMPARE(mEstimateSheet->grid()->item(3, 5)->text(), QStringLiteral("3,833"));
+    QCOMPARE(s.SheetSum, c("3832.5"));
 }
 
 void TestFrmSub2::storeFailureKeepsTheSheetOpen()

@@ -1,0 +1,135 @@
+#include "breakdown_test_support.h"
+#include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
+#include "shell/frm_bg.h"
+#include "support/scripted_messenger.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+// A breakdown made through the real windows from the main window's menus: the estimate
+// sheet's 内訳 cell opens it, items come from the master through the picker, ending it prices
+// the line and the estimate, and after saving and reopening the same rows come back.
+class TestBreakdownPath : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+    void cleanup() { QVERIFY2(mWatchdog.closed.isEmpty(), qPrintable(mWatchdog.closed.join(u','))); }
+    void pickEndSaveReopen();
+
+private:
+    ModalWatchdog mWatchdog;
+};
+
+namespace {
+Currency c(const char *text)
+{
+    Currency v;
+    if (!Currency::tryParse(QString::fromLatin1(text), v)) qFatal("bad amount %s", text);
+    return v;
+}
+}
+
+void TestBreakdownPath::pickEndSaveReopen()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    PutSmallMaster(d.store());
+    d.state.TaxRate = 10;
+    frmBG bg(d.store(), d.state, m);
+    bg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bg));
+    auto menu = [&](const char *name) { return Child<QAction>(&bg, name); };
+
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+        Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("見本様"));
+        Child<QPushButton>(dlg, "Command1")->click();
+    });
+    menu("MENU_F1")->trigger();
+    frmSub1 *sheet = bg.estimateSheet();
+    QVERIFY(sheet);
+    auto setLine = [&](int row, int kind, const QString &name, const QString &amount) {
+        OnModal(QStringLiteral("frmKojiName"), [=](QDialog *dlg) {
+            auto *option = Child<QRadioButton>(dlg, qPrintable(QStringLiteral("OptKoji_%1").arg(kind)));
+            QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+            Child<QLineEdit>(dlg, "IN_te_1")->setText(name);
+            Child<QLineEdit>(dlg, "IN_te_4")->setText(amount);
+            Child<QPushButton>(dlg, "Com_Ok")->click();
+        });
+        DoubleClickCell(sheet->grid(), row, 2);
+    };
+    setLine(1, 1, QStringLiteral("給水工事"), QString());
+    setLine(2, 2, QStringLiteral("諸経費"), QStringLiteral("1000"));
+    QCOMPARE(d.state.LineTable[1].種別, 1);
+
+    // The breakdown of line 1: one item picked from the master, one typed in full.
+    DoubleClickCell(sheet->grid(), 1, 1);
+    auto *breakdown = qobject_cast<frmSub2 *>(sheet->openBreakdownSheet());
+    QVERIFY(breakdown);
+    QCOMPARE(Child<QLabel>(breakdown, "Lbl_Name")->text(), QStringLiteral("給水工事"));
+    OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
+        auto *picker = static_cast<frmBunrui *>(dlg);
+        DoubleClickEntry(picker->list(), 1);
+        DoubleClickEntry(picker->list(), 1);
+        DoubleClickEntry(picker->list(), 1);
+        QTest::keyClicks(Child<QLineEdit>(dlg, "Suu_0"), QStringLiteral("2.5"));
+        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
+    });
+    DoubleClickCell(breakdown->grid(), 1, 1);
+    QCOMPARE(breakdown->grid()->item(1, 6)->text(), QStringLiteral("832"));
+    OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("Com_IN")), Qt::LeftButton);
+        Child<QLineEdit>(dlg, "IN_te_0")->setText(QStringLiteral("特殊継手"));
+        Child<QLineEdit>(dlg, "IN_te_2")->setText(QStringLiteral("1,000"));
+        Child<QLineEdit>(dlg, "IN_te_3")->setText(QStringLiteral("個"));
+        Child<QLineEdit>(dlg, "IN_te_4")->setText(QStringLiteral("12.5"));
+        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Te_Ok"), Qt::LeftButton);
+    });
+    DoubleClickCell(breakdown->grid(), 2, 4);
+    QCOMPARE(breakdown->grid()->item(2, 6)->text(), QStringLiteral("12,500"));
+    QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("13,332"));
+
+    Child<QAction>(breakdown, "MENU_V1")->trigger();
+    QTRY_VERIFY(!sheet->openBreakdownSheet());
+    QCOMPARE(d.state.LineTable[1].金額, c("13332"));
+    QCOMPARE(sheet->grid()->item(1, 5)->text(), QStringLiteral("13,332"));
+    QCOMPARE(d.state.SheetSum, c("14332"));
+    QCOMPARE(d.state.SheetTax, c("1433"));
+    QCOMPARE(Child<QLabel>(sheet, "Lbl_TTL_2")->text(), QStringLiteral("14,332"));
+    QCOMPARE(Child<QLabel>(sheet, "Lbl_TTL_0")->text(), QStringLiteral("15,765円"));
+    QCOMPARE(PriceOf(d.store(), 1, 1, 1), c("333").raw());
+
+    // Saved, closed and opened again: the same rows, the entered row now at its full product.
+    menu("MENU_F3")->trigger();
+    QVERIFY(d.state.CurMSTID > 0);
+    menu("MENU_cl")->trigger();
+    QVERIFY(!bg.estimateSheet());
+    OnModal(QStringLiteral("frmSel"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Com_Sel")->click(); });
+    menu("MENU_F2")->trigger();
+    sheet = bg.estimateSheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->grid()->item(1, 5)->text(), QStringLiteral("13,332"));
+    DoubleClickCell(sheet->grid(), 1, 1);
+    breakdown = qobject_cast<frmSub2 *>(sheet->openBreakdownSheet());
+    QVERIFY(breakdown);
+    const QStringList row1{QStringLiteral("硬質塩ビ管"), QStringLiteral("VP 13"), QStringLiteral("2.5"),
+                           QStringLiteral("ｍ"), QStringLiteral("333"), QStringLiteral("833")};
+    for (int col = 1; col <= 6; ++col) QCOMPARE(breakdown->grid()->item(1, col)->text(), row1[col - 1]);
+    QCOMPARE(breakdown->grid()->item(2, 1)->text(), QStringLiteral("特殊継手"));
+    QCOMPARE(breakdown->grid()->item(2, 3)->text(), QStringLiteral("1000"));
+    QCOMPARE(breakdown->grid()->item(2, 6)->text(), QStringLiteral("12,500"));
+    QVERIFY(breakdown->grid()->item(3, 1)->text().isEmpty());
+    QCOMPARE(d.state.BreakdownTotal, c("13332.5"));
+    QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("13,333"));
+
+    Child<QAction>(breakdown, "MENU_V1")->trigger();
+    QTRY_VERIFY(!sheet->openBreakdownSheet());
+    QCOMPARE(d.state.LineTable[1].金額, c("13332.5"));
+    QCOMPARE(d.state.SheetSum, c("14332.5"));
+}
+
+QTEST_MAIN(TestBreakdownPath)
+#include "test_breakdown_path.moc"
