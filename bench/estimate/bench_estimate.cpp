@@ -1,0 +1,146 @@
+// The estimate windows on the large data set (10,000 saved estimates of 23 lines and 80
+// breakdown rows) plus one full estimate: 23 work-kind lines of 39 breakdown rows each.
+#include "bench_main.h"
+#include "dataset.h"
+
+#include "estimate/frm_sel.h"
+#include "estimate/frm_sub1.h"
+#include "shell/app_state.h"
+#include "shell/messages.h"
+#include "store/database.h"
+#include "store/estimate_records.h"
+#include "store/input_lines.h"
+#include "store/print_settings.h"
+
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+class SilentMessenger : public Messenger {
+public:
+    void errorBox(const QString &text) override { throw std::runtime_error(text.toStdString()); }
+    int questionBox(const QString &) override { return No; }
+    void information(const QString &, const QString &text) override { throw std::runtime_error(text.toStdString()); }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    LargeDataSet data;
+    std::unique_ptr<Store> store;
+    AppState state;
+    SilentMessenger messenger;
+    qint32 fullId = 0;
+
+    Fixture()
+    {
+        data = CopyDataSet(CachedLargeDataSet(), dir.path());
+        store = std::make_unique<Store>(dir.path());
+        store->OpenDatabases();
+        ResetProgramState(*store, state);
+        // The full estimate, made as a user would: lines, then each line's breakdown, then 保存.
+        ClearInputTemp(*store);
+        for (qint16 line = 1; line <= 23; ++line) {
+            state.CurLine = {line, 1, QStringLiteral("給排水設備工事その%1").arg(line), QStringLiteral("1"),
+                             QStringLiteral("式"), {}};
+            state.BreakdownTable.fill(InputLine());
+            Currency total;
+            for (qint16 r = 1; r <= 39; ++r) {
+                InputLine &l = state.BreakdownTable[r];
+                l.行番号 = r;
+                l.名称 = QStringLiteral("硬質塩化ビニル管　ＶＰ%1").arg(r);
+                l.形状寸法 = QStringLiteral("φ%1").arg(r * 5);
+                l.数量 = Currency::fromRaw(r * 25000);
+                l.数量書式 = QStringLiteral("ｍ");
+                l.単価 = Currency::fromYen(r * 333);
+                l.金額 = (l.数量 * l.単価).truncated();
+                total += l.金額;
+            }
+            WriteBreakdown(*store, state);
+            state.CurLine.金額 = total;
+            state.LineTable[line] = state.CurLine;
+        }
+        state.HeaderRecord.現場名称 = QStringLiteral("見本県見本市見本町１－２－３");
+        state.HeaderRecord.件名 = QStringLiteral("見本邸給排水設備工事");
+        SaveNewEstimate(*store, state);
+        fullId = state.CurMSTID;
+    }
+
+    // 開く of the full estimate, as the main window does it once the list closed.
+    void openFull()
+    {
+        state.CurMSTID = fullId;
+        ClearInputTemp(*store);
+        CopyInputDataToTemp(*store, state);
+        state.LineTable.fill(EstimateLine());
+        state.HeaderRecord = EstimateHeader();
+        ReadEstimateHeader(*store, state);
+        ReadEstimateLines(*store, state);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// "開く": the list of every saved estimate filled, newest first, and painted.
+void BM_ListShown(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        frmSel list(*f.store, f.state, f.messenger);
+        list.show();
+        list.list()->viewport()->repaint();
+        if (list.list()->topLevelItemCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
+    }
+}
+
+// Opening the chosen estimate: its 897 breakdown rows copied to the work table, header and
+// lines read, the estimate sheet built and painted.
+void BM_OpenEstimate(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        f.openFull();
+        frmSub1 sheet(*f.store, f.state, f.messenger);
+        sheet.show();
+        sheet.repaint();
+        if (sheet.grid()->item(23, 2)->text().isEmpty()) state.SkipWithError("lines not read");
+    }
+}
+
+// "保存" of the full estimate as a new one (removed again outside the timing).
+void BM_SaveNew(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.openFull();
+    for (auto _ : state) {
+        SaveNewEstimate(*f.store, f.state);
+        state.PauseTiming();
+        if (f.state.CurMSTID != f.fullId + 1) state.SkipWithError("unexpected identifier");
+        DeleteEstimate(*f.store, f.state);
+        state.ResumeTiming();
+    }
+    f.openFull();
+}
+
+// "上書保存" of the full estimate.
+void BM_Overwrite(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.openFull();
+    for (auto _ : state) OverwriteEstimate(*f.store, f.state);
+}
+}
+
+BENCHMARK(BM_ListShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEstimate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Overwrite)->Unit(benchmark::kMillisecond);
+
+CORVASSA_BENCHMARK_MAIN();
