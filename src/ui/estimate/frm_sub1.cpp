@@ -178,22 +178,42 @@ void frmSub1::ShowSheetHeader()
     const EstimateHeader &h = mState.HeaderRecord;
     const qint16 size = h.F_Size > 0 ? h.F_Size : 11;
     for (int i : {2, 3, 5}) mOder[i]->setFont(QFont(Mincho, size));
-    const int companyLeft = px(7275) - 8;
     placeText(mOder[0], h.日付, px(RightMarginTwips));
-    placeText(mOder[1], h.設置者名, companyLeft);
-    placeText(mOder[2], h.件名, companyLeft);
-    placeText(mOder[3], h.現場名称, companyLeft);
     placeText(mOder[4], h.見積番号, px(RightMarginTwips));
-    placeText(mOder[5], h.期限, companyLeft);
+    placeLeftColumn();
+}
+
+int frmSub1::roomBeside(const QLabel *l) const
+{
+    // A text on the left runs up to the first company particular that shares its height.
+    const int height = QFontMetrics(l->font()).height() + 2;
+    const QRect band(l->x(), l->y(), width(), height);
+    int limit = px(RightMarginTwips);
+    for (const QLabel *c : mCol) {
+        if (c->text().isEmpty() || c->x() <= l->x()) continue;
+        if (c->geometry().intersects(band)) limit = std::min(limit, c->x() - 8);
+    }
+    return limit;
+}
+
+void frmSub1::placeLeftColumn()
+{
+    const EstimateHeader &h = mState.HeaderRecord;
+    placeText(mOder[1], h.設置者名, roomBeside(mOder[1]));
+    placeText(mOder[2], h.件名, roomBeside(mOder[2]));
+    placeText(mOder[3], h.現場名称, roomBeside(mOder[3]));
+    placeText(mOder[5], h.期限, roomBeside(mOder[5]));
+    placeText(mLabelM[2], mState.CoverTexts[2].Text1, roomBeside(mLabelM[2]));
 }
 
 void frmSub1::ShowCoverTexts()
 {
     // Each caption ends where its neighbour begins: the title before the date, the greeting
     // before the company particulars, the captions before their values.
-    const int limits[8] = {0, px(8580) - 4, px(7275) - 8, px(1440) - 4, px(1440) - 4, px(1440) - 4,
-                           px(1380) - 4, px(1380) - 4};
-    for (int i = 1; i <= 7; ++i) placeText(mLabelM[i], mState.CoverTexts[i].Text1, limits[i]);
+    const int limits[8] = {0, px(8580) - 4, 0, px(1440) - 4, px(1440) - 4, px(1440) - 4, px(1380) - 4, px(1380) - 4};
+    for (int i = 1; i <= 7; ++i)
+        if (i != 2) placeText(mLabelM[i], mState.CoverTexts[i].Text1, limits[i]);
+    placeLeftColumn();
     const QString nameHeader = mState.CoverTexts[8].Text1;
     mGrid->item(0, 2)->setText(nameHeader);
     if (QTableWidgetItem *h = mGrid->horizontalHeaderItem(2)) h->setText(nameHeader);
@@ -211,6 +231,7 @@ void frmSub1::ShowCompanyTexts()
         mCol[i]->setText(s.文字);
     }
     placeCompanyLabels();
+    placeLeftColumn();
 }
 
 void frmSub1::placeCompanyLabels()

@@ -42,6 +42,8 @@ private:
     QLabel *label(const char *name, int leftTwips, int topTwips, const QString &text = QString());
     void placeText(QLabel *label, const QString &text, int rightLimit);
     void placeCompanyLabels();
+    void placeLeftColumn();
+    int roomBeside(const QLabel *label) const;
 
     Store &mStore;
     AppState &mState;
