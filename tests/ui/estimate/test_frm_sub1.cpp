@@ -19,6 +19,7 @@ private slots:
     void gridHasTheFixedLayout();
     void newEstimateShowsEmptyLinesAndZeroTotals();
     void showsHeaderCoverAndCompanyTexts();
+    void longTextsAreCutNotOverlapped();
     void linesAndTotalsAreShown();
     void nameCellOpensItemSettingsAndUpdatesTheLine();
     void cellsWithoutActionDoNothing_data();
@@ -172,6 +173,38 @@ void TestFrmSub1::showsHeaderCoverAndCompanyTexts()
     QCOMPARE(text(&sheet, "Lbl_COL_0"), QStringLiteral("新しい案内"));
     QCOMPARE(text(&sheet, "Label_M_6"), QStringLiteral("合計額："));
     QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_3")->font().pointSize(), 10);
+}
+
+void TestFrmSub1::longTextsAreCutNotOverlapped()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateHeader &h = d.state.HeaderRecord;
+    h.設置者名 = QStringLiteral("株式会社見本不動産管理　代表取締役　見本　一郎　様　（ご担当：見本様）");
+    h.件名 = QStringLiteral("見本邸給排水設備改修工事及び屋外排水設備新設工事一式（第二期）");
+    h.現場名称 = QStringLiteral("見本県見本市見本町一丁目二番地の三　見本マンション１０１号室");
+    h.期限 = QStringLiteral("お見積り提出後三十日以内とさせていただきます");
+    h.F_Size = 12;
+    d.state.PrintSettings[1].文字 = QStringLiteral("（見本）市指定給水装置工事事業者・排水設備指定工事店・下水道");
+    d.state.PrintSettings[2].文字 = QStringLiteral("（見本）株式会社　見本設備工業　見本支店");
+    frmSub1 sheet(d.store(), d.state, m);
+    QList<QLabel *> labels;
+    for (QLabel *l : sheet.findChildren<QLabel *>())
+        if (!l->text().isEmpty()) labels << l;
+    for (QLabel *a : labels) {
+        QVERIFY2(a->x() + a->width() <= sheet.width(), qPrintable(a->objectName()));
+        for (QLabel *b : labels) {
+            if (a == b) continue;
+            // Line boxes may touch; their texts must not share any room.
+            const QRect ra = a->geometry().adjusted(0, 3, 0, -3), rb = b->geometry().adjusted(0, 3, 0, -3);
+            QVERIFY2(!ra.intersects(rb), qPrintable(a->objectName() + u' ' + b->objectName()));
+        }
+    }
+    // A cut text keeps the whole in its tooltip.
+    auto *subject = Child<QLabel>(&sheet, "Lbl_oder_2");
+    QVERIFY(subject->text() != h.件名);
+    QVERIFY(subject->text().endsWith(QChar(u'…')));
+    QCOMPARE(subject->toolTip(), h.件名);
 }
 
 void TestFrmSub1::linesAndTotalsAreShown()
