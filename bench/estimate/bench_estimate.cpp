@@ -73,8 +73,7 @@ struct Fixture {
     void openFull()
     {
         state.CurMSTID = fullId;
-        ClearInputTemp(*store);
-        CopyInputDataToTemp(*store, state);
+        ReplaceInputTempWithStored(*store, state);
         state.LineTable.fill(EstimateLine());
         state.HeaderRecord = EstimateHeader();
         ReadEstimateHeader(*store, state);

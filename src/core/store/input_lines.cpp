@@ -24,6 +24,14 @@ void CopyInputDataToTemp(Store &store, const AppState &state)
     t.commit();
 }
 
+void ReplaceInputTempWithStored(Store &store, const AppState &state)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("内訳の読み込み"));
+    t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
+    t.exec(QStringLiteral("INSERT INTO 入力TEMP SELECT * FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+    t.commit();
+}
+
 void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
 {
     QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("内訳の読み込み"),

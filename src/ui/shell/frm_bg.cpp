@@ -188,8 +188,7 @@ void frmBG::MENU_F2()
     }
     if (mState.EstimateChosen != 1) return;
     const bool ok = runStore([&] {
-        ClearInputTemp(mStore);
-        CopyInputDataToTemp(mStore, mState);
+        ReplaceInputTempWithStored(mStore, mState);
         for (EstimateLine &l : mState.LineTable) l = EstimateLine();
         EstimateHeader &h = mState.HeaderRecord;
         h = EstimateHeader();

@@ -20,6 +20,7 @@ private slots:
     void emptySlotsAreNotStored();
     void failedSaveWritesNothing();
     void failedOverwriteKeepsTheStoredEstimate();
+    void openingReplacesTheWorkTableWhole();
     void breakdownBlanksAndDroppedRows();
     void breakdownOfOneKindLeavesOthersAlone();
     void breakdownAmountIsQuantityTimesPrice();
@@ -69,8 +70,7 @@ std::array<InputLine, 40> readBreakdown(TestDataDir &d, qint16 line)
 void reopen(TestDataDir &d, qint32 id)
 {
     d.state.CurMSTID = id;
-    ClearInputTemp(d.store());
-    CopyInputDataToTemp(d.store(), d.state);
+    ReplaceInputTempWithStored(d.store(), d.state);
     for (EstimateLine &l : d.state.LineTable) l = EstimateLine();
     d.state.HeaderRecord = EstimateHeader();
     ReadEstimateHeader(d.store(), d.state);
@@ -324,6 +324,30 @@ void TestEstimateRecords::failedOverwriteKeepsTheStoredEstimate()
     QCOMPARE(d.state.LineTable[1].名称, QStringLiteral("工事"));
     QCOMPARE(d.state.LineTable[2], EstimateLine());
     QCOMPARE(readBreakdown(d, 1)[1].名称, QStringLiteral("品"));
+}
+
+void TestEstimateRecords::openingReplacesTheWorkTableWhole()
+{
+    TestDataDir d;
+    beginNew(d, QStringLiteral("保存済み"));
+    writeBreakdown(d, 1, {row(1, QStringLiteral("保存した品"), "1", QStringLiteral("個"), "1"),
+                          row(2, QStringLiteral("保存した品2"), "1", QStringLiteral("個"), "1")});
+    SaveNewEstimate(d.store(), d.state);
+    // The work table still holds another estimate's rows when 開く runs.
+    ClearInputTemp(d.store());
+    d.state.CurMSTID = 8;
+    writeBreakdown(d, 3, {row(1, QStringLiteral("前の品"), "1", QStringLiteral("個"), "1")});
+
+    d.state.CurMSTID = 1;
+    ReplaceInputTempWithStored(d.store(), d.state);
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力TEMP")), 2);
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE MSTID = 1 AND 工事種別 = 1")), 2);
+
+    // A failure half-way leaves the work table as it was.
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("CREATE TRIGGER fail_copy BEFORE INSERT ON 入力TEMP "
+                                                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, ReplaceInputTempWithStored(d.store(), d.state));
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE MSTID = 1")), 2);
 }
 
 void TestEstimateRecords::breakdownBlanksAndDroppedRows()
