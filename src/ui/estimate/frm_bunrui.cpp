@@ -305,6 +305,7 @@ void frmBunrui::ChooseEntry(int position)
         setWindowTitle(QStringLiteral("数量・金額・備考　入力"));
         mState.CurSCODE = code;
         項目設定();
+        if (mLevel != Level::Done) setWindowTitle(QStringLiteral("小分類 項目選択"));  // still choosing
         break;
     case Level::Done:
         break;

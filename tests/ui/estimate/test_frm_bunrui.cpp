@@ -48,6 +48,8 @@ private slots:
     void detailRefusals_data();
     void detailRefusals();
     void detailAmountBeyondRangeIsRefusedBeforeTheMaster();
+    void failedPriceUpdateKeepsThePanelOpen();
+    void itemGoneFromTheMasterIsReported();
     void manualFieldsShowTheRow();
     void manualOk();
     void manualRefusals_data();
@@ -365,6 +367,45 @@ void TestFrmBunrui::detailAmountBeyondRangeIsRefusedBeforeTheMaster()
     QVERIFY(mMsg.errors.isEmpty());
     QCOMPARE(mDir->state.BreakdownTable[5].金額, c("199999998"));
     QCOMPARE(PriceOf(mDir->store(), 1, 1, 1), c("99999999").raw());
+}
+
+void TestFrmBunrui::failedPriceUpdateKeepsThePanelOpen()
+{
+    Store &store = mDir->store();
+    TestDataDir::exec(store.PriceMasterDb(), QStringLiteral("CREATE TEMP TRIGGER locked BEFORE UPDATE ON 分類小 "
+                                                           "BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+    open();
+    walk(1, 1, 1);
+    box("Suu_0")->setText(QStringLiteral("2"));
+    box("Suu_1")->setText(QStringLiteral("350"));
+    click("frm細分類", "Com_Sai_Ok");
+    QCOMPARE(mMsg.informations.size(), 1);
+    QVERIFY(mMsg.informations[0].contains(QStringLiteral("単価の更新に失敗しました")));
+    QVERIFY(mPicker->isVisible());
+    QCOMPARE(PriceOf(store, 1, 1, 1), c("333").raw());
+    QCOMPARE(mDir->state.BreakdownTable[5], InputLine());
+    QCOMPARE(mDir->state.CurInputLine.単価, c("333"));
+
+    // Once the master can be written, the same ok goes through.
+    TestDataDir::exec(store.PriceMasterDb(), QStringLiteral("DROP TRIGGER locked"));
+    click("frm細分類", "Com_Sai_Ok");
+    QVERIFY(!mPicker->isVisible());
+    QCOMPARE(PriceOf(store, 1, 1, 1), c("350").raw());
+    QCOMPARE(mDir->state.BreakdownTable[5].金額, c("700"));
+}
+
+void TestFrmBunrui::itemGoneFromTheMasterIsReported()
+{
+    open();
+    DoubleClickEntry(mPicker->list(), 1);
+    DoubleClickEntry(mPicker->list(), 1);
+    TestDataDir::exec(mDir->store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小 WHERE DCODE = 1 AND CCODE = 1 AND SCODE = 2"));
+    DoubleClickEntry(mPicker->list(), 2);
+    QCOMPARE(mMsg.errors, QStringList{ErrorText(4)});
+    QCOMPARE(mPicker->windowTitle(), QStringLiteral("小分類 項目選択"));
+    QVERIFY(shown("frm大分類"));
+    QVERIFY(!shown("frm細分類"));
+    QCOMPARE(mDir->state.CurInputLine, InputLine());
 }
 
 void TestFrmBunrui::manualFieldsShowTheRow()
