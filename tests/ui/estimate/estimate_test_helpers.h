@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 // Runs act on the modal dialog called `name` once the code under test has exec()'d it. Polls,
 // because the dialog appears only inside the nested event loop of exec().

@@ -28,8 +28,14 @@ private slots:
     void deleteAsksAndMarksTheEstimateChanged();
     void controlsHaveTheirLimitsAndOrder();
 
+    // A dialog left unanswered was closed by the watchdog: it should not have been there.
+    void cleanup()
+    {
+        const QStringList closed = std::exchange(mWatchdog.closed, {});
+        QVERIFY2(closed.isEmpty(), qPrintable(closed.join(u',')));
+    }
+
 private:
-    void cleanup() { QVERIFY2(mWatchdog.closed.isEmpty(), qPrintable(mWatchdog.closed.join(u','))); }
     ModalWatchdog mWatchdog;
 };
 
