@@ -130,10 +130,9 @@ public:
         }
         return true;
     }
-    bool characters(quint32 count, bool highByte, QString &out)
+    // Reads count characters into dst, which has room for them.
+    bool characters(quint32 count, bool highByte, char16_t *dst)
     {
-        out = QString(qsizetype(count), Qt::Uninitialized);
-        char16_t *dst = reinterpret_cast<char16_t *>(out.data());
         quint32 done = 0;
         while (done < count) {
             if (mIndex >= mChunks.size()) return false;
@@ -163,8 +162,9 @@ public:
         }
         return true;
     }
-    // A BIFF8 string with a 16-bit length: flags, optional runs and extension, characters.
-    bool unicodeString(QString &out)
+    // A BIFF8 string with a 16-bit length (flags, optional runs and extension, characters),
+    // appended to the pool.
+    bool unicodeString(std::u16string &pool)
     {
         quint16 cch;
         quint8 flags;
@@ -173,8 +173,26 @@ public:
         quint32 ext = 0;
         if ((flags & 0x08) && !word(runs)) return false;
         if ((flags & 0x04) && !dword(ext)) return false;
-        if (!characters(cch, flags & 1, out)) return false;
+        const size_t start = pool.size();
+        pool.resize(start + cch);
+        if (!characters(cch, flags & 1, pool.data() + start)) {
+            pool.resize(start);
+            return false;
+        }
         return skip(quint64(runs) * 4) && skip(ext);
+    }
+    bool unicodeString(QString &out)
+    {
+        std::u16string text;
+        if (!unicodeString(text)) return false;
+        out = QString::fromUtf16(text.data(), qsizetype(text.size()));
+        return true;
+    }
+    quint64 totalSize() const
+    {
+        quint64 n = 0;
+        for (const Span &c : mChunks) n += c.size;
+        return n;
     }
 
 private:
@@ -234,10 +252,37 @@ CellValue BiffSheet::value(int row, int column) const
 {
     if (row < 0 || row > 0xFFFF || column < 0 || column > 0xFFFF) return {};
     const quint32 key = (quint32(row) << 16) | quint32(column);
-    const auto it = std::lower_bound(mCells.begin(), mCells.end(), key,
-                                     [](const Entry &e, quint32 k) { return e.key < k; });
+    // Cells are mostly asked for in order, so a short walk on from the last one usually finds
+    // the place; otherwise a binary search from wherever the walk stopped.
+    auto it = mCells.begin();
+    if (mHint < mCells.size() && mCells[mHint].key <= key) {
+        it += qsizetype(mHint);
+        const auto end = mCells.end();
+        for (int steps = 0; it != end && it->key < key && steps < 8; ++steps) ++it;
+        if (it != end && it->key < key)
+            it = std::lower_bound(it, end, key, [](const Entry &e, quint32 k) { return e.key < k; });
+    } else {
+        it = std::lower_bound(mCells.begin(), mCells.end(), key, [](const Entry &e, quint32 k) { return e.key < k; });
+    }
+    mHint = size_t(it - mCells.begin());
     if (it == mCells.end() || it->key != key) return {};
-    return it->value;
+    switch (it->kind) {
+    case Kind::Number: return CellValue::fromNumber(it->number);
+    case Kind::SharedText:
+        if (!mBook || qsizetype(it->index) >= mBook->sharedStringCount()) return CellValue::fromError(-1);
+        return CellValue::fromText(mBook->sharedString(it->index));
+    case Kind::OwnText: return CellValue::fromText(mTexts[it->index]);
+    case Kind::Boolean: return CellValue::fromBoolean(it->number != 0);
+    case Kind::Error: return CellValue::fromError(int(it->number));
+    }
+    return {};
+}
+
+QString BiffBook::sharedString(qsizetype index) const
+{
+    if (index < 0 || index >= qsizetype(mSpans.size())) return {};
+    const auto [offset, length] = mSpans[size_t(index)];
+    return QString::fromUtf16(mPool.data() + offset, qsizetype(length));
 }
 
 QString BiffBook::decodeBytes(const char *data, qsizetype size) const
@@ -254,7 +299,8 @@ bool BiffBook::load(QByteArray stream)
     mVersion = 0;
     mCodepage = 0;
     mSheets.clear();
-    mStrings.clear();
+    mPool.clear();
+    mSpans.clear();
 
     RecordCursor cursor(mStream, 0);
     Record r;
@@ -307,13 +353,16 @@ bool BiffBook::load(QByteArray stream)
             const quint32 unique = u32(b.data + 4);
             ChunkReader reader(withContinuations(Span{b.data + 8, b.size - 8}, cursor, broken));
             if (broken) return false;
-            // The count in the header is not trusted for the reservation: it may be anything.
-            mStrings.reserve(std::min<quint32>(unique, quint32(mStream.size() / 3)));
+            // The count in the header is not trusted for the reservations: it may be anything.
+            mPool.reserve(size_t(reader.totalSize()));
+            mSpans.reserve(std::min<quint64>(unique, reader.totalSize() / 3));
             // A damaged string table keeps the strings read before the damage; cells that
             // point past them read as error values.
-            QString s;
-            while (mStrings.size() < unique && !reader.atEnd() && reader.unicodeString(s))
-                mStrings.push_back(s);
+            while (mSpans.size() < unique && !reader.atEnd()) {
+                const size_t start = mPool.size();
+                if (!reader.unicodeString(mPool)) break;
+                mSpans.emplace_back(quint32(start), quint32(mPool.size() - start));
+            }
             break;
         }
         default:
@@ -348,9 +397,15 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
     const quint16 subType = u16(r.body.data + 2);
     if (subType != 0x0010 && subType != 0x0040) return false;
 
+    using Kind = BiffSheet::Kind;
+    sheet.mBook = this;
     std::vector<BiffSheet::Entry> &cells = sheet.mCells;
-    auto add = [&](quint16 row, quint16 col, CellValue v) {
-        cells.push_back({(quint32(row) << 16) | col, std::move(v)});
+    std::vector<QString> &texts = sheet.mTexts;
+    auto key = [](quint16 row, quint16 col) { return (quint32(row) << 16) | col; };
+    auto number = [&](quint16 row, quint16 col, double v) { cells.push_back({key(row, col), Kind::Number, 0, v}); };
+    auto ownText = [&](quint16 row, quint16 col, QString text) {
+        cells.push_back({key(row, col), Kind::OwnText, quint32(texts.size()), 0});
+        texts.push_back(std::move(text));
     };
     const bool biff8 = mVersion == 8;
     qsizetype pendingString = -1;  // a formula whose text result is in the next STRING record
@@ -376,11 +431,11 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
         switch (r.id) {
         case NUMBER:
             if (b.size < 14) { broken = true; break; }
-            add(u16(b.data), u16(b.data + 2), CellValue::fromNumber(f64(b.data + 6)));
+            number(u16(b.data), u16(b.data + 2), f64(b.data + 6));
             break;
         case RK:
             if (b.size < 10) { broken = true; break; }
-            add(u16(b.data), u16(b.data + 2), CellValue::fromNumber(rkValue(u32(b.data + 6))));
+            number(u16(b.data), u16(b.data + 2), rkValue(u32(b.data + 6)));
             break;
         case MULRK: {
             if (b.size < 12) { broken = true; break; }
@@ -388,16 +443,14 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
             const quint16 first = u16(b.data + 2);
             const quint32 n = (b.size - 6) / 6;
             for (quint32 i = 0; i < n && first + i <= 0xFFFF; ++i)
-                add(row, quint16(first + i), CellValue::fromNumber(rkValue(u32(b.data + 4 + 6 * i + 2))));
+                number(row, quint16(first + i), rkValue(u32(b.data + 4 + 6 * i + 2)));
             break;
         }
-        case LABELSST: {
+        case LABELSST:
             if (b.size < 10) { broken = true; break; }
-            const quint32 index = u32(b.data + 6);
-            add(u16(b.data), u16(b.data + 2),
-                index < mStrings.size() ? CellValue::fromText(mStrings[index]) : CellValue::fromError(-1));
+            // An index past the table reads as an error value when the cell is asked for.
+            cells.push_back({key(u16(b.data), u16(b.data + 2)), Kind::SharedText, u32(b.data + 6), 0});
             break;
-        }
         case LABEL:
         case RSTRING: {
             if (b.size < 8) { broken = true; break; }
@@ -412,32 +465,31 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
                 if (b.size - 8 < cch) { broken = true; break; }
                 text = decodeBytes(reinterpret_cast<const char *>(b.data + 8), cch);
             }
-            add(u16(b.data), u16(b.data + 2), CellValue::fromText(text));
+            ownText(u16(b.data), u16(b.data + 2), std::move(text));
             break;
         }
         case BOOLERR:
             if (b.size < 8) { broken = true; break; }
-            add(u16(b.data), u16(b.data + 2),
-                b.data[7] ? CellValue::fromError(b.data[6]) : CellValue::fromBoolean(b.data[6] != 0));
+            cells.push_back({key(u16(b.data), u16(b.data + 2)), b.data[7] ? Kind::Error : Kind::Boolean, 0,
+                             double(b.data[7] ? b.data[6] : (b.data[6] != 0))});
             break;
         case FORMULA: {
             if (b.size < 14) { broken = true; break; }
+            const quint16 row = u16(b.data), col = u16(b.data + 2);
             const uchar *v = b.data + 6;
-            CellValue value;
             bool textFollows = false;
             if (u16(v + 6) != 0xFFFF) {
-                value = CellValue::fromNumber(f64(v));
+                number(row, col, f64(v));
             } else {
                 switch (v[0]) {
-                case 0: textFollows = true; value = CellValue::fromText(QString()); break;
-                case 1: value = CellValue::fromBoolean(v[2] != 0); break;
-                case 2: value = CellValue::fromError(v[2]); break;
-                case 3: value = CellValue::fromText(QString()); break;
-                default: break;
+                case 0: textFollows = true; ownText(row, col, QString()); break;
+                case 1: cells.push_back({key(row, col), Kind::Boolean, 0, double(v[2] != 0)}); break;
+                case 2: cells.push_back({key(row, col), Kind::Error, 0, double(v[2])}); break;
+                case 3: ownText(row, col, QString()); break;
+                default: break;  // no value
                 }
             }
-            add(u16(b.data), u16(b.data + 2), value);
-            pendingString = textFollows ? qsizetype(cells.size()) - 1 : -1;
+            pendingString = textFollows ? qsizetype(texts.size()) - 1 : -1;
             continue;  // a STRING record may follow (after SHRFMLA or ARRAY)
         }
         case STRING: {
@@ -450,7 +502,7 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
                 if (b.size < 2 || b.size - 2 < u16(b.data)) { broken = true; break; }
                 text = decodeBytes(reinterpret_cast<const char *>(b.data + 2), u16(b.data));
             }
-            cells[size_t(pendingString)].value = CellValue::fromText(text);
+            texts[size_t(pendingString)] = std::move(text);
             pendingString = -1;
             continue;
         }
@@ -464,15 +516,14 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
         pendingString = -1;
     }
 
-    // Records come in row order, but a later record for the same cell wins.
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const BiffSheet::Entry &a, const BiffSheet::Entry &b) { return a.key < b.key; });
-    std::vector<BiffSheet::Entry> unique;
-    unique.reserve(cells.size());
-    for (auto &e : cells) {
-        if (!unique.empty() && unique.back().key == e.key) unique.back() = std::move(e);
-        else unique.push_back(std::move(e));
+    // Records come in row order, mostly; a later record for the same cell wins.
+    auto byKey = [](const BiffSheet::Entry &a, const BiffSheet::Entry &b) { return a.key < b.key; };
+    if (!std::is_sorted(cells.begin(), cells.end(), byKey)) std::stable_sort(cells.begin(), cells.end(), byKey);
+    auto out = cells.begin();
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (out != cells.begin() && (out - 1)->key == it->key) *(out - 1) = *it;
+        else *out++ = *it;
     }
-    cells = std::move(unique);
+    cells.erase(out, cells.end());
     return true;
 }

@@ -5,22 +5,38 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
-// The cells of one worksheet, looked up by 0-based row and column.
+class BiffBook;
+
+// The cells of one worksheet, looked up by 0-based row and column. Cells are kept as small
+// plain entries; a text is made into a QString only when its cell is asked for.
 class BiffSheet {
 public:
     CellValue value(int row, int column) const;
     qsizetype cellCount() const { return qsizetype(mCells.size()); }
-    void clear() { mCells.clear(); }
+    void clear()
+    {
+        mCells.clear();
+        mTexts.clear();
+        mBook = nullptr;
+        mHint = 0;
+    }
 
 private:
     friend class BiffBook;
+    enum class Kind : quint8 { Number, SharedText, OwnText, Boolean, Error };
     struct Entry {
-        quint32 key;  // row << 16 | column
-        CellValue value;
+        quint32 key;     // row << 16 | column
+        Kind kind;
+        quint32 index;   // SharedText: into the book's strings; OwnText: into mTexts
+        double number;   // Number; Boolean 1 or 0; Error the code
     };
     std::vector<Entry> mCells;  // ordered by key, one entry per cell
+    mutable size_t mHint = 0;   // where the last lookup ended: the import reads row by row
+    std::vector<QString> mTexts;  // texts of LABEL, RSTRING and formula results
+    const BiffBook *mBook = nullptr;
 };
 
 // A workbook stream of BIFF8 (or older BIFF5) records, read only as far as the values of
@@ -32,7 +48,8 @@ public:
     bool load(QByteArray stream);
     int version() const { return mVersion; }  // 8 or 5 once loaded
     QStringList sheetNames() const;
-    const std::vector<QString> &sharedStrings() const { return mStrings; }
+    qsizetype sharedStringCount() const { return qsizetype(mSpans.size()); }
+    QString sharedString(qsizetype index) const;
     // Reads the worksheet of that name (names compare case-insensitively); false when there is
     // none or its records are broken.
     bool readSheet(const QString &name, BiffSheet &sheet) const;
@@ -49,5 +66,7 @@ private:
     int mVersion = 0;
     int mCodepage = 0;
     std::vector<SheetRef> mSheets;
-    std::vector<QString> mStrings;
+    // The shared strings, all in one buffer: a string is a span of it.
+    std::u16string mPool;
+    std::vector<std::pair<quint32, quint32>> mSpans;  // offset, length
 };

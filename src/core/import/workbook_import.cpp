@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <array>
+#include <algorithm>
 
 namespace {
 const QString Operation = QStringLiteral("縦断面図からの取込");
@@ -19,6 +20,8 @@ constexpr int LengthCol = 12, LengthCCol = 16, LengthSCol = 17;  // L, P, Q
 constexpr int PieceDCol = 20, PieceCCol = 21, PieceSCol = 22;    // T, U, V
 constexpr int LengthDCODE = 9;
 constexpr int BreakdownRows = 39;
+
+size_t codeHash(quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32); }
 
 QString codeText(qint16 d, qint16 c, qint16 s)
 {
@@ -68,6 +71,10 @@ WorkbookImport::~WorkbookImport() = default;
 
 void WorkbookImport::ClearTally()
 {
+    if (mRun) {
+        mRun->exec(QStringLiteral("DELETE FROM 集計"));
+        return;
+    }
     Transaction t(mStore.EstimateDb(), Operation);
     t.exec(QStringLiteral("DELETE FROM 集計"));
     t.commit();
@@ -132,14 +139,14 @@ bool WorkbookImport::ReadKeitoSheet()
 
 bool WorkbookImport::AddTally()
 {
-    // Run() keeps one statement prepared and a transaction open per workbook; on its own the
-    // insert is a transaction of its own.
-    if (mInsert) {
-        mInsert->bindValue(0, mState.CurDCODE);
-        mInsert->bindValue(1, mState.CurCCODE);
-        mInsert->bindValue(2, mState.CurSCODE);
-        mInsert->bindValue(3, quantity);
-        return mInsert->exec();
+    // Inside Run() the entries are summed per code as they are read, in reading order, and
+    // booked as one 集計 row per code when the workbooks are done: the sums that 集計 gives
+    // are the same, without a row per entry. On its own an entry is booked at once.
+    if (mRun) {
+        const quint64 key = (quint64(quint16(mState.CurDCODE)) << 32) | (quint64(quint16(mState.CurCCODE)) << 16)
+                            | quint64(quint16(mState.CurSCODE));
+        pendingRow(key).数量 += quantity;
+        return true;
     }
     try {
         Transaction t(mStore.EstimateDb(), Operation);
@@ -150,6 +157,49 @@ bool WorkbookImport::AddTally()
     } catch (const StoreError &) {
         return false;
     }
+}
+
+TallyRow &WorkbookImport::pendingRow(quint64 key)
+{
+    // Open addressing over a power-of-two table kept at most half full: a code is found in a
+    // probe or two, which matters when a few hundred workbooks bring tens of thousands of entries.
+    if (mPendingSlots.size() < 2 * (mPending.size() + 1)) {
+        std::vector<qint32> table(std::max<size_t>(64, mPendingSlots.size() * 2), -1);
+        const size_t mask = table.size() - 1;
+        for (size_t i = 0; i < mPending.size(); ++i) {
+            size_t h = codeHash(mPendingKeys[i]) & mask;
+            while (table[h] >= 0) h = (h + 1) & mask;
+            table[h] = qint32(i);
+        }
+        mPendingSlots = std::move(table);
+    }
+    const size_t mask = mPendingSlots.size() - 1;
+    size_t h = codeHash(key) & mask;
+    while (mPendingSlots[h] >= 0) {
+        if (mPendingKeys[size_t(mPendingSlots[h])] == key) return mPending[size_t(mPendingSlots[h])];
+        h = (h + 1) & mask;
+    }
+    mPendingSlots[h] = qint32(mPending.size());
+    mPendingKeys.push_back(key);
+    mPending.push_back({mState.CurDCODE, mState.CurCCODE, mState.CurSCODE, 0.0});
+    return mPending.back();
+}
+
+void WorkbookImport::FlushTally()
+{
+    QSqlQuery insert(mStore.EstimateDb());
+    if (!insert.prepare(QStringLiteral("INSERT INTO 集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)")))
+        throw StoreError(Operation, insert.lastError().text());
+    for (const TallyRow &row : mPending) {
+        insert.bindValue(0, row.DCODE);
+        insert.bindValue(1, row.CCODE);
+        insert.bindValue(2, row.SCODE);
+        insert.bindValue(3, row.数量);
+        if (!insert.exec()) throw StoreError(Operation, insert.lastError().text());
+    }
+    mPending.clear();
+    mPendingKeys.clear();
+    mPendingSlots.clear();
 }
 
 void WorkbookImport::BuildImportLines()
@@ -228,7 +278,21 @@ void WorkbookImport::ConvertTally()
 void WorkbookImport::Run()
 {
     mOutcome = ImportOutcome{};
+    mPending.clear();
+    mPendingKeys.clear();
+    mPendingSlots.clear();
     const QString dataDir = mStore.paths().dir;
+    // Emptying the tally and booking the workbooks' entries is one transaction, committed
+    // before the lines are built.
+    mRun = std::make_unique<Transaction>(mStore.EstimateDb(), Operation);
+    struct Finish {
+        WorkbookImport *self;
+        ~Finish()
+        {
+            self->mRun.reset();  // rolls back unless committed
+            self->QuitExcel();
+        }
+    } finish{this};
     ClearTally();
     if (StartExcel()) {
         int count = 0;
@@ -246,21 +310,14 @@ void WorkbookImport::Run()
                 continue;
             }
             ++mOutcome.workbooksRead;
-            // One transaction per workbook: what was read before a failure stays booked.
-            Transaction t(mStore.EstimateDb(), Operation);
-            mInsert = std::make_unique<QSqlQuery>(mStore.EstimateDb());
-            if (!mInsert->prepare(QStringLiteral("INSERT INTO 集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)"))) {
-                const QString detail = mInsert->lastError().text();
-                mInsert.reset();
-                throw StoreError(Operation, detail);
-            }
             ReadKeitoSheets();
-            mInsert.reset();
-            t.commit();
             mExcel->close();
         }
         QuitExcel();
     }
+    FlushTally();
+    mRun->commit();
+    mRun.reset();
     if (onConverting) onConverting();
     ConvertTally();
 }

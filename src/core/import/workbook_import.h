@@ -1,15 +1,17 @@
 #pragma once
 
+#include "shell/rows.h"
 #include "workbook.h"
 
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct AppState;
 class Store;
+class Transaction;
 
 // What an import could not bring into the breakdown, for the message after it.
 struct ImportOutcome {
@@ -70,11 +72,16 @@ public:
 
 private:
     void QuitExcel();
+    void FlushTally();
+    TallyRow &pendingRow(quint64 key);
 
     Store &mStore;
     AppState &mState;
     WorkbookFactory mFactory;
     std::unique_ptr<Workbook> mExcel;
-    std::unique_ptr<QSqlQuery> mInsert;
+    std::unique_ptr<Transaction> mRun;  // the transaction of Run() while it books
+    std::vector<TallyRow> mPending;     // Run()'s entries summed per code, in order of reading
+    std::vector<quint64> mPendingKeys;  // the code of each of them
+    std::vector<qint32> mPendingSlots;  // hash table of places in mPending, -1 when free
     ImportOutcome mOutcome;
 };

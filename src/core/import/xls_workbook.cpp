@@ -44,9 +44,11 @@ QByteArray streamOf(GsfInput *input)
     g_clear_error(&err);
     if (!ole.p) return {};
 
-    // Stream names compare without case, as the container format has it.
-    GsfInput *child = nullptr;
+    // Stream names compare without case, as the container format has it; the usual spelling
+    // is looked up directly first.
+    GsfInput *child = gsf_infile_child_by_name(ole.p, "Workbook");
     for (const char *wanted : {"Workbook", "Book"}) {
+        if (child) break;
         const int n = gsf_infile_num_children(ole.p);
         for (int i = 0; i < n && !child; ++i) {
             const char *name = gsf_infile_name_by_index(ole.p, i);
