@@ -182,10 +182,16 @@ private slots:
         XlsWorkbook wb;
         QVERIFY(wb.open(generated("formatted.xls")));
         QVERIFY(wb.selectSheet(QStringLiteral("メモ")));
-        for (int i = 0; i < 1500; ++i) {
-            const QString want = i % 3 ? QStringLiteral("メモ%1 排水桝・汚水管の設置").arg(i, 4, 10, QChar(u'0'))
-                                       : QStringLiteral("note %1 plain latin text").arg(i, 4, 10, QChar(u'0'));
-            QCOMPARE(wb.cell(i / 10 + 1, i % 10 + 1).text, want);
+        auto want = [](int i) {
+            return i % 3 ? QStringLiteral("メモ%1 排水桝・汚水管の設置").arg(i, 4, 10, QChar(u'0'))
+                         : QStringLiteral("note %1 plain latin text").arg(i, 4, 10, QChar(u'0'));
+        };
+        for (int i = 0; i < 1500; ++i) QCOMPARE(wb.cell(i / 10 + 1, i % 10 + 1).text, want(i));
+        // Backwards and in jumps as well: the lookup must not depend on the order of asking.
+        for (int i = 1499; i >= 0; i -= 7) QCOMPARE(wb.cell(i / 10 + 1, i % 10 + 1).text, want(i));
+        for (int i = 0; i < 1500; i += 131) {
+            QCOMPARE(wb.cell(i / 10 + 1, i % 10 + 1).text, want(i));
+            QCOMPARE(wb.cell(i / 10 + 1, 11), CellValue{});
         }
     }
 
