@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QtEndian>
 #include <cstring>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
 
 Q_DECLARE_METATYPE(CellValue)
 
@@ -88,6 +92,24 @@ private:
 };
 
 QByteArray rec(int id, const QByteArray &body) { return StreamBuilder::rec(id, body); }
+
+// A compound file holding one stream of that name, written with libgsf's own writer.
+QByteArray compoundFile(const char *streamName, const QByteArray &stream)
+{
+    gsf_init();
+    GsfOutput *memory = gsf_output_memory_new();
+    GsfOutfile *ole = gsf_outfile_msole_new(memory);
+    GsfOutput *child = gsf_outfile_new_child(ole, streamName, FALSE);
+    gsf_output_write(child, size_t(stream.size()), reinterpret_cast<const guint8 *>(stream.constData()));
+    gsf_output_close(child);
+    g_object_unref(child);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    const QByteArray bytes(reinterpret_cast<const char *>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
+                           qsizetype(gsf_output_size(memory)));
+    g_object_unref(memory);
+    return bytes;
+}
 
 } // namespace
 
@@ -298,6 +320,31 @@ private slots:
         QVERIFY(book.readSheet(QStringLiteral("系統１"), sheet));
         QCOMPARE(sheet.value(3, 11).text, QStringLiteral("汚水桝"));
         QCOMPARE(sheet.value(3, 15).number, 3.0);
+    }
+
+    // The workbook stream is found under its older name and in any case; a compound file
+    // without one is no workbook.
+    void streamNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Workbook") << QByteArray("Workbook") << true;
+        QTest::newRow("older Book") << QByteArray("Book") << true;
+        QTest::newRow("upper case") << QByteArray("WORKBOOK") << true;
+        QTest::newRow("another stream") << QByteArray("Contents") << false;
+    }
+    void streamNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, opens);
+        const QByteArray stream = StreamBuilder()
+                                      .sheet(StreamBuilder::name8(QStringLiteral("系統１")), rec(0x0203, cell(3, 11) + f64(12.5)))
+                                      .build();
+        XlsWorkbook wb;
+        QCOMPARE(wb.openBytes(compoundFile(name.constData(), stream)), opens);
+        if (!opens) return;
+        QVERIFY(wb.selectSheet(QStringLiteral("系統１")));
+        QCOMPARE(wb.cell(4, 12), CellValue::fromNumber(12.5));
     }
 
     // Structures whose lengths or offsets point outside the data: refused, not read past.
