@@ -296,6 +296,38 @@ private slots:
         QCOMPARE(imp.outcome().workbooksRead, 2);
     }
 
+    void outcomeText_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QStringList>("oversized");
+        QTest::addColumn<int>("leftOut");
+        QTest::addColumn<QString>("text");
+        QStringList many;
+        for (int i = 1; i <= 23; ++i) many << QStringLiteral("(9, 1, %1)").arg(i);
+        QTest::newRow("all came in") << QStringList{} << QStringList{} << 0 << QString();
+        QTest::newRow("left out") << QStringList{} << QStringList{} << 7
+                                  << QStringLiteral("内訳書は39行までのため、コード順で40行目以降の7件の材料は取り込みませんでした。");
+        QTest::newRow("missing and too large")
+            << QStringList{"(9, 99, 99)"} << QStringList{"(9, 3, 8)"} << 0
+            << QStringLiteral("次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n(9, 99, 99)\n\n"
+                              "次の材料コードは数量または金額が大きすぎるため、取り込みませんでした。\n(9, 3, 8)");
+        QTest::newRow("long list cut after 20") << many << QStringList{} << 0
+            << QStringLiteral("次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n")
+                   + many.mid(0, 20).join(QStringLiteral("、")) + QStringLiteral(" ほか3件");
+    }
+    void outcomeText()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QStringList, oversized);
+        QFETCH(int, leftOut);
+        QFETCH(QString, text);
+        ImportOutcome o;
+        o.missingCodes = missing;
+        o.oversizedCodes = oversized;
+        o.leftOut = leftOut;
+        QCOMPARE(ImportOutcomeText(o), text);
+    }
+
     void workbookPathTakesANameDifferingInCase()
     {
         TestDataDir d;
