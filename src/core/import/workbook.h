@@ -37,7 +37,8 @@ std::unique_ptr<Workbook> CreateXlsWorkbook();
 
 // Conversions of a cell as the import makes them; nullopt is a failure that ends the workbook.
 // A number: itself; a text: the number it holds (blanks around it allowed); TRUE/FALSE: -1/0;
-// an empty cell or empty text: 0; an error value, a text that is no number, or a non-finite value: failure.
+// an empty cell or empty text: 0; an error value, a text that is no number, or a non-finite
+// value: failure.
 std::optional<double> CellToDouble(const CellValue &cell);
 // As CellToDouble, then rounded to the nearest integer (halves to even) within -32768..32767.
 std::optional<qint16> CellToInt16(const CellValue &cell);

@@ -20,7 +20,8 @@ void initGsf()
         gsf_init();
         // A damaged file is skipped without a word; the container library's own complaints
         // about it would only clutter the terminal.
-        const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+        const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE
+                                           | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
         g_log_set_handler("libgsf:msole", levels, quietLog, nullptr);
         g_log_set_handler("libgsf", levels, quietLog, nullptr);
     });
