@@ -268,6 +268,28 @@ private slots:
         QCOMPARE(lines(d.state), (QStringList{"品5-2-1 3 75000", "品9-3-7 6 9000"}));
     }
 
+    // A store that fails mid-import is reported by name and leaves the breakdown as it was.
+    void importWindowReportsAFailingStore()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        fillMaster(d);
+        copyWorkbook(d, QStringLiteral("second"), 3);
+        d.state.BukkenList[3] = {QStringLiteral("3"), QStringLiteral("物件3"), 1};
+        d.state.BreakdownTable[1].行番号 = 1;
+        d.state.BreakdownTable[1].名称 = QStringLiteral("手入力");
+        const auto before = d.state.BreakdownTable;
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TABLE 集計"));
+        frmWait w(d.store(), d.state, m);
+        w.show();
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("Cmd_Toroku")), Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.imported());
+        QVERIFY(d.state.BreakdownTable == before);
+        QCOMPARE(m.informations.size(), 1);
+        QVERIFY(m.informations.first().startsWith(QStringLiteral("Corvassa|縦断面図からの取込に失敗しました。")));
+    }
+
     void importCommand_data()
     {
         QTest::addColumn<QString>("csv");
