@@ -177,14 +177,14 @@ void frmSub3::buildFrames(QWidget *content)
     cancel(mFrameChu);
 
     mFrameSho = frame(QStringLiteral("Frame_Sho"), QStringLiteral("小分類の編集"));
-    struct Spec { const char16_t *label; int top, width, bytes; bool required; };
-    const Spec specs[] = {{u"小分類名称", 360, 4395, 24, true},
+    struct BoxDesign { const char16_t *label; int top, width, bytes; bool required; };
+    const BoxDesign boxes[] = {{u"小分類名称", 360, 4395, 24, true},
                           {u"小分類名", 780, 3015, 24, true},
                           {u"形状・寸法", 1200, 1935, 15, false},
                           {u"数量単位", 1620, 1095, 4, true},
                           {u"単価(円)", 2040, 1095, 8, true}};
     for (int i = 0; i < 5; ++i) {
-        const Spec &s = specs[i];
+        const BoxDesign &s = boxes[i];
         mInSho[i] = box(mFrameSho, QStringLiteral("IN_Sho_%1").arg(i), twRect(1500, s.top, s.width, 345), s.bytes);
         caption(mFrameSho, QString::fromUtf16(s.label), twRect(120, s.top + 30, 1350, 300), mInSho[i]);
         if (s.required) caption(mFrameSho, QStringLiteral("＊必須"), twRect(1500 + s.width + 75, s.top + 30, 900, 300));
