@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -203,15 +204,36 @@ void frmSub3::buildFrames(QWidget *content)
 
 bool frmSub3::event(QEvent *e)
 {
+    // Activation means coming to the front from another window of the program. Coming back from
+    // a message box (or from another program) is none: a refused entry keeps its frame open.
     // As a top-level window it is told of activation directly; inside the main window's MDI area
-    // only its sub-window is, so listen there.
-    if (e->type() == QEvent::WindowActivate) {
-        Form_Activate();
+    // the area tells which child window became active.
+    if (e->type() == QEvent::WindowDeactivate && isWindow()) {
+        mLostToModal = QApplication::activeModalWidget() != nullptr || !QApplication::activeWindow();
+    } else if (e->type() == QEvent::WindowActivate && isWindow()) {
+        if (!mLostToModal) Form_Activate();
+        mLostToModal = false;
     } else if (e->type() == QEvent::ParentChange) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            connect(sub, &QMdiSubWindow::aboutToActivate, this, &frmSub3::Form_Activate, Qt::UniqueConnection);
+        auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+        if (sub && sub->mdiArea())
+            connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, &frmSub3::subWindowActivated,
+                    Qt::UniqueConnection);
     }
     return QWidget::event(e);
+}
+
+void frmSub3::subWindowActivated(QMdiSubWindow *window)
+{
+    // No window at all only means the program lost the focus for a while.
+    if (!window) return;
+    if (window != parentWidget()) {
+        mActiveChild = false;
+        return;
+    }
+    if (!mActiveChild) {
+        mActiveChild = true;
+        Form_Activate();
+    }
 }
 
 void frmSub3::hideFrames()

@@ -9,6 +9,7 @@ class Messenger;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMdiSubWindow;
 class QMenuBar;
 class QPushButton;
 class Store;
@@ -42,6 +43,7 @@ private:
     void keepRow(Level level);
     qint16 &currentCode(Level level);
     void hideFrames();
+    void subWindowActivated(QMdiSubWindow *window);
 
     void grid1Pressed(int row, Qt::KeyboardModifiers modifiers);
     void grid2Pressed(int row, Qt::KeyboardModifiers modifiers);
@@ -71,4 +73,6 @@ private:
     QLineEdit *mInDai = nullptr, *mInChu = nullptr;
     std::array<QLineEdit *, 5> mInSho{};
     int mLastClickedRow = 0;
+    bool mActiveChild = false;  // the active child window of the main window's area
+    bool mLostToModal = false;  // a top-level window that gave the focus to a message box
 };

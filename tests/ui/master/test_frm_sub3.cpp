@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -584,6 +585,52 @@ private slots:
         QCOMPARE(e.d.state.CurCCODE, qint16(1));
         QCOMPARE(e.d.state.CurSCODE, qint16(1));
         QCOMPARE(e.grid(1)->verticalScrollBar()->value(), 0);
+    }
+
+    // A real message box takes the focus from the main window and gives it back when it closes;
+    // coming back from it is no new activation: the frame, its typed values and the rows stay.
+    void messageBoxKeepsTheFrameOpen()
+    {
+        struct FocusTakingMessenger : ScriptedMessenger {
+            QWidget *owner = nullptr;
+            void errorBox(const QString &text) override
+            {
+                ScriptedMessenger::errorBox(text);
+                QDialog box(owner);
+                box.show();
+                box.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&box));
+                box.close();
+                owner->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(owner));
+            }
+        };
+        Editor e;
+        e.seed(3, 3, 3);
+        FocusTakingMessenger messenger;
+        messenger.owner = &e.area;
+        e.area.resize(900, 700);
+        e.area.show();
+        e.area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&e.area));
+        e.window = new frmSub3(e.d.store(), e.d.state, messenger);
+        e.sub = e.area.addSubWindow(e.window);
+        e.sub->show();
+        e.area.setActiveSubWindow(e.sub);
+        QCoreApplication::processEvents();
+
+        e.press(1, 1);
+        e.click(3, 2);
+        e.fillSmall(QStringLiteral("塩ビ管"), QStringLiteral("VP管"), QString(), QStringLiteral("m"), QString());
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(messenger.errors, QStringList{ErrorText(35)});
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+        QCOMPARE(e.sho(0)->text(), QStringLiteral("塩ビ管"));
+        QCOMPARE(e.highlighted(1), QList<int>{1});
+        QCOMPARE(e.highlighted(3), QList<int>{2});
+        QCOMPARE(e.d.state.CurDCODE, qint16(2));
+        QCOMPARE(e.d.state.CurSCODE, qint16(3));
     }
 
     void endEditingClosesTheWindow()
