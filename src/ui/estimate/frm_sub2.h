@@ -30,6 +30,9 @@ public:
     bool ComputeBreakdownTotal();
     // Empties all 40 slots of BreakdownTable.
     void ClearBreakdownTable();
+    // Stores the rows in the work table and their total as the line's amount, as ending does,
+    // but leaves the sheet open. False, after a message, when they could not be stored.
+    bool finishBreakdown();
 
     // Menu commands.
     void MENU_V1();  // 内訳編集終了
@@ -47,7 +50,6 @@ private:
     void buildGrid();
     void writeRow(int row, const InputLine &line);
     void onCellDoubleClicked(int row, int column);
-    bool finishBreakdown();
 
     Store &mStore;
     AppState &mState;

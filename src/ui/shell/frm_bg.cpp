@@ -3,6 +3,7 @@
 #include "estimate/frm_kouji.h"
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
 #include "master/frm_sub3.h"
 #include "print/frm_kagami.h"
 #include "print/frm_shogen.h"
@@ -151,6 +152,15 @@ void frmBG::closeEstimateSheet()
     mSheetWindow = nullptr;
 }
 
+// The rows of an open breakdown are part of the estimate the user sees: they reach the work
+// table and their line before the estimate is stored or previewed.
+bool frmBG::storeOpenBreakdown()
+{
+    frmSub1 *sheet = estimateSheet();
+    auto *open = sheet ? qobject_cast<frmSub2 *>(sheet->openBreakdownSheet()) : nullptr;
+    return !open || open->finishBreakdown();
+}
+
 void frmBG::showEstimateSheetAgain()
 {
     if (mSheetWindow) {
@@ -217,6 +227,7 @@ void frmBG::MENU_cl()
 
 void frmBG::MENU_F3()
 {
+    if (!storeOpenBreakdown()) return;
     if (!runStore([&] { SaveNewEstimate(mStore, mState); })) return;
     setMenuRow(MenuRow::Saved);
     mState.DataChanged = 0;
@@ -224,6 +235,7 @@ void frmBG::MENU_F3()
 
 void frmBG::MENU_F33()
 {
+    if (!storeOpenBreakdown()) return;
     if (!runStore([&] { OverwriteEstimate(mStore, mState); })) return;
     mState.DataChanged = 0;
 }

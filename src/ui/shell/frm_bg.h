@@ -54,6 +54,7 @@ private:
     QAction *action(const char *name) const;
     void openEstimateSheet();
     void closeEstimateSheet();
+    bool storeOpenBreakdown();
     void keepFixedSize();
     bool runStore(const std::function<void()> &operation);
 

@@ -29,6 +29,8 @@ private slots:
     void failedSaveKeepsTheEstimateOpenAndUnsaved_data();
     void failedSaveKeepsTheEstimateOpenAndUnsaved();
     void deletedLineCountsAsUnsavedChange();
+    void saveWithBreakdownOpenStoresItsRows_data();
+    void saveWithBreakdownOpenStoresItsRows();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
     void cleanup()
@@ -328,6 +330,53 @@ void TestEstimatePath::deletedLineCountsAsUnsavedChange()
     QCOMPARE(p.m.questions, QStringList{QuestionText(1)});
     QVERIFY(p.sheet());
     QVERIFY(p.menu("MENU_cl")->isEnabled());
+}
+
+void TestEstimatePath::saveWithBreakdownOpenStoresItsRows_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("保存") << false;
+    QTest::newRow("上書保存") << true;
+}
+
+// The rows on an open breakdown sheet are what the user sees: saving stores them and the line's
+// amount, and closing afterwards has nothing left to lose.
+void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
+{
+    QFETCH(bool, overwrite);
+    Program p;
+    p.d.state.TaxRate = 10;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 1, QStringLiteral("給水設備工事"));
+    if (overwrite) p.menu("MENU_F3")->trigger();
+
+    DoubleClickCell(p.sheet()->grid(), 1, 1);
+    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    QVERIFY(breakdown);
+    InputLine pipe = item(1, QStringLiteral("塩ビ管"), "2.5", "1200");
+    pipe.金額 = yen("3000");
+    p.d.state.BreakdownTable[1] = pipe;
+    p.d.state.DataChanged = 1;  // as the item picker leaves it
+    breakdown->ShowAllBreakdownRows();
+
+    p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
+    QVERIFY(p.m.informations.isEmpty());
+    QCOMPARE(p.d.state.DataChanged, 0);
+    QCOMPARE(p.sheet()->openBreakdownSheet(), breakdown);  // still open for more rows
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA WHERE MSTID = 1 AND 工事種別 = 1")), 1);
+    QCOMPARE(TestDataDir::scalar(p.d.store().EstimateDb(),
+                                 QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = 1 AND 行番号 = 1")).toLongLong(),
+             yen("3000").raw());
+    QCOMPARE(p.sheet()->grid()->item(1, 5)->text(), QStringLiteral("3,000"));
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_TTL_0")->text(), QStringLiteral("3,300円"));
+
+    // Nothing changed since the save: closing asks nothing and the reopened estimate has the row.
+    p.menu("MENU_cl")->trigger();
+    QVERIFY(p.m.questions.isEmpty());
+    QVERIFY(!p.sheet());
+    p.openNewest();
+    QCOMPARE(p.d.state.LineTable[1].金額, yen("3000"));
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE 工事種別 = 1")), 1);
 }
 
 QTEST_MAIN(TestEstimatePath)
