@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace {
 const QColor SelectedColour(0, 255, 255);
@@ -29,6 +30,8 @@ ClassGrid::ClassGrid(const QString &name, int columnWidth, QWidget *parent) : QT
 void ClassGrid::fill(const QList<QPair<qint16, QString>> &entries)
 {
     const int rows = std::max<int>(MinimumRows, int(entries.size()) + 1);
+    // Refilling does not scroll: the row being worked on stays in view.
+    const int top = verticalScrollBar()->value();
     setUpdatesEnabled(false);
     clearContents();
     setRowCount(rows);
@@ -42,6 +45,7 @@ void ClassGrid::fill(const QList<QPair<qint16, QString>> &entries)
     }
     setCurrentCell(0, 0);
     if (mSelected >= rows) mSelected = rows - 1;
+    verticalScrollBar()->setValue(top);
     setUpdatesEnabled(true);
 }
 

@@ -373,6 +373,7 @@ void frmSub3::advanceAfterSave()
     if (grid->selectedRow() >= grid->rowCount() - 1) return;
     mLastClickedRow += 1;
     grid->selectRow(mLastClickedRow);
+    grid->scrollToItem(grid->item(mLastClickedRow, 0));  // the next entry is typed in view
     mState.CurSCODE = grid->codeAt(mLastClickedRow);
     loadSmallEntry();
 }

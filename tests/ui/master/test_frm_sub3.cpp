@@ -481,6 +481,31 @@ private slots:
         QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小")), 3);
     }
 
+    // Refilling a list after a save or a rename keeps it where it was scrolled to: the row being
+    // edited stays in view.
+    void savingKeepsTheListScrolled()
+    {
+        Editor e;
+        e.seed(40, 1, 40);
+        e.open();
+        e.click(3, 35);
+        const int scrolled = e.grid(3)->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        e.type(e.sho(0), QStringLiteral("改"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.highlighted(3), QList<int>{36});
+        QVERIFY(e.grid(3)->verticalScrollBar()->value() >= scrolled);
+        QVERIFY(e.grid(3)->viewport()->rect().contains(e.grid(3)->visualItemRect(e.grid(3)->item(36, 0))));
+
+        e.press(1, 38, Qt::ControlModifier);
+        const int large = e.grid(1)->verticalScrollBar()->value();
+        QVERIFY(large > 0);
+        e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("改名"));
+        e.button("Frame_Dai", "Cmd_Dai_Toroku")->click();
+        QCOMPARE(e.highlighted(1), QList<int>{38});
+        QCOMPARE(e.grid(1)->verticalScrollBar()->value(), large);
+    }
+
     void byteLimits_data()
     {
         QTest::addColumn<QString>("box");
