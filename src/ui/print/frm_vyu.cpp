@@ -58,7 +58,7 @@ frmVyu::frmVyu(Store &store, AppState &state, Messenger &messenger, QWidget *par
     buildMenus();
 }
 
-frmVyu::~frmVyu() = default;
+frmVyu::~frmVyu() { disconnect(mActivation); }
 
 void frmVyu::buildMenus()
 {
@@ -216,7 +216,7 @@ void frmVyu::showEvent(QShowEvent *event)
     if (!mSubWindow) {
         mSubWindow = qobject_cast<QMdiSubWindow *>(parentWidget());
         if (mSubWindow && mSubWindow->mdiArea())
-            connect(mSubWindow->mdiArea(), &QMdiArea::subWindowActivated, this, &frmVyu::subWindowActivated);
+            mActivation = connect(mSubWindow->mdiArea(), &QMdiArea::subWindowActivated, this, &frmVyu::subWindowActivated);
     }
     if (!event->spontaneous() && !mActive) {
         mActive = true;

@@ -75,4 +75,5 @@ private:
     std::array<QAction *, 24> mLines{};  // Utiwake_1 to Utiwake_23
     bool mActive = false;
     QPointer<QMdiSubWindow> mSubWindow;
+    QMetaObject::Connection mActivation;  // cut in the destructor: the frame outlives this window
 };

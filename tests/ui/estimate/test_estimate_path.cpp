@@ -1,5 +1,6 @@
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
+#include "print/frm_vyu.h"
 #include "estimate_test_helpers.h"
 #include "shell/frm_bg.h"
 #include "shell/frm_date.h"
@@ -31,6 +32,8 @@ private slots:
     void deletedLineCountsAsUnsavedChange();
     void saveWithBreakdownOpenStoresItsRows_data();
     void saveWithBreakdownOpenStoresItsRows();
+    void closeWithPreviewOpen_data();
+    void closeWithPreviewOpen();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
     void cleanup()
@@ -377,6 +380,45 @@ void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
     p.openNewest();
     QCOMPARE(p.d.state.LineTable[1].金額, yen("3000"));
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE 工事種別 = 1")), 1);
+}
+
+void TestEstimatePath::closeWithPreviewOpen_data()
+{
+    QTest::addColumn<bool>("breakdownOpen");
+    QTest::addColumn<bool>("previewHidden");
+    QTest::newRow("preview shown") << false << false;
+    QTest::newRow("preview hidden by its 閉じる") << false << true;
+    QTest::newRow("breakdown and preview open") << true << false;
+}
+
+// 閉じる takes the preview and the breakdown with the sheet, and the program goes on.
+void TestEstimatePath::closeWithPreviewOpen()
+{
+    QFETCH(bool, breakdownOpen);
+    QFETCH(bool, previewHidden);
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 1, QStringLiteral("給水設備工事"));
+    p.setLine(2, 2, QStringLiteral("諸経費"), QStringLiteral("5000"));
+    if (breakdownOpen) DoubleClickCell(p.sheet()->grid(), 1, 1);
+    p.menu("MENU_F4")->trigger();
+    auto *preview = p.bg.findChild<frmVyu *>(QStringLiteral("frmVyu"));
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    if (previewHidden) Child<QAction>(preview, "Byu_2")->trigger();
+
+    p.m.answers << Messenger::Yes;
+    p.menu("MENU_cl")->trigger();
+    QCOMPARE(p.m.questions, QStringList{QuestionText(1)});
+    QVERIFY(!p.sheet());
+    QTRY_COMPARE(p.bg.mdiArea()->subWindowList().size(), 0);
+    QVERIFY(p.bg.findChildren<frmVyu *>().isEmpty());
+    QVERIFY(p.menu("MENU_F1")->isEnabled());
+
+    // The next estimate gets a preview of its own.
+    p.newEstimate(QStringLiteral("次の客"));
+    p.menu("MENU_F4")->trigger();
+    QCOMPARE(p.bg.findChildren<frmVyu *>().size(), 1);
 }
 
 QTEST_MAIN(TestEstimatePath)
