@@ -214,9 +214,10 @@ void frmBG::MENU_F2()
 
 void frmBG::MENU_cl()
 {
-    // An open breakdown is ended first, so its rows reach the estimate before the question.
+    // An open breakdown is ended first, so its rows reach the estimate before the question; one
+    // that cannot store them stays open with its estimate.
     for (QMdiSubWindow *sub : mMdi->subWindowList())
-        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmSub2")) sub->widget()->close();
+        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmSub2") && !sub->widget()->close()) return;
     if (mState.DataChanged == 1 && mMessenger.AskQuestion(1) != Messenger::Yes) return;
     setMenuRow(MenuRow::Idle);
     mState.IsNewEstimate = 0;
@@ -242,6 +243,7 @@ void frmBG::MENU_F33()
 
 void frmBG::MENU_F4()
 {
+    if (!storeOpenBreakdown()) return;
     mState.OutputMode = 2;
     showNormal();
     resize(MainWindowWidth, MainWindowHeight);

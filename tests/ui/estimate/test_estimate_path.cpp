@@ -32,6 +32,8 @@ private slots:
     void deletedLineCountsAsUnsavedChange();
     void saveWithBreakdownOpenStoresItsRows_data();
     void saveWithBreakdownOpenStoresItsRows();
+    void previewWithBreakdownOpenShowsItsRows();
+    void closeKeepsTheEstimateWhenTheBreakdownCannotBeStored();
     void closeWithPreviewOpen_data();
     void closeWithPreviewOpen();
 
@@ -380,6 +382,58 @@ void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
     p.openNewest();
     QCOMPARE(p.d.state.LineTable[1].金額, yen("3000"));
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE 工事種別 = 1")), 1);
+}
+
+// The preview draws the estimate from the line table and the breakdown pages from the work table:
+// rows on an open breakdown sheet reach both first.
+void TestEstimatePath::previewWithBreakdownOpenShowsItsRows()
+{
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 1, QStringLiteral("給水設備工事"));
+    DoubleClickCell(p.sheet()->grid(), 1, 1);
+    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    QVERIFY(breakdown);
+    InputLine pipe = item(2, QStringLiteral("塩ビ管"), "3", "1200");
+    pipe.金額 = yen("3600");
+    p.d.state.BreakdownTable[2] = pipe;
+    breakdown->ShowAllBreakdownRows();
+
+    p.menu("MENU_F4")->trigger();
+    QVERIFY(p.bg.findChild<frmVyu *>(QStringLiteral("frmVyu")));
+    QCOMPARE(p.d.state.LineTable[1].金額, yen("3600"));
+    QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE 工事種別 = 1 AND 行番号 = 2")), 1);
+}
+
+// A breakdown whose rows cannot be stored stays open, and so does its estimate: closing the
+// sheet under it would leave the rows with no line to go to.
+void TestEstimatePath::closeKeepsTheEstimateWhenTheBreakdownCannotBeStored()
+{
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 1, QStringLiteral("給水設備工事"));
+    DoubleClickCell(p.sheet()->grid(), 1, 1);
+    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    QVERIFY(breakdown);
+    p.d.state.BreakdownTable[1] = item(1, QStringLiteral("塩ビ管"), "1", "100");
+    TestDataDir::exec(p.d.store().EstimateDb(),
+                      QStringLiteral("CREATE TRIGGER fail_row BEFORE INSERT ON 入力TEMP "
+                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    p.menu("MENU_cl")->trigger();
+
+    QCOMPARE(p.m.informations.size(), 1);
+    QVERIFY(p.m.questions.isEmpty());
+    QVERIFY(p.sheet());
+    QCOMPARE(p.sheet()->openBreakdownSheet(), breakdown);
+    QVERIFY(p.menu("MENU_cl")->isEnabled());
+    QVERIFY(!p.menu("MENU_F1")->isEnabled());
+
+    // Once the cause is gone, closing ends the breakdown and asks about the unsaved estimate.
+    TestDataDir::exec(p.d.store().EstimateDb(), QStringLiteral("DROP TRIGGER fail_row"));
+    p.m.answers << Messenger::Yes;
+    p.menu("MENU_cl")->trigger();
+    QCOMPARE(p.m.questions, QStringList{QuestionText(1)});
+    QVERIFY(!p.sheet());
 }
 
 void TestEstimatePath::closeWithPreviewOpen_data()
