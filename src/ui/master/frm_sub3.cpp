@@ -202,6 +202,8 @@ void frmSub3::buildFrames(QWidget *content)
     cancel(mFrameSho);
 }
 
+frmSub3::~frmSub3() { disconnect(mActivation); }
+
 bool frmSub3::event(QEvent *e)
 {
     // Activation means coming to the front from another window of the program. Coming back from
@@ -215,9 +217,8 @@ bool frmSub3::event(QEvent *e)
         mLostToModal = false;
     } else if (e->type() == QEvent::ParentChange) {
         auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-        if (sub && sub->mdiArea())
-            connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, &frmSub3::subWindowActivated,
-                    Qt::UniqueConnection);
+        if (sub && sub->mdiArea() && !mActivation)
+            mActivation = connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, &frmSub3::subWindowActivated);
     }
     return QWidget::event(e);
 }

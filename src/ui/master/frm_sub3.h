@@ -22,6 +22,7 @@ class frmSub3 : public QWidget {
     Q_OBJECT
 public:
     frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    ~frmSub3() override;
 
     // The system beep; tests count it instead.
     void setBeeper(std::function<void()> beeper) { mBeep = std::move(beeper); }
@@ -75,4 +76,5 @@ private:
     int mLastClickedRow = 0;
     bool mActiveChild = false;  // the active child window of the main window's area
     bool mLostToModal = false;  // a top-level window that gave the focus to a message box
+    QMetaObject::Connection mActivation;  // cut in the destructor: the area outlives this window
 };

@@ -1,6 +1,7 @@
 #include "master/class_grid.h"
 #include "master/classification_store.h"
 #include "master/frm_sub3.h"
+#include "shell/frm_bg.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
@@ -656,6 +657,29 @@ private slots:
         QCOMPARE(e.highlighted(3), QList<int>{2});
         QCOMPARE(e.d.state.CurDCODE, qint16(2));
         QCOMPARE(e.d.state.CurSCODE, qint16(3));
+    }
+
+    // Inside the main window: ending the editor while another child window is there hands the
+    // activation to that window, and the program goes on.
+    void endEditingInsideTheMainWindow()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        frmBG main(d.store(), d.state, m);
+        main.show();
+        auto *other = new QWidget;
+        other->setObjectName(QStringLiteral("other"));
+        main.addChild(other);
+        main.MENU_E3();
+        QPointer<frmSub3> editor = main.findChild<frmSub3 *>(QStringLiteral("frmSub3"));
+        QVERIFY(editor);
+        main.mdiArea()->setActiveSubWindow(main.mdiArea()->subWindowList().first());
+        main.MENU_E3();
+        QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), editor.data());
+        editor->findChild<QAction *>(QStringLiteral("SUB_2"))->trigger();
+        QTRY_VERIFY(editor.isNull());
+        QTRY_COMPARE(main.mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), other);
     }
 
     void endEditingClosesTheWindow()
