@@ -11,6 +11,7 @@
 #include "support/test_data_dir.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -431,6 +432,44 @@ private slots:
         QCOMPARE(visibleLineEntries(preview), QStringList({QStringLiteral("1:給水設備工事"), QStringLiteral("2:また内訳あり"),
                                                            QStringLiteral("6:衛生器具設置工事")}));
         QCOMPARE(d.state.CurrentPage, qint16(0));
+    }
+
+    // A real message box takes the focus from the main window and gives it back: the preview
+    // still shows the page it showed, and "表示中頁" prints that page.
+    void messageBoxKeepsThePageOnDisplay()
+    {
+        struct FocusTakingMessenger : ScriptedMessenger {
+            QWidget *owner = nullptr;
+            void errorBox(const QString &text) override
+            {
+                ScriptedMessenger::errorBox(text);
+                QDialog box(owner);
+                box.show();
+                box.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&box));
+                box.close();
+                owner->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(owner));
+            }
+        };
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        FocusTakingMessenger m;
+        frmBG main(d.store(), d.state, m);
+        m.owner = &main;
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        main.MENU_F4();
+        auto *preview = main.findChild<frmVyu *>(QStringLiteral("frmVyu"));
+        QVERIFY(preview);
+        preview->Utiwake(6);
+        preview->printer().setPageOrientation(QPageLayout::Landscape);
+        action(preview, QStringLiteral("P_22"))->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(m.errors, QStringList{Err30});
+        QCOMPARE(d.state.CurrentPage, qint16(6));
+        QCOMPARE(preview->picture()->image(), expectedPage(d, 6));
     }
 
     void printerThatCannotPrintIsReported()
