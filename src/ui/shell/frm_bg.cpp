@@ -136,6 +136,18 @@ void frmBG::openEstimateSheet()
 {
     auto *sheet = new frmSub1(mStore, mState, mMessenger);
     mSheetWindow = addChild(sheet);
+    mSheetWindow->installEventFilter(this);
+}
+
+bool frmBG::eventFilter(QObject *watched, QEvent *event)
+{
+    // The sheet's close box is 閉じる: the estimate goes with its window, after the same question.
+    if (watched == mSheetWindow && event->type() == QEvent::Close && !mClosingSheet) {
+        event->ignore();
+        QTimer::singleShot(0, this, &frmBG::MENU_cl);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmBG::closeEstimateSheet()
@@ -146,8 +158,10 @@ void frmBG::closeEstimateSheet()
         if (name == QLatin1String("frmSub2") || name == QLatin1String("frmVyu")) sub->widget()->close();
     }
     if (mSheetWindow) {
+        mClosingSheet = true;
         mSheetWindow->widget()->close();
         mSheetWindow->close();
+        mClosingSheet = false;
     }
     mSheetWindow = nullptr;
 }

@@ -47,6 +47,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class MenuRow { Idle, NewAccepted, Opened, Saved };
@@ -64,6 +65,7 @@ private:
     QMdiArea *mMdi;
     QPointer<QMdiSubWindow> mSheetWindow;
     bool mFixing = false;
+    bool mClosingSheet = false;  // 閉じる itself is closing the estimate sheet
 };
 
 // 12000 × 9000 twips on a 96-dpi screen.

@@ -34,6 +34,7 @@ private slots:
     void saveWithBreakdownOpenStoresItsRows();
     void previewWithBreakdownOpenShowsItsRows();
     void closeKeepsTheEstimateWhenTheBreakdownCannotBeStored();
+    void sheetCloseBoxClosesTheEstimate();
     void closeWithPreviewOpen_data();
     void closeWithPreviewOpen();
 
@@ -434,6 +435,34 @@ void TestEstimatePath::closeKeepsTheEstimateWhenTheBreakdownCannotBeStored()
     p.menu("MENU_cl")->trigger();
     QCOMPARE(p.m.questions, QStringList{QuestionText(1)});
     QVERIFY(!p.sheet());
+}
+
+// The estimate sheet's close box is 閉じる: the estimate does not stay open without its window.
+void TestEstimatePath::sheetCloseBoxClosesTheEstimate()
+{
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 2, QStringLiteral("諸経費"), QStringLiteral("5000"));
+    QMdiSubWindow *sub = p.bg.mdiArea()->activeSubWindow();
+    QVERIFY(sub && sub->widget() == p.sheet());
+
+    p.m.answers << Messenger::No;
+    sub->close();
+    QTRY_COMPARE(p.m.questions, QStringList{QuestionText(1)});
+    QVERIFY(p.sheet());
+    QVERIFY(sub->isVisible());
+    QVERIFY(p.menu("MENU_cl")->isEnabled());
+    QCOMPARE(p.d.state.DataChanged, 1);
+
+    p.m.clear();
+    p.m.answers << Messenger::Yes;
+    sub->close();
+    QTRY_VERIFY(!p.sheet());
+    QCOMPARE(p.m.questions, QStringList{QuestionText(1)});
+    QTRY_COMPARE(p.bg.mdiArea()->subWindowList().size(), 0);
+    QVERIFY(p.menu("MENU_F1")->isEnabled());
+    QVERIFY(!p.menu("MENU_cl")->isEnabled());
+    QCOMPARE(p.d.state.IsNewEstimate, 0);
 }
 
 void TestEstimatePath::closeWithPreviewOpen_data()
