@@ -178,7 +178,7 @@ bool frmBG::storeOpenBreakdown()
 void frmBG::showEstimateSheetAgain()
 {
     if (mSheetWindow) {
-        mSheetWindow->show();
+        mSheetWindow->showMaximized();
         mMdi->setActiveSubWindow(mSheetWindow);
     }
 }

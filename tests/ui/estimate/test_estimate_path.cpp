@@ -404,6 +404,14 @@ void TestEstimatePath::previewWithBreakdownOpenShowsItsRows()
     QVERIFY(p.bg.findChild<frmVyu *>(QStringLiteral("frmVyu")));
     QCOMPARE(p.d.state.LineTable[1].金額, yen("3600"));
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE 工事種別 = 1 AND 行番号 = 2")), 1);
+
+    // 閉じる of the preview brings the estimate sheet back, maximized.
+    auto *preview = p.bg.findChild<frmVyu *>(QStringLiteral("frmVyu"));
+    preview->findChild<QAction *>(QStringLiteral("Byu_2"))->trigger();
+    auto *sheetWindow = qobject_cast<QMdiSubWindow *>(p.sheet()->parentWidget());
+    QVERIFY(sheetWindow);
+    QVERIFY(sheetWindow->isVisible());
+    QVERIFY(sheetWindow->isMaximized());
 }
 
 // A breakdown whose rows cannot be stored stays open, and so does its estimate: closing the
