@@ -9,6 +9,16 @@
 namespace {
 QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
+// Half-width blanks around a stored line text go; full-width spaces are part of the text (a
+// Japanese line is indented and aligned with them).
+QString trimBlanks(const QString &s)
+{
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && s[begin] == u' ') ++begin;
+    while (end > begin && s[end - 1] == u' ') --end;
+    return s.mid(begin, end - begin);
+}
+
 void writeEstimateLines(Transaction &t, const AppState &state, qint32 id)
 {
     for (int i = 1; i <= 23; ++i) {
@@ -57,9 +67,9 @@ void ReadEstimateLines(Store &store, AppState &state)
         EstimateLine l;
         l.行番号 = qint16(q.value(QStringLiteral("行番号")).toInt());
         l.種別 = qint16(q.value(QStringLiteral("種別")).toInt());
-        l.名称 = q.value(QStringLiteral("名称")).toString().trimmed();
-        l.数量 = q.value(QStringLiteral("数量")).toString().trimmed();
-        l.数量書式 = q.value(QStringLiteral("数量書式")).toString().trimmed();
+        l.名称 = trimBlanks(q.value(QStringLiteral("名称")).toString());
+        l.数量 = trimBlanks(q.value(QStringLiteral("数量")).toString());
+        l.数量書式 = trimBlanks(q.value(QStringLiteral("数量書式")).toString());
         l.金額 = Currency::fromRaw(q.value(QStringLiteral("金額")).toLongLong());
         if (l.行番号 >= 0 && l.行番号 <= 23) state.LineTable[l.行番号] = l;
     }

@@ -18,6 +18,8 @@ private slots:
     void newIdentifierIsLargestPlusOne();
     void deletedHighestIdentifierIsReusedWithoutStaleRows();
     void emptySlotsAreNotStored();
+    void lineTextsLoseOnlyHalfWidthBlanks_data();
+    void lineTextsLoseOnlyHalfWidthBlanks();
     void failedSaveWritesNothing();
     void failedOverwriteKeepsTheStoredEstimate();
     void openingReplacesTheWorkTableWhole();
@@ -268,6 +270,32 @@ void TestEstimateRecords::emptySlotsAreNotStored()
     QCOMPARE(d.state.LineTable[3], EstimateLine());
     QCOMPARE(d.state.LineTable[7], EstimateLine());
     QCOMPARE(d.state.LineTable[8].名称, QStringLiteral("行8"));
+}
+
+void TestEstimateRecords::lineTextsLoseOnlyHalfWidthBlanks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("half-width around") << QStringLiteral("  諸経費  ") << QStringLiteral("諸経費");
+    QTest::newRow("full-width indent") << QStringLiteral("　　以下余白") << QStringLiteral("　　以下余白");
+    QTest::newRow("full-width inside half-width") << QStringLiteral(" 　式　 ") << QStringLiteral("　式　");
+}
+
+// Reading a sheet line drops the blanks a fixed-width column left around its texts, not the
+// full-width spaces a Japanese text is indented or aligned with.
+void TestEstimateRecords::lineTextsLoseOnlyHalfWidthBlanks()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, read);
+    TestDataDir d;
+    beginNew(d, QStringLiteral("現場"));
+    d.state.LineTable[1] = {1, 2, typed, typed, typed, yen("1")};
+    SaveNewEstimate(d.store(), d.state);
+    d.state = AppState();
+    reopen(d, 1);
+    QCOMPARE(d.state.LineTable[1].名称, read);
+    QCOMPARE(d.state.LineTable[1].数量, read);
+    QCOMPARE(d.state.LineTable[1].数量書式, read);
 }
 
 void TestEstimateRecords::failedSaveWritesNothing()
