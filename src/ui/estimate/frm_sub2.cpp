@@ -227,9 +227,12 @@ bool frmSub2::finishBreakdown()
         mMessenger.failure(e.operation(), e.detail());
         return false;
     }
-    mState.CurLine.金額 = mState.BreakdownTotal;
     mState.CurRow = mState.SavedSheetRow;
     const int row = mState.CurRow;
+    // A new amount on the line is an unsaved change even when no row was touched: an expense
+    // turned into a work kind keeps its typed amount until now.
+    if (row >= 1 && row <= 23 && mState.LineTable[row].金額 != mState.BreakdownTotal) mState.DataChanged = 1;
+    mState.CurLine.金額 = mState.BreakdownTotal;
     if (mSheet) mSheet->ShowEstimateLine(row);
     if (row >= 1 && row <= 23) mState.LineTable[row] = mState.CurLine;
     if (mSheet) {

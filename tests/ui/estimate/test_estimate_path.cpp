@@ -35,6 +35,7 @@ private slots:
     void previewWithBreakdownOpenShowsItsRows();
     void closeKeepsTheEstimateWhenTheBreakdownCannotBeStored();
     void sheetCloseBoxClosesTheEstimate();
+    void endingABreakdownThatChangesTheAmountIsAChange();
     void closeWithPreviewOpen_data();
     void closeWithPreviewOpen();
 
@@ -471,6 +472,34 @@ void TestEstimatePath::sheetCloseBoxClosesTheEstimate()
     QVERIFY(p.menu("MENU_F1")->isEnabled());
     QVERIFY(!p.menu("MENU_cl")->isEnabled());
     QCOMPARE(p.d.state.IsNewEstimate, 0);
+}
+
+// An expense turned into a work kind keeps its typed amount until its breakdown is ended; the
+// amount the ending puts on the line is then an unsaved change like any other.
+void TestEstimatePath::endingABreakdownThatChangesTheAmountIsAChange()
+{
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 2, QStringLiteral("給水設備工事"), QStringLiteral("5000"));
+    OnModal(QStringLiteral("frmKojiName"), [](QDialog *dlg) {
+        auto *option = Child<QRadioButton>(dlg, "OptKoji_1");
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+        Child<QPushButton>(dlg, "Com_Ok")->click();
+    });
+    DoubleClickCell(p.sheet()->grid(), 1, 2);
+    QCOMPARE(p.d.state.LineTable[1].金額, yen("5000"));
+    p.menu("MENU_F3")->trigger();
+    QCOMPARE(p.d.state.DataChanged, 0);
+
+    // Opened and ended with no rows: the line is now worth nothing.
+    p.fillBreakdown(1, {});
+    QCOMPARE(p.d.state.LineTable[1].金額, Currency());
+    QCOMPARE(p.d.state.DataChanged, 1);
+
+    // Ending it again changes nothing more, and saving clears the mark.
+    p.menu("MENU_F33")->trigger();
+    p.fillBreakdown(1, {});
+    QCOMPARE(p.d.state.DataChanged, 0);
 }
 
 void TestEstimatePath::closeWithPreviewOpen_data()
