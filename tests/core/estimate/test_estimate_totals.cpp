@@ -1,5 +1,6 @@
 #include "estimate/estimate_totals.h"
 #include "shell/app_state.h"
+#include "support/money.h"
 
 #include <QTest>
 #include <cmath>
@@ -16,13 +17,6 @@ private slots:
     void sumCountsEveryKindButNotSlotZero();
     void overflowLeavesTotalsAsTheyWere();
 };
-
-static Currency yen(const char *text)
-{
-    Currency c;
-    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
-    return c;
-}
 
 void TestEstimateTotals::taxIsTruncatedToWholeYen_data()
 {

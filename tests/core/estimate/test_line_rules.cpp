@@ -1,4 +1,5 @@
 #include "estimate/line_rules.h"
+#include "support/money.h"
 
 #include <QTest>
 
@@ -18,13 +19,6 @@ private slots:
     void breakdownGoesOnlyWhenWorkKindChanges();
     void emptiedLineKeepsItsNumber();
 };
-
-static Currency yen(const char *text)
-{
-    Currency c;
-    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
-    return c;
-}
 
 void TestLineRules::emptyLineStartsAsOneLotOfWork()
 {

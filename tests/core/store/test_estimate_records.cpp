@@ -2,6 +2,7 @@
 #include "store/input_lines.h"
 #include "store/store_error.h"
 #include "support/test_data_dir.h"
+#include "support/money.h"
 
 #include <QTest>
 
@@ -30,13 +31,6 @@ private slots:
 };
 
 namespace {
-Currency yen(const char *text)
-{
-    Currency c;
-    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
-    return c;
-}
-
 InputLine row(qint16 no, const QString &name, const char *qty, const QString &unit, const char *price,
               const QString &shape = QString(), const QString &note = QString())
 {

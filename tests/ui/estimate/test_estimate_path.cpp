@@ -7,6 +7,7 @@
 #include "store/input_lines.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
+#include "support/money.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -51,13 +52,6 @@ private:
 };
 
 namespace {
-Currency yen(const char *text)
-{
-    Currency c;
-    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
-    return c;
-}
-
 struct Program {
     TestDataDir d;
     ScriptedMessenger m;

@@ -3,6 +3,7 @@
 #include "store/input_lines.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
+#include "support/money.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,13 +41,6 @@ private:
 };
 
 namespace {
-Currency yen(const char *text)
-{
-    Currency c;
-    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
-    return c;
-}
-
 // The dialog as the estimate sheet opens it for a row.
 struct Editing {
     TestDataDir d;

@@ -3,6 +3,7 @@
 #include "store/input_lines.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
+#include "support/money.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,13 +40,6 @@ private:
 };
 
 namespace {
-Currency yen(const char *text)
-{
-    Currency c;
-    if (!Currency::tryParse(QString::fromLatin1(text), c)) qFatal("bad amount %s", text);
-    return c;
-}
-
 void someLines(AppState &s)
 {
     s.LineTable[1] = {1, 1, QStringLiteral("給水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen("12000")};
