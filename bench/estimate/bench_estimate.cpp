@@ -1,5 +1,6 @@
 // The estimate windows on the large data set (10,000 saved estimates of 23 lines and 80
 // breakdown rows) plus one full estimate: 23 work-kind lines of 39 breakdown rows each.
+#include "bench_fixtures.h"
 #include "bench_main.h"
 #include "dataset.h"
 
@@ -19,14 +20,6 @@
 #include <stdexcept>
 
 namespace {
-class SilentMessenger : public Messenger {
-public:
-    void errorBox(const QString &text) override { throw std::runtime_error(text.toStdString()); }
-    int questionBox(const QString &) override { return No; }
-    void information(const QString &, const QString &text) override { throw std::runtime_error(text.toStdString()); }
-    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
-};
-
 struct Fixture {
     QTemporaryDir dir;
     LargeDataSet data;

@@ -1,5 +1,6 @@
 // The classification editor on a large master: 200 large classes, 200 middle classes in the first
 // and 2,000 small classes in its first middle class, the lists the editor shows on activation.
+#include "bench_fixtures.h"
 #include "bench_main.h"
 
 #include "master/class_grid.h"
@@ -18,14 +19,6 @@
 #include <stdexcept>
 
 namespace {
-class SilentMessenger : public Messenger {
-public:
-    void errorBox(const QString &text) override { throw std::runtime_error(text.toStdString()); }
-    int questionBox(const QString &) override { return No; }
-    void information(const QString &, const QString &text) override { throw std::runtime_error(text.toStdString()); }
-    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
-};
-
 struct LargeMaster {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
@@ -39,17 +32,7 @@ struct LargeMaster {
         store = std::make_unique<Store>(dir.path());
         store->OpenDatabases();
         ResetProgramState(*store, state);
-        Transaction t(store->PriceMasterDb(), QStringLiteral("benchmark master"));
-        for (const char *table : {"分類小", "分類中", "分類大"})
-            t.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
-        for (int d = 1; d <= 200; ++d)
-            t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {d, QStringLiteral("大分類　給排水設備その%1").arg(d)});
-        for (int c = 1; c <= 200; ++c)
-            t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, ?)"), {c, QStringLiteral("中分類　硬質塩化ビニル管%1").arg(c)});
-        for (int s = 1; s <= 2000; ++s)
-            t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, ?, ?, 'ｍ', ?, 'ＶＰ管', ?)"),
-                   {s, QStringLiteral("ＶＰ管　φ%1").arg(s), qint64(s) * 10000, QStringLiteral("φ%1").arg(s)});
-        t.commit();
+        FillWideMaster(*store);
 
         area.resize(900, 700);
         area.show();
