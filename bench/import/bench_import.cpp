@@ -110,12 +110,16 @@ double readWorkbooks(const std::vector<QString> &paths)
 {
     double sum = 0;
     std::unique_ptr<Workbook> wb = CreateXlsWorkbook();
+    wb->setWindow({4, 23, 12, 22});  // as the import asks
     for (const QString &path : paths) {
         if (!wb->open(path)) throw std::runtime_error("cannot open a workbook");
         for (const char *name : Sheets) {
             if (!wb->selectSheet(QString::fromUtf8(name))) break;
             for (int r = 4; r <= 23; ++r)
-                for (int c : {12, 16, 17, 20, 21, 22}) sum += CellToDouble(wb->cell(r, c)).value_or(0);
+                for (int c : {12, 16, 17, 20, 21, 22}) {
+                    double v = 0;
+                    if (CellToDouble(wb->cell(r, c), v)) sum += v;
+                }
         }
         wb->close();
     }

@@ -278,8 +278,29 @@ CellValue BiffSheet::value(int row, int column) const
     return {};
 }
 
+void BiffBook::decodeSharedStrings() const
+{
+    if (mSstDecoded) return;
+    mSstDecoded = true;
+    const auto base = reinterpret_cast<const uchar *>(mStream.constData());
+    std::vector<Span> chunks;
+    for (const auto &[offset, size] : mSstChunks) chunks.push_back(Span{base + offset, size});
+    ChunkReader reader(std::move(chunks));
+    // The count in the header is not trusted for the reservations: it may be anything.
+    mPool.reserve(size_t(reader.totalSize()));
+    mSpans.reserve(std::min<quint64>(mSstUnique, reader.totalSize() / 3));
+    // A damaged string table keeps the strings read before the damage; cells that point past
+    // them read as error values.
+    while (mSpans.size() < mSstUnique && !reader.atEnd()) {
+        const size_t start = mPool.size();
+        if (!reader.unicodeString(mPool)) break;
+        mSpans.emplace_back(quint32(start), quint32(mPool.size() - start));
+    }
+}
+
 QString BiffBook::sharedString(qsizetype index) const
 {
+    decodeSharedStrings();
     if (index < 0 || index >= qsizetype(mSpans.size())) return {};
     const auto [offset, length] = mSpans[size_t(index)];
     return QString::fromUtf16(mPool.data() + offset, qsizetype(length));
@@ -299,6 +320,9 @@ bool BiffBook::load(QByteArray stream)
     mVersion = 0;
     mCodepage = 0;
     mSheets.clear();
+    mSstChunks.clear();
+    mSstUnique = 0;
+    mSstDecoded = true;
     mPool.clear();
     mSpans.clear();
 
@@ -350,19 +374,12 @@ bool BiffBook::load(QByteArray stream)
         case SST: {
             if (mVersion != 8 || b.size < 8) break;
             bool broken = false;
-            const quint32 unique = u32(b.data + 4);
-            ChunkReader reader(withContinuations(Span{b.data + 8, b.size - 8}, cursor, broken));
+            mSstUnique = u32(b.data + 4);
+            const auto base = reinterpret_cast<const uchar *>(mStream.constData());
+            for (const Span &c : withContinuations(Span{b.data + 8, b.size - 8}, cursor, broken))
+                mSstChunks.emplace_back(quint32(c.data - base), c.size);
             if (broken) return false;
-            // The count in the header is not trusted for the reservations: it may be anything.
-            mPool.reserve(size_t(reader.totalSize()));
-            mSpans.reserve(std::min<quint64>(unique, reader.totalSize() / 3));
-            // A damaged string table keeps the strings read before the damage; cells that
-            // point past them read as error values.
-            while (mSpans.size() < unique && !reader.atEnd()) {
-                const size_t start = mPool.size();
-                if (!reader.unicodeString(mPool)) break;
-                mSpans.emplace_back(quint32(start), quint32(mPool.size() - start));
-            }
+            mSstDecoded = false;
             break;
         }
         default:
@@ -383,7 +400,7 @@ QStringList BiffBook::sheetNames() const
     return names;
 }
 
-bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
+bool BiffBook::readSheet(const QString &name, BiffSheet &sheet, const CellWindow &window) const
 {
     sheet.clear();
     const auto found = std::find_if(mSheets.begin(), mSheets.end(), [&](const SheetRef &s) {
@@ -398,18 +415,39 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
     if (subType != 0x0010 && subType != 0x0040) return false;
 
     using Kind = BiffSheet::Kind;
+    using Entry = BiffSheet::Entry;
     sheet.mBook = this;
-    std::vector<BiffSheet::Entry> &cells = sheet.mCells;
+    std::vector<Entry> &cells = sheet.mCells;
     std::vector<QString> &texts = sheet.mTexts;
-    auto key = [](quint16 row, quint16 col) { return (quint32(row) << 16) | col; };
-    auto number = [&](quint16 row, quint16 col, double v) { cells.push_back({key(row, col), Kind::Number, 0, v}); };
+
+    // The window in the file's 0-based rows and columns.
+    const int rowFrom = std::max(window.firstRow - 1, 0), rowTo = std::min(window.lastRow - 1, 0xFFFF);
+    const int colFrom = std::max(window.firstColumn - 1, 0), colTo = std::min(window.lastColumn - 1, 0xFFFF);
+    auto inside = [&](quint16 row, quint16 col) {
+        return row >= rowFrom && row <= rowTo && col >= colFrom && col <= colTo;
+    };
+    bool ordered = true;  // every key so far larger than the one before
+    auto add = [&](quint16 row, quint16 col, Kind kind) -> Entry & {
+        const quint32 key = (quint32(row) << 16) | col;
+        if (!cells.empty() && cells.back().key >= key) ordered = false;
+        Entry &e = cells.emplace_back();
+        e.key = key;
+        e.kind = kind;
+        return e;
+    };
+    auto number = [&](quint16 row, quint16 col, Kind kind, double v) {
+        if (inside(row, col)) add(row, col, kind).number = v;
+    };
     auto ownText = [&](quint16 row, quint16 col, QString text) {
-        cells.push_back({key(row, col), Kind::OwnText, quint32(texts.size()), 0});
+        add(row, col, Kind::OwnText).index = quint32(texts.size());
         texts.push_back(std::move(text));
     };
     const bool biff8 = mVersion == 8;
-    qsizetype pendingString = -1;  // a formula whose text result is in the next STRING record
-    int depth = 1;                 // charts embedded in the sheet bring their own BOF and EOF
+    // A formula whose text result is in the next STRING record: its place in texts, or
+    // OutsideText when the formula lies outside the window (the record is checked, not kept).
+    constexpr qsizetype NoText = -1, OutsideText = -2;
+    qsizetype pendingString = NoText;
+    int depth = 1;  // charts embedded in the sheet bring their own BOF and EOF
 
     while (depth > 0) {
         if (cursor.next(r) != RecordCursor::Ok) {
@@ -431,79 +469,88 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
         switch (r.id) {
         case NUMBER:
             if (b.size < 14) { broken = true; break; }
-            number(u16(b.data), u16(b.data + 2), f64(b.data + 6));
+            number(u16(b.data), u16(b.data + 2), Kind::Number, f64(b.data + 6));
             break;
         case RK:
             if (b.size < 10) { broken = true; break; }
-            number(u16(b.data), u16(b.data + 2), rkValue(u32(b.data + 6)));
+            number(u16(b.data), u16(b.data + 2), Kind::Number, rkValue(u32(b.data + 6)));
             break;
         case MULRK: {
             if (b.size < 12) { broken = true; break; }
             const quint16 row = u16(b.data);
-            const quint16 first = u16(b.data + 2);
-            const quint32 n = (b.size - 6) / 6;
-            for (quint32 i = 0; i < n && first + i <= 0xFFFF; ++i)
-                number(row, quint16(first + i), rkValue(u32(b.data + 4 + 6 * i + 2)));
+            if (row < rowFrom || row > rowTo) break;
+            const quint32 first = u16(b.data + 2);
+            const quint32 n = std::min<quint32>((b.size - 6) / 6, 0x10000 - first);
+            // Only the columns inside the window are decoded.
+            const quint32 from = std::max<quint32>(first, quint32(colFrom));
+            const quint32 to = std::min<quint32>(first + n, quint32(colTo) + 1);
+            for (quint32 col = from; col < to; ++col)
+                add(row, quint16(col), Kind::Number).number = rkValue(u32(b.data + 4 + 6 * (col - first) + 2));
             break;
         }
         case LABELSST:
             if (b.size < 10) { broken = true; break; }
             // An index past the table reads as an error value when the cell is asked for.
-            cells.push_back({key(u16(b.data), u16(b.data + 2)), Kind::SharedText, u32(b.data + 6), 0});
+            if (inside(u16(b.data), u16(b.data + 2)))
+                add(u16(b.data), u16(b.data + 2), Kind::SharedText).index = u32(b.data + 6);
             break;
         case LABEL:
         case RSTRING: {
             if (b.size < 8) { broken = true; break; }
             const quint16 cch = u16(b.data + 6);
+            const bool keep = inside(u16(b.data), u16(b.data + 2));
             QString text;
             if (biff8) {
                 if (b.size < 9) { broken = true; break; }
                 const bool high = b.data[8] & 1;
                 if (b.size - 9 < quint32(cch) * (high ? 2 : 1)) { broken = true; break; }
-                text = high ? utf16(b.data + 9, cch) : latin1(b.data + 9, cch);
+                if (keep) text = high ? utf16(b.data + 9, cch) : latin1(b.data + 9, cch);
             } else {
                 if (b.size - 8 < cch) { broken = true; break; }
-                text = decodeBytes(reinterpret_cast<const char *>(b.data + 8), cch);
+                if (keep) text = decodeBytes(reinterpret_cast<const char *>(b.data + 8), cch);
             }
-            ownText(u16(b.data), u16(b.data + 2), std::move(text));
+            if (keep) ownText(u16(b.data), u16(b.data + 2), std::move(text));
             break;
         }
         case BOOLERR:
             if (b.size < 8) { broken = true; break; }
-            cells.push_back({key(u16(b.data), u16(b.data + 2)), b.data[7] ? Kind::Error : Kind::Boolean, 0,
-                             double(b.data[7] ? b.data[6] : (b.data[6] != 0))});
+            number(u16(b.data), u16(b.data + 2), b.data[7] ? Kind::Error : Kind::Boolean,
+                   double(b.data[7] ? b.data[6] : (b.data[6] != 0)));
             break;
         case FORMULA: {
             if (b.size < 14) { broken = true; break; }
             const quint16 row = u16(b.data), col = u16(b.data + 2);
+            const bool keep = inside(row, col);
             const uchar *v = b.data + 6;
-            bool textFollows = false;
+            pendingString = NoText;
             if (u16(v + 6) != 0xFFFF) {
-                number(row, col, f64(v));
+                number(row, col, Kind::Number, f64(v));
             } else {
                 switch (v[0]) {
-                case 0: textFollows = true; ownText(row, col, QString()); break;
-                case 1: cells.push_back({key(row, col), Kind::Boolean, 0, double(v[2] != 0)}); break;
-                case 2: cells.push_back({key(row, col), Kind::Error, 0, double(v[2])}); break;
-                case 3: ownText(row, col, QString()); break;
+                case 0:
+                    if (keep) ownText(row, col, QString());
+                    pendingString = keep ? qsizetype(texts.size()) - 1 : OutsideText;
+                    break;
+                case 1: number(row, col, Kind::Boolean, double(v[2] != 0)); break;
+                case 2: number(row, col, Kind::Error, double(v[2])); break;
+                case 3: if (keep) ownText(row, col, QString()); break;
                 default: break;  // no value
                 }
             }
-            pendingString = textFollows ? qsizetype(texts.size()) - 1 : -1;
             continue;  // a STRING record may follow (after SHRFMLA or ARRAY)
         }
         case STRING: {
-            if (pendingString < 0) break;
+            if (pendingString == NoText) break;
             QString text;
             if (biff8) {
                 ChunkReader reader(withContinuations(b, cursor, broken));
                 if (broken || !reader.unicodeString(text)) { broken = true; break; }
             } else {
                 if (b.size < 2 || b.size - 2 < u16(b.data)) { broken = true; break; }
-                text = decodeBytes(reinterpret_cast<const char *>(b.data + 2), u16(b.data));
+                if (pendingString >= 0) text = decodeBytes(reinterpret_cast<const char *>(b.data + 2), u16(b.data));
             }
-            texts[size_t(pendingString)] = std::move(text);
-            pendingString = -1;
+            if (pendingString >= 0) texts[size_t(pendingString)] = std::move(text);
+            pendingString = NoText;
             continue;
         }
         default:
@@ -513,17 +560,19 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet) const
             sheet.clear();
             return false;
         }
-        pendingString = -1;
+        pendingString = NoText;
     }
 
     // Records come in row order, mostly; a later record for the same cell wins.
-    auto byKey = [](const BiffSheet::Entry &a, const BiffSheet::Entry &b) { return a.key < b.key; };
-    if (!std::is_sorted(cells.begin(), cells.end(), byKey)) std::stable_sort(cells.begin(), cells.end(), byKey);
-    auto out = cells.begin();
-    for (auto it = cells.begin(); it != cells.end(); ++it) {
-        if (out != cells.begin() && (out - 1)->key == it->key) *(out - 1) = *it;
-        else *out++ = *it;
+    if (!ordered) {
+        auto byKey = [](const Entry &a, const Entry &b) { return a.key < b.key; };
+        std::stable_sort(cells.begin(), cells.end(), byKey);
+        auto out = cells.begin();
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            if (out != cells.begin() && (out - 1)->key == it->key) *(out - 1) = *it;
+            else *out++ = *it;
+        }
+        cells.erase(out, cells.end());
     }
-    cells.erase(out, cells.end());
     return true;
 }

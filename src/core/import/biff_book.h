@@ -28,10 +28,12 @@ private:
     friend class BiffBook;
     enum class Kind : quint8 { Number, SharedText, OwnText, Boolean, Error };
     struct Entry {
-        quint32 key;     // row << 16 | column
+        quint32 key;  // row << 16 | column
         Kind kind;
-        quint32 index;   // SharedText: into the book's strings; OwnText: into mTexts
-        double number;   // Number; Boolean 1 or 0; Error the code
+        union {
+            quint32 index;  // SharedText: into the book's strings; OwnText: into mTexts
+            double number;  // Number; Boolean 1 or 0; Error the code
+        };
     };
     std::vector<Entry> mCells;  // ordered by key, one entry per cell
     mutable size_t mHint = 0;   // where the last lookup ended: the import reads row by row
@@ -48,11 +50,16 @@ public:
     bool load(QByteArray stream);
     int version() const { return mVersion; }  // 8 or 5 once loaded
     QStringList sheetNames() const;
-    qsizetype sharedStringCount() const { return qsizetype(mSpans.size()); }
+    qsizetype sharedStringCount() const
+    {
+        decodeSharedStrings();
+        return qsizetype(mSpans.size());
+    }
     QString sharedString(qsizetype index) const;
     // Reads the worksheet of that name (names compare case-insensitively); false when there is
-    // none or its records are broken.
-    bool readSheet(const QString &name, BiffSheet &sheet) const;
+    // none or its records are broken. Only the cells inside the window are kept; the records of
+    // the others are still checked, so a sheet reads as broken or not whatever the window.
+    bool readSheet(const QString &name, BiffSheet &sheet, const CellWindow &window = {}) const;
 
 private:
     struct SheetRef {
@@ -61,12 +68,18 @@ private:
         quint8 type = 0;     // 0 worksheet, 1 macro sheet, 2 chart, 6 module
     };
     QString decodeBytes(const char *data, qsizetype size) const;
+    void decodeSharedStrings() const;
 
     QByteArray mStream;
     int mVersion = 0;
     int mCodepage = 0;
     std::vector<SheetRef> mSheets;
+    // The shared strings are taken apart only when a cell first needs one: the import mostly
+    // reads numbers. Until then the string table is its record bodies in the stream.
+    std::vector<std::pair<quint32, quint32>> mSstChunks;  // offset in the stream, size
+    quint32 mSstUnique = 0;                               // the count the table claims
+    mutable bool mSstDecoded = true;
     // The shared strings, all in one buffer: a string is a span of it.
-    std::u16string mPool;
-    std::vector<std::pair<quint32, quint32>> mSpans;  // offset, length
+    mutable std::u16string mPool;
+    mutable std::vector<std::pair<quint32, quint32>> mSpans;  // offset, length
 };

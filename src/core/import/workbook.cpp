@@ -41,11 +41,9 @@ std::optional<double> CellToDouble(const CellValue &cell)
 
 std::optional<qint16> CellToInt16(const CellValue &cell)
 {
-    const std::optional<double> v = CellToDouble(cell);
-    if (!v) return std::nullopt;
-    const double r = std::nearbyint(*v);  // default rounding mode: halves to the even neighbour
-    if (r < -32768.0 || r > 32767.0) return std::nullopt;
-    return qint16(r);
+    qint16 v;
+    if (!CellToInt16(cell, v)) return std::nullopt;
+    return v;
 }
 
 std::optional<bool> CellIsZeroOrEmpty(const CellValue &cell)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,12 @@ struct CellValue {
     bool operator==(const CellValue &) const = default;
 };
 
+// A block of a worksheet: 1-based rows and columns, both ends included.
+struct CellWindow {
+    int firstRow = 1, lastRow = 65536;
+    int firstColumn = 1, lastColumn = 65536;
+};
+
 // The few things the import asks of a spreadsheet: open a workbook by path, pick a worksheet
 // by name, read cells by 1-based row and column, close. Nothing is ever written.
 class Workbook {
@@ -28,6 +35,9 @@ public:
     virtual ~Workbook() = default;
     virtual bool open(const QString &path) = 0;
     virtual bool selectSheet(const QString &name) = 0;
+    // Only the cells of this window will be asked for, from the next selectSheet on: a reader
+    // may leave the others aside (they read as empty). The whole sheet until told otherwise.
+    virtual void setWindow(const CellWindow &) {}
     virtual CellValue cell(int row, int column) const = 0;
     virtual void close() = 0;
 };
@@ -45,3 +55,32 @@ std::optional<qint16> CellToInt16(const CellValue &cell);
 // The test "equals 0 or equals the empty text" of the first length cell of a sheet; nullopt when
 // the comparison itself cannot be made (an error value, a text that is neither empty nor a number).
 std::optional<bool> CellIsZeroOrEmpty(const CellValue &cell);
+
+// The same for the cells the import reads by the thousand, which are nearly all numbers: the
+// number is handled here, inline, anything else by the functions above. false is the failure.
+bool CellToDouble(const CellValue &cell, double &out);
+bool CellToInt16(const CellValue &cell, qint16 &out);
+
+inline bool CellToDouble(const CellValue &cell, double &out)
+{
+    if (cell.kind == CellValue::Kind::Number) {
+        if (!std::isfinite(cell.number)) return false;
+        out = cell.number;
+        return true;
+    }
+    const std::optional<double> v = CellToDouble(cell);
+    if (v) out = *v;
+    return v.has_value();
+}
+
+inline bool CellToInt16(const CellValue &cell, qint16 &out)
+{
+    double v;
+    if (!CellToDouble(cell, v)) return false;
+    // Out of range before rounding is out of range after it (and NaN fails here too).
+    if (!(v > -32769.0 && v < 32768.0)) return false;
+    const double r = std::rint(v);  // the default rounding mode: halves to the even neighbour
+    if (r < -32768.0 || r > 32767.0) return false;
+    out = qint16(r);
+    return true;
+}

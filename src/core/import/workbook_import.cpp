@@ -2,6 +2,7 @@
 
 #include "shell/app_state.h"
 #include "store/database.h"
+#include "store/sqlite_statement.h"
 #include "store/store_error.h"
 #include "store/transaction.h"
 
@@ -69,14 +70,26 @@ WorkbookImport::WorkbookImport(Store &store, AppState &state)
 
 WorkbookImport::~WorkbookImport() = default;
 
+void WorkbookImport::openTally()
+{
+    // The tally is the work space of one import, so it is kept in a temporary table of the
+    // estimate file's connection, with the columns of the file's own 集計: an import writes
+    // nothing to the estimate file and waits for no flush to disk.
+    QSqlQuery q(mStore.EstimateDb());
+    if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS 集計 (DCODE INTEGER NOT NULL, CCODE INTEGER NOT NULL,"
+                               " SCODE INTEGER NOT NULL, 数量 REAL NOT NULL DEFAULT 0)")))
+        throw StoreError(Operation, q.lastError().text());
+}
+
 void WorkbookImport::ClearTally()
 {
+    openTally();
     if (mRun) {
-        mRun->exec(QStringLiteral("DELETE FROM 集計"));
+        mRun->exec(QStringLiteral("DELETE FROM temp.集計"));
         return;
     }
     Transaction t(mStore.EstimateDb(), Operation);
-    t.exec(QStringLiteral("DELETE FROM 集計"));
+    t.exec(QStringLiteral("DELETE FROM temp.集計"));
     t.commit();
 }
 
@@ -92,6 +105,8 @@ bool WorkbookImport::OpenBook() { return mExcel && mExcel->open(workbookPath); }
 
 void WorkbookImport::ReadKeitoSheets()
 {
+    // Nothing outside the data rows and the columns L to V is read.
+    mExcel->setWindow({FirstRow, LastRow, LengthCol, PieceSCol});
     for (const QString &name : SheetNames) {
         if (!mExcel->selectSheet(name)) return;
         if (!ReadKeitoSheet()) return;
@@ -109,27 +124,16 @@ bool WorkbookImport::ReadKeitoSheet()
         const CellValue length = sheet.cell(r, LengthCol);
         if (!length.isEmpty()) {
             mState.CurDCODE = LengthDCODE;
-            const auto c = CellToInt16(sheet.cell(r, LengthCCol));
-            if (!c) return false;
-            mState.CurCCODE = *c;
-            const auto s = CellToInt16(sheet.cell(r, LengthSCol));
-            if (!s) return false;
-            mState.CurSCODE = *s;
-            const auto q = CellToDouble(length);
-            if (!q) return false;
-            quantity = *q;
+            if (!CellToInt16(sheet.cell(r, LengthCCol), mState.CurCCODE)) return false;
+            if (!CellToInt16(sheet.cell(r, LengthSCol), mState.CurSCODE)) return false;
+            if (!CellToDouble(length, quantity)) return false;
             if (!AddTally()) return false;
         }
-        if (!sheet.cell(r, PieceDCol).isEmpty()) {
-            const auto d = CellToInt16(sheet.cell(r, PieceDCol));
-            if (!d) return false;
-            mState.CurDCODE = *d;
-            const auto c = CellToInt16(sheet.cell(r, PieceCCol));
-            if (!c) return false;
-            mState.CurCCODE = *c;
-            const auto s = CellToInt16(sheet.cell(r, PieceSCol));
-            if (!s) return false;
-            mState.CurSCODE = *s;
+        const CellValue pieceD = sheet.cell(r, PieceDCol);
+        if (!pieceD.isEmpty()) {
+            if (!CellToInt16(pieceD, mState.CurDCODE)) return false;
+            if (!CellToInt16(sheet.cell(r, PieceCCol), mState.CurCCODE)) return false;
+            if (!CellToInt16(sheet.cell(r, PieceSCol), mState.CurSCODE)) return false;
             quantity = 1;
             if (!AddTally()) return false;
         }
@@ -149,8 +153,9 @@ bool WorkbookImport::AddTally()
         return true;
     }
     try {
+        openTally();
         Transaction t(mStore.EstimateDb(), Operation);
-        t.exec(QStringLiteral("INSERT INTO 集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)"),
+        t.exec(QStringLiteral("INSERT INTO temp.集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)"),
                {mState.CurDCODE, mState.CurCCODE, mState.CurSCODE, quantity});
         t.commit();
         return true;
@@ -187,15 +192,15 @@ TallyRow &WorkbookImport::pendingRow(quint64 key)
 
 void WorkbookImport::FlushTally()
 {
-    QSqlQuery insert(mStore.EstimateDb());
-    if (!insert.prepare(QStringLiteral("INSERT INTO 集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)")))
-        throw StoreError(Operation, insert.lastError().text());
+    SqliteStatement insert(mStore.EstimateDb(), Operation,
+                           QStringLiteral("INSERT INTO temp.集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)"));
     for (const TallyRow &row : mPending) {
-        insert.bindValue(0, row.DCODE);
-        insert.bindValue(1, row.CCODE);
-        insert.bindValue(2, row.SCODE);
-        insert.bindValue(3, row.数量);
-        if (!insert.exec()) throw StoreError(Operation, insert.lastError().text());
+        insert.bind(1, qint64(row.DCODE));
+        insert.bind(2, qint64(row.CCODE));
+        insert.bind(3, qint64(row.SCODE));
+        insert.bind(4, row.数量);
+        insert.step();
+        insert.reset();
     }
     mPending.clear();
     mPendingKeys.clear();
@@ -204,40 +209,42 @@ void WorkbookImport::FlushTally()
 
 void WorkbookImport::BuildImportLines()
 {
-    QSqlQuery totals = Select(mStore.EstimateDb(), Operation,
-                              QStringLiteral("SELECT DCODE AS D_CODE"
-                                             "      ,CCODE AS C_CODE"
-                                             "      ,SCODE AS S_CODE"
-                                             "      ,SUM(数量) AS TTL  FROM 集計"
-                                             " GROUP BY DCODE, CCODE, SCODE"
-                                             " ORDER BY DCODE, CCODE, SCODE"));
-    QSqlQuery item(mStore.PriceMasterDb());
-    item.setForwardOnly(true);
-    if (!item.prepare(QStringLiteral("SELECT 数量書式, 単価, 種別, 形状寸法 FROM 分類小 "
-                                     " WHERE DCODE = ?   AND CCODE = ?   AND SCODE = ?")))
-        throw StoreError(Operation, item.lastError().text());
+    openTally();
+    SqliteStatement totals(mStore.EstimateDb(), Operation,
+                           QStringLiteral("SELECT DCODE AS D_CODE"
+                                          "      ,CCODE AS C_CODE"
+                                          "      ,SCODE AS S_CODE"
+                                          "      ,SUM(数量) AS TTL  FROM temp.集計"
+                                          " GROUP BY DCODE, CCODE, SCODE"
+                                          " ORDER BY DCODE, CCODE, SCODE"));
+    // One read transaction for all the codes: outside one, every lookup would take and drop the
+    // file's lock and check its journal again.
+    Transaction masterRead(mStore.PriceMasterDb(), Operation);
+    SqliteStatement item(mStore.PriceMasterDb(), Operation,
+                         QStringLiteral("SELECT 数量書式, 単価, 種別, 形状寸法 FROM 分類小 "
+                                        " WHERE DCODE = ?   AND CCODE = ?   AND SCODE = ?"));
 
     int k = 1;
-    while (totals.next()) {
-        const qint16 d = qint16(totals.value(0).toInt());
-        const qint16 c = qint16(totals.value(1).toInt());
-        const qint16 s = qint16(totals.value(2).toInt());
-        const double ttl = totals.value(3).toDouble();
-        item.bindValue(0, d);
-        item.bindValue(1, c);
-        item.bindValue(2, s);
-        if (!item.exec()) throw StoreError(Operation, item.lastError().text());
-        if (!item.next()) {
+    while (totals.step()) {
+        // The codes were stored from 16-bit values, so they come back as such.
+        const qint16 d = qint16(totals.int64(0));
+        const qint16 c = qint16(totals.int64(1));
+        const qint16 s = qint16(totals.int64(2));
+        const double ttl = totals.real(3);
+        item.reset();
+        item.bind(1, qint64(d));
+        item.bind(2, qint64(c));
+        item.bind(3, qint64(s));
+        if (!item.step()) {
             mOutcome.missingCodes << codeText(d, c, s);
             continue;
         }
         InputLine line;
         line.工事種別 = QStringLiteral("1");
-        line.名称 = item.value(2).toString();
-        line.形状寸法 = item.value(3).toString();
-        line.数量書式 = item.value(0).toString();
-        line.単価 = Currency::fromRaw(item.value(1).toLongLong());
-        item.finish();
+        line.名称 = item.text(2);
+        line.形状寸法 = item.text(3);
+        line.数量書式 = item.text(0);
+        line.単価 = Currency::fromRaw(item.int64(1));
         try {
             line.数量 = Currency::fromDouble(ttl);
             line.金額 = (line.数量 * line.単価).truncated();
@@ -304,8 +311,18 @@ void WorkbookImport::Run()
             if (entry.selected != 1 || entry.number.isEmpty()) continue;
             ++index;
             if (onWorkbook) onWorkbook(index, count, entry.name);
-            workbookPath = WorkbookPathFor(dataDir, entry.number);
-            if (!OpenBook()) {
+            // The exact name is tried first; only when that fails is the folder searched for
+            // the name in another case.
+            workbookPath = dataDir + entry.number + QStringLiteral(".xls");
+            bool opened = OpenBook();
+            if (!opened) {
+                const QString other = WorkbookPathFor(dataDir, entry.number);
+                if (other != workbookPath) {
+                    workbookPath = other;
+                    opened = OpenBook();
+                }
+            }
+            if (!opened) {
                 ++mOutcome.workbooksMissed;
                 continue;
             }

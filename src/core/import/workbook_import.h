@@ -32,7 +32,7 @@ QString ImportOutcomeText(const ImportOutcome &outcome);
 QString WorkbookPathFor(const QString &dataDir, const QString &numberText);
 
 // The import of the marked properties' workbooks into the breakdown: every workbook's lengths
-// and pieces are booked in 集計, summed per code, priced from 分類小 and put into
+// and pieces are booked in 集計 (a temporary table of the estimate file's connection), summed per code, priced from 分類小 and put into
 // BreakdownTable. The operations keep the names and the order of steps of the original import;
 // the current codes travel in CurDCODE, CurCCODE and CurSCODE as they did there.
 class WorkbookImport {
@@ -72,6 +72,7 @@ public:
 
 private:
     void QuitExcel();
+    void openTally();
     void FlushTally();
     TallyRow &pendingRow(quint64 key);
 

@@ -1,6 +1,8 @@
 #include "xls_workbook.h"
 
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -8,6 +10,8 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,15 +71,55 @@ QByteArray streamOf(GsfInput *input)
     return bytes;
 }
 
-} // namespace
+// A drawing's workbook is read whole with one system call and taken apart in memory; the
+// container library reading a file itself seeks and reads sector by sector. Larger files are
+// left to it, so that nothing big is held twice.
+constexpr qint64 WholeFileLimit = 4 * 1024 * 1024;
 
-QByteArray ReadWorkbookStream(const QString &path)
+// The whole file into buffer; false when it cannot be read or is larger than the limit.
+bool readWholeFile(const QString &path, QByteArray &buffer)
+{
+    // Not blocking, so that a FIFO under the workbook's name cannot hang the import.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= WholeFileLimit;
+    if (ok) {
+        buffer.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (ok && done < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
+            if (n > 0) done += n;
+            else if (n < 0 && errno == EINTR) continue;
+            else ok = false;  // an error, or the file got shorter while being read
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+QByteArray streamOfFile(const QString &path, QByteArray &buffer)
 {
     initGsf();
+    if (readWholeFile(path, buffer)) {
+        GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(buffer.constData()),
+                                                  buffer.size(), FALSE));
+        return streamOf(input.p);
+    }
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     GError *err = nullptr;
     GRef<GsfInput> input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &err));
     g_clear_error(&err);
     return streamOf(input.p);
+}
+
+} // namespace
+
+QByteArray ReadWorkbookStream(const QString &path)
+{
+    QByteArray buffer;
+    return streamOfFile(path, buffer);
 }
 
 QByteArray ReadWorkbookStreamFromBytes(const QByteArray &file)
@@ -91,7 +135,7 @@ std::unique_ptr<Workbook> CreateXlsWorkbook() { return std::make_unique<XlsWorkb
 bool XlsWorkbook::open(const QString &path)
 {
     close();
-    mOpen = mBook.load(ReadWorkbookStream(path));
+    mOpen = mBook.load(streamOfFile(path, mFile));
     return mOpen;
 }
 
@@ -104,7 +148,7 @@ bool XlsWorkbook::openBytes(const QByteArray &file)
 
 bool XlsWorkbook::selectSheet(const QString &name)
 {
-    mHasSheet = mOpen && mBook.readSheet(name, mSheet);
+    mHasSheet = mOpen && mBook.readSheet(name, mSheet, mWindow);
     return mHasSheet;
 }
 

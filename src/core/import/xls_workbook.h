@@ -11,6 +11,7 @@ class XlsWorkbook : public Workbook {
 public:
     bool open(const QString &path) override;
     bool selectSheet(const QString &name) override;
+    void setWindow(const CellWindow &window) override { mWindow = window; }
     CellValue cell(int row, int column) const override;
     void close() override;
 
@@ -26,6 +27,8 @@ private:
     bool mHasSheet = false;
     BiffBook mBook;
     BiffSheet mSheet;
+    CellWindow mWindow;
+    QByteArray mFile;  // the last file read, its buffer used again for the next
 };
 
 // The workbook stream of a compound file, or an empty array when there is none (for the

@@ -261,19 +261,48 @@ private slots:
         QCOMPARE(lines(d.state), (QStringList{"品5-2-1 2", "品9-3-7 4"}));
     }
 
-    // When the estimate file fails, the error reaches the caller and the breakdown is as it was.
+    // When the store fails, the error reaches the caller and the breakdown is as it was: a tally
+    // that cannot take the entries, or a master that cannot be read.
+    void storeFailureLeavesTheBreakdownAlone_data()
+    {
+        QTest::addColumn<bool>("master");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("tally of another shape") << false << QStringLiteral("CREATE TEMP TABLE 集計 (x)");
+        QTest::newRow("master table gone") << true << QStringLiteral("DROP TABLE 分類小");
+    }
     void storeFailureLeavesTheBreakdownAlone()
     {
+        QFETCH(bool, master);
+        QFETCH(QString, sql);
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"second"});
         d.state.BreakdownTable[1].行番号 = 1;
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力の行");
         const auto before = d.state.BreakdownTable;
-        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TABLE 集計"));
+        TestDataDir::exec(master ? d.store().PriceMasterDb() : d.store().EstimateDb(), sql);
         WorkbookImport imp(d.store(), d.state);
         QVERIFY_THROWS_EXCEPTION(StoreError, imp.Run());
         QVERIFY(d.state.BreakdownTable == before);
+    }
+
+    // The tally is work space: an import leaves the estimate file as it found it.
+    void importWritesNothingToTheEstimateFile()
+    {
+        TestDataDir d;
+        fillMaster(d);
+        markProperties(d, {"second", "two_sheets"});
+        const QString file = d.store().paths().estimate;
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        WorkbookImport imp(d.store(), d.state);
+        imp.Run();
+        QVERIFY(!lines(d.state).isEmpty());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == before);
+        QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM main.集計")).toInt(), 0);
     }
 
     void progressNamesEachMarkedProperty()

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <cstring>
+#include <sys/stat.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
@@ -303,6 +305,58 @@ private slots:
         QCOMPARE(got.text, expected.text);
     }
 
+    // A window keeps the cells inside it, whatever records they come in, and the rest read as
+    // empty; a broken record outside the window still breaks the sheet.
+    void windowKeepsOnlyItsCells()
+    {
+        const QByteArray name = StreamBuilder::name8(QStringLiteral("系統１"));
+        const QByteArray formulaText = u8(0) + QByteArray(5, 0) + u16(0xFFFF) + u16(0) + u32(0) + u16(0);
+        // 0-based: the window below is rows 3..22, columns 11..21.
+        const QByteArray records =
+            rec(0x0203, cell(3, 10) + f64(1))                                             // left of it
+            + rec(0x00BD, u16(3) + u16(9) + u16(15) + u32(9u << 2 | 2) + u16(15) + u32(10u << 2 | 2) + u16(15)
+                          + u32(11u << 2 | 2) + u16(15) + u32(12u << 2 | 2) + u16(12))    // J..M of row 4
+            + rec(0x0006, cell(3, 30) + formulaText) + rec(0x0207, u16(1) + u8(0) + latin("z"))  // right of it
+            + rec(0x0006, cell(4, 15) + formulaText) + rec(0x0207, u16(2) + u8(1) + utf16("桝蓋"))
+            + rec(0x0204, cell(4, 20) + u16(2) + u8(0) + latin("ok"))
+            + rec(0x0203, cell(2, 11) + f64(7))                                           // above it
+            + rec(0x0203, cell(23, 11) + f64(8))                                          // below it
+            + rec(0x0203, cell(22, 21) + f64(5));
+        BiffBook book;
+        QVERIFY(book.load(StreamBuilder().sheet(name, records).build()));
+        BiffSheet whole, part;
+        QVERIFY(book.readSheet(QStringLiteral("系統１"), whole));
+        QVERIFY(book.readSheet(QStringLiteral("系統１"), part, CellWindow{4, 23, 12, 22}));
+        const std::vector<std::pair<int, int>> inside{{3, 11}, {3, 12}, {4, 15}, {4, 20}, {22, 21}};
+        const std::vector<std::pair<int, int>> outside{{3, 10}, {3, 9}, {3, 30}, {2, 11}, {23, 11}};
+        for (auto [r, c] : inside) {
+            QVERIFY(!whole.value(r, c).isEmpty());
+            QCOMPARE(part.value(r, c), whole.value(r, c));
+        }
+        for (auto [r, c] : outside) {
+            QVERIFY(!whole.value(r, c).isEmpty());
+            QCOMPARE(part.value(r, c), CellValue{});
+        }
+        QCOMPARE(part.value(3, 12), CellValue::fromNumber(12));
+        QCOMPARE(part.value(4, 15), CellValue::fromText(QStringLiteral("桝蓋")));
+        QCOMPARE(part.cellCount(), qsizetype(inside.size()));
+
+        // Broken outside the window: a STRING cut short after a formula far to the right.
+        const QByteArray broken = rec(0x0203, cell(3, 11) + f64(1)) + rec(0x0006, cell(3, 30) + formulaText)
+                                  + rec(0x0207, u16(40) + u8(0) + latin("z"));
+        QVERIFY(book.load(StreamBuilder().sheet(name, broken).build()));
+        QVERIFY(!book.readSheet(QStringLiteral("系統１"), whole));
+        QVERIFY(!book.readSheet(QStringLiteral("系統１"), part, CellWindow{4, 23, 12, 22}));
+
+        // The same through the workbook layer, from a file.
+        XlsWorkbook wb;
+        QVERIFY(wb.openBytes(compoundFile("Workbook", StreamBuilder().sheet(name, records).build())));
+        wb.setWindow({4, 23, 12, 22});
+        QVERIFY(wb.selectSheet(QStringLiteral("系統１")));
+        QCOMPARE(wb.cell(4, 13), CellValue::fromNumber(12));
+        QCOMPARE(wb.cell(4, 11), CellValue{});
+    }
+
     // The older format of a "Book" stream: names and texts in the workbook's code page.
     void biff5NamesAndTextsInTheCodePage()
     {
@@ -431,6 +485,30 @@ private slots:
         XlsWorkbook wb;
         QVERIFY(!wb.open(QStringLiteral("/nonexistent/12.xls")));
         QVERIFY(!wb.open(QStringLiteral(IMPORT_WORKBOOKS)));  // a folder
+    }
+
+    // Small files are read whole; a large one is read by the container library from the disk,
+    // with the same result. A FIFO under the name is refused at once instead of waiting.
+    void filesLargeAndSpecial()
+    {
+        QTemporaryDir dir;
+        const QByteArray good = fileBytes(generated("second.xls"));
+        QFile big(dir.filePath(QStringLiteral("big.xls")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(good);
+        big.write(QByteArray(6 * 1024 * 1024, '\0'));  // past the end of the compound file: unused
+        big.close();
+        XlsWorkbook small, large;
+        QVERIFY(small.open(generated("second.xls")));
+        QVERIFY(large.open(big.fileName()));
+        QVERIFY(small.selectSheet(QStringLiteral("系統１")));
+        QVERIFY(large.selectSheet(QStringLiteral("系統１")));
+        for (int r = 1; r <= 24; ++r)
+            for (int c = 1; c <= 22; ++c) QCOMPARE(large.cell(r, c), small.cell(r, c));
+
+        const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("12.xls")));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(!large.open(QString::fromLocal8Bit(fifo)));
     }
 
     void conversions_data()

@@ -279,7 +279,7 @@ private slots:
         d.state.BreakdownTable[1].行番号 = 1;
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力");
         const auto before = d.state.BreakdownTable;
-        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TABLE 集計"));
+        TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("DROP TABLE 分類小"));
         frmWait w(d.store(), d.state, m);
         w.show();
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("Cmd_Toroku")), Qt::LeftButton);
