@@ -5,10 +5,19 @@
 
 #include <QByteArray>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 const char *const Sheets[] = {"系統１", "系統２", "系統３", "系統４"};
+
+// Equal values, a NaN counting as equal to itself.
+bool same(const CellValue &a, const CellValue &b)
+{
+    return a.kind == b.kind && a.text == b.text
+           && (a.number == b.number || (std::isnan(a.number) && std::isnan(b.number)));
+}
 
 void readCells(const Workbook &wb)
 {
@@ -31,15 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!wb.openBytes(bytes)) return 0;
         for (const char *s : Sheets)
             if (wb.selectSheet(QString::fromUtf8(s))) readCells(wb);
+        wb.setWindow({4, 23, 12, 22});
+        for (const char *s : Sheets)
+            if (wb.selectSheet(QString::fromUtf8(s))) readCells(wb);
         return 0;
     }
     BiffBook book;
     if (!book.load(QByteArray(bytes.constData(), bytes.size()))) return 0;
-    BiffSheet sheet;
+    // The whole sheet and the import's window of it must agree: same success, the same cells
+    // inside the window, nothing outside it.
+    const CellWindow window{4, 23, 12, 22};
+    BiffSheet whole, part;
     for (const QString &name : book.sheetNames()) {
-        if (!book.readSheet(name, sheet)) continue;
+        const bool readWhole = book.readSheet(name, whole);
+        if (book.readSheet(name, part, window) != readWhole) abort();
+        if (!readWhole) continue;
         for (int r = 0; r < 30; ++r)
-            for (int c = 0; c < 25; ++c) (void)sheet.value(r, c);
+            for (int c = 0; c < 25; ++c) {
+                const CellValue v = whole.value(r, c);
+                const bool inside = r >= window.firstRow - 1 && r <= window.lastRow - 1
+                                    && c >= window.firstColumn - 1 && c <= window.lastColumn - 1;
+                if (!same(part.value(r, c), inside ? v : CellValue{})) abort();
+            }
     }
     return 0;
 }

@@ -240,10 +240,6 @@ void WorkbookImport::BuildImportLines()
             continue;
         }
         InputLine line;
-        line.工事種別 = QStringLiteral("1");
-        line.名称 = item.text(2);
-        line.形状寸法 = item.text(3);
-        line.数量書式 = item.text(0);
         line.単価 = Currency::fromRaw(item.int64(1));
         try {
             line.数量 = Currency::fromDouble(ttl);
@@ -256,6 +252,10 @@ void WorkbookImport::BuildImportLines()
             ++mOutcome.leftOut;
             continue;
         }
+        line.工事種別 = QStringLiteral("1");
+        line.名称 = item.text(2);
+        line.形状寸法 = item.text(3);
+        line.数量書式 = item.text(0);
         line.行番号 = qint16(k);
         mState.CurInputLine = line;
         mState.BreakdownTable[size_t(k)] = mState.CurInputLine;

@@ -9,6 +9,9 @@
 namespace {
 // An empty text is written as '', never as NULL.
 QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+// The key of a slot that no row of the file filled: saving passes it over, so that a file
+// missing rows never has another row overwritten with a slot's defaults.
+constexpr qint16 NoRow = -1;
 }
 
 void LoadPrintSettings(Store &store, AppState &state)
@@ -29,6 +32,7 @@ void LoadPrintSettings(Store &store, AppState &state)
         slot.Y1 = q.value(QStringLiteral("Y1")).toDouble();
         ++i;
     }
+    for (; i < int(state.PrintSettings.size()); ++i) state.PrintSettings[i].ID = NoRow;
     state.TaxRate = state.PrintSettings[8].数値;
     state.ThickLineWidth = state.PrintSettings[9].数値;
 }
@@ -38,6 +42,7 @@ void SavePrintSettings(Store &store, const AppState &state)
     Transaction t(store.PriceMasterDb(), QStringLiteral("会社設定の保存"));
     for (int i = 0; i <= 10; ++i) {
         const PrintSettingRow &s = state.PrintSettings[i];
+        if (s.ID == NoRow) continue;
         t.exec(QStringLiteral("UPDATE 緒言 SET 文字 = ?, 数値 = ?, フォント = ?, サイズ = ?, 太文字 = ?, 斜体 = ? WHERE ID = ?"),
                {nonNull(s.文字), s.数値, nonNull(s.フォント), s.サイズ,
                 int(s.太文字), int(s.斜体), s.ID});
@@ -56,6 +61,7 @@ void LoadCoverTexts(Store &store, AppState &state)
             state.CoverTexts[i].Text1 = q.value(1).isNull() ? QString() : q.value(1).toString();
             ++i;
         }
+        for (; i != 9; ++i) state.CoverTexts[i].LINE_NO = NoRow;
     }
     QSqlQuery q = Select(store.PriceMasterDb(), op, QStringLiteral("SELECT LINE_NO, Text1 FROM 印刷内訳書 order by LINE_NO"));
     while (i != 11 && q.next()) {
@@ -63,6 +69,7 @@ void LoadCoverTexts(Store &store, AppState &state)
         state.CoverTexts[i].Text1 = q.value(1).isNull() ? QString() : q.value(1).toString();
         ++i;
     }
+    for (; i != 11; ++i) state.CoverTexts[i].LINE_NO = NoRow;
 }
 
 void SaveCoverTexts(Store &store, const AppState &state)
@@ -70,6 +77,7 @@ void SaveCoverTexts(Store &store, const AppState &state)
     Transaction t(store.PriceMasterDb(), QStringLiteral("鑑の文字の保存"));
     for (int i = 1; i <= 10; ++i) {
         const QString table = i <= 8 ? QStringLiteral("印刷表紙") : QStringLiteral("印刷内訳書");
+        if (state.CoverTexts[i].LINE_NO == NoRow) continue;
         const QString text = state.CoverTexts[i].Text1;
         t.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Text1 = ? WHERE LINE_NO = ?"),
                {nonNull(text), state.CoverTexts[i].LINE_NO});

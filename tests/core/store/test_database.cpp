@@ -273,6 +273,38 @@ private slots:
         QCOMPARE(again.ThickLineWidth, qint16(5));
     }
 
+    // A master file missing some of its rows: saving writes the rows that were read and no
+    // other row gets the defaults of an unfilled slot.
+    void savingWithRowsMissingTouchesNoOtherRow()
+    {
+        TestDataDir d;
+        QSqlDatabase m = d.store().PriceMasterDb();
+        TestDataDir::exec(m, QStringLiteral("DELETE FROM 緒言 WHERE ID > 5"));
+        TestDataDir::exec(m, QStringLiteral("DELETE FROM 印刷内訳書"));
+        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷内訳書 (LINE_NO, 種別, Text1) VALUES (0, 'TEXT', '見出し')"));
+        const auto rowText = [&](const QString &sql) {
+            QSqlQuery q(m);
+            q.exec(sql);
+            QStringList out;
+            while (q.next())
+                for (int c = 0; c < q.record().count(); ++c) out << q.value(c).toString();
+            return out.join(u'|');
+        };
+        const QString row0 = rowText(QStringLiteral("SELECT * FROM 緒言 WHERE ID = 0"));
+        AppState s;
+        LoadPrintSettings(d.store(), s);
+        LoadCoverTexts(d.store(), s);
+        s.PrintSettings[2].文字 = QStringLiteral("新しい会社名");
+        s.CoverTexts[9].Text1 = QStringLiteral("品名");
+        SavePrintSettings(d.store(), s);
+        SaveCoverTexts(d.store(), s);
+        QCOMPARE(rowText(QStringLiteral("SELECT * FROM 緒言 WHERE ID = 0")), row0);
+        QCOMPARE(TestDataDir::scalar(m, QStringLiteral("SELECT 文字 FROM 緒言 WHERE ID = 2")).toString(), QStringLiteral("新しい会社名"));
+        QCOMPARE(TestDataDir::scalar(m, QStringLiteral("SELECT COUNT(*) FROM 緒言")).toInt(), 6);
+        // The one row of 印刷内訳書 is slot 9 and takes its text; slot 10 has no row to write.
+        QCOMPARE(rowText(QStringLiteral("SELECT LINE_NO, Text1 FROM 印刷内訳書")), QStringLiteral("0|品名"));
+    }
+
     void coverTextsFollowLineOrder()
     {
         TestDataDir d;
