@@ -159,7 +159,8 @@ QGroupBox *frmBunrui::buildDetailPanel()
     mSuu[2] = textBox(panel, "Suu_2", 14);
     mUnit = new QLabel(panel);
     mUnit->setObjectName(QStringLiteral("LblTani"));
-    auto *note = new QLabel(QStringLiteral("ここで単価の修正を行うと、登録済みの単価が変更されます。"), panel);
+    // Broken after the comma: left to itself the line wraps before its last two characters.
+    auto *note = new QLabel(QStringLiteral("ここで単価の修正を行うと、\n登録済みの単価が変更されます。"), panel);
     note->setWordWrap(true);
 
     auto *nameCaption = new QLabel(QStringLiteral("名　　称"), panel);

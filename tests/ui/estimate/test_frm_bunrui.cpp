@@ -279,6 +279,7 @@ void TestFrmBunrui::detailOk()
         QStringLiteral("SELECT SUM(単価) FROM 分類小 WHERE NOT (DCODE = 1 AND CCODE = 1 AND SCODE = 1)")).toLongLong();
     open();
     walk(1, 1, 1);
+    SnapshotIfAsked(mPicker.get(), QStringLiteral("frmBunrui_detail"));
     QTest::keyClicks(box("Suu_0"), quantity);
     box("Suu_1")->selectAll();
     QTest::keyClicks(box("Suu_1"), price);
