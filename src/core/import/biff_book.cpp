@@ -4,6 +4,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -250,6 +251,11 @@ const char *codecName(int codepage)
 
 CellValue BiffSheet::value(int row, int column) const
 {
+    if (mGridRows > 0) {
+        const int r = row - mGridRow, c = column - mGridColumn;
+        if (r < 0 || r >= mGridRows || c < 0 || c >= mGridColumns) return {};
+        return valueOf(mGrid[size_t(r) * size_t(mGridColumns) + size_t(c)]);
+    }
     if (row < 0 || row > 0xFFFF || column < 0 || column > 0xFFFF) return {};
     const quint32 key = (quint32(row) << 16) | quint32(column);
     // Cells are mostly asked for in order, so a short walk on from the last one usually finds
@@ -266,16 +272,28 @@ CellValue BiffSheet::value(int row, int column) const
     }
     mHint = size_t(it - mCells.begin());
     if (it == mCells.end() || it->key != key) return {};
-    switch (it->kind) {
-    case Kind::Number: return CellValue::fromNumber(it->number);
+    return valueOf(*it);
+}
+
+CellValue BiffSheet::valueOf(const Entry &e) const
+{
+    switch (e.kind) {
+    case Kind::None: return {};
+    case Kind::Number: return CellValue::fromNumber(e.number);
     case Kind::SharedText:
-        if (!mBook || qsizetype(it->index) >= mBook->sharedStringCount()) return CellValue::fromError(-1);
-        return CellValue::fromText(mBook->sharedString(it->index));
-    case Kind::OwnText: return CellValue::fromText(mTexts[it->index]);
-    case Kind::Boolean: return CellValue::fromBoolean(it->number != 0);
-    case Kind::Error: return CellValue::fromError(int(it->number));
+        if (!mBook || qsizetype(e.index) >= mBook->sharedStringCount()) return CellValue::fromError(-1);
+        return CellValue::fromText(mBook->sharedString(e.index));
+    case Kind::OwnText: return CellValue::fromText(mTexts[e.index]);
+    case Kind::Boolean: return CellValue::fromBoolean(e.number != 0);
+    case Kind::Error: return CellValue::fromError(int(e.number));
     }
     return {};
+}
+
+qsizetype BiffSheet::cellCount() const
+{
+    if (mGridRows == 0) return qsizetype(mCells.size());
+    return std::count_if(mGrid.begin(), mGrid.end(), [](const Entry &e) { return e.kind != Kind::None; });
 }
 
 void BiffBook::decodeSharedStrings() const
@@ -426,14 +444,33 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet, const CellWindow
     auto inside = [&](quint16 row, quint16 col) {
         return row >= rowFrom && row <= rowTo && col >= colFrom && col <= colTo;
     };
+    // A small window is a grid: a cell's entry is at its place, and a later record for the
+    // same cell simply takes it over.
+    const qint64 windowCells = rowFrom <= rowTo && colFrom <= colTo
+                                   ? qint64(rowTo - rowFrom + 1) * qint64(colTo - colFrom + 1) : 0;
+    const bool grid = windowCells > 0 && windowCells <= BiffSheet::GridLimit;
+    if (grid) {
+        sheet.mGridRow = rowFrom;
+        sheet.mGridColumn = colFrom;
+        sheet.mGridColumns = colTo - colFrom + 1;
+        // All zero bytes is an entry of kind None.
+        static_assert(std::is_trivially_copyable_v<Entry> && int(Kind::None) == 0);
+        sheet.mGrid.resize(size_t(windowCells));
+        std::memset(static_cast<void *>(sheet.mGrid.data()), 0, sheet.mGrid.size() * sizeof(Entry));
+    }
     bool ordered = true;  // every key so far larger than the one before
     auto add = [&](quint16 row, quint16 col, Kind kind) -> Entry & {
         const quint32 key = (quint32(row) << 16) | col;
-        if (!cells.empty() && cells.back().key >= key) ordered = false;
-        Entry &e = cells.emplace_back();
-        e.key = key;
-        e.kind = kind;
-        return e;
+        Entry *e;
+        if (grid) {
+            e = &sheet.mGrid[size_t(row - rowFrom) * size_t(sheet.mGridColumns) + size_t(col - colFrom)];
+        } else {
+            if (!cells.empty() && cells.back().key >= key) ordered = false;
+            e = &cells.emplace_back();
+        }
+        e->key = key;
+        e->kind = kind;
+        return *e;
     };
     auto number = [&](quint16 row, quint16 col, Kind kind, double v) {
         if (inside(row, col)) add(row, col, kind).number = v;
@@ -473,7 +510,9 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet, const CellWindow
             break;
         case RK:
             if (b.size < 10) { broken = true; break; }
-            number(u16(b.data), u16(b.data + 2), Kind::Number, rkValue(u32(b.data + 6)));
+            // Decoded only inside the window: a value in hundredths costs a division.
+            if (inside(u16(b.data), u16(b.data + 2)))
+                add(u16(b.data), u16(b.data + 2), Kind::Number).number = rkValue(u32(b.data + 6));
             break;
         case MULRK: {
             if (b.size < 12) { broken = true; break; }
@@ -563,6 +602,7 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet, const CellWindow
         pendingString = NoText;
     }
 
+    if (grid) sheet.mGridRows = rowTo - rowFrom + 1;  // the grid counts from here on
     // Records come in row order, mostly; a later record for the same cell wins.
     if (!ordered) {
         auto byKey = [](const Entry &a, const Entry &b) { return a.key < b.key; };

@@ -11,22 +11,29 @@
 class BiffBook;
 
 // The cells of one worksheet, looked up by 0-based row and column. Cells are kept as small
-// plain entries; a text is made into a QString only when its cell is asked for.
+// plain entries; a text is made into a QString only when its cell is asked for. The cells of a
+// small window are kept in a grid, found by their place; those of a whole sheet in a list
+// ordered by place.
 class BiffSheet {
 public:
     CellValue value(int row, int column) const;
-    qsizetype cellCount() const { return qsizetype(mCells.size()); }
+    qsizetype cellCount() const;
     void clear()
     {
         mCells.clear();
+        mGrid.clear();
+        mGridRows = mGridColumns = 0;
         mTexts.clear();
         mBook = nullptr;
         mHint = 0;
     }
 
+    // Windows of at most this many cells are kept in a grid.
+    static constexpr int GridLimit = 4096;
+
 private:
     friend class BiffBook;
-    enum class Kind : quint8 { Number, SharedText, OwnText, Boolean, Error };
+    enum class Kind : quint8 { None, Number, SharedText, OwnText, Boolean, Error };
     struct Entry {
         quint32 key;  // row << 16 | column
         Kind kind;
@@ -35,8 +42,12 @@ private:
             double number;  // Number; Boolean 1 or 0; Error the code
         };
     };
+    CellValue valueOf(const Entry &e) const;
+
     std::vector<Entry> mCells;  // ordered by key, one entry per cell
     mutable size_t mHint = 0;   // where the last lookup ended: the import reads row by row
+    std::vector<Entry> mGrid;   // row by row from (mGridRow, mGridColumn); kind None: no cell
+    int mGridRow = 0, mGridColumn = 0, mGridRows = 0, mGridColumns = 0;
     std::vector<QString> mTexts;  // texts of LABEL, RSTRING and formula results
     const BiffBook *mBook = nullptr;
 };
