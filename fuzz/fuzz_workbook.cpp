@@ -47,21 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     BiffBook book;
     if (!book.load(QByteArray(bytes.constData(), bytes.size()))) return 0;
-    // The whole sheet and the import's window of it must agree: same success, the same cells
-    // inside the window, nothing outside it.
-    const CellWindow window{4, 23, 12, 22};
+    // The whole sheet and windows of it must agree: same success, the same cells inside the
+    // window, nothing outside it. The import's window is kept as a grid, the larger one as a list.
+    const CellWindow windows[] = {{4, 23, 12, 22}, {2, 200, 3, 40}};
     BiffSheet whole, part;
     for (const QString &name : book.sheetNames()) {
         const bool readWhole = book.readSheet(name, whole);
-        if (book.readSheet(name, part, window) != readWhole) abort();
-        if (!readWhole) continue;
-        for (int r = 0; r < 30; ++r)
-            for (int c = 0; c < 25; ++c) {
-                const CellValue v = whole.value(r, c);
-                const bool inside = r >= window.firstRow - 1 && r <= window.lastRow - 1
-                                    && c >= window.firstColumn - 1 && c <= window.lastColumn - 1;
-                if (!same(part.value(r, c), inside ? v : CellValue{})) abort();
-            }
+        for (const CellWindow &window : windows) {
+            if (book.readSheet(name, part, window) != readWhole) abort();
+            if (!readWhole) continue;
+            for (int r = 0; r < 30; ++r)
+                for (int c = 0; c < 45; ++c) {
+                    const bool inside = r >= window.firstRow - 1 && r <= window.lastRow - 1
+                                        && c >= window.firstColumn - 1 && c <= window.lastColumn - 1;
+                    if (!same(part.value(r, c), inside ? whole.value(r, c) : CellValue{})) abort();
+                }
+        }
     }
     return 0;
 }

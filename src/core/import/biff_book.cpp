@@ -301,18 +301,21 @@ void BiffBook::decodeSharedStrings() const
     if (mSstDecoded) return;
     mSstDecoded = true;
     const auto base = reinterpret_cast<const uchar *>(mStream.constData());
-    std::vector<Span> chunks;
-    for (const auto &[offset, size] : mSstChunks) chunks.push_back(Span{base + offset, size});
-    ChunkReader reader(std::move(chunks));
-    // The count in the header is not trusted for the reservations: it may be anything.
-    mPool.reserve(size_t(reader.totalSize()));
-    mSpans.reserve(std::min<quint64>(mSstUnique, reader.totalSize() / 3));
-    // A damaged string table keeps the strings read before the damage; cells that point past
-    // them read as error values.
-    while (mSpans.size() < mSstUnique && !reader.atEnd()) {
-        const size_t start = mPool.size();
-        if (!reader.unicodeString(mPool)) break;
-        mSpans.emplace_back(quint32(start), quint32(mPool.size() - start));
+    for (const SstRecord &record : mSstRecords) {
+        std::vector<Span> chunks;
+        for (size_t i = record.firstChunk; i < record.firstChunk + record.chunkCount; ++i)
+            chunks.push_back(Span{base + mSstChunks[i].first, mSstChunks[i].second});
+        ChunkReader reader(std::move(chunks));
+        // The count in the header is not trusted for the reservations: it may be anything.
+        mPool.reserve(size_t(reader.totalSize()));
+        mSpans.reserve(std::min<quint64>(record.unique, reader.totalSize() / 3));
+        // A damaged string table keeps the strings read before the damage; cells that point
+        // past them read as error values.
+        while (mSpans.size() < record.unique && !reader.atEnd()) {
+            const size_t start = mPool.size();
+            if (!reader.unicodeString(mPool)) break;
+            mSpans.emplace_back(quint32(start), quint32(mPool.size() - start));
+        }
     }
 }
 
@@ -339,7 +342,7 @@ bool BiffBook::load(QByteArray stream)
     mCodepage = 0;
     mSheets.clear();
     mSstChunks.clear();
-    mSstUnique = 0;
+    mSstRecords.clear();
     mSstDecoded = true;
     mPool.clear();
     mSpans.clear();
@@ -392,11 +395,13 @@ bool BiffBook::load(QByteArray stream)
         case SST: {
             if (mVersion != 8 || b.size < 8) break;
             bool broken = false;
-            mSstUnique = u32(b.data + 4);
             const auto base = reinterpret_cast<const uchar *>(mStream.constData());
+            SstRecord record{u32(b.data + 4), mSstChunks.size(), 0};
             for (const Span &c : withContinuations(Span{b.data + 8, b.size - 8}, cursor, broken))
                 mSstChunks.emplace_back(quint32(c.data - base), c.size);
             if (broken) return false;
+            record.chunkCount = mSstChunks.size() - record.firstChunk;
+            mSstRecords.push_back(record);
             mSstDecoded = false;
             break;
         }
@@ -438,9 +443,12 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet, const CellWindow
     std::vector<Entry> &cells = sheet.mCells;
     std::vector<QString> &texts = sheet.mTexts;
 
-    // The window in the file's 0-based rows and columns.
-    const int rowFrom = std::max(window.firstRow - 1, 0), rowTo = std::min(window.lastRow - 1, 0xFFFF);
-    const int colFrom = std::max(window.firstColumn - 1, 0), colTo = std::min(window.lastColumn - 1, 0xFFFF);
+    // The window in the file's 0-based rows and columns, clamped to what a sheet can hold; an
+    // empty window (from past to) keeps nothing.
+    auto from = [](int first) { return int(std::clamp<qint64>(qint64(first) - 1, 0, 0x10000)); };
+    auto to = [](int last) { return int(std::clamp<qint64>(qint64(last) - 1, -1, 0xFFFF)); };
+    const int rowFrom = from(window.firstRow), rowTo = to(window.lastRow);
+    const int colFrom = from(window.firstColumn), colTo = to(window.lastColumn);
     auto inside = [&](quint16 row, quint16 col) {
         return row >= rowFrom && row <= rowTo && col >= colFrom && col <= colTo;
     };
@@ -518,12 +526,12 @@ bool BiffBook::readSheet(const QString &name, BiffSheet &sheet, const CellWindow
             if (b.size < 12) { broken = true; break; }
             const quint16 row = u16(b.data);
             if (row < rowFrom || row > rowTo) break;
-            const quint32 first = u16(b.data + 2);
-            const quint32 n = std::min<quint32>((b.size - 6) / 6, 0x10000 - first);
+            const qint64 first = u16(b.data + 2);
+            const qint64 n = std::min<qint64>((b.size - 6) / 6, 0x10000 - first);
             // Only the columns inside the window are decoded.
-            const quint32 from = std::max<quint32>(first, quint32(colFrom));
-            const quint32 to = std::min<quint32>(first + n, quint32(colTo) + 1);
-            for (quint32 col = from; col < to; ++col)
+            const qint64 fromCol = std::max<qint64>(first, colFrom);
+            const qint64 toCol = std::min<qint64>(first + n, qint64(colTo) + 1);
+            for (qint64 col = fromCol; col < toCol; ++col)
                 add(row, quint16(col), Kind::Number).number = rkValue(u32(b.data + 4 + 6 * (col - first) + 2));
             break;
         }

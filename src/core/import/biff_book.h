@@ -88,7 +88,11 @@ private:
     // The shared strings are taken apart only when a cell first needs one: the import mostly
     // reads numbers. Until then the string table is its record bodies in the stream.
     std::vector<std::pair<quint32, quint32>> mSstChunks;  // offset in the stream, size
-    quint32 mSstUnique = 0;                               // the count the table claims
+    struct SstRecord {
+        quint32 unique;               // the count of strings the record claims
+        size_t firstChunk, chunkCount;  // its body and its continuations in mSstChunks
+    };
+    std::vector<SstRecord> mSstRecords;  // one, unless the file is malformed
     mutable bool mSstDecoded = true;
     // The shared strings, all in one buffer: a string is a span of it.
     mutable std::u16string mPool;

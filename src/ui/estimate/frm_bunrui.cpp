@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int px(int twips) { return (twips + 7) / 15; }
@@ -159,9 +160,13 @@ QGroupBox *frmBunrui::buildDetailPanel()
     mSuu[2] = textBox(panel, "Suu_2", 14);
     mUnit = new QLabel(panel);
     mUnit->setObjectName(QStringLiteral("LblTani"));
-    // Broken after the comma: left to itself the line wraps before its last two characters.
-    auto *note = new QLabel(QStringLiteral("ここで単価の修正を行うと、\n登録済みの単価が変更されます。"), panel);
+    auto *note = new QLabel(QStringLiteral("ここで単価の修正を行うと、登録済みの単価が変更されます。"), panel);
     note->setWordWrap(true);
+    // One point smaller and with narrow side margins, the note fits the panel on one line
+    // instead of leaving its last characters on a second.
+    QFont noteFont = note->font();
+    noteFont.setPointSizeF(noteFont.pointSizeF() - 1);
+    note->setFont(noteFont);
 
     auto *nameCaption = new QLabel(QStringLiteral("名　　称"), panel);
     auto *shapeCaption = new QLabel(QStringLiteral("形状・寸法"), panel);
@@ -192,6 +197,10 @@ QGroupBox *frmBunrui::buildDetailPanel()
     buttons->addWidget(mDetailOk);
 
     auto *layout = new QVBoxLayout(panel);
+    QMargins margins = layout->contentsMargins();
+    margins.setLeft(std::min(margins.left(), 6));
+    margins.setRight(std::min(margins.right(), 6));
+    layout->setContentsMargins(margins);
     layout->addLayout(grid);
     layout->addWidget(note);
     layout->addStretch();

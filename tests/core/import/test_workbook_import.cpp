@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(d.state.CurCCODE, qint16(2));
         QCOMPARE(d.state.CurSCODE, qint16(1));
         // The tally keeps its rows until the next import.
-        QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 集計")).toInt(), 3);
+        QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM temp.集計")).toInt(), 3);
     }
 
     void codeNotInTheMasterIsSkippedAndNamed()

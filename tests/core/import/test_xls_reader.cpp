@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <gsf/gsf-outfile-msole.h>
@@ -288,6 +289,13 @@ private slots:
         QTest::newRow("SST switching across CONTINUE") << sstCell(1) << 0 << 0 << C::fromText("ab排水cd");
         QTest::newRow("SST runs and extension across CONTINUE") << sstCell(2) << 0 << 0 << C::fromText("xy");
         QTest::newRow("SST index beyond the table") << sstCell(3) << 0 << 0 << C::fromError(-1);
+        // A malformed file with two string tables: each is read up to its own count, so the
+        // string after the first table's count is not taken.
+        StreamBuilder twoTables;
+        twoTables.global(0x00FC, u32(1) + u32(1) + u16(1) + u8(0) + latin("A") + u16(1) + u8(0) + latin("X"))
+            .global(0x00FC, u32(2) + u32(2) + u16(1) + u8(0) + latin("B"));
+        QTest::newRow("SST in two tables") << twoTables.sheet(name, rec(0x00FD, cell(0, 0) + u32(1))).build() << 0 << 0
+                                           << C::fromText("B");
     }
     void handBuiltRecords()
     {
@@ -340,6 +348,18 @@ private slots:
         QCOMPARE(part.value(3, 12), CellValue::fromNumber(12));
         QCOMPARE(part.value(4, 15), CellValue::fromText(QStringLiteral("桝蓋")));
         QCOMPARE(part.cellCount(), qsizetype(inside.size()));
+        // A window too large for a grid, one beyond any sheet, and empty ones.
+        QVERIFY(book.readSheet(QStringLiteral("系統１"), part, CellWindow{4, 200, 12, 40}));
+        for (auto [r, c] : inside) QCOMPARE(part.value(r, c), whole.value(r, c));
+        QCOMPARE(part.value(3, 30), CellValue::fromText(QStringLiteral("z")));
+        QCOMPARE(part.value(23, 11), CellValue::fromNumber(8));
+        QCOMPARE(part.value(3, 10), CellValue{});
+        QVERIFY(book.readSheet(QStringLiteral("系統１"), part, CellWindow{INT_MIN, INT_MAX, INT_MIN, INT_MAX}));
+        QCOMPARE(part.cellCount(), whole.cellCount());
+        for (const CellWindow &empty : {CellWindow{1, 100, 1, -1}, CellWindow{1, 0, 1, 100}, CellWindow{30, 20, 1, 100}}) {
+            QVERIFY(book.readSheet(QStringLiteral("系統１"), part, empty));
+            QCOMPARE(part.cellCount(), 0);
+        }
 
         // Broken outside the window: a STRING cut short after a formula far to the right.
         const QByteArray broken = rec(0x0203, cell(3, 11) + f64(1)) + rec(0x0006, cell(3, 30) + formulaText)

@@ -65,15 +65,17 @@ void doubleClick(QTableWidget *grid, int row, int col)
     QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
 }
 
-// Runs the handler on the next modal window to come up, while the caller sits in exec().
+// Runs the handler on the next modal window to come up, while the caller sits in exec(). The
+// watch ends with scope: a window that never comes up must not leave it running into the next
+// test, where its handler would reach variables long gone.
 template <typename W>
-void whenModal(std::function<void(W *)> handler)
+void whenModal(QObject *scope, std::function<void(W *)> handler)
 {
-    QTimer::singleShot(0, [handler] {
+    QTimer::singleShot(0, scope, [scope, handler] {
         W *w = qobject_cast<W *>(QApplication::activeModalWidget());
         if (!w) {
             // The window may not be up yet: look again shortly.
-            whenModal<W>(handler);
+            whenModal<W>(scope, handler);
             return;
         }
         handler(w);
@@ -356,7 +358,8 @@ private slots:
         d.state.BreakdownTable[1].数量 = Currency::fromYen(1);
         d.state.BreakdownTable[1].金額 = Currency::fromYen(100);
 
-        whenModal<frmBukken>([&](frmBukken *w) {
+        QObject scope;
+        whenModal<frmBukken>(&scope, [&](frmBukken *w) {
             auto *grid = w->findChild<QTableWidget *>(QStringLiteral("Grid1"));
             QStringList steps = listAction.split(u' ', Qt::SkipEmptyParts);
             for (int i = 0; i < steps.size(); ++i) {
@@ -369,7 +372,7 @@ private slots:
                         for (int r = 0; r < grid->rowCount(); ++r)
                             if (grid->item(r, 0)->text().toInt() == n.toInt()) doubleClick(grid, r, 1);
                     }
-                    whenModal<frmWait>([&](frmWait *wait) {
+                    whenModal<frmWait>(&scope, [&](frmWait *wait) {
                         const char *button = waitAction == u"stop" ? "Cmd_ret" : "Cmd_Toroku";
                         QTest::mouseClick(wait->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
                     });
@@ -421,12 +424,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
 
         m.answers = {Messenger::Yes};
-        whenModal<frmBukken>([&](frmBukken *list) {
+        QObject scope;
+        whenModal<frmBukken>(&scope, [&](frmBukken *list) {
             QCOMPARE(list->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("屋外排水設備工事"));
             auto *grid = list->findChild<QTableWidget *>(QStringLiteral("Grid1"));
             doubleClick(grid, 0, 1);
             doubleClick(grid, 2, 1);
-            whenModal<frmWait>([](frmWait *wait) {
+            whenModal<frmWait>(&scope, [](frmWait *wait) {
                 QTest::mouseClick(wait->findChild<QPushButton *>(QStringLiteral("Cmd_Toroku")), Qt::LeftButton);
             });
             QTest::mouseClick(list->findChild<QPushButton *>(QStringLiteral("Cmd_Ok")), Qt::LeftButton);
