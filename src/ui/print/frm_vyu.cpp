@@ -126,6 +126,11 @@ void frmVyu::Form_Activate()
     mPicture->drawPage([this](DrawTarget &t) { return PreviewEstimatePage(mStore, mState, t, mMessenger); });
 }
 
+void frmVyu::Redraw()
+{
+    if (isVisible()) showPage(mState.CurrentPage);
+}
+
 void frmVyu::showPage(qint16 page)
 {
     mState.OutputMode = 2;

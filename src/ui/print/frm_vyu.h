@@ -26,6 +26,9 @@ public:
     // Whenever the window becomes active: the line entries follow the sheet again and the
     // estimate page is drawn.
     void Form_Activate();
+    // Draws the page in view again when what it shows was changed elsewhere (the outline, the
+    // company particulars, the cover texts); a hidden preview draws afresh when shown anyway.
+    void Redraw();
 
     // Menu and button commands, one per control.
     void Vyu_1();              // 見積書

@@ -289,6 +289,13 @@ void frmBG::MENU_E0()
     ShowWorkOutline(mState, this, estimateSheet());
     if (mState.OutlineAccepted != 0) mState.DataChanged = 1;
     else mState.HeaderRecord = mState.HeaderBackup;
+    redrawPreview();
+}
+
+void frmBG::redrawPreview()
+{
+    for (QMdiSubWindow *sub : mMdi->subWindowList())
+        if (auto *preview = qobject_cast<frmVyu *>(sub->widget())) preview->Redraw();
 }
 
 void frmBG::MENU_E21()
@@ -301,6 +308,7 @@ void frmBG::MENU_E21()
         estimateSheet()->ShowCompanyTexts();
         estimateSheet()->ComputeTotals();
     }
+    redrawPreview();
 }
 
 void frmBG::MENU_E22()
@@ -311,6 +319,7 @@ void frmBG::MENU_E22()
     }
     if ((mState.IsNewEstimate == 1 || mState.IsOpenedEstimate == 1) && estimateSheet())
         estimateSheet()->ShowCoverTexts();
+    redrawPreview();
 }
 
 void frmBG::MENU_E3()

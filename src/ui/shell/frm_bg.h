@@ -56,6 +56,7 @@ private:
     void openEstimateSheet();
     void closeEstimateSheet();
     bool storeOpenBreakdown();
+    void redrawPreview();
     void keepFixedSize();
     bool runStore(const std::function<void()> &operation);
 

@@ -1,6 +1,7 @@
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
 #include "print/frm_vyu.h"
+#include "print/preview_widgets.h"
 #include "estimate_test_helpers.h"
 #include "shell/frm_bg.h"
 #include "shell/frm_date.h"
@@ -34,6 +35,7 @@ private slots:
     void saveWithBreakdownOpenStoresItsRows_data();
     void saveWithBreakdownOpenStoresItsRows();
     void previewWithBreakdownOpenShowsItsRows();
+    void acceptedOutlineRedrawsAnOpenPreview();
     void closeKeepsTheEstimateWhenTheBreakdownCannotBeStored();
     void sheetCloseBoxClosesTheEstimate();
     void endingABreakdownThatChangesTheAmountIsAChange();
@@ -407,6 +409,29 @@ void TestEstimatePath::previewWithBreakdownOpenShowsItsRows()
     QVERIFY(sheetWindow);
     QVERIFY(sheetWindow->isVisible());
     QVERIFY(sheetWindow->isMaximized());
+}
+
+// The outline is changed while the preview is open: the page in view shows the new header at
+// once, not only after another page was picked.
+void TestEstimatePath::acceptedOutlineRedrawsAnOpenPreview()
+{
+    Program p;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.menu("MENU_F4")->trigger();
+    auto *preview = p.bg.findChild<frmVyu *>(QStringLiteral("frmVyu"));
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    const QImage before = preview->picture()->image();
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+        Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("別の設置者"));
+        Child<QPushButton>(dlg, "Command1")->click();
+    });
+    p.menu("MENU_E0")->trigger();
+    QCOMPARE(p.d.state.HeaderRecord.設置者名, QStringLiteral("別の設置者"));
+    const QImage after = preview->picture()->image();
+    QVERIFY(after != before);
+    preview->Redraw();
+    QCOMPARE(preview->picture()->image(), after);
 }
 
 // A breakdown whose rows cannot be stored stays open, and so does its estimate: closing the
