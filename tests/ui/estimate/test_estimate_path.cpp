@@ -396,9 +396,11 @@ void TestEstimatePath::previewWithBreakdownOpenShowsItsRows()
     pipe.金額 = yen("3600");
     p.d.state.BreakdownTable[2] = pipe;
     breakdown->ShowAllBreakdownRows();
+    SnapshotIfAsked(&p.bg, QStringLiteral("frmBG_breakdown"));
 
     p.menu("MENU_F4")->trigger();
     QVERIFY(p.bg.findChild<frmVyu *>(QStringLiteral("frmVyu")));
+    SnapshotIfAsked(&p.bg, QStringLiteral("frmBG_preview"));
     QCOMPARE(p.d.state.LineTable[1].金額, yen("3600"));
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE 工事種別 = 1 AND 行番号 = 2")), 1);
 
