@@ -249,13 +249,8 @@ const char *codecName(int codepage)
 
 } // namespace
 
-CellValue BiffSheet::value(int row, int column) const
+CellValue BiffSheet::listValue(int row, int column) const
 {
-    if (mGridRows > 0) {
-        const int r = row - mGridRow, c = column - mGridColumn;
-        if (r < 0 || r >= mGridRows || c < 0 || c >= mGridColumns) return {};
-        return valueOf(mGrid[size_t(r) * size_t(mGridColumns) + size_t(c)]);
-    }
     if (row < 0 || row > 0xFFFF || column < 0 || column > 0xFFFF) return {};
     const quint32 key = (quint32(row) << 16) | quint32(column);
     // Cells are mostly asked for in order, so a short walk on from the last one usually finds

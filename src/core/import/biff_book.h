@@ -16,7 +16,17 @@ class BiffBook;
 // ordered by place.
 class BiffSheet {
 public:
-    CellValue value(int row, int column) const;
+    CellValue value(int row, int column) const
+    {
+        // The grid of a small window answers in place; numbers, nearly all the import reads,
+        // without a call.
+        if (mGridRows == 0) return listValue(row, column);
+        const int r = row - mGridRow, c = column - mGridColumn;
+        if (r < 0 || r >= mGridRows || c < 0 || c >= mGridColumns) return {};
+        const Entry &e = mGrid[size_t(r) * size_t(mGridColumns) + size_t(c)];
+        if (e.kind == Kind::Number) return CellValue::fromNumber(e.number);
+        return valueOf(e);
+    }
     qsizetype cellCount() const;
     void clear()
     {
@@ -43,6 +53,7 @@ private:
         };
     };
     CellValue valueOf(const Entry &e) const;
+    CellValue listValue(int row, int column) const;
 
     std::vector<Entry> mCells;  // ordered by key, one entry per cell
     mutable size_t mHint = 0;   // where the last lookup ended: the import reads row by row
