@@ -77,10 +77,10 @@ QByteArray streamOf(GsfInput *input)
 constexpr qint64 WholeFileLimit = 4 * 1024 * 1024;
 
 // The whole file into buffer; false when it cannot be read or is larger than the limit.
-bool readWholeFile(const QString &path, QByteArray &buffer)
+bool readWholeFile(const QByteArray &path, QByteArray &buffer)
 {
     // Not blocking, so that a FIFO under the workbook's name cannot hang the import.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= WholeFileLimit;
@@ -101,15 +101,16 @@ bool readWholeFile(const QString &path, QByteArray &buffer)
 QByteArray streamOfFile(const QString &path, QByteArray &buffer)
 {
     initGsf();
-    if (readWholeFile(path, buffer)) {
+    const QByteArray name = QFile::encodeName(path);
+    if (readWholeFile(name, buffer)) {
         GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(buffer.constData()),
                                                   buffer.size(), FALSE));
         return streamOf(input.p);
     }
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     GError *err = nullptr;
-    GRef<GsfInput> input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &err));
+    GRef<GsfInput> input(gsf_input_stdio_new(name.constData(), &err));
     g_clear_error(&err);
     return streamOf(input.p);
 }

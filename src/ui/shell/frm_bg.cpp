@@ -264,12 +264,10 @@ void frmBG::MENU_F4()
     if (mSheetWindow) mSheetWindow->hide();
     // The preview is made once per open estimate and afterwards only hidden and shown again, so
     // the printer chosen in it stays chosen.
-    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
-        if (qobject_cast<frmVyu *>(sub->widget())) {
-            sub->showMaximized();
-            mMdi->setActiveSubWindow(sub);
-            return;
-        }
+    if (QMdiSubWindow *sub = previewWindow()) {
+        sub->showMaximized();
+        mMdi->setActiveSubWindow(sub);
+        return;
     }
     auto *preview = new frmVyu(mStore, mState, mMessenger);
     // Not on destroyed: that also fires while this window itself is being torn down.
@@ -292,10 +290,16 @@ void frmBG::MENU_E0()
     redrawPreview();
 }
 
-void frmBG::redrawPreview()
+QMdiSubWindow *frmBG::previewWindow() const
 {
     for (QMdiSubWindow *sub : mMdi->subWindowList())
-        if (auto *preview = qobject_cast<frmVyu *>(sub->widget())) preview->Redraw();
+        if (qobject_cast<frmVyu *>(sub->widget())) return sub;
+    return nullptr;
+}
+
+void frmBG::redrawPreview()
+{
+    if (QMdiSubWindow *sub = previewWindow()) static_cast<frmVyu *>(sub->widget())->Redraw();
 }
 
 void frmBG::MENU_E21()

@@ -56,6 +56,7 @@ private:
     void openEstimateSheet();
     void closeEstimateSheet();
     bool storeOpenBreakdown();
+    QMdiSubWindow *previewWindow() const;  // the preview's sub-window, made once per estimate
     void redrawPreview();
     void keepFixedSize();
     bool runStore(const std::function<void()> &operation);
