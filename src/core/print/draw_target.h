@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QString>
-#include <stdexcept>
+#include "shell/operation_error.h"
 
 // The surface a page is drawn on: the preview picture, a printer page, a PDF page, or a recorder
 // in tests. Positions are millimetres from the top left corner of the drawable area; a text is
@@ -40,15 +40,7 @@ public:
 };
 
 // A printer or PDF file that could not take a page.
-class PrintError : public std::runtime_error {
+class PrintError : public OperationError {
 public:
-    PrintError(const QString &operation, const QString &detail)
-        : std::runtime_error((operation + QStringLiteral(": ") + detail).toStdString()),
-          mOperation(operation), mDetail(detail) {}
-    const QString &operation() const { return mOperation; }
-    const QString &detail() const { return mDetail; }
-
-private:
-    QString mOperation;
-    QString mDetail;
+    using OperationError::OperationError;
 };

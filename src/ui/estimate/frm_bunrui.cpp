@@ -1,4 +1,5 @@
 #include "frm_bunrui.h"
+#include "shell/design_units.h"
 #include "frm_sub2.h"
 #include "estimate/breakdown_rules.h"
 #include "master/classification_store.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int px(int twips) { return (twips + 7) / 15; }
 
 const QString TooLargeText = QStringLiteral("金額が扱える範囲を超えています。数量と単価を確かめてください。");
 

@@ -1,4 +1,5 @@
 #include "frm_sel.h"
+#include "shell/design_units.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "store/estimate_records.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 
 namespace {
-constexpr int px(int twips) { return (twips + 7) / 15; }
 // Where the entry's date and site are kept for the deletion question.
 constexpr int DateRole = Qt::UserRole;
 constexpr int SiteRole = Qt::UserRole + 1;

@@ -1,4 +1,5 @@
 #include "frm_sub1.h"
+#include "shell/design_units.h"
 #include "frm_kojiname.h"
 #include "frm_sub2.h"
 #include "estimate/estimate_totals.h"
@@ -13,8 +14,6 @@
 #include <QTableWidget>
 
 namespace {
-// Design positions are twips of a 96-dpi screen.
-constexpr int px(int twips) { return (twips + 7) / 15; }
 
 constexpr int SheetWidthTwips = 11850;
 constexpr int SheetHeightTwips = 7950;

@@ -1,4 +1,5 @@
 #include "frm_sub2.h"
+#include "shell/design_units.h"
 #include "frm_bunrui.h"
 #include "frm_sub1.h"
 #include "import/section_import.h"
@@ -9,6 +10,7 @@
 #include "shell/text_rules.h"
 #include "store/input_lines.h"
 #include "store/store_error.h"
+#include "shell/menu_builder.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -20,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Design sizes are twips of a 96-dpi screen.
-constexpr int px(int twips) { return (twips + 7) / 15; }
 
 struct Column {
     int twips;
@@ -48,23 +48,14 @@ frmSub2::frmSub2(Store &store, AppState &state, Messenger &messenger, frmSub1 *s
     setWindowTitle(QStringLiteral("内訳書"));
     setAttribute(Qt::WA_DeleteOnClose);  // ended means gone: the next breakdown is built afresh
 
-    auto menu = [this](const char *name, const QString &caption) {
-        QMenu *m = mMenuBar->addMenu(caption);
-        m->setObjectName(QLatin1String(name));
-        m->menuAction()->setObjectName(QLatin1String(name));
-        return m;
-    };
-    auto item = [this](QMenu *m, const char *name, const QString &caption, void (frmSub2::*slot)()) {
-        m->addAction(caption, this, slot)->setObjectName(QLatin1String(name));
-    };
-    QMenu *v = menu("MENU_V", QStringLiteral("表示"));
-    item(v, "MENU_V1", QStringLiteral("内訳編集終了"), &frmSub2::MENU_V1);
-    QMenu *e = menu("MENU_E", QStringLiteral("編集"));
-    item(e, "MENU_E1", QStringLiteral("入力データの全消去"), &frmSub2::MENU_E1);
-    e->addSeparator()->setObjectName(QStringLiteral("MENU_L1"));
-    item(e, "MENU_E2", QStringLiteral("縦断面図からの取込"), &frmSub2::MENU_E2);
-    e->addSeparator()->setObjectName(QStringLiteral("MENU_L2"));
-    item(e, "MENU_E3", QStringLiteral("材料の編集"), &frmSub2::MENU_E3);
+    QMenu *v = AddMenu(mMenuBar, "MENU_V", QStringLiteral("表示"));
+    AddItem(v, "MENU_V1", QStringLiteral("内訳編集終了"), this, &frmSub2::MENU_V1);
+    QMenu *e = AddMenu(mMenuBar, "MENU_E", QStringLiteral("編集"));
+    AddItem(e, "MENU_E1", QStringLiteral("入力データの全消去"), this, &frmSub2::MENU_E1);
+    AddSeparator(e, "MENU_L1");
+    AddItem(e, "MENU_E2", QStringLiteral("縦断面図からの取込"), this, &frmSub2::MENU_E2);
+    AddSeparator(e, "MENU_L2");
+    AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmSub2::MENU_E3);
 
     auto *page = new QWidget(this);
     page->setFixedSize(px(11715) + 4, TotalTop + 22);

@@ -1,4 +1,5 @@
 #include "frm_bukken.h"
+#include "shell/design_units.h"
 
 #include "shell/app_state.h"
 #include "shell/messages.h"
@@ -9,8 +10,6 @@
 #include <QTableWidget>
 
 namespace {
-// Design sizes are twips of a 96-dpi screen.
-int tw(int twips) { return qRound(twips / 15.0); }
 }
 
 frmBukken::frmBukken(AppState &state, Messenger &messenger, QWidget *parent)
@@ -18,31 +17,31 @@ frmBukken::frmBukken(AppState &state, Messenger &messenger, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmBukken"));
     setWindowTitle(QStringLiteral("縦断面図からの取込選択"));
-    setFixedSize(tw(6255), tw(5040));
+    setFixedSize(px(6255), px(5040));
     // Until OK is pressed, every way out of the window is a cancel.
     mState.BukkenResult = 99;
 
     mLabel1 = new QLabel(mState.CurLine.名称, this);
     mLabel1->setObjectName(QStringLiteral("Label1"));
     mLabel1->setFont(QFont(QStringLiteral("ＭＳ 明朝"), 12));
-    mLabel1->setGeometry(tw(120), tw(120), tw(4755), tw(375));
+    mLabel1->setGeometry(px(120), px(120), px(4755), px(375));
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Cmd_Ok"));
-    ok->setGeometry(tw(4980), tw(60), tw(1155), tw(375));
+    ok->setGeometry(px(4980), px(60), px(1155), px(375));
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &frmBukken::Cmd_Ok_Click);
 
     auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
     cancel->setObjectName(QStringLiteral("Cmd_Can"));
-    cancel->setGeometry(tw(4980), tw(600), tw(1155), tw(375));
+    cancel->setGeometry(px(4980), px(600), px(1155), px(375));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &frmBukken::Cmd_Can_Click);
 
     mGrid1 = new QTableWidget(this);
     mGrid1->setObjectName(QStringLiteral("Grid1"));
     mGrid1->setAccessibleName(QStringLiteral("登録物件"));
-    mGrid1->setGeometry(tw(60), tw(600), tw(4875), tw(3975));
+    mGrid1->setGeometry(px(60), px(600), px(4875), px(3975));
     QFont gridFont(QStringLiteral("ＭＳ ゴシック"), 11);
     gridFont.setBold(false);
     gridFont.setItalic(false);
@@ -55,10 +54,10 @@ frmBukken::frmBukken(AppState &state, Messenger &messenger, QWidget *parent)
     mGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     mGrid1->verticalHeader()->hide();
     mGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    mGrid1->horizontalHeader()->setFixedHeight(tw(300));
+    mGrid1->horizontalHeader()->setFixedHeight(px(300));
     mGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     mGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    mGrid1->verticalHeader()->setDefaultSectionSize(tw(300));
+    mGrid1->verticalHeader()->setDefaultSectionSize(px(300));
     mGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mGrid1->setWordWrap(false);
@@ -67,7 +66,7 @@ frmBukken::frmBukken(AppState &state, Messenger &messenger, QWidget *parent)
     auto *label6 = new QLabel(QStringLiteral("取込の設定を行なうには物件をダブルクリックします。"), this);
     label6->setObjectName(QStringLiteral("Label6"));
     label6->setFont(QFont(QStringLiteral("ＭＳ 明朝"), 11.25));
-    label6->setGeometry(tw(180), tw(4635), tw(5850), tw(300));
+    label6->setGeometry(px(180), px(4635), px(5850), px(300));
 
     fillGrid();
 }
@@ -78,8 +77,8 @@ void frmBukken::fillGrid()
     mGrid1->setColumnCount(2);
     mGrid1->setRowCount(qMax<int>(0, mState.BukkenCount));
     mGrid1->setHorizontalHeaderLabels({QStringLiteral("番号"), QStringLiteral(" 登録物件名")});
-    mGrid1->setColumnWidth(0, tw(800));
-    mGrid1->setColumnWidth(1, tw(3700));
+    mGrid1->setColumnWidth(0, px(800));
+    mGrid1->setColumnWidth(1, px(3700));
     const QBrush fixed = palette().button();
     for (int r = 0; r < mGrid1->rowCount(); ++r) {
         // Every row gets its cells, so rows left blank by duplicate numbers look the same.

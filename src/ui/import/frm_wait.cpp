@@ -1,4 +1,5 @@
 #include "frm_wait.h"
+#include "shell/design_units.h"
 
 #include "shell/app_state.h"
 #include "shell/messages.h"
@@ -10,8 +11,6 @@
 #include <QPushButton>
 
 namespace {
-// Design sizes are twips of a 96-dpi screen.
-int tw(int twips) { return qRound(twips / 15.0); }
 
 const QString Ready1 = QStringLiteral("取込処理を行います。");
 const QString Ready2 = QStringLiteral("排水工事の登録データは削除されます。よろしいですか？");
@@ -22,30 +21,30 @@ frmWait::frmWait(Store &store, AppState &state, Messenger &messenger, QWidget *p
 {
     setObjectName(QStringLiteral("frmWait"));
     setWindowTitle(QString());
-    setFixedSize(tw(6495), tw(2400));
+    setFixedSize(px(6495), px(2400));
     const QFont mincho(QStringLiteral("ＭＳ 明朝"), 14.25);
 
     mLabel1 = new QLabel(Ready1, this);
     mLabel1->setObjectName(QStringLiteral("Label1"));
     mLabel1->setFont(mincho);
-    mLabel1->setGeometry(tw(240), tw(240), tw(5715), tw(435));
+    mLabel1->setGeometry(px(240), px(240), px(5715), px(435));
 
     mLabel2 = new QLabel(Ready2, this);
     mLabel2->setObjectName(QStringLiteral("Label2"));
     mLabel2->setFont(mincho);
     mLabel2->setWordWrap(true);
     mLabel2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    mLabel2->setGeometry(tw(240), tw(960), tw(5175), tw(705));
+    mLabel2->setGeometry(px(240), px(960), px(5175), px(705));
 
     mToroku = new QPushButton(QStringLiteral("取込"), this);
     mToroku->setObjectName(QStringLiteral("Cmd_Toroku"));
-    mToroku->setGeometry(tw(3960), tw(1740), tw(1035), tw(375));
+    mToroku->setGeometry(px(3960), px(1740), px(1035), px(375));
     mToroku->setAutoDefault(false);
     connect(mToroku, &QPushButton::clicked, this, &frmWait::Cmd_Toroku_Click);
 
     mRet = new QPushButton(QStringLiteral("中止"), this);
     mRet->setObjectName(QStringLiteral("Cmd_ret"));
-    mRet->setGeometry(tw(5220), tw(1740), tw(1035), tw(375));
+    mRet->setGeometry(px(5220), px(1740), px(1035), px(375));
     mRet->setAutoDefault(false);
     connect(mRet, &QPushButton::clicked, this, &frmWait::reject);
 
@@ -53,7 +52,7 @@ frmWait::frmWait(Store &store, AppState &state, Messenger &messenger, QWidget *p
     mProgress = new QProgressBar(this);
     mProgress->setObjectName(QStringLiteral("ProgressBar1"));
     mProgress->setAccessibleName(QStringLiteral("取込の進み具合"));
-    mProgress->setGeometry(tw(240), tw(1740), tw(6015), tw(375));
+    mProgress->setGeometry(px(240), px(1740), px(6015), px(375));
     mProgress->setFormat(QStringLiteral("%v / %m 件"));
     mProgress->hide();
 }

@@ -1,4 +1,5 @@
 #include "frm_sub3.h"
+#include "shell/design_units.h"
 
 #include "class_grid.h"
 #include "shift_jis_validator.h"
@@ -22,9 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-// Design sizes are twips of a 96-dpi screen.
-int tw(int twips) { return qRound(twips / 15.0); }
-QRect twRect(int left, int top, int width, int height) { return {tw(left), tw(top), tw(width), tw(height)}; }
+QRect twRect(int left, int top, int width, int height) { return {px(left), px(top), px(width), px(height)}; }
 
 // The lists are a little shorter than designed, and everything below them moves up by as much,
 // so that the window with its menu and frame fits the main window's work area whole.
@@ -104,12 +103,12 @@ frmSub3::frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *p
     layout->setMenuBar(mMenuBar);
 
     auto *content = new QWidget(this);
-    content->setFixedSize(tw(11775) + 4, tw(8235 - Lift) + 4);
+    content->setFixedSize(px(11775) + 4, px(8235 - Lift) + 4);
     layout->addWidget(content);
 
-    mGrids[Large] = new ClassGrid(QStringLiteral("Grid1"), tw(3160), content);
-    mGrids[Middle] = new ClassGrid(QStringLiteral("Grid2"), tw(3350), content);
-    mGrids[Small] = new ClassGrid(QStringLiteral("Grid3"), tw(4300), content);
+    mGrids[Large] = new ClassGrid(QStringLiteral("Grid1"), px(3160), content);
+    mGrids[Middle] = new ClassGrid(QStringLiteral("Grid2"), px(3350), content);
+    mGrids[Small] = new ClassGrid(QStringLiteral("Grid3"), px(4300), content);
     mGrids[Large]->setGeometry(twRect(0, 360, 3495, GridHeight));
     mGrids[Middle]->setGeometry(twRect(3480, 360, 3675, GridHeight));
     mGrids[Small]->setGeometry(twRect(7140, 360, 4635, GridHeight));
@@ -117,7 +116,7 @@ frmSub3::frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *p
     const int headingLeft[] = {60, 3540, 7140};
     for (int i = 0; i < 3; ++i) {
         mGrids[i]->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 11));
-        caption(content, headings[i], QRect(tw(headingLeft[i]), tw(120) - 4, tw(3000), tw(240) + 4), mGrids[i]);
+        caption(content, headings[i], QRect(px(headingLeft[i]), px(120) - 4, px(3000), px(240) + 4), mGrids[i]);
     }
     connect(mGrids[Large], &ClassGrid::rowPressed, this, &frmSub3::grid1Pressed);
     connect(mGrids[Middle], &ClassGrid::rowPressed, this, &frmSub3::grid2Pressed);

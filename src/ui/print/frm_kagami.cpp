@@ -1,4 +1,5 @@
 #include "frm_kagami.h"
+#include "shell/design_units.h"
 
 #include "print/page_layout.h"
 #include "print/painter_target.h"
@@ -19,7 +20,6 @@
 #include <exception>
 
 namespace {
-int tw(int twips) { return qRound(twips / 15.0); }
 
 // Where each box goes when its text has no row to take the position from: the design positions
 // (twips) turned into page millimetres at the picture's scale.
@@ -99,13 +99,13 @@ FrmKagami::FrmKagami(Store &store, AppState &state, Messenger &messenger, QWidge
     auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
     cancel->setObjectName(QStringLiteral("Com_Can"));
     for (QPushButton *b : {ok, cancel}) {
-        b->setFixedSize(tw(1095), tw(375));
+        b->setFixedSize(px(1095), px(375));
         b->setAutoDefault(false);
     }
     connect(ok, &QPushButton::clicked, this, &FrmKagami::Com_Ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(tw(660 - 135 - 375));
+    buttons->setSpacing(px(660 - 135 - 375));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addStretch(1);
@@ -150,7 +150,7 @@ void FrmKagami::placeBox(int i, const std::array<Placement, 11> &at)
     // of the next box on the same printed line, so that it hides no more of the page than needed.
     const QFontMetrics metrics = box->fontMetrics();
     const int em = metrics.horizontalAdvance(QChar(0x3042));
-    const int height = i == 1 ? std::max(tw(480), metrics.height() + 6) : metrics.height() + 5;
+    const int height = i == 1 ? std::max(px(480), metrics.height() + 6) : metrics.height() + 5;
     const int x = qRound(at[i].x * PictureScale) - BoxPadding;
     int y = qRound(at[i].y * PictureScale) - (height - metrics.height()) / 2;
     int right = picture->width();

@@ -1,4 +1,5 @@
 #include "frm_shogen.h"
+#include "shell/design_units.h"
 
 #include "print/company_settings_check.h"
 #include "shell/app_state.h"
@@ -19,7 +20,6 @@
 #include <cmath>
 
 namespace {
-int tw(int twips) { return qRound(twips / 15.0); }
 
 std::optional<QFont> askFontDialog(const QFont &initial, QWidget *parent)
 {
@@ -50,14 +50,14 @@ frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidge
             // The hint stands between the company texts and the two numbers.
             auto *hint = new QLabel(QStringLiteral("上の入力枠内をＣｔｒｌボタンと押しながらマウスクリックすると\n文字種・サイズの設定が行なえます"));
             hint->setAccessibleName(QStringLiteral("上の入力枠内をＣｔｒｌボタンと押しながらマウスクリックすると　　　　　　　　　　　　　　文字種・サイズの設定が行なえます"));
-            hint->setContentsMargins(tw(180), 6, 0, 6);
+            hint->setContentsMargins(px(180), 6, 0, 6);
             grid->addWidget(hint, gridRow++, 0, 1, 3);
         }
         auto *edit = new QLineEdit;
         edit->setObjectName(QStringLiteral("Text1_%1").arg(i));
         edit->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 11));
-        if (i >= 8) edit->setFixedWidth(tw(i == 8 ? 825 : 795));
-        edit->setMinimumHeight(tw(i == 2 ? 450 : 345));
+        if (i >= 8) edit->setFixedWidth(px(i == 8 ? 825 : 795));
+        edit->setMinimumHeight(px(i == 2 ? 450 : 345));
         edit->installEventFilter(this);
         mText1[i] = edit;
         auto *label = new QLabel(captions[i]);
@@ -81,20 +81,20 @@ frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidge
     auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
     cancel->setObjectName(QStringLiteral("Com_Can"));
     for (QPushButton *b : {ok, cancel}) {
-        b->setFixedSize(tw(1095), tw(375));
+        b->setFixedSize(px(1095), px(375));
         b->setAutoDefault(false);
     }
     connect(ok, &QPushButton::clicked, this, &frmShogen::Com_Ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(tw(660 - 120 - 375));
+    buttons->setSpacing(px(660 - 120 - 375));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addStretch(1);
 
     auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(tw(60), tw(120), tw(120), tw(120));
-    outer->setSpacing(tw(240));
+    outer->setContentsMargins(px(60), px(120), px(120), px(120));
+    outer->setSpacing(px(240));
     outer->addLayout(grid);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -158,7 +158,7 @@ void frmShogen::fitBox(int row)
     // loaded or restyled is seen whole, up to a limit beyond which it scrolls as usual.
     QLineEdit *edit = mText1[row];
     const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 16;
-    edit->setFixedWidth(std::clamp(needed, tw(4335), tw(9000)));
+    edit->setFixedWidth(std::clamp(needed, px(4335), px(9000)));
 }
 
 bool frmShogen::inp_check()

@@ -5,6 +5,7 @@
 #include "print/pdf_export.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
+#include "shell/menu_builder.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -62,36 +63,20 @@ frmVyu::~frmVyu() { disconnect(mActivation); }
 
 void frmVyu::buildMenus()
 {
-    auto menu = [](QMenu *m, const char *name) {
-        m->setObjectName(QLatin1String(name));
-        m->menuAction()->setObjectName(QLatin1String(name));
-        return m;
-    };
-    auto item = [this](QMenu *m, const char *name, const QString &caption, void (frmVyu::*slot)()) {
-        QAction *a = m->addAction(caption, this, slot);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    auto separator = [](QMenu *m, const char *name) {
-        QAction *a = m->addSeparator();
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
+    QMenu *p1 = AddMenu(menuBar(), "P_1", QStringLiteral("印刷"));
+    QMenu *p2 = AddMenu(p1, "P_2", QStringLiteral("印刷"));
+    AddItem(p2, "P_21", QStringLiteral("全　　頁"), this, &frmVyu::P_21);
+    AddSeparator(p2, "L3");
+    AddItem(p2, "P_22", QStringLiteral("表示中頁"), this, &frmVyu::P_22);
+    AddItem(p1, "P_3", QStringLiteral("PDF出力"), this, &frmVyu::P_3);
+    AddSeparator(p1, "L2");
+    AddItem(p1, "P_4", QStringLiteral("プリンタ設定"), this, &frmVyu::P_4);
+    AddSeparator(p1, "L1");
+    AddItem(p1, "Byu_2", QStringLiteral("閉じる"), this, &frmVyu::Byu_2);
 
-    QMenu *p1 = menu(menuBar()->addMenu(QStringLiteral("印刷")), "P_1");
-    QMenu *p2 = menu(p1->addMenu(QStringLiteral("印刷")), "P_2");
-    item(p2, "P_21", QStringLiteral("全　　頁"), &frmVyu::P_21);
-    separator(p2, "L3");
-    item(p2, "P_22", QStringLiteral("表示中頁"), &frmVyu::P_22);
-    item(p1, "P_3", QStringLiteral("PDF出力"), &frmVyu::P_3);
-    separator(p1, "L2");
-    item(p1, "P_4", QStringLiteral("プリンタ設定"), &frmVyu::P_4);
-    separator(p1, "L1");
-    item(p1, "Byu_2", QStringLiteral("閉じる"), &frmVyu::Byu_2);
-
-    QMenu *view = menu(menuBar()->addMenu(QStringLiteral("表示")), "Byu_1");
-    item(view, "Vyu_1", QStringLiteral("見積書"), &frmVyu::Vyu_1);
-    mSeparator = separator(view, "Utiwake_0");
+    QMenu *view = AddMenu(menuBar(), "Byu_1", QStringLiteral("表示"));
+    AddItem(view, "Vyu_1", QStringLiteral("見積書"), this, &frmVyu::Vyu_1);
+    mSeparator = AddSeparator(view, "Utiwake_0");
     mSeparator->setVisible(false);
     for (int n = 1; n <= 23; ++n) {
         QAction *a = view->addAction(QString::number(n), this, [this, n] { Utiwake(n); });

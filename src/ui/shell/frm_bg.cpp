@@ -1,5 +1,6 @@
 #include "frm_bg.h"
 #include "frm_about.h"
+#include "menu_builder.h"
 #include "estimate/frm_kouji.h"
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
@@ -31,44 +32,31 @@ frmBG::frmBG(Store &store, AppState &state, Messenger &messenger, QWidget *paren
     mMdi->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mMdi);
 
-    auto menu = [this](QMenuBar *bar, QMenu *into, const char *name, const QString &caption) {
-        QMenu *m = into ? into->addMenu(caption) : bar->addMenu(caption);
-        m->setObjectName(QLatin1String(name));
-        m->menuAction()->setObjectName(QLatin1String(name));
-        return m;
-    };
-    auto item = [this](QMenu *m, const char *name, const QString &caption, void (frmBG::*slot)()) {
-        QAction *a = m->addAction(caption, this, slot);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    auto separator = [](QMenu *m, const char *name) { m->addSeparator()->setObjectName(QLatin1String(name)); };
-
     QMenuBar *bar = menuBar();
-    QMenu *f = menu(bar, nullptr, "MENU_F", QStringLiteral("ファイル"));
-    item(f, "MENU_F1", QStringLiteral("新規作成"), &frmBG::MENU_F1);
-    item(f, "MENU_F2", QStringLiteral("開く"), &frmBG::MENU_F2);
-    item(f, "MENU_cl", QStringLiteral("閉じる"), &frmBG::MENU_cl);
-    separator(f, "MENU_L1");
-    item(f, "MENU_F3", QStringLiteral("保存"), &frmBG::MENU_F3);
-    item(f, "MENU_F33", QStringLiteral("上書保存"), &frmBG::MENU_F33);
-    separator(f, "MENU_L2");
-    item(f, "MENU_F4", QStringLiteral("印刷プレビュー"), &frmBG::MENU_F4);
-    separator(f, "MENU_L3");
-    item(f, "MENU_F6", QStringLiteral("終了"), &frmBG::MENU_F6);
+    QMenu *f = AddMenu(bar, "MENU_F", QStringLiteral("ファイル"));
+    AddItem(f, "MENU_F1", QStringLiteral("新規作成"), this, &frmBG::MENU_F1);
+    AddItem(f, "MENU_F2", QStringLiteral("開く"), this, &frmBG::MENU_F2);
+    AddItem(f, "MENU_cl", QStringLiteral("閉じる"), this, &frmBG::MENU_cl);
+    AddSeparator(f, "MENU_L1");
+    AddItem(f, "MENU_F3", QStringLiteral("保存"), this, &frmBG::MENU_F3);
+    AddItem(f, "MENU_F33", QStringLiteral("上書保存"), this, &frmBG::MENU_F33);
+    AddSeparator(f, "MENU_L2");
+    AddItem(f, "MENU_F4", QStringLiteral("印刷プレビュー"), this, &frmBG::MENU_F4);
+    AddSeparator(f, "MENU_L3");
+    AddItem(f, "MENU_F6", QStringLiteral("終了"), this, &frmBG::MENU_F6);
 
-    QMenu *e = menu(bar, nullptr, "MENU_E", QStringLiteral("編集"));
-    item(e, "MENU_E0", QStringLiteral("工事概要"), &frmBG::MENU_E0);
-    separator(e, "MENU_L4");
-    QMenu *e2 = menu(bar, e, "MENU_E2", QStringLiteral("諸設定"));
-    item(e2, "MENU_E21", QStringLiteral("会社名の設定"), &frmBG::MENU_E21);
-    separator(e2, "MENU_L41");
-    item(e2, "MENU_E22", QStringLiteral("鑑の文字"), &frmBG::MENU_E22);
-    separator(e, "MENU_L5");
-    item(e, "MENU_E3", QStringLiteral("材料の編集"), &frmBG::MENU_E3);
+    QMenu *e = AddMenu(bar, "MENU_E", QStringLiteral("編集"));
+    AddItem(e, "MENU_E0", QStringLiteral("工事概要"), this, &frmBG::MENU_E0);
+    AddSeparator(e, "MENU_L4");
+    QMenu *e2 = AddMenu(e, "MENU_E2", QStringLiteral("諸設定"));
+    AddItem(e2, "MENU_E21", QStringLiteral("会社名の設定"), this, &frmBG::MENU_E21);
+    AddSeparator(e2, "MENU_L41");
+    AddItem(e2, "MENU_E22", QStringLiteral("鑑の文字"), this, &frmBG::MENU_E22);
+    AddSeparator(e, "MENU_L5");
+    AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmBG::MENU_E3);
 
-    QMenu *h = menu(bar, nullptr, "MENU_H1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
-    item(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), &frmBG::MENU_H2);
+    QMenu *h = AddMenu(bar, "MENU_H1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
+    AddItem(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &frmBG::MENU_H2);
 
     setMenuRow(MenuRow::Idle);
     setMinimumSize(MainWindowWidth, MainWindowHeight);

@@ -1,0 +1,22 @@
+#include "operation_error.h"
+
+#include "currency.h"
+#include "messages.h"
+
+void ReportFailure(Messenger &messenger, const OperationError &error)
+{
+    messenger.failure(error.operation(), error.detail());
+}
+
+bool Attempt(Messenger &messenger, const std::function<void()> &operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const OperationError &e) {
+        ReportFailure(messenger, e);
+    } catch (const CurrencyOverflow &e) {
+        messenger.failure(QStringLiteral("金額の計算"), QString::fromUtf8(e.what()));
+    }
+    return false;
+}
