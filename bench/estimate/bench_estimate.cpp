@@ -52,7 +52,7 @@ struct Fixture {
                 l.金額 = (l.数量 * l.単価).truncated();
                 total += l.金額;
             }
-            WriteBreakdown(*store, state);
+            WriteBreakdown(*store, state.CurMSTID, state.CurLine.行番号, state.BreakdownTable);
             state.CurLine.金額 = total;
             state.LineTable[line] = state.CurLine;
         }

@@ -57,33 +57,31 @@ void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
     }
 }
 
-void WriteBreakdown(Store &store, AppState &state)
+void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::array<InputLine, 40> &rows)
 {
     Transaction t(store.EstimateDb(), QStringLiteral("内訳の書き込み"));
-    const qint16 kind = state.CurLine.行番号;
-    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {state.CurMSTID, kind});
+    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
     for (int i = 1; i <= 39; ++i) {
-        state.CurInputLine = state.BreakdownTable[i];
-        const InputLine &l = state.CurInputLine;
+        const InputLine &l = rows[size_t(i)];
         if (l.数量.isZero()) continue;
         t.exec(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {state.CurMSTID, kind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
+               {mstid, workKind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
                 l.単価.raw(), orBlanks(l.備考, 3)});
     }
     t.commit();
 }
 
-void DeleteBreakdown(Store &store, const AppState &state)
+void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind)
 {
     Transaction t(store.EstimateDb(), QStringLiteral("内訳の削除"));
-    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {state.CurMSTID, state.CurLine.行番号});
+    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
     t.commit();
 }
 
-void UpdateMinorClassPrice(Store &store, const AppState &state)
+void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));
     t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
-           {state.CurInputLine.単価.raw(), state.CurDCODE, state.CurCCODE, state.CurSCODE});
+           {price.raw(), dcode, ccode, scode});
     t.commit();
 }

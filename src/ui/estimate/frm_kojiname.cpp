@@ -1,9 +1,8 @@
 #include "frm_kojiname.h"
+#include "estimate/estimate_session.h"
 #include "estimate/line_rules.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
-#include "store/input_lines.h"
-#include "store/store_error.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,8 +17,8 @@ namespace {
 const QString Gothic = QStringLiteral("ＭＳ ゴシック");
 }
 
-frmKojiName::frmKojiName(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger)
+frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
+    : QDialog(parent), mSession(session), mState(session.state()), mMessenger(session.messenger())
 {
     setObjectName(QStringLiteral("frmKojiName"));
     setWindowTitle(QStringLiteral("項目設定"));
@@ -167,12 +166,7 @@ void frmKojiName::registerLine()
             QDialog::reject();
             return;
         }
-        try {
-            DeleteBreakdown(mStore, mState);
-        } catch (const StoreError &e) {
-            mMessenger.failure(e.operation(), e.detail());
-            return;
-        }
+        if (!mSession.deleteLineBreakdown()) return;
     }
     mState.CurLine = registered;
     mState.DataChanged = 1;
@@ -182,12 +176,7 @@ void frmKojiName::registerLine()
 void frmKojiName::deleteLine()
 {
     if (mMessenger.AskQuestion(6) != Messenger::Yes) return;
-    try {
-        DeleteBreakdown(mStore, mState);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    if (!mSession.deleteLineBreakdown()) return;
     mState.CurLine = EmptiedLine(mState.CurLine);
     // A deleted line is an unsaved change like any other.
     mState.DataChanged = 1;

@@ -1,5 +1,4 @@
 #include "frm_kouji.h"
-#include "frm_sub1.h"
 #include "shell/app_state.h"
 #include "shell/frm_date.h"
 
@@ -216,7 +215,7 @@ void frmKouji::reject()
     QDialog::reject();
 }
 
-void ShowWorkOutline(AppState &state, QWidget *parent, frmSub1 *sheet)
+bool ShowWorkOutline(AppState &state, QWidget *parent)
 {
     frmKouji *dialog = parent ? parent->findChild<frmKouji *>(QStringLiteral("frmKouji"), Qt::FindDirectChildrenOnly)
                               : nullptr;
@@ -227,6 +226,5 @@ void ShowWorkOutline(AppState &state, QWidget *parent, frmSub1 *sheet)
     }
     dialog->fill();
     state.OutlineAccepted = 0;
-    dialog->exec();
-    if (state.OutlineAccepted == 1 && sheet) sheet->ShowSheetHeader();
+    return dialog->exec() == QDialog::Accepted;
 }

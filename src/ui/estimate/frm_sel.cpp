@@ -1,9 +1,10 @@
 #include "frm_sel.h"
 #include "shell/design_units.h"
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
+#include "shell/operation_error.h"
 #include "shell/messages.h"
 #include "store/estimate_records.h"
-#include "store/store_error.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -16,8 +17,9 @@ constexpr int DateRole = Qt::UserRole;
 constexpr int SiteRole = Qt::UserRole + 1;
 }
 
-frmSel::frmSel(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger), mList(new QTreeWidget(this))
+frmSel::frmSel(EstimateSession &session, QWidget *parent)
+    : QDialog(parent), mSession(session), mState(session.state()), mMessenger(session.messenger()),
+      mList(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("frmSel"));
     setWindowTitle(QStringLiteral("作成済み見積書選択"));
@@ -63,12 +65,7 @@ void frmSel::fillList()
 {
     mList->clear();
     std::vector<EstimateHeader> headers;
-    try {
-        headers = ListEstimates(mStore);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    if (!Attempt(mMessenger, [&] { headers = ListEstimates(mSession.store()); })) return;
     QList<QTreeWidgetItem *> items;
     items.reserve(qsizetype(headers.size()));
     for (const EstimateHeader &h : headers) {
@@ -90,6 +87,7 @@ bool frmSel::takeSelected()
         return false;
     }
     mState.CurMSTID = qint32(std::lround(item->text(0).toDouble()));
+    mChosen = mState.CurMSTID;
     return true;
 }
 
@@ -104,16 +102,12 @@ void frmSel::deleteSelected()
 {
     QTreeWidgetItem *item = mList->currentItem();
     if (!item) return;
-    mState.CurMSTID = qint32(std::lround(item->text(0).toDouble()));
+    const qint32 id = qint32(std::lround(item->text(0).toDouble()));
+    mState.CurMSTID = id;
     const QString question = QStringLiteral("MSG05 【") + item->data(0, DateRole).toString() + u' '
                              + item->data(0, SiteRole).toString() + QStringLiteral("】を削除します。よろしいですか？");
     if (mMessenger.questionBox(question) != Messenger::Yes) return;
-    try {
-        DeleteEstimate(mStore, mState);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    if (!mSession.deleteStored(id)) return;
     mState.EstimateChosen = 0;
     QDialog::reject();
 }

@@ -3,17 +3,19 @@
 #include <QDialog>
 
 class QTreeWidget;
+class EstimateSession;
 class Messenger;
-class Store;
 struct AppState;
 
 // The list of saved estimates, newest first: choose one to open (CurMSTID, EstimateChosen 1)
-// or delete one after a question naming its date and site.
+// or delete one after a question naming its date and site. exec() gives Accepted when an
+// estimate was chosen; chosenId() names it.
 class frmSel : public QDialog {
     Q_OBJECT
 public:
-    frmSel(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmSel(EstimateSession &session, QWidget *parent = nullptr);
     QTreeWidget *list() const { return mList; }
+    qint32 chosenId() const { return mChosen; }
 
 public slots:
     void reject() override; // ｷｬﾝｾﾙ or the close box: EstimateChosen 0
@@ -24,8 +26,9 @@ private:
     void choose();
     void deleteSelected();
 
-    Store &mStore;
+    EstimateSession &mSession;
     AppState &mState;
     Messenger &mMessenger;
     QTreeWidget *mList;
+    qint32 mChosen = -1;
 };

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "frm_bg.h"
 #include "frm_splash.h"
+#include "estimate/estimate_session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +50,8 @@ int CorvassaApplication::Main()
         splash.exec();
         if (!splash.succeeded()) return 2;
     }
-    mMain = std::make_unique<frmBG>(mStore, mState, mMessenger);
+    mSession = std::make_unique<EstimateSession>(mStore, mState, mMessenger);
+    mMain = std::make_unique<frmBG>(*mSession);
     mMessenger.setParent(mMain.get());
     QObject::connect(mMain.get(), &frmBG::quitRequested, [] { QCoreApplication::exit(0); });
     mMain->show();

@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <memory>
 
+class EstimateSession;
 class frmBG;
 
 // The program object of one run: owns the connections, the shared state and the messenger.
@@ -27,5 +28,6 @@ private:
     Store mStore;
     AppState mState;
     MessageBoxMessenger mMessenger;
+    std::unique_ptr<EstimateSession> mSession;
     std::unique_ptr<frmBG> mMain;
 };

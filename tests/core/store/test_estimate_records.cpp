@@ -52,7 +52,7 @@ void writeBreakdown(TestDataDir &d, qint16 line, const QList<InputLine> &rows)
     for (const InputLine &r : rows) d.state.BreakdownTable[r.行番号] = r;
     d.state.CurLine = d.state.LineTable[line];
     d.state.CurLine.行番号 = line;
-    WriteBreakdown(d.store(), d.state);
+    WriteBreakdown(d.store(), d.state.CurMSTID, line, d.state.BreakdownTable);
 }
 
 std::array<InputLine, 40> readBreakdown(TestDataDir &d, qint16 line)
@@ -141,7 +141,7 @@ void TestEstimateRecords::roundTripKeepsEverythingAndOverwriteDropsLines()
     // Overwrite with fewer lines: line 2 and its breakdown go, line 3 changes.
     d.state.LineTable[2] = EstimateLine();
     d.state.CurLine = EstimateLine{2, 1, {}, {}, {}, {}};
-    DeleteBreakdown(d.store(), d.state);
+    DeleteBreakdown(d.store(), d.state.CurMSTID, 2);
     d.state.LineTable[3].金額 = yen("999");
     d.state.HeaderRecord.件名 = QStringLiteral("給水設備工事のみ");
     OverwriteEstimate(d.store(), d.state);
@@ -409,8 +409,7 @@ void TestEstimateRecords::breakdownOfOneKindLeavesOthersAlone()
     const auto three = readBreakdown(d, 3);
     QCOMPARE(three[1], InputLine());
     QCOMPARE(three[2].名称, QStringLiteral("三の二"));
-    d.state.CurLine.行番号 = 2;
-    DeleteBreakdown(d.store(), d.state);
+    DeleteBreakdown(d.store(), d.state.CurMSTID, 2);
     QCOMPARE(readBreakdown(d, 2)[1], InputLine());
     QCOMPARE(readBreakdown(d, 1)[1].名称, QStringLiteral("一"));
 }
