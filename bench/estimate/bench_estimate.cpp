@@ -4,6 +4,7 @@
 #include "bench_main.h"
 #include "dataset.h"
 
+#include "estimate/estimate_session.h"
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
 #include "shell/app_state.h"
@@ -26,6 +27,7 @@ struct Fixture {
     std::unique_ptr<Store> store;
     AppState state;
     SilentMessenger messenger;
+    std::unique_ptr<EstimateSession> session;
     qint32 fullId = 0;
 
     Fixture()
@@ -34,6 +36,7 @@ struct Fixture {
         store = std::make_unique<Store>(dir.path());
         store->OpenDatabases();
         ResetProgramState(*store, state);
+        session = std::make_unique<EstimateSession>(*store, state, messenger);
         // The full estimate, made as a user would: lines, then each line's breakdown, then 保存.
         ClearInputTemp(*store);
         for (qint16 line = 1; line <= 23; ++line) {
@@ -85,7 +88,7 @@ void BM_ListShown(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        frmSel list(*f.store, f.state, f.messenger);
+        frmSel list(*f.session);
         list.show();
         list.list()->viewport()->repaint();
         if (list.list()->topLevelItemCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
@@ -99,7 +102,7 @@ void BM_OpenEstimate(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state) {
         f.openFull();
-        frmSub1 sheet(*f.store, f.state, f.messenger);
+        frmSub1 sheet(*f.session);
         sheet.show();
         sheet.repaint();
         if (sheet.grid()->item(23, 2)->text().isEmpty()) state.SkipWithError("lines not read");

@@ -9,6 +9,7 @@
 #include "shell/app_state.h"
 #include "shell/application.h"
 #include "shell/message_box_messenger.h"
+#include "estimate/estimate_session.h"
 #include "shell/frm_bg.h"
 #include "store/database.h"
 #include "store/print_settings.h"
@@ -46,7 +47,8 @@ double startUp(const QString &dataDir)
     store.OpenDatabases();
     ResetProgramState(store, state);
     MessageBoxMessenger messenger;
-    frmBG window(store, state, messenger);
+    EstimateSession session(store, state, messenger);
+    frmBG window(session);
     window.show();
     QCoreApplication::processEvents();
     return double(t.nsecsElapsed()) / 1e9;

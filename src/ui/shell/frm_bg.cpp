@@ -54,6 +54,16 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddItem(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &frmBG::MENU_H2);
 
     setMenuRow(MenuRow::Idle);
+    // The menus and the estimate's windows follow the open estimate.
+    connect(&mSession, &EstimateSession::opened, this, [this] {
+        setMenuRow(mSession.state().IsNewEstimate == 1 ? MenuRow::NewAccepted : MenuRow::Opened);
+        openEstimateSheet();
+    });
+    connect(&mSession, &EstimateSession::closed, this, [this] {
+        setMenuRow(MenuRow::Idle);
+        closeEstimateWindows();
+    });
+    connect(&mSession, &EstimateSession::saved, this, [this] { setMenuRow(MenuRow::Saved); });
     setMinimumSize(MainWindowWidth, MainWindowHeight);
     setMaximumSize(MainWindowWidth, MainWindowHeight);
     resize(MainWindowWidth, MainWindowHeight);
@@ -170,10 +180,7 @@ void frmBG::showEstimateSheetAgain()
 void frmBG::MENU_F1()
 {
     mSession.prepareNew();
-    if (!ShowWorkOutline(mSession.state(), this)) return;
-    if (!mSession.startNew()) return;
-    setMenuRow(MenuRow::NewAccepted);
-    openEstimateSheet();
+    if (ShowWorkOutline(mSession.state(), this)) mSession.startNew();
 }
 
 void frmBG::MENU_F2()
@@ -185,22 +192,12 @@ void frmBG::MENU_F2()
         if (list.exec() != QDialog::Accepted) return;
         chosen = list.chosenId();
     }
-    if (!mSession.open(chosen)) return;
-    setMenuRow(MenuRow::Opened);
-    openEstimateSheet();
+    mSession.open(chosen);
 }
 
-void frmBG::MENU_cl()
-{
-    if (!mSession.close()) return;
-    setMenuRow(MenuRow::Idle);
-    closeEstimateWindows();
-}
+void frmBG::MENU_cl() { mSession.close(); }
 
-void frmBG::MENU_F3()
-{
-    if (mSession.save()) setMenuRow(MenuRow::Saved);
-}
+void frmBG::MENU_F3() { mSession.save(); }
 
 void frmBG::MENU_F33() { mSession.overwrite(); }
 

@@ -25,6 +25,8 @@ public:
     frmSub2 *breakdownSheet() const;
     frmSub3 *materialEditor() const;
     frmVyu *preview() const;
+    // Adds a window as a child of the frame, shows it and makes it the active one.
+    QMdiSubWindow *addChild(QWidget *window, bool maximized = false);
 
     // Menu commands, one per item.
     void MENU_F1();   // 新規作成
@@ -59,8 +61,6 @@ private:
     enum class MenuRow { Idle, NewAccepted, Opened, Saved };
     void setMenuRow(MenuRow row);
     QAction *action(const char *name) const;
-    // Adds a window as a child of the frame, shows it and makes it the active one.
-    QMdiSubWindow *addChild(QWidget *window, bool maximized = false);
     void bringToFront(QWidget *child);
     void openEstimateSheet();
     void closeEstimateWindows();

@@ -39,7 +39,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     ScriptedMessenger m;
     PutSmallMaster(d.store());
     d.state.TaxRate = 10;
-    frmBG bg(d.store(), d.state, m);
+    frmBG bg(d.session(m));
     bg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bg));
     auto menu = [&](const char *name) { return Child<QAction>(&bg, name); };
@@ -67,7 +67,7 @@ void TestBreakdownPath::pickEndSaveReopen()
 
     // The breakdown of line 1: one item picked from the master, one typed in full.
     DoubleClickCell(sheet->grid(), 1, 1);
-    auto *breakdown = qobject_cast<frmSub2 *>(sheet->openBreakdownSheet());
+    auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
     QVERIFY(breakdown);
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_Name")->text(), QStringLiteral("給水工事"));
     OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
@@ -93,7 +93,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("13,332"));
 
     Child<QAction>(breakdown, "MENU_V1")->trigger();
-    QTRY_VERIFY(!sheet->openBreakdownSheet());
+    QTRY_VERIFY(!bg.breakdownSheet());
     QCOMPARE(d.state.LineTable[1].金額, c("13332"));
     QCOMPARE(sheet->grid()->item(1, 5)->text(), QStringLiteral("13,332"));
     QCOMPARE(d.state.SheetSum, c("14332"));
@@ -113,7 +113,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     QVERIFY(sheet);
     QCOMPARE(sheet->grid()->item(1, 5)->text(), QStringLiteral("13,332"));
     DoubleClickCell(sheet->grid(), 1, 1);
-    breakdown = qobject_cast<frmSub2 *>(sheet->openBreakdownSheet());
+    breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
     QVERIFY(breakdown);
     const QStringList row1{QStringLiteral("硬質塩ビ管"), QStringLiteral("VP 13"), QStringLiteral("2.5"),
                            QStringLiteral("ｍ"), QStringLiteral("333"), QStringLiteral("833")};
@@ -126,7 +126,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("13,333"));
 
     Child<QAction>(breakdown, "MENU_V1")->trigger();
-    QTRY_VERIFY(!sheet->openBreakdownSheet());
+    QTRY_VERIFY(!bg.breakdownSheet());
     QCOMPARE(d.state.LineTable[1].金額, c("13332.5"));
     QCOMPARE(d.state.SheetSum, c("14332.5"));
 }

@@ -57,7 +57,7 @@ namespace {
 struct Program {
     TestDataDir d;
     ScriptedMessenger m;
-    frmBG bg{d.store(), d.state, m};
+    frmBG bg{d.session(m)};
 
     Program()
     {
@@ -100,7 +100,7 @@ struct Program {
     void fillBreakdown(int row, const QList<InputLine> &rows)
     {
         DoubleClickCell(sheet()->grid(), row, 1);
-        auto *breakdown = qobject_cast<frmSub2 *>(sheet()->openBreakdownSheet());
+        auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
         QVERIFY(breakdown);
         for (const InputLine &r : rows) {
             d.state.BreakdownTable[r.行番号] = r;
@@ -108,7 +108,7 @@ struct Program {
         }
         breakdown->ShowAllBreakdownRows();
         Child<QAction>(breakdown, "MENU_V1")->trigger();
-        QTRY_VERIFY(!sheet()->openBreakdownSheet());
+        QTRY_VERIFY(!bg.breakdownSheet());
     }
 
     // 開く with the list's first (newest) entry chosen.
@@ -354,7 +354,7 @@ void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
     if (overwrite) p.menu("MENU_F3")->trigger();
 
     DoubleClickCell(p.sheet()->grid(), 1, 1);
-    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    auto *breakdown = qobject_cast<frmSub2 *>(p.bg.breakdownSheet());
     QVERIFY(breakdown);
     InputLine pipe = item(1, QStringLiteral("塩ビ管"), "2.5", "1200");
     pipe.金額 = yen("3000");
@@ -365,7 +365,7 @@ void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
     p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
     QVERIFY(p.m.informations.isEmpty());
     QCOMPARE(p.d.state.DataChanged, 0);
-    QCOMPARE(p.sheet()->openBreakdownSheet(), breakdown);  // still open for more rows
+    QCOMPARE(p.bg.breakdownSheet(), breakdown);  // still open for more rows
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA WHERE MSTID = 1 AND 工事種別 = 1")), 1);
     QCOMPARE(TestDataDir::scalar(p.d.store().EstimateDb(),
                                  QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = 1 AND 行番号 = 1")).toLongLong(),
@@ -390,7 +390,7 @@ void TestEstimatePath::previewWithBreakdownOpenShowsItsRows()
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));
     DoubleClickCell(p.sheet()->grid(), 1, 1);
-    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    auto *breakdown = qobject_cast<frmSub2 *>(p.bg.breakdownSheet());
     QVERIFY(breakdown);
     InputLine pipe = item(2, QStringLiteral("塩ビ管"), "3", "1200");
     pipe.金額 = yen("3600");
@@ -444,7 +444,7 @@ void TestEstimatePath::closeKeepsTheEstimateWhenTheBreakdownCannotBeStored()
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));
     DoubleClickCell(p.sheet()->grid(), 1, 1);
-    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    auto *breakdown = qobject_cast<frmSub2 *>(p.bg.breakdownSheet());
     QVERIFY(breakdown);
     p.d.state.BreakdownTable[1] = item(1, QStringLiteral("塩ビ管"), "1", "100");
     TestDataDir::exec(p.d.store().EstimateDb(),
@@ -455,7 +455,7 @@ void TestEstimatePath::closeKeepsTheEstimateWhenTheBreakdownCannotBeStored()
     QCOMPARE(p.m.informations.size(), 1);
     QVERIFY(p.m.questions.isEmpty());
     QVERIFY(p.sheet());
-    QCOMPARE(p.sheet()->openBreakdownSheet(), breakdown);
+    QCOMPARE(p.bg.breakdownSheet(), breakdown);
     QVERIFY(p.menu("MENU_cl")->isEnabled());
     QVERIFY(!p.menu("MENU_F1")->isEnabled());
 

@@ -101,7 +101,7 @@ void TestFrmBunrui::cleanup()
 
 frmBunrui *TestFrmBunrui::open()
 {
-    mPicker = std::make_unique<frmBunrui>(mDir->store(), mDir->state, mMsg, nullptr);
+    mPicker = std::make_unique<frmBunrui>(mDir->session(mMsg), mDir->state.CurRow);
     mPicker->show();
     return mPicker.get();
 }

@@ -53,7 +53,7 @@ struct Editing {
         d.state.CurLine = line;
         d.state.LineBackup = line;
         d.state.CurLine.行番号 = row;
-        dlg = std::make_unique<frmKojiName>(d.store(), d.state, m);
+        dlg = std::make_unique<frmKojiName>(d.session(m));
         dlg->show();
     }
     template <typename T> T *get(const char *name) { return Child<T>(dlg.get(), name); }

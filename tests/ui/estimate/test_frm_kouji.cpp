@@ -99,7 +99,7 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
     ScriptedMessenger m;
     fillHeader(d.state.HeaderRecord);
     QWidget parent;
-    frmSub1 sheet(d.store(), d.state, m);
+    frmSub1 sheet(d.session(m));
     OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
         Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("新しい客"));
         Child<QLineEdit>(dlg, "Text2")->setText(QStringLiteral("新しい件名"));
@@ -109,7 +109,12 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
         Child<QLineEdit>(dlg, "Text5")->setText(QStringLiteral("60日"));
         Child<QPushButton>(dlg, "Command1")->click();
     });
-    ShowWorkOutline(d.state, &parent, &sheet);
+    // As 工事概要 does it: the session takes the outcome and the sheet repaints on its signal.
+    EstimateSession &session = d.session(m);
+    session.beginOutlineEdit();
+    const bool accepted = ShowWorkOutline(d.state, &parent);
+    QVERIFY(accepted);
+    session.endOutlineEdit(accepted);
     QCOMPARE(d.state.OutlineAccepted, 1);
     const EstimateHeader &h = d.state.HeaderRecord;
     QCOMPARE(h.設置者名, QStringLiteral("新しい客"));
@@ -136,7 +141,7 @@ void TestFrmKouji::cancelAndCloseBoxTakeNothing()
             else dlg->close();
         });
         d.state.OutlineAccepted = 1;
-        ShowWorkOutline(d.state, &parent, nullptr);
+        QVERIFY(!ShowWorkOutline(d.state, &parent));
         QCOMPARE(d.state.OutlineAccepted, 0);
         QCOMPARE(d.state.HeaderRecord, before);
     }
@@ -202,7 +207,7 @@ void TestFrmKouji::datePickerWritesTheHeaderAndLabel()
         QCOMPARE(Child<QLabel>(dlg, "LblYYMMDD")->text(), MakeEraDate(QDate(2002, 4, 21)).display);
         Child<QPushButton>(dlg, "Command1")->click();
     });
-    ShowWorkOutline(d.state, &parent, nullptr);
+    QVERIFY(ShowWorkOutline(d.state, &parent));
     QCOMPARE(d.state.OutlineAccepted, 1);
     const EraDate picked = MakeEraDate(QDate(2002, 4, 21));
     QCOMPARE(d.state.HeaderRecord.YY, picked.YY);
@@ -223,7 +228,7 @@ void TestFrmKouji::dialogIsMadeOnceAndKept()
         Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("一回目"));
         Child<QPushButton>(dlg, "Command2")->click();
     });
-    ShowWorkOutline(d.state, &parent, nullptr);
+    QVERIFY(!ShowWorkOutline(d.state, &parent));
     QVERIFY(first);
     QVERIFY(first->isHidden());
     d.state.HeaderRecord.設置者名 = QStringLiteral("二回目");
@@ -234,7 +239,7 @@ void TestFrmKouji::dialogIsMadeOnceAndKept()
         shown = Child<QLineEdit>(dlg, "Text1")->text();
         Child<QPushButton>(dlg, "Command1")->click();
     });
-    ShowWorkOutline(d.state, &parent, nullptr);
+    QVERIFY(ShowWorkOutline(d.state, &parent));
     QCOMPARE(second.data(), first.data());
     QCOMPARE(shown, QStringLiteral("二回目"));  // refilled from the header on every opening
     QCOMPARE(parent.findChildren<frmKouji *>().size(), 1);

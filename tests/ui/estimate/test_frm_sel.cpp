@@ -59,7 +59,7 @@ void TestFrmSel::listsNewestFirstAndSelectsIt()
     TestDataDir d;
     ScriptedMessenger m;
     saveSome(d);
-    frmSel dlg(d.store(), d.state, m);
+    frmSel dlg(d.session(m));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("作成済み見積書選択"));
     QTreeWidget *list = dlg.list();
     QCOMPARE(list->objectName(), QStringLiteral("ListView1"));
@@ -97,7 +97,7 @@ void TestFrmSel::choosingSetsTheEstimate()
     ScriptedMessenger m;
     saveSome(d);
     d.state.CurMSTID = -1;
-    frmSel dlg(d.store(), d.state, m);
+    frmSel dlg(d.session(m));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QTreeWidget *list = dlg.list();
@@ -119,7 +119,7 @@ void TestFrmSel::cancelNeverChooses()
     saveSome(d);
     for (const char *how : {"Com_Sel_Can", "closeBox"}) {
         d.state.EstimateChosen = 1;
-        frmSel dlg(d.store(), d.state, m);
+        frmSel dlg(d.session(m));
         dlg.show();
         dlg.list()->setCurrentItem(dlg.list()->topLevelItem(3));
         if (QLatin1String(how) == QLatin1String("closeBox")) dlg.close();
@@ -134,7 +134,7 @@ void TestFrmSel::emptyListOffersNothing()
     TestDataDir d;
     ScriptedMessenger m;
     d.state.CurMSTID = 7;
-    frmSel dlg(d.store(), d.state, m);
+    frmSel dlg(d.session(m));
     dlg.show();
     QCOMPARE(dlg.list()->topLevelItemCount(), 0);
     for (const char *b : {"Com_Sel", "Com_Del"}) Child<QPushButton>(&dlg, b)->click();
@@ -151,7 +151,7 @@ void TestFrmSel::deleteAsksWithDateAndSite()
     ScriptedMessenger m;
     saveSome(d);
     {
-        frmSel dlg(d.store(), d.state, m);
+        frmSel dlg(d.session(m));
         dlg.show();
         dlg.list()->setCurrentItem(dlg.list()->topLevelItem(1));
         m.answers << Messenger::No;
@@ -168,7 +168,7 @@ void TestFrmSel::deleteAsksWithDateAndSite()
     }
     for (const char *table : {"マスタ", "見積内容", "入力DATA"}) QCOMPARE(rows(d, table, 3), 0);
     QCOMPARE(rows(d, "見積内容", 2), 1);
-    frmSel again(d.store(), d.state, m);
+    frmSel again(d.session(m));
     QCOMPARE(again.list()->topLevelItemCount(), 3);
 
     // A header without texts still gets its question.

@@ -2,6 +2,7 @@
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
 #include "master/frm_sub3.h"
+#include "shell/frm_bg.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 
@@ -72,7 +73,7 @@ private slots:
     void materialEditorOpensOnceInTheFrame();
 
 private:
-    frmSub2 *open();
+    frmSub2 *open(int row = 3);
     QString cell(int row, int column) { return mSheet->grid()->item(row, column)->text(); }
     QString total() { return Find<QLabel>(mSheet, "Lbl_TTL")->text(); }
     QAction *menuItem(const char *name) { return Find<QAction>(mSheet, name); }
@@ -108,7 +109,7 @@ void TestFrmSub2::init()
     putTempRow(store, 7, 3, 4, QStringLiteral("量水器"), "3", "1200");
     putTempRow(store, 7, 2, 1, QStringLiteral("別の工事"), "1", "500");
     putTempRow(store, 8, 3, 2, QStringLiteral("別の見積"), "1", "700");
-    mEstimateSheet = std::make_unique<frmSub1>(store, s, mMsg);
+    mEstimateSheet = std::make_unique<frmSub1>(mDir->session(mMsg));
 }
 
 void TestFrmSub2::cleanup()
@@ -119,10 +120,10 @@ void TestFrmSub2::cleanup()
     mDir.reset();
 }
 
-frmSub2 *TestFrmSub2::open()
+frmSub2 *TestFrmSub2::open(int row)
 {
-    for (InputLine &l : mDir->state.BreakdownTable) l = InputLine();  // as the estimate sheet does
-    mSheet = new frmSub2(mDir->store(), mDir->state, mMsg, mEstimateSheet.get());
+    mDir->session(mMsg).beginBreakdown(row);  // as the main window does for a double click
+    mSheet = new frmSub2(mDir->session(mMsg));
     mSheet->show();
     return mSheet;
 }
@@ -170,8 +171,10 @@ void TestFrmSub2::opensWithTheStoredRowsOfThisLineOnly()
 
 void TestFrmSub2::opensEmptyLine()
 {
-    mDir->state.CurLine.行番号 = 5;
-    open();
+    // A work-kind line of its own with nothing stored under it.
+    mDir->state.LineTable[5] = mDir->state.LineTable[3];
+    mDir->state.LineTable[5].行番号 = 5;
+    open(5);
     for (int row = 1; row <= 39; ++row)
         for (int col = 1; col < 8; ++col) QVERIFY(cell(row, col).isEmpty());
     QCOMPARE(total(), QStringLiteral("0"));
@@ -347,10 +350,13 @@ void TestFrmSub2::importAsksFirst()
 
 void TestFrmSub2::materialEditorOpensOnceInTheFrame()
 {
-    QMdiArea area;
-    open();
-    area.addSubWindow(mSheet);
-    area.show();
+    frmBG main(mDir->session(mMsg));
+    main.show();
+    QVERIFY(mDir->session(mMsg).startNew());
+    main.openBreakdown(3);
+    mSheet = main.breakdownSheet();
+    QVERIFY(mSheet);
+    QMdiArea &area = *main.mdiArea();
     menuItem("MENU_E3")->trigger();
     auto editors = [&] {
         int n = 0;

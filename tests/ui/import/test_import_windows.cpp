@@ -380,7 +380,7 @@ private slots:
                 }
             }
         });
-        ImportFromSectionDrawings(d.store(), d.state, m, nullptr, nullptr);
+        ImportFromSectionDrawings(d.session(m), nullptr);
 
         QCOMPARE(lines(d.state), expectedLines);
         QCOMPARE(int(d.state.DataChanged), dataChanged);
@@ -417,9 +417,9 @@ private slots:
         writeBukkenCsv(d, QStringLiteral("番号,物件名\r\n12,北側排水\r\n13,使わない\r\n14,南側排水\r\n"));
         copyWorkbook(d, QStringLiteral("second"), 12);
         copyWorkbook(d, QStringLiteral("price_fraction"), 14);
-        frmSub1 estimateSheet(d.store(), s, m);
-        s.BreakdownTable.fill(InputLine());
-        QPointer<frmSub2> sheet = new frmSub2(d.store(), s, m, &estimateSheet);
+        frmSub1 estimateSheet(d.session(m));
+        d.session(m).beginBreakdown(2);
+        QPointer<frmSub2> sheet = new frmSub2(d.session(m));
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
 

@@ -665,7 +665,7 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmBG main(d.store(), d.state, m);
+        frmBG main(d.session(m));
         main.show();
         auto *other = new QWidget;
         other->setObjectName(QStringLiteral("other"));

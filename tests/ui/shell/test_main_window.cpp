@@ -64,7 +64,7 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmBG w(d.store(), d.state, m);
+        frmBG w(d.session(m));
         QCOMPARE(w.windowTitle(), QStringLiteral("CorvassaVer7.1.0"));
         struct Item { const char *name, *caption, *parent; bool enabled; };
         const Item items[] = {
@@ -104,7 +104,7 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmBG w(d.store(), d.state, m);
+        frmBG w(d.session(m));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         SnapshotIfAsked(&w, QStringLiteral("frmBG"));
@@ -136,7 +136,7 @@ private slots:
         TestDataDir d;
         ScriptedMessenger m;
         m.answers << answer;
-        frmBG w(d.store(), d.state, m);
+        frmBG w(d.session(m));
         d.state.DataChanged = qint16(changed);
         QSignalSpy quit(&w, &frmBG::quitRequested);
         w.findChild<QAction *>(QStringLiteral("MENU_F6"))->trigger();
@@ -149,7 +149,7 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmBG w(d.store(), d.state, m);
+        frmBG w(d.session(m));
         d.state.IsNewEstimate = 1;
         d.state.DataChanged = 1;
         w.findChild<QAction *>(QStringLiteral("MENU_cl"))->setEnabled(true);
