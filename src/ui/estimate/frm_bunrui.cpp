@@ -1,5 +1,6 @@
 #include "frm_bunrui.h"
 #include "shell/design_units.h"
+#include "shell/half_width_box.h"
 #include "estimate/breakdown_rules.h"
 #include "estimate/estimate_session.h"
 #include "master/classification_store.h"
@@ -38,8 +39,9 @@ QLineEdit *numberBox(QWidget *parent, const char *name, int limit)
     box->setObjectName(QLatin1String(name));
     box->setMaxLength(limit);
     box->setAlignment(Qt::AlignRight);
-    // Numbers are typed half-width; the input method starts off.
-    box->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin);
+    // Numbers are typed half-width: the input method is off, full-width digits read as half-width.
+    box->setInputMethodHints(Qt::ImhPreferNumbers);
+    MakeHalfWidthBox(box);
     return box;
 }
 
@@ -217,7 +219,8 @@ QFrame *frmBunrui::buildManualPanel()
     mInTe[1] = textBox(panel, "IN_te_1", 15);
     mInTe[2] = numberBox(panel, "IN_te_2", 8);
     mInTe[3] = numberBox(panel, "IN_te_3", 4);
-    mInTe[3]->setInputMethodHints(Qt::ImhPreferLatin);
+    // The unit is typed with the input method off but keeps what is typed ("ｍ" stays full-width).
+    mInTe[3]->setValidator(nullptr);
     mInTe[4] = numberBox(panel, "IN_te_4", 7);
     mInTe[5] = textBox(panel, "IN_te_5", 16);
     for (int i : {2, 4}) mInTe[i]->setFixedWidth(110);

@@ -2,6 +2,7 @@
 #include "estimate/estimate_session.h"
 #include "estimate/line_rules.h"
 #include "shell/app_state.h"
+#include "shell/half_width_box.h"
 #include "shell/messages.h"
 
 #include <QGridLayout>
@@ -51,10 +52,11 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     }
     mIn[1]->setFont(QFont(Gothic, 12));
     for (int i : {2, 3, 4}) mIn[i]->setAlignment(Qt::AlignRight);
-    // Quantity and amount are typed half-width: no input method.
+    // Quantity and amount are typed half-width: no input method, full-width digits read as
+    // half-width.
     for (int i : {2, 4}) {
-        mIn[i]->setAttribute(Qt::WA_InputMethodEnabled, false);
-        mIn[i]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+        mIn[i]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
+        MakeHalfWidthBox(mIn[i]);
     }
     const QFontMetrics wide(mIn[1]->font());
     mIn[1]->setMinimumWidth(wide.horizontalAdvance(QString(14, QChar(u'国'))) + 14);

@@ -1,6 +1,7 @@
 #include "frm_kouji.h"
 #include "shell/app_state.h"
 #include "shell/frm_date.h"
+#include "shell/half_width_box.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -45,9 +45,9 @@ frmKouji::frmKouji(AppState &state, QWidget *parent) : QDialog(parent), mState(s
     mText4->setMaxLength(8);
     // The estimate number is half-width only: no input method, and a validator for what the
     // keyboard can still deliver.
-    mText4->setAttribute(Qt::WA_InputMethodEnabled, false);
-    mText4->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
-    mText4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]{0,8}")), mText4));
+    // Any printable half-width character: stored numbers carry "-" and "/" too.
+    mText4->setInputMethodHints(Qt::ImhLatinOnly);
+    MakeHalfWidthBox(mText4, QRegularExpression(QStringLiteral("^[\\x{20}-\\x{7E}]{0,8}$")));
     mText4->setAccessibleName(QStringLiteral("見積書番号"));
     auto *lblNo = new QLabel(QStringLiteral("見積書番号："), this);
     lblNo->setBuddy(mText4);

@@ -32,6 +32,8 @@ constexpr int RowCount = 40;   // row 0 is the heading row
 constexpr int RowTwips = 300;
 // The total sits just below the grid (its design top touches the grid's last pixel).
 constexpr int TotalTop = px(900 + 6615) + 3;
+constexpr int TotalWidth = px(1520);
+constexpr int TotalRight = px(8190) + TotalWidth;
 }
 
 frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
@@ -82,7 +84,7 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     mTotal = new QLabel(page);
     mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
     mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mTotal->setGeometry(px(8190), TotalTop, px(1520), 20);  // under the amount column
+    mTotal->setGeometry(TotalRight - TotalWidth, TotalTop, TotalWidth, 20);  // under the amount column
 
     // The line's name, the estimate number, and the rows the session read for this line.
     mName->setText(mState.CurLine.名称);
@@ -174,8 +176,19 @@ bool frmSub2::ComputeBreakdownTotal() { return mSession.computeBreakdownTotal();
 
 void frmSub2::showTotal()
 {
-    mTotal->setText(mSession.breakdownTotalValid() ? FormatAmount(mState.BreakdownTotal, AmountPattern::Zero)
-                                                   : QStringLiteral("―"));
+    const QString text = mSession.breakdownTotalValid() ? FormatAmount(mState.BreakdownTotal, AmountPattern::Zero)
+                                                         : QStringLiteral("―");
+    // A figure is never shown cut: one too wide for the amount column is drawn smaller, and
+    // failing that its label reaches left into the caption's room.
+    QFont f = font();
+    const qreal smallest = f.pointSizeF() * 0.7;
+    while (QFontMetrics(f).horizontalAdvance(text) + 4 > TotalWidth && f.pointSizeF() - 0.5 >= smallest)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    const int needed = std::max(TotalWidth, QFontMetrics(f).horizontalAdvance(text) + 4);
+    mTotal->setFont(f);
+    mTotal->setGeometry(TotalRight - needed, TotalTop, needed, 20);
+    mTotal->setText(text);
+    mTotal->setToolTip(f == font() ? QString() : text);
 }
 
 void frmSub2::ClearBreakdownTable() { mState.BreakdownTable.fill(InputLine()); }

@@ -199,6 +199,7 @@ void TestFrmKojiName::amountIsReadAsNumber_data()
     QTest::newRow("fraction") << "1234.5" << yen("1234.5");
     QTest::newRow("letters after") << "800円" << yen("800");
     QTest::newRow("largest that fits the box") << "9999999999999" << yen("9999999999999");
+    QTest::newRow("full-width digits and point") << "１２３４．５" << yen("1234.5");
 }
 
 void TestFrmKojiName::amountIsReadAsNumber()

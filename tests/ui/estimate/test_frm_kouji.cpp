@@ -173,9 +173,10 @@ void TestFrmKouji::estimateNumberIsEightHalfWidthCharacters_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
     QTest::newRow("ninth refused") << "ABCD12345" << "ABCD1234";
-    QTest::newRow("full-width refused") << "A１Ｂ2" << "A2";
+    QTest::newRow("full-width read as half-width") << "A１Ｂ2" << "A1B2";
     QTest::newRow("kana refused") << "ｱ7あ" << "7";
-    QTest::newRow("symbols and blanks refused") << "1 -/2" << "12";
+    QTest::newRow("symbols and blanks kept") << "1 -/2" << "1 -/2";
+    QTest::newRow("stored style with hyphen") << "AB-12345XYZ" << "AB-12345";
 }
 
 void TestFrmKouji::estimateNumberIsEightHalfWidthCharacters()

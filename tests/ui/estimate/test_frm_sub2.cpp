@@ -70,6 +70,7 @@ private slots:
     void entered2_5x333Shows832ThenFullProductAfterReopening();
     void deletedRowIsNotStored();
     void importAsksFirst();
+    void totalTooWideIsShownWhole();
     void materialEditorOpensOnceInTheFrame();
 
 private:
@@ -337,6 +338,23 @@ void TestFrmSub2::deletedRowIsNotStored()
     flushDeletes();
     QCOMPARE(tempRows(mDir->store(), 7, 3), QStringLiteral("1:2.5x333"));
     QCOMPARE(mDir->state.LineTable[3].金額, c("832.5"));
+}
+
+void TestFrmSub2::totalTooWideIsShownWhole()
+{
+    open();
+    InputLine big;
+    big.名称 = QStringLiteral("高額品");
+    big.数量 = c("1");
+    big.単価 = c("899999992200000");
+    big.金額 = big.単価;
+    mDir->session(mMsg).setBreakdownRow(2, big);
+    auto *label = Find<QLabel>(mSheet, "Lbl_TTL");
+    const QString whole = QStringLiteral("899,999,992,204,433");  // with the stored rows 1 and 4 (4,432.5)
+    QCOMPARE(label->text(), whole);
+    QVERIFY(QFontMetrics(label->font()).horizontalAdvance(whole) <= label->contentsRect().width());
+    QVERIFY(label->geometry().right() <= mSheet->grid()->geometry().right());
+    SnapshotIfAsked(mSheet, QStringLiteral("frmSub2_wide_total"));
 }
 
 void TestFrmSub2::importAsksFirst()
