@@ -1,4 +1,5 @@
 #include "frm_bg.h"
+#include "backup_commands.h"
 #include "frm_about.h"
 #include "menu_builder.h"
 #include "estimate/estimate_session.h"
@@ -38,6 +39,11 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddSeparator(f, "MENU_L2");
     AddItem(f, "MENU_F4", QStringLiteral("印刷プレビュー"), this, &frmBG::MENU_F4);
     AddSeparator(f, "MENU_L3");
+    AddItem(f, "MENU_F7", QStringLiteral("バックアップ作成"), this, [this] { CreateBackupCommand(mSession); });
+    // The master editor shows the master being replaced: it goes before the files do.
+    AddItem(f, "MENU_F8", QStringLiteral("バックアップから復元"), this,
+            [this] { RestoreBackupCommand(mSession, [this] { if (mEditor) mEditor->close(); }); });
+    AddSeparator(f, "MENU_L6");
     AddItem(f, "MENU_F6", QStringLiteral("終了"), this, &frmBG::MENU_F6);
 
     QMenu *e = AddMenu(bar, "MENU_E", QStringLiteral("編集"));
@@ -229,7 +235,9 @@ void frmBG::MENU_F4()
 
 void frmBG::MENU_F6()
 {
-    if (mSession.mayQuit()) emit quitRequested();
+    if (!mSession.mayQuit()) return;
+    WriteGenerationAtExit(mSession);
+    emit quitRequested();
 }
 
 void frmBG::MENU_E0()

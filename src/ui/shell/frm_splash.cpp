@@ -1,4 +1,5 @@
 #include "frm_splash.h"
+#include "store/backup.h"
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/print_settings.h"
@@ -55,6 +56,7 @@ void frmSplash::startUp()
 {
     QCoreApplication::processEvents();
     try {
+        FinishInterruptedRestore(mStore.paths());
         mStore.OpenDatabases();
         ResetProgramState(mStore, mState);
         mSucceeded = true;

@@ -1,0 +1,672 @@
+#include "backup.h"
+#include "database.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+const QString MasterEntry = QStringLiteral("単価マスタ.dat");
+const QString EstimateEntry = QStringLiteral("見積情報.dat");
+const QString ManifestFormat = QStringLiteral("corvassa-backup");
+constexpr int ManifestFormatVersion = 1;
+const QString GenerationPrefix = QStringLiteral("Corvassa-auto-");
+const QString KeptPrefix = QStringLiteral("Corvassa-before-restore-");
+const QString PendingMark = QStringLiteral("restore.pending");
+const QString BesideSuffix = QStringLiteral(".restore");
+
+const QString Creating = QStringLiteral("バックアップの作成");
+const QString Checking = QStringLiteral("バックアップの確認");
+const QString Restoring = QStringLiteral("バックアップからの復元");
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
+QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+void syncPath(const QString &path, const QString &operation)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const QString err = systemReason();
+        if (fd >= 0) ::close(fd);
+        throw StoreError(operation, fileName(path) + QStringLiteral(": ") + err);
+    }
+    ::close(fd);
+}
+
+void syncDir(const QString &dir)
+{
+    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void renameOver(const QString &from, const QString &to, const QString &operation)
+{
+    if (std::rename(native(from).constData(), native(to).constData()) != 0)
+        throw StoreError(operation, fileName(to) + QStringLiteral(": ") + systemReason());
+}
+
+// The file a data path stands for: a link's target, so that the link stays a link.
+QString dataFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+}
+
+// A connection of the engine itself, closed on scope exit.
+class Connection {
+public:
+    Connection(const QByteArray &name, int flags, const QString &operation) : mOperation(operation)
+    {
+        const int rc = sqlite3_open_v2(name.constData(), &mDb, flags, nullptr);
+        if (rc != SQLITE_OK) fail();
+        // Another connection may be in the middle of a write; it is waited for, not failed on.
+        sqlite3_busy_timeout(mDb, 10000);
+    }
+    ~Connection() { sqlite3_close_v2(mDb); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *db() const { return mDb; }
+    [[noreturn]] void fail(const QString &what = QString()) const
+    {
+        const QString engine = mDb ? QString::fromUtf8(sqlite3_errmsg(mDb)) : QStringLiteral("out of memory");
+        throw StoreError(mOperation, what.isEmpty() ? engine : what + QStringLiteral(": ") + engine);
+    }
+    void exec(const char *sql) const
+    {
+        if (sqlite3_exec(mDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+    }
+    // Every row of a one-column statement, as text.
+    QStringList column(const QString &sql) const
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(mDb, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) fail();
+        QStringList out;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) fail();
+        return out;
+    }
+    qint64 count(const QString &table) const
+    {
+        const QStringList v = column(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
+        return v.isEmpty() ? 0 : v.first().toLongLong();
+    }
+
+private:
+    QString mOperation;
+    sqlite3 *mDb = nullptr;
+};
+
+Connection openReadOnly(const QString &path, const QString &operation)
+{
+    return Connection(native(path), SQLITE_OPEN_READONLY, operation);
+}
+
+// A copy of one database file held in memory, made by the online backup.
+struct MemoryCopy {
+    std::unique_ptr<Connection> db;
+    const unsigned char *data = nullptr;  // the copy's bytes, owned by its connection
+    qint64 size = 0;
+    QByteArray sha256;
+};
+
+// Consistent copies of both files and what the manifest says of them.
+struct Snapshot {
+    MemoryCopy master, estimate;
+    BackupManifest manifest;
+};
+
+void copyInto(const Connection &source, MemoryCopy &copy, const QString &operation)
+{
+    // memdb keeps the whole database in one block, which the archive then reads without a copy.
+    copy.db = std::make_unique<Connection>(QByteArrayLiteral("file:copy?vfs=memdb"),
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, operation);
+    sqlite3_backup *b = sqlite3_backup_init(copy.db->db(), "main", source.db(), "main");
+    if (!b) copy.db->fail();
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) copy.db->fail();
+    sqlite3_int64 size = 0;
+    copy.data = sqlite3_serialize(copy.db->db(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    if (!copy.data) copy.db->fail(QStringLiteral("コピーをメモリに置けません"));
+    copy.size = size;
+    copy.sha256 = QCryptographicHash::hash(
+                      QByteArrayView(reinterpret_cast<const char *>(copy.data), qsizetype(size)),
+                      QCryptographicHash::Sha256).toHex();
+}
+
+Snapshot takeSnapshot(const DataPaths &paths)
+{
+    Snapshot s;
+    const Connection master = openReadOnly(paths.master, Creating);
+    const Connection estimate = openReadOnly(paths.estimate, Creating);
+    // Both files are read inside one moment: read transactions are begun on both before either
+    // is copied, so a write committed by another connection is in both copies or in neither, and
+    // none can commit until the copies are taken.
+    master.exec("BEGIN");
+    estimate.exec("BEGIN");
+    master.exec("SELECT count(*) FROM sqlite_master");
+    estimate.exec("SELECT count(*) FROM sqlite_master");
+    copyInto(master, s.master, Creating);
+    copyInto(estimate, s.estimate, Creating);
+    master.exec("COMMIT");
+    estimate.exec("COMMIT");
+
+    BackupManifest &m = s.manifest;
+    m.created = QDateTime::currentDateTime();
+    m.programVersion = QCoreApplication::applicationVersion();
+    m.estimates = s.estimate.db->count(QStringLiteral("マスタ"));
+    m.masterItems = s.master.db->count(QStringLiteral("分類小"));
+    m.masterSize = s.master.size;
+    m.estimateSize = s.estimate.size;
+    m.masterSha256 = s.master.sha256;
+    m.estimateSha256 = s.estimate.sha256;
+    return s;
+}
+
+// Databases compress to about a third, but deflate at its usual level costs several times what
+// the copy itself does; the fastest level keeps most of the gain.
+constexpr zip_uint32_t CompressionLevel = 1;
+
+void addBuffer(zip_t *za, const QString &name, const void *data, qint64 size, const QString &operation)
+{
+    zip_source_t *src = zip_source_buffer(za, data, zip_uint64_t(size), 0);
+    if (!src) throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+    const zip_int64_t index = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(src);
+        throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+    }
+    if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, CompressionLevel) != 0)
+        throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+}
+
+void writeArchive(const Snapshot &s, const QString &archivePath)
+{
+    const QString op = Creating;
+    const QString dir = QFileInfo(archivePath).absolutePath();
+    if (!QDir().mkpath(dir)) throw StoreError(op, QStringLiteral("フォルダを作れません: ") + dir);
+    // Written beside and renamed in: an archive under its own name is always a whole one.
+    const QString part = archivePath + QStringLiteral(".part");
+    QFile::remove(part);
+    int err = 0;
+    zip_t *za = zip_open(native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, err);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&e));
+        zip_error_fini(&e);
+        throw StoreError(op, reason + QStringLiteral(": ") + archivePath);
+    }
+    const QByteArray manifest = WriteManifest(s.manifest);
+    try {
+        addBuffer(za, ManifestEntry, manifest.constData(), manifest.size(), op);
+        addBuffer(za, MasterEntry, s.master.data, s.master.size, op);
+        addBuffer(za, EstimateEntry, s.estimate.data, s.estimate.size, op);
+    } catch (...) {
+        zip_discard(za);
+        throw;
+    }
+    if (zip_close(za) != 0) {
+        const QString reason = QString::fromUtf8(zip_strerror(za));
+        zip_discard(za);
+        QFile::remove(part);
+        throw StoreError(op, reason + QStringLiteral(": ") + archivePath);
+    }
+    try {
+        syncPath(part, op);
+        renameOver(part, archivePath, op);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    syncDir(dir);
+}
+
+// The manifest of an archive, or nothing when it has none that can be read.
+std::optional<BackupManifest> manifestOf(const QString &archivePath);
+
+// The name `prefix` + time in the folder, one second later while that one is taken, so names
+// sort as the archives were made.
+QString freshName(const QString &folder, const QString &prefix, QDateTime at)
+{
+    for (;;) {
+        const QString path = QDir(folder).filePath(prefix + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".zip"));
+        if (!QFileInfo::exists(path)) return path;
+        at = at.addSecs(1);
+    }
+}
+
+// ---- reading an archive ----
+
+class Archive {
+public:
+    explicit Archive(const QString &path)
+    {
+        int err = 0;
+        mZip = zip_open(native(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        if (!mZip) {
+            if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
+                throw BackupError(Checking, QStringLiteral("ファイルを読めません: ") + path);
+            throw BackupError(Checking, QStringLiteral("%1 はバックアップとして読めません。zip ではないか、壊れているか、途中で切れています。")
+                                            .arg(fileName(path)));
+        }
+    }
+    ~Archive() { zip_discard(mZip); }
+    Archive(const Archive &) = delete;
+    Archive &operator=(const Archive &) = delete;
+
+    // The entry's index, or -1.
+    zip_int64_t find(const QString &name) const { return zip_name_locate(mZip, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8); }
+    qint64 size(zip_int64_t index) const
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(mZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return -1;
+        return qint64(st.size);
+    }
+    // Reads the entry through, handing each piece to `sink`; false when it cannot be read whole
+    // (a damaged entry fails its CRC here).
+    bool read(zip_int64_t index, const std::function<void(const char *, qint64)> &sink) const
+    {
+        zip_file_t *f = zip_fopen_index(mZip, zip_uint64_t(index), 0);
+        if (!f) return false;
+        QByteArray buf(1 << 20, Qt::Uninitialized);
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf.data(), zip_uint64_t(buf.size()))) > 0) sink(buf.constData(), n);
+        zip_fclose(f);
+        return n == 0;
+    }
+
+private:
+    zip_t *mZip = nullptr;
+};
+
+QByteArray readManifestEntry(const Archive &a)
+{
+    const zip_int64_t index = a.find(ManifestEntry);
+    if (index < 0)
+        throw BackupError(Checking, QStringLiteral("Corvassa のバックアップではありません（%1 がありません）。").arg(ManifestEntry));
+    if (a.size(index) > 64 * 1024)
+        throw BackupError(Checking, QStringLiteral("バックアップの説明（%1）が壊れています。").arg(ManifestEntry));
+    QByteArray text;
+    if (!a.read(index, [&](const char *d, qint64 n) { text.append(d, n); }))
+        throw BackupError(Checking, QStringLiteral("バックアップの説明（%1）が壊れています。").arg(ManifestEntry));
+    return text;
+}
+
+std::optional<BackupManifest> manifestOf(const QString &archivePath)
+{
+    try {
+        const Archive a(archivePath);
+        return ReadManifest(readManifestEntry(a));
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+}
+
+// Tables and their columns ("name type") as the delivered SQL makes them.
+using Schema = std::map<QString, QStringList>;
+
+Schema schemaOf(const Connection &c)
+{
+    Schema s;
+    const QStringList tables = c.column(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    for (const QString &t : tables) {
+        QString quoted = t;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        s[t] = c.column(QStringLiteral("SELECT name || ' ' || upper(type) FROM pragma_table_info(\"%1\")").arg(quoted));
+    }
+    return s;
+}
+
+Schema deliveredSchema(const QString &resource)
+{
+    QFile f(resource);
+    if (!f.open(QIODevice::ReadOnly)) throw StoreError(Checking, QStringLiteral("SQLが見つかりません: ") + resource);
+    const Connection c(QByteArrayLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Checking);
+    c.exec(f.readAll().constData());
+    return schemaOf(c);
+}
+
+void checkSchema(const Connection &c, const QString &name, const QString &resource, const QString &kind)
+{
+    const Schema want = deliveredSchema(resource);
+    const Schema have = schemaOf(c);
+    for (const auto &[table, columns] : want) {
+        const auto it = have.find(table);
+        if (it == have.end())
+            throw BackupError(Checking, QStringLiteral("%1 は%2のファイルではありません（表「%3」がありません）。").arg(name, kind, table));
+        if (it->second != columns)
+            throw BackupError(Checking, QStringLiteral("%1 の表「%2」の列がこのプログラムのものと違います。").arg(name, table));
+    }
+    for (const auto &[table, columns] : have)
+        if (!want.count(table))
+            throw BackupError(Checking, QStringLiteral("%1 は%2のファイルではありません（表「%3」は知らない表です）。").arg(name, kind, table));
+}
+
+// Writes one entry of the archive beside the data file it is meant for and checks it there.
+void extractAndCheck(const Archive &a, const QString &entry, const QString &target, qint64 size, const QByteArray &sha256)
+{
+    const zip_int64_t index = a.find(entry);
+    if (index < 0) throw BackupError(Checking, QStringLiteral("バックアップに %1 がありません。").arg(entry));
+    const QString damaged = QStringLiteral("バックアップの %1 が壊れています（チェックサムが一致しません）。").arg(entry);
+    if (a.size(index) != size) throw BackupError(Checking, damaged);
+
+    QFile::remove(target);
+    const int fd = ::open(native(target).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) throw StoreError(Checking, systemReason() + QStringLiteral(": ") + target);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool written = true;
+    int writeErr = 0;
+    const bool whole = a.read(index, [&](const char *d, qint64 n) {
+        hash.addData(QByteArrayView(d, qsizetype(n)));
+        while (written && n > 0) {
+            const ssize_t w = ::write(fd, d, size_t(n));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                written = false;
+                writeErr = errno;
+                return;
+            }
+            d += w;
+            n -= w;
+        }
+    });
+    const bool synced = written && ::fsync(fd) == 0;
+    if (written && !synced) writeErr = errno;
+    ::close(fd);
+    if (!written || !synced)
+        throw StoreError(Checking, QString::fromLocal8Bit(std::strerror(writeErr)) + QStringLiteral(": ") + target);
+    if (!whole || hash.result().toHex() != sha256) throw BackupError(Checking, damaged);
+}
+
+void checkDatabase(const QString &file, const QString &entry, const QString &resource, const QString &kind,
+                   const QString &table, qint64 count)
+{
+    const Connection c = openReadOnly(file, Checking);
+    QStringList result;
+    try {
+        result = c.column(QStringLiteral("PRAGMA integrity_check"));
+    } catch (const StoreError &e) {
+        throw BackupError(Checking, QStringLiteral("バックアップの %1 はデータベースとして読めません（%2）。").arg(entry, e.detail()));
+    }
+    if (result != QStringList{QStringLiteral("ok")})
+        throw BackupError(Checking, QStringLiteral("バックアップの %1 が壊れています（整合性検査: %2）。")
+                                        .arg(entry, result.mid(0, 3).join(QStringLiteral(" / "))));
+    checkSchema(c, entry, resource, kind);
+    if (c.count(table) != count)
+        throw BackupError(Checking, QStringLiteral("バックアップの %1 の件数が説明（%2）と一致しません。").arg(entry, ManifestEntry));
+}
+
+QString markPath(const DataPaths &paths) { return paths.dir + PendingMark; }
+
+// Renames every new file the mark names over its data file, then removes the mark.
+void rollForward(const QString &mark, const QString &dir, const RestoreHook &hook)
+{
+    QFile f(mark);
+    if (!f.open(QIODevice::ReadOnly)) throw StoreError(Restoring, QStringLiteral("ファイルを読めません: ") + mark);
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    f.close();
+    const RestoreStep steps[] = {RestoreStep::ReplaceMaster, RestoreStep::ReplaceEstimate};
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        if (hook && i / 2 < 2) hook(steps[i / 2]);
+        const QString &from = lines[i], &to = lines[i + 1];
+        if (!QFileInfo::exists(from)) continue;  // renamed before the process stopped
+        // A journal beside the old file belongs to the old file: it must never be played
+        // into the new one.
+        for (const char *suffix : {"-journal", "-wal", "-shm"}) QFile::remove(to + QLatin1String(suffix));
+        renameOver(from, to, Restoring);
+    }
+    syncDir(dir);
+    if (hook) hook(RestoreStep::ClearPending);
+    if (!QFile::remove(mark)) throw StoreError(Restoring, QStringLiteral("ファイルを削除できません: ") + mark);
+    syncDir(dir);
+}
+
+void setConnections(Store &store, bool open)
+{
+    for (QSqlDatabase db : {store.PriceMasterDb(), store.EstimateDb()}) {
+        if (!open) {
+            db.close();
+            continue;
+        }
+        if (!db.open()) throw StoreError(Restoring, db.databaseName() + QStringLiteral(": ") + db.lastError().text());
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    }
+}
+}
+
+QByteArray WriteManifest(const BackupManifest &m)
+{
+    auto file = [](const QString &name, qint64 size, const QByteArray &sha) {
+        return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("size"), double(size)},
+                           {QStringLiteral("sha256"), QString::fromLatin1(sha)}};
+    };
+    const QJsonObject o{
+        {QStringLiteral("format"), ManifestFormat},
+        {QStringLiteral("formatVersion"), ManifestFormatVersion},
+        {QStringLiteral("created"), m.created.toOffsetFromUtc(m.created.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("programVersion"), m.programVersion},
+        {QStringLiteral("estimates"), double(m.estimates)},
+        {QStringLiteral("masterItems"), double(m.masterItems)},
+        {QStringLiteral("files"), QJsonArray{file(MasterEntry, m.masterSize, m.masterSha256),
+                                             file(EstimateEntry, m.estimateSize, m.estimateSha256)}}};
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+BackupManifest ReadManifest(const QByteArray &json)
+{
+    const BackupError bad(Checking, QStringLiteral("バックアップの説明（%1）が正しくありません。").arg(ManifestEntry));
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) throw bad;
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("format")).toString() != ManifestFormat)
+        throw BackupError(Checking, QStringLiteral("Corvassa のバックアップではありません。"));
+    if (o.value(QStringLiteral("formatVersion")).toInt(-1) != ManifestFormatVersion)
+        throw BackupError(Checking, QStringLiteral("このバックアップは別の版の形式で書かれていて読めません。"));
+
+    auto count = [&](const QString &key) {
+        const QJsonValue v = o.value(key);
+        const double d = v.toDouble(-1);
+        if (!v.isDouble() || d < 0 || d != double(qint64(d))) throw bad;
+        return qint64(d);
+    };
+    BackupManifest m;
+    m.created = QDateTime::fromString(o.value(QStringLiteral("created")).toString(), Qt::ISODate);
+    if (!m.created.isValid()) throw bad;
+    if (!o.value(QStringLiteral("programVersion")).isString()) throw bad;
+    m.programVersion = o.value(QStringLiteral("programVersion")).toString();
+    m.estimates = count(QStringLiteral("estimates"));
+    m.masterItems = count(QStringLiteral("masterItems"));
+
+    const QJsonArray files = o.value(QStringLiteral("files")).toArray();
+    bool haveMaster = false, haveEstimate = false;
+    for (const QJsonValue &v : files) {
+        const QJsonObject f = v.toObject();
+        const QString name = f.value(QStringLiteral("name")).toString();
+        const QByteArray sha = f.value(QStringLiteral("sha256")).toString().toLatin1();
+        const QJsonValue sizeValue = f.value(QStringLiteral("size"));
+        const double size = sizeValue.toDouble(-1);
+        const bool shaOk = sha.size() == 64 && QByteArray::fromHex(sha).toHex() == sha;
+        if (!shaOk || !sizeValue.isDouble() || size < 0 || size != double(qint64(size))) throw bad;
+        if (name == MasterEntry && !haveMaster) {
+            haveMaster = true;
+            m.masterSha256 = sha;
+            m.masterSize = qint64(size);
+        } else if (name == EstimateEntry && !haveEstimate) {
+            haveEstimate = true;
+            m.estimateSha256 = sha;
+            m.estimateSize = qint64(size);
+        } else {
+            throw bad;
+        }
+    }
+    if (!haveMaster || !haveEstimate) throw bad;
+    return m;
+}
+
+QString BackupFileName(const QDateTime &at)
+{
+    return QStringLiteral("Corvassa-backup-") + at.toString(QStringLiteral("yyyyMMdd-HHmm")) + QStringLiteral(".zip");
+}
+
+QString GenerationFolder(const DataPaths &paths) { return paths.dir + QStringLiteral("backup"); }
+
+BackupManifest CreateBackup(const DataPaths &paths, const QString &archivePath)
+{
+    const Snapshot s = takeSnapshot(paths);
+    writeArchive(s, archivePath);
+    return s.manifest;
+}
+
+QStringList Generations(const DataPaths &paths)
+{
+    const QDir dir(GenerationFolder(paths));
+    QStringList out;
+    for (const QString &name : dir.entryList({GenerationPrefix + QStringLiteral("*.zip")}, QDir::Files, QDir::Name))
+        out << dir.filePath(name);
+    return out;
+}
+
+QString WriteGenerationIfChanged(const DataPaths &paths, int keep)
+{
+    const Snapshot s = takeSnapshot(paths);
+    const QStringList before = Generations(paths);
+    if (!before.isEmpty()) {
+        const std::optional<BackupManifest> last = manifestOf(before.last());
+        if (last && last->masterSha256 == s.manifest.masterSha256 && last->estimateSha256 == s.manifest.estimateSha256)
+            return {};
+    }
+    const QString path = freshName(GenerationFolder(paths), GenerationPrefix, s.manifest.created);
+    writeArchive(s, path);
+    QStringList all = Generations(paths);
+    while (all.size() > keep) QFile::remove(all.takeFirst());
+    return path;
+}
+
+PreparedRestore::PreparedRestore(PreparedRestore &&other) noexcept
+    : mManifest(std::move(other.mManifest)), mArchive(std::move(other.mArchive)), mBeside(std::move(other.mBeside))
+{
+    other.mBeside.clear();
+}
+
+PreparedRestore &PreparedRestore::operator=(PreparedRestore &&other) noexcept
+{
+    if (this != &other) {
+        discard();
+        mManifest = std::move(other.mManifest);
+        mArchive = std::move(other.mArchive);
+        mBeside = std::move(other.mBeside);
+        other.mBeside.clear();
+    }
+    return *this;
+}
+
+PreparedRestore::~PreparedRestore() { discard(); }
+
+void PreparedRestore::discard()
+{
+    for (const QString &f : std::as_const(mBeside)) QFile::remove(f);
+    mBeside.clear();
+}
+
+PreparedRestore PrepareRestore(const DataPaths &paths, const QString &archivePath)
+{
+    PreparedRestore p;
+    p.mArchive = archivePath;
+    const Archive a(archivePath);
+    p.mManifest = ReadManifest(readManifestEntry(a));
+    const BackupManifest &m = p.mManifest;
+    p.mBeside = {dataFile(paths.master) + BesideSuffix, dataFile(paths.estimate) + BesideSuffix};
+    extractAndCheck(a, MasterEntry, p.mBeside[0], m.masterSize, m.masterSha256);
+    extractAndCheck(a, EstimateEntry, p.mBeside[1], m.estimateSize, m.estimateSha256);
+    checkDatabase(p.mBeside[0], MasterEntry, QStringLiteral(":/sql/master_schema.sql"), QStringLiteral("単価マスタ"),
+                  QStringLiteral("分類小"), m.masterItems);
+    checkDatabase(p.mBeside[1], EstimateEntry, QStringLiteral(":/sql/estimate_schema.sql"), QStringLiteral("見積"),
+                  QStringLiteral("マスタ"), m.estimates);
+    return p;
+}
+
+QString CommitRestore(Store &store, PreparedRestore &prepared, const RestoreHook &hook)
+{
+    const DataPaths &paths = store.paths();
+    if (prepared.mBeside.size() != 2) throw StoreError(Restoring, QStringLiteral("復元するファイルがありません。"));
+    auto step = [&](RestoreStep s) { if (hook) hook(s); };
+
+    step(RestoreStep::SaveCurrent);
+    const QString kept = freshName(GenerationFolder(paths), KeptPrefix, QDateTime::currentDateTime());
+    CreateBackup(paths, kept);
+
+    step(RestoreStep::CloseConnections);
+    setConnections(store, false);
+    const QString mark = markPath(paths);
+    try {
+        step(RestoreStep::MarkPending);
+        // From here on the new data wins: a process stopped after the mark is flushed has its
+        // replacement completed at the next start.
+        const QString text = prepared.mBeside[0] + u'\n' + dataFile(paths.master) + u'\n' + prepared.mBeside[1] + u'\n' +
+                             dataFile(paths.estimate) + u'\n';
+        const QString writing = mark + QStringLiteral(".new");
+        QFile f(writing);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0 || !f.flush())
+            throw StoreError(Restoring, f.errorString() + QStringLiteral(": ") + writing);
+        f.close();
+        syncPath(writing, Restoring);
+        renameOver(writing, mark, Restoring);
+        syncDir(paths.dir);
+    } catch (...) {
+        QFile::remove(mark + QStringLiteral(".new"));
+        setConnections(store, true);
+        throw;
+    }
+    rollForward(mark, paths.dir, hook);
+    prepared.mBeside.clear();
+    step(RestoreStep::Reopen);
+    setConnections(store, true);
+    return kept;
+}
+
+void FinishInterruptedRestore(const DataPaths &paths)
+{
+    const QString mark = markPath(paths);
+    QFile::remove(mark + QStringLiteral(".new"));
+    if (QFileInfo::exists(mark)) {
+        rollForward(mark, paths.dir, {});
+        return;
+    }
+    for (const QString &f : {paths.master, paths.estimate}) {
+        QFile::remove(f + BesideSuffix);
+        QFile::remove(dataFile(f) + BesideSuffix);
+    }
+}

@@ -1,0 +1,565 @@
+#include "dataset.h"
+#include "shell/app_state.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/estimate_records.h"
+#include "store/input_lines.h"
+#include "support/test_data_dir.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUuid>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+QString uniqueSuffix() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+const LargeDataSetOptions SmallSet = [] {
+    LargeDataSetOptions o;
+    o.estimates = 300;
+    o.masterItems = 500;
+    return o;
+}();
+
+// Every row of every table of both files, in a stable order: equal fingerprints, equal data.
+QByteArray fingerprint(Store &store)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (QSqlDatabase db : {store.PriceMasterDb(), store.EstimateDb()}) {
+        QSqlQuery tables(db);
+        tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        QStringList names;
+        while (tables.next()) names << tables.value(0).toString();
+        for (const QString &t : names) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(t));
+            const int n = q.record().count();
+            QStringList order;
+            for (int i = 1; i <= n; ++i) order << QString::number(i);
+            q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(t, order.join(u',')));
+            h.addData(t.toUtf8());
+            while (q.next())
+                for (int i = 0; i < n; ++i) h.addData((q.value(i).toString() + u'\x1f').toUtf8());
+        }
+    }
+    return h.result().toHex();
+}
+
+QByteArray fingerprintOf(const QString &dir)
+{
+    Store s(dir, uniqueSuffix());
+    s.OpenDatabases();
+    return fingerprint(s);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray sha256(const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); }
+
+// Changes to every kind of data a restore must take back: estimates deleted and added, a price,
+// the company particulars and a cover text.
+void changeData(Store &store)
+{
+    TestDataDir::exec(store.EstimateDb(), QStringLiteral("DELETE FROM 見積内容 WHERE MSTID <= 20"));
+    TestDataDir::exec(store.EstimateDb(), QStringLiteral("DELETE FROM 入力DATA WHERE MSTID <= 20"));
+    TestDataDir::exec(store.EstimateDb(), QStringLiteral("DELETE FROM マスタ WHERE MSTID <= 20"));
+    TestDataDir::exec(store.EstimateDb(), QStringLiteral("INSERT INTO マスタ (MSTID, 件名, F_Size) VALUES (100001, ?, 11)"),
+                      {QStringLiteral("後から足した見積")});
+    TestDataDir::exec(store.PriceMasterDb(), QStringLiteral("UPDATE 分類小 SET 単価 = 単価 + 10000"));
+    TestDataDir::exec(store.PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = ? WHERE ID = 2"), {QStringLiteral("変更後の会社")});
+    TestDataDir::exec(store.PriceMasterDb(), QStringLiteral("UPDATE 印刷表紙 SET Text1 = ? WHERE LINE_NO = (SELECT MIN(LINE_NO) FROM 印刷表紙)"),
+                      {QStringLiteral("変更後の表紙")});
+}
+
+// Every entry of an archive, read with libzip itself (not through the code under test).
+std::map<QString, QByteArray> readEntries(const QString &archive)
+{
+    std::map<QString, QByteArray> out;
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+    if (!za) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        out[QString::fromUtf8(st.name)] = data;
+    }
+    zip_discard(za);
+    return out;
+}
+
+void writeEntries(const QString &archive, const std::map<QString, QByteArray> &entries)
+{
+    QFile::remove(archive);
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    QVERIFY(za);
+    for (const auto &[name, data] : entries) {
+        zip_source_t *src = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        QVERIFY(zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QCOMPARE(zip_close(za), 0);
+}
+
+// The manifest made to agree with the files beside it, so only the deeper checks can tell.
+void resealManifest(std::map<QString, QByteArray> &e)
+{
+    BackupManifest m = ReadManifest(e[ManifestEntry]);
+    m.masterSha256 = sha256(e[QStringLiteral("単価マスタ.dat")]);
+    m.masterSize = e[QStringLiteral("単価マスタ.dat")].size();
+    m.estimateSha256 = sha256(e[QStringLiteral("見積情報.dat")]);
+    m.estimateSize = e[QStringLiteral("見積情報.dat")].size();
+    e[ManifestEntry] = WriteManifest(m);
+}
+
+// The MSTIDs whose estimate is not whole in a copy: a header without its lines or lines without
+// their header, or (for the estimates the saver wrote) not exactly 23 lines and 10 breakdown rows.
+QStringList partialEstimates(const QString &estimateFile, qint32 firstSaved)
+{
+    const QString name = uniqueSuffix();
+    QStringList bad;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(estimateFile);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT m.MSTID, (SELECT count(*) FROM 見積内容 l WHERE l.MSTID = m.MSTID), "
+                              "(SELECT count(*) FROM 入力DATA d WHERE d.MSTID = m.MSTID) FROM マスタ m"));
+        while (q.next()) {
+            const qint32 id = q.value(0).toInt();
+            const int lines = q.value(1).toInt(), rows = q.value(2).toInt();
+            if (lines == 0 || (id >= firstSaved && (lines != 23 || rows != 10))) bad << QString::number(id);
+        }
+        q.exec(QStringLiteral("SELECT DISTINCT MSTID FROM 見積内容 WHERE MSTID NOT IN (SELECT MSTID FROM マスタ) "
+                              "UNION SELECT DISTINCT MSTID FROM 入力DATA WHERE MSTID NOT IN (SELECT MSTID FROM マスタ)"));
+        while (q.next()) bad << q.value(0).toString() + QStringLiteral(" (no header)");
+    }
+    QSqlDatabase::removeDatabase(name);
+    return bad;
+}
+
+const char *const RestoreChild = "--restore-child";
+
+// The child of the kill test: opens the data as the program does and restores the archive,
+// killing itself with SIGKILL when the restore reaches step `killAt`.
+int restoreChild(const QString &dir, const QString &archive, int killAt)
+{
+    Store store(dir, uniqueSuffix());
+    store.OpenDatabases();
+    PreparedRestore prepared = PrepareRestore(store.paths(), archive);
+    CommitRestore(store, prepared, [&](RestoreStep s) {
+        if (int(s) == killAt) ::kill(::getpid(), SIGKILL);
+    });
+    return 0;
+}
+
+QStringList leftovers(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.restore"), QStringLiteral("restore.pending*"), QStringLiteral("*-journal")},
+                               QDir::Files);
+}
+}
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void manifestWrittenAndReadBack()
+    {
+        BackupManifest m;
+        m.created = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 5));
+        m.programVersion = QStringLiteral("7.1.1");
+        m.estimates = 10000;
+        m.masterItems = 5000;
+        m.masterSize = 123;
+        m.estimateSize = 4567890123;
+        m.masterSha256 = QByteArray(64, 'a');
+        m.estimateSha256 = QByteArray(64, '0');
+        const BackupManifest back = ReadManifest(WriteManifest(m));
+        QCOMPARE(back.created, m.created);
+        QCOMPARE(back.programVersion, m.programVersion);
+        QCOMPARE(back.estimates, m.estimates);
+        QCOMPARE(back.masterItems, m.masterItems);
+        QCOMPARE(back.estimateSize, m.estimateSize);
+        QCOMPARE(back.masterSha256, m.masterSha256);
+        QCOMPARE(back.estimateSha256, m.estimateSha256);
+        QCOMPARE(BackupFileName(QDateTime(QDate(2026, 12, 13), QTime(9, 30))), QStringLiteral("Corvassa-backup-20261213-0930.zip"));
+    }
+
+    void malformedManifestsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        const QByteArray good = [] {
+            BackupManifest m;
+            m.created = QDateTime::currentDateTime();
+            m.masterSha256 = m.estimateSha256 = QByteArray(64, 'b');
+            return WriteManifest(m);
+        }();
+        auto edited = [&](const char *from, const char *to) { return QByteArray(good).replace(from, to); };
+        QTest::newRow("not json") << QByteArray("not json at all");
+        QTest::newRow("an array") << QByteArray("[1, 2]");
+        QTest::newRow("another format") << edited("corvassa-backup", "someone-else");
+        QTest::newRow("a later format") << edited("\"formatVersion\": 1", "\"formatVersion\": 2");
+        QTest::newRow("no date") << edited("\"created\"", "\"made\"");
+        QTest::newRow("negative count") << edited("\"estimates\": 0", "\"estimates\": -1");
+        QTest::newRow("short checksum") << edited(QByteArray(64, 'b').constData(), "bbbb");
+        QTest::newRow("not hex") << edited(QByteArray(64, 'b').constData(), QByteArray(64, 'z').constData());
+        QTest::newRow("a file named twice") << edited("見積情報.dat", "単価マスタ.dat");
+        QTest::newRow("a file missing") << edited("\"name\": \"見積情報.dat\"", "\"name\": \"other.dat\"");
+    }
+    void malformedManifestsRefused()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(BackupError, ReadManifest(json));
+    }
+
+    // Create, change everything, restore: the data is as it was when the archive was taken, the
+    // connections work on it, and the data as it was before the restore was kept.
+    void roundTripOnManyEstimates()
+    {
+        QTemporaryDir dir;
+        GenerateLargeDataSet(dir.path(), SmallSet);
+        Store store(dir.path(), uniqueSuffix());
+        store.OpenDatabases();
+        const QByteArray atBackup = fingerprint(store);
+        const QString archive = QDir(dir.path()).filePath(QStringLiteral("out/a.zip"));
+        const BackupManifest m = CreateBackup(store.paths(), archive);
+        QCOMPARE(m.estimates, qint64(SmallSet.estimates));
+        QCOMPARE(m.masterItems, qint64(SmallSet.masterItems));
+        QVERIFY(!QFileInfo::exists(archive + QStringLiteral(".part")));
+
+        // Any zip tool reads it, with the three entries under their own names.
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
+        QVERIFY(unzip.waitForFinished());
+        QCOMPARE(unzip.exitCode(), 0);
+        const auto entries = readEntries(archive);
+        QCOMPARE(entries.size(), size_t(3));
+        QCOMPARE(sha256(entries.at(QStringLiteral("見積情報.dat"))), m.estimateSha256);
+
+        changeData(store);
+        const QByteArray changed = fingerprint(store);
+        QVERIFY(changed != atBackup);
+
+        PreparedRestore prepared = PrepareRestore(store.paths(), archive);
+        QCOMPARE(prepared.manifest().estimates, m.estimates);
+        const QString kept = CommitRestore(store, prepared);
+        QCOMPARE(fingerprint(store), atBackup);
+        QVERIFY2(leftovers(dir.path()).isEmpty(), qPrintable(leftovers(dir.path()).join(u' ')));
+        // The program goes on with the same connections.
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT count(*) FROM マスタ")).toInt(), SmallSet.estimates);
+        TestDataDir::exec(store.EstimateDb(), QStringLiteral("DELETE FROM 入力TEMP"));
+
+        // What was replaced can itself be restored.
+        QVERIFY(kept.startsWith(GenerationFolder(store.paths())));
+        PreparedRestore back = PrepareRestore(store.paths(), kept);
+        CommitRestore(store, back);
+        QCOMPARE(fingerprint(store), changed);
+    }
+
+    // A backup taken while another connection saves estimates on another thread holds each
+    // estimate whole or not at all.
+    void backupWhileAnEstimateIsSaved()
+    {
+        QTemporaryDir dir;
+        GenerateLargeDataSet(dir.path(), SmallSet);
+        Store store(dir.path(), uniqueSuffix());
+        store.OpenDatabases();
+        const qint32 firstSaved = SmallSet.estimates + 1;
+        std::atomic<bool> stop = false;
+        std::atomic<int> saved = 0;
+        QString saverError;
+        std::thread saver([&] {
+            try {
+                Store own(dir.path(), uniqueSuffix());
+                own.OpenDatabases();
+                AppState state;
+                state.HeaderRecord.件名 = QStringLiteral("同時に保存した見積");
+                for (int i = 1; i <= 23; ++i) {
+                    EstimateLine &l = state.LineTable[size_t(i)];
+                    l.行番号 = qint16(i);
+                    l.種別 = 1;
+                    l.名称 = QStringLiteral("工事%1").arg(i);
+                }
+                std::array<InputLine, 40> rows{};
+                for (int r = 1; r <= 10; ++r) {
+                    rows[size_t(r)].行番号 = qint16(r);
+                    rows[size_t(r)].名称 = QStringLiteral("材料%1").arg(r);
+                    rows[size_t(r)].数量 = Currency::fromYen(r);
+                }
+                ClearInputTemp(own);
+                WriteBreakdown(own, 0, 1, rows);
+                while (!stop) {
+                    SaveNewEstimate(own, state);
+                    ++saved;
+                }
+            } catch (const std::exception &e) {
+                saverError = QString::fromUtf8(e.what());
+            }
+        });
+        QStringList archives;
+        while (saved < 3 && saverError.isEmpty()) QThread::msleep(5);
+        for (int i = 0; i < 8 && saverError.isEmpty(); ++i) {
+            const QString a = QDir(dir.path()).filePath(QStringLiteral("b%1.zip").arg(i));
+            CreateBackup(store.paths(), a);
+            archives << a;
+        }
+        const int savedAfter = saved;
+        stop = true;
+        saver.join();
+        QVERIFY2(saverError.isEmpty(), qPrintable(saverError));
+        QVERIFY(savedAfter > 3);
+
+        QSet<qint64> counts;
+        for (const QString &a : archives) {
+            const QString out = a + QStringLiteral(".d");
+            QDir().mkpath(out);
+            const auto entries = readEntries(a);
+            writeBytes(out + QStringLiteral("/e.dat"), entries.at(QStringLiteral("見積情報.dat")));
+            const QStringList bad = partialEstimates(out + QStringLiteral("/e.dat"), firstSaved);
+            QVERIFY2(bad.isEmpty(), qPrintable(a + QStringLiteral(": ") + bad.join(u' ')));
+            counts << ReadManifest(entries.at(ManifestEntry)).estimates;
+        }
+        // The copies were taken while the saves went on, not all before or after them.
+        QVERIFY2(counts.size() > 1, "every archive holds the same estimates");
+    }
+
+    void damagedOrForeignArchivesRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut in half") << "half";
+        QTest::newRow("cut to its first bytes") << "head";
+        QTest::newRow("cut before the directory") << "tail";
+        QTest::newRow("a byte flipped in the stored stream") << "flip-raw";
+        QTest::newRow("a byte flipped inside the estimate file") << "flip-file";
+        QTest::newRow("a zip of other files") << "foreign-zip";
+        QTest::newRow("not a zip") << "text";
+        QTest::newRow("no manifest") << "no-manifest";
+        QTest::newRow("no estimate file") << "no-estimate";
+        QTest::newRow("the master copied as the estimate file") << "master-as-estimate";
+        QTest::newRow("the estimate file copied as the master") << "estimate-as-master";
+        QTest::newRow("a database damaged inside, checksums resealed") << "corrupt-page";
+        QTest::newRow("a text file as the estimate file, checksums resealed") << "text-as-estimate";
+        QTest::newRow("counts that do not match") << "counts";
+        QTest::newRow("a table missing a column") << "missing-column";
+        QTest::newRow("an archive that does not exist") << "missing";
+    }
+    void damagedOrForeignArchivesRefused()
+    {
+        QFETCH(QString, damage);
+        TestDataDir d;
+        const QString good = QDir(d.path()).filePath(QStringLiteral("good.zip"));
+        CreateBackup(d.store().paths(), good);
+        const QString bad = QDir(d.path()).filePath(QStringLiteral("bad.zip"));
+        QByteArray raw = fileBytes(good);
+        auto entries = readEntries(good);
+        const QString master = QStringLiteral("単価マスタ.dat"), estimate = QStringLiteral("見積情報.dat");
+        if (damage == "half") writeBytes(bad, raw.left(raw.size() / 2));
+        else if (damage == "head") writeBytes(bad, raw.left(30));
+        else if (damage == "tail") writeBytes(bad, raw.left(raw.size() - 40));
+        else if (damage == "flip-raw") {
+            raw[raw.size() / 2] = char(raw[raw.size() / 2] ^ 0x55);
+            writeBytes(bad, raw);
+        } else if (damage == "flip-file") {
+            QByteArray &e = entries[estimate];
+            e[e.size() - 100] = char(e[e.size() - 100] ^ 0x01);
+            writeEntries(bad, entries);
+        } else if (damage == "foreign-zip") {
+            writeBytes(d.path() + QStringLiteral("/readme.txt"), "hello");
+            QProcess zip;
+            zip.setWorkingDirectory(d.path());
+            zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), bad, QStringLiteral("readme.txt")});
+            QVERIFY(zip.waitForFinished());
+            QCOMPARE(zip.exitCode(), 0);
+        } else if (damage == "text") writeBytes(bad, "PK but not really a zip file\n");
+        else if (damage == "no-manifest") {
+            entries.erase(ManifestEntry);
+            writeEntries(bad, entries);
+        } else if (damage == "no-estimate") {
+            entries.erase(estimate);
+            writeEntries(bad, entries);
+        } else if (damage == "master-as-estimate" || damage == "estimate-as-master") {
+            if (damage == "master-as-estimate") entries[estimate] = entries[master];
+            else entries[master] = entries[estimate];
+            resealManifest(entries);
+            writeEntries(bad, entries);
+        } else if (damage == "corrupt-page") {
+            QByteArray &e = entries[estimate];
+            // Garbage over the second page, a b-tree page of the schema's tables.
+            for (int i = 4096 + 8; i < 4096 + 600; ++i) e[i] = char(0xA5);
+            resealManifest(entries);
+            writeEntries(bad, entries);
+        } else if (damage == "text-as-estimate") {
+            entries[estimate] = QByteArray("just some text, not a database\n").repeated(200);
+            resealManifest(entries);
+            writeEntries(bad, entries);
+        } else if (damage == "counts") {
+            BackupManifest m = ReadManifest(entries[ManifestEntry]);
+            m.masterItems += 1;
+            entries[ManifestEntry] = WriteManifest(m);
+            writeEntries(bad, entries);
+        } else if (damage == "missing-column") {
+            // A file whose table lacks a column: made with the engine, then resealed.
+            const QString f = d.path() + QStringLiteral("/altered.dat");
+            writeBytes(f, entries[estimate]);
+            {
+                const QString name = uniqueSuffix();
+                {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                    db.setDatabaseName(f);
+                    QVERIFY(db.open());
+                    QSqlQuery q(db);
+                    QVERIFY(q.exec(QStringLiteral("ALTER TABLE 集計 DROP COLUMN 数量")));
+                }
+                QSqlDatabase::removeDatabase(name);
+            }
+            entries[estimate] = fileBytes(f);
+            resealManifest(entries);
+            writeEntries(bad, entries);
+        }
+
+        const QByteArray before = fingerprint(d.store());
+        const QByteArray masterBytes = fileBytes(d.store().paths().master);
+        const QByteArray estimateBytes = fileBytes(d.store().paths().estimate);
+        bool refused = false;
+        try {
+            PreparedRestore p = PrepareRestore(d.store().paths(), bad);
+            CommitRestore(d.store(), p);
+        } catch (const BackupError &e) {
+            refused = true;
+            QVERIFY(!e.detail().isEmpty());
+            qInfo("%s", qPrintable(e.detail()));
+        } catch (const StoreError &e) {
+            refused = damage == "missing";
+            QVERIFY2(refused, qPrintable(e.detail()));
+        }
+        QVERIFY(refused);
+        QCOMPARE(fileBytes(d.store().paths().master), masterBytes);
+        QCOMPARE(fileBytes(d.store().paths().estimate), estimateBytes);
+        QCOMPARE(fingerprint(d.store()), before);
+        QVERIFY2(leftovers(d.path()).isEmpty(), qPrintable(leftovers(d.path()).join(u' ')));
+        QVERIFY(!QFileInfo::exists(GenerationFolder(d.store().paths())));
+    }
+
+    // A restore killed at each of its steps leaves, once the next start has finished what the
+    // mark says, the old data or the new, never one file of each.
+    void killedDuringRestore_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("newData");
+        QTest::newRow("keeping the current data") << int(RestoreStep::SaveCurrent) << false;
+        QTest::newRow("closing the connections") << int(RestoreStep::CloseConnections) << false;
+        QTest::newRow("writing the mark") << int(RestoreStep::MarkPending) << false;
+        QTest::newRow("replacing the master") << int(RestoreStep::ReplaceMaster) << true;
+        QTest::newRow("replacing the estimate file") << int(RestoreStep::ReplaceEstimate) << true;
+        QTest::newRow("removing the mark") << int(RestoreStep::ClearPending) << true;
+        QTest::newRow("opening again") << int(RestoreStep::Reopen) << true;
+        QTest::newRow("not killed") << -1 << true;
+    }
+    void killedDuringRestore()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, newData);
+        QTemporaryDir dir;
+        QByteArray archived, current;
+        const QString archive = QDir(dir.path()).filePath(QStringLiteral("a.zip"));
+        {
+            Store store(dir.path(), uniqueSuffix());
+            store.OpenDatabases();
+            TestDataDir::exec(store.EstimateDb(), QStringLiteral("INSERT INTO マスタ (MSTID, 件名, F_Size) VALUES (1, 'archived', 11)"));
+            archived = fingerprint(store);
+            CreateBackup(store.paths(), archive);
+            changeData(store);
+            current = fingerprint(store);
+        }
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(RestoreChild), dir.path(), archive, QString::number(step)});
+        QVERIFY(child.waitForFinished(60000));
+        if (step >= 0) {
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        } else {
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAllStandardError().constData());
+        }
+
+        // The next start.
+        FinishInterruptedRestore(DataPathsFor(dir.path()));
+        QVERIFY2(leftovers(dir.path()).isEmpty(), qPrintable(leftovers(dir.path()).join(u' ')));
+        QCOMPARE(fingerprintOf(dir.path()), newData ? archived : current);
+    }
+
+    // At the end of a run a generation is written only when the data changed, and the folder
+    // holds the newest ten.
+    void generationsOnlyWhenChangedAndTenKept()
+    {
+        TestDataDir d;
+        const DataPaths &p = d.store().paths();
+        QVERIFY(!WriteGenerationIfChanged(p).isEmpty());
+        QCOMPARE(Generations(p).size(), 1);
+        QVERIFY(WriteGenerationIfChanged(p).isEmpty());
+        QCOMPARE(Generations(p).size(), 1);
+
+        QStringList written;
+        for (int i = 1; i <= 12; ++i) {
+            TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO マスタ (MSTID, 件名, F_Size) VALUES (?, 'g', 11)"), {i});
+            const QString g = WriteGenerationIfChanged(p);
+            QVERIFY(!g.isEmpty());
+            written << g;
+            QCOMPARE(Generations(p).size(), qMin(i + 1, 10));
+        }
+        QCOMPARE(Generations(p), written.mid(2));
+        QVERIFY(WriteGenerationIfChanged(p).isEmpty());
+        // The newest generation holds the newest data.
+        PreparedRestore newest = PrepareRestore(p, Generations(p).last());
+        QCOMPARE(newest.manifest().estimates, 12);
+        // Other archives in the folder are neither counted nor removed.
+        const QString other = QDir(GenerationFolder(p)).filePath(QStringLiteral("Corvassa-before-restore-x.zip"));
+        writeBytes(other, "x");
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM マスタ WHERE MSTID = 1"));
+        QVERIFY(!WriteGenerationIfChanged(p).isEmpty());
+        QCOMPARE(Generations(p).size(), 10);
+        QVERIFY(QFileInfo::exists(other));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], RestoreChild) == 0) {
+        QCoreApplication app(argc, argv);
+        return restoreChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    TestBackup t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_backup.moc"
