@@ -253,13 +253,14 @@ void writeArchive(const Snapshot &s, const QString &archivePath)
 // The manifest of an archive, or nothing when it has none that can be read.
 std::optional<BackupManifest> manifestOf(const QString &archivePath);
 
-// The name `prefix` + time in the folder, one second later while that one is taken, so names
-// sort as the archives were made.
+// The name `prefix` + time in the folder, a second later while it would not sort after every
+// name of that prefix already there: names sort as the archives were made.
 QString freshName(const QString &folder, const QString &prefix, QDateTime at)
 {
+    const QStringList taken = QDir(folder).entryList({prefix + QStringLiteral("*.zip")}, QDir::Files, QDir::Name);
     for (;;) {
-        const QString path = QDir(folder).filePath(prefix + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".zip"));
-        if (!QFileInfo::exists(path)) return path;
+        const QString name = prefix + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".zip");
+        if (taken.isEmpty() || name > taken.last()) return QDir(folder).filePath(name);
         at = at.addSecs(1);
     }
 }

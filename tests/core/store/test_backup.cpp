@@ -368,6 +368,7 @@ private slots:
         QTest::newRow("the master copied as the estimate file") << "master-as-estimate";
         QTest::newRow("the estimate file copied as the master") << "estimate-as-master";
         QTest::newRow("a database damaged inside, checksums resealed") << "corrupt-page";
+        QTest::newRow("an index that misses rows, checksums resealed") << "index";
         QTest::newRow("a text file as the estimate file, checksums resealed") << "text-as-estimate";
         QTest::newRow("counts that do not match") << "counts";
         QTest::newRow("a table missing a column") << "missing-column";
@@ -415,7 +416,7 @@ private slots:
         } else if (damage == "corrupt-page") {
             QByteArray &e = entries[estimate];
             // Garbage over the second page, a b-tree page of the schema's tables.
-            for (int i = 4096 + 8; i < 4096 + 600; ++i) e[i] = char(0xA5);
+            for (int i = 4096; i < 4096 + 600; ++i) e[i] = char(0xA5);
             resealManifest(entries);
             writeEntries(bad, entries);
         } else if (damage == "text-as-estimate") {
@@ -426,6 +427,29 @@ private slots:
             BackupManifest m = ReadManifest(entries[ManifestEntry]);
             m.masterItems += 1;
             entries[ManifestEntry] = WriteManifest(m);
+            writeEntries(bad, entries);
+        } else if (damage == "index") {
+            // The primary key index of the lines swapped with an empty one: the engine opens the
+            // file, only its integrity check sees the rows the index misses.
+            const QString f = d.path() + QStringLiteral("/altered.dat");
+            writeBytes(f, entries[estimate]);
+            {
+                const QString name = uniqueSuffix();
+                {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                    db.setDatabaseName(f);
+                    QVERIFY(db.open());
+                    QSqlQuery q(db);
+                    QVERIFY(q.exec(QStringLiteral("INSERT INTO 見積内容 (MSTID, 行番号, 名称) VALUES (1, 1, 'x')")));
+                    QVERIFY(q.exec(QStringLiteral("PRAGMA writable_schema=ON")));
+                    QVERIFY(q.exec(QStringLiteral(
+                        "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_入力TEMP_1') "
+                        "WHERE name = 'sqlite_autoindex_見積内容_1'")));
+                }
+                QSqlDatabase::removeDatabase(name);
+            }
+            entries[estimate] = fileBytes(f);
+            resealManifest(entries);
             writeEntries(bad, entries);
         } else if (damage == "missing-column") {
             // A file whose table lacks a column: made with the engine, then resealed.
