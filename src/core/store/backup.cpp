@@ -276,7 +276,7 @@ public:
         if (!mZip) {
             if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
                 throw BackupError(Checking, QStringLiteral("ファイルを読めません: ") + path);
-            throw BackupError(Checking, QStringLiteral("%1 はバックアップとして読めません。zip ではないか、壊れているか、途中で切れています。")
+            throw BackupError(Checking, QStringLiteral("%1 はバックアップとして読めません。\nzip ではないか、壊れているか、途中で切れています。")
                                             .arg(fileName(path)));
         }
     }

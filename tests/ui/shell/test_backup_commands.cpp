@@ -35,6 +35,26 @@ void setCompany(TestDataDir &d, const QString &name)
 
 int estimates(TestDataDir &d) { return TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT count(*) FROM マスタ")).toInt(); }
 
+// A plain box as the program shows it, with a text the scripted messenger recorded
+// ("title|text"), pictured for looking at; the whole text must fit inside.
+void showAsTheProgramWould(const QString &recorded, const QString &name)
+{
+    const qsizetype bar = recorded.indexOf(u'|');
+    MessageBoxMessenger messenger;
+    bool fits = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) return;
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        // Long lines wrap; what counts is that every wrapped line is inside the label.
+        fits = label && (label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height()) <= label->height();
+        SnapshotIfAsked(box, name);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    messenger.information(recorded.left(bar), recorded.mid(bar + 1));
+    QVERIFY2(fits, qPrintable(recorded));
+}
+
 void trigger(frmBG &w, const char *name) { w.findChild<QAction *>(QLatin1String(name))->trigger(); }
 
 // An archive of the data as it is now (company `Company`, no estimates), then the data changed:
@@ -95,6 +115,7 @@ private slots:
         QCOMPARE(m.informations.size(), 1);
         const qint64 items = TestDataDir::scalar(d.store().PriceMasterDb(), QStringLiteral("SELECT count(*) FROM 分類小")).toLongLong();
         QVERIFY2(m.informations[0].contains(QStringLiteral("見積：0 件\n材料：%1 件").arg(items)), qPrintable(m.informations[0]));
+        showAsTheProgramWould(m.informations[0], QStringLiteral("backup_created"));
         QVERIFY(m.errors.isEmpty());
     }
 
@@ -135,6 +156,7 @@ private slots:
         QCOMPARE(covers.count(), 1);
         QCOMPARE(m.informations.size(), 1);
         QVERIFY(m.informations[0].contains(QStringLiteral("復元しました")));
+        showAsTheProgramWould(m.informations[0], QStringLiteral("backup_restored"));
         // The data as it was before is kept.
         const QStringList kept = QDir(GenerationFolder(d.store().paths())).entryList({QStringLiteral("*.zip")});
         QCOMPARE(kept.size(), 1);
@@ -195,6 +217,7 @@ private slots:
         QCOMPARE(m.informations.size(), 1);
         QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|バックアップの確認に失敗しました。\n")), qPrintable(m.informations[0]));
         QVERIFY(m.informations[0].contains(QStringLiteral("途中で切れています")));
+        showAsTheProgramWould(m.informations[0], QStringLiteral("backup_refused"));
         QVERIFY(s.isOpen());
         QCOMPARE(estimates(d), 1);
     }
