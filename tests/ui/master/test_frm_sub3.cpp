@@ -501,6 +501,27 @@ private slots:
         QCOMPARE(e.highlighted(3), QList<int>{51});
     }
 
+    // An entry typed into the last blank row, far below a short list, is shown at the list's
+    // end; the frame moves on to the blank row after it.
+    void savingInTheLastRowBelowAShortList()
+    {
+        Editor e;
+        e.seed(1, 1, 3);
+        e.open();
+        e.click(3, 49);
+        e.fillSmall(QStringLiteral("下の方"), QStringLiteral("種"), QString(), QStringLiteral("本"), QStringLiteral("5"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.names(3).last(), QStringLiteral("下の方"));
+        QCOMPARE(e.highlighted(3), QList<int>{4});
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+        QVERIFY(e.sho(0)->text().isEmpty());
+        e.fillSmall(QStringLiteral("その次"), QStringLiteral("種"), QString(), QStringLiteral("本"), QStringLiteral("6"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.names(3), (QStringList{QStringLiteral("小1-1-1"), QStringLiteral("小1-1-2"), QStringLiteral("小1-1-3"),
+                                          QStringLiteral("下の方"), QStringLiteral("その次")}));
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), 5);
+    }
+
     // Entry after entry typed into one middle class, well past the fifty rows the list starts
     // with: each 登録 adds one, none overwrites the one before.
     void sixtySmallClassesEachNew()
@@ -530,6 +551,7 @@ private slots:
         }
         QCOMPARE(e.grid(3)->rowCount(), 61);
         QVERIFY(e.grid(3)->viewport()->rect().contains(e.grid(3)->visualItemRect(e.grid(3)->item(60, 0))));
+        SnapshotIfAsked(&e.area, QStringLiteral("frmSub3_sixty_small_classes"));
     }
 
     void updateAdvancesToTheNextEntry()
@@ -698,6 +720,7 @@ private slots:
             e.press(2, 0);
             e.click(3, 1);
             QCOMPARE(e.sho(0)->text(), QStringLiteral("ポリエチレン管 φ20"));
+            SnapshotIfAsked(&e.area, QStringLiteral("frmSub3_small_frame"));
         } else {
             e.press(level, 0, Qt::ControlModifier);
         }
