@@ -774,6 +774,13 @@ private slots:
         QVERIFY(e.messenger.errors.isEmpty());
         QCOMPARE(e.messenger.questions.size(), remove ? 1 : 0);
         QCOMPARE(e.contents(), expected);
+        // the lists go on showing the editor's own classes, not the picker's
+        if (!remove) {
+            QCOMPARE(e.names(2).first(), level == 2 ? QStringLiteral("ＰＥ管") : QStringLiteral("ポリエチレン管"));
+            QCOMPARE(e.names(3).first(), QStringLiteral("ポリエチレン管 φ13"));
+        } else if (level == 3) {
+            QCOMPARE(e.names(3), QStringList{QStringLiteral("ポリエチレン管 φ13")});
+        }
     }
 
     // The user comes back to the program by clicking into the editor's list. The window system
