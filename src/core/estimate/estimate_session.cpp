@@ -8,6 +8,7 @@
 #include "shell/text_rules.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
+#include "master/price_items.h"
 
 namespace {
 constexpr int BreakdownRows = 39;
@@ -41,6 +42,7 @@ bool EstimateSession::startNew()
     if (!Attempt(mMessenger, [&] { ClearInputTemp(mStore); })) return false;
     mState.DataChanged = 0;
     mState.IsNewEstimate = 1;
+    mStored = false;
     emit opened();
     return true;
 }
@@ -58,6 +60,7 @@ bool EstimateSession::open(qint32 mstid)
     if (!ok) return false;
     mState.DataChanged = 0;
     mState.IsOpenedEstimate = 1;
+    mStored = true;
     emit opened();
     return true;
 }
@@ -92,12 +95,15 @@ bool EstimateSession::save()
     if (!storeOpenBreakdown()) return false;
     if (!Attempt(mMessenger, [&] { SaveNewEstimate(mStore, mState); })) return false;
     mState.DataChanged = 0;
+    mStored = true;
     emit saved();
     return true;
 }
 
 bool EstimateSession::overwrite()
 {
+    // A copy that was never saved has nothing of its own to overwrite: it is saved as new.
+    if (!mStored) return save();
     if (!storeOpenBreakdown()) return false;
     if (!Attempt(mMessenger, [&] { OverwriteEstimate(mStore, mState); })) return false;
     mState.DataChanged = 0;
@@ -109,6 +115,56 @@ bool EstimateSession::deleteStored(qint32 mstid)
 {
     mState.CurMSTID = mstid;
     return Attempt(mMessenger, [&] { DeleteEstimate(mStore, mState); });
+}
+
+bool EstimateSession::copyAsNew()
+{
+    if (!isOpen() || !endBreakdown()) return false;
+    // The work table keeps the breakdown rows under the source's MSTID until the copy is saved,
+    // when they are stored under the copy's own.
+    mState.IsOpenedEstimate = 0;
+    mState.IsNewEstimate = 1;
+    mStored = false;
+    mState.HeaderRecord.見積番号.clear();
+    SetTodayDate(mState);
+    mState.DataChanged = 1;
+    emit copiedAsNew();
+    emit headerChanged();
+    return true;
+}
+
+bool EstimateSession::planRepricing(RepricePlan &plan)
+{
+    return Attempt(mMessenger, [&] {
+        plan = PlanRepricing(ReadWorkRows(mStore, mState.CurMSTID), ReadPricedItems(mStore));
+    });
+}
+
+bool EstimateSession::applyRepricing(const RepricePlan &plan)
+{
+    if (!plan.hasChanges() || hasOpenBreakdown()) return false;
+    std::array<EstimateLine, 24> lines = mState.LineTable;
+    std::vector<WorkRow> changed;
+    for (const RepriceRow &r : plan.rows) {
+        if (r.kind != RepriceRow::Changed) continue;
+        WorkRow w = r.work;
+        w.row.単価 = r.newPrice;
+        changed.push_back(w);
+    }
+    const bool ok = Attempt(mMessenger, [&] {
+        // Every new amount must fit before anything is written.
+        for (auto it = plan.lineDifference.cbegin(); it != plan.lineDifference.cend(); ++it)
+            if (it.key() >= 1 && it.key() <= 23) lines[size_t(it.key())].金額 += it.value();
+        ComputeSheetTotals(lines, mState.TaxRate);
+        UpdateWorkRowPrices(mStore, mState.CurMSTID, changed);
+    });
+    if (!ok) return false;
+    mState.LineTable = lines;
+    mState.DataChanged = 1;
+    for (auto it = plan.lineDifference.cbegin(); it != plan.lineDifference.cend(); ++it)
+        if (it.key() >= 1 && it.key() <= 23) emit lineChanged(it.key());
+    computeTotals();
+    return true;
 }
 
 void EstimateSession::beginOutlineEdit() { mState.HeaderBackup = mState.HeaderRecord; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "estimate_copy.h"
 #include "shell/rows.h"
 
 #include <QObject>
@@ -40,6 +41,16 @@ public:
     bool overwrite();
     // Deletes the stored estimate `mstid` (the caller asked the user).
     bool deleteStored(qint32 mstid);
+
+    // 複製: the open estimate becomes a new, unsaved estimate with the same header, lines and
+    // breakdowns; its number is emptied and its date is today. The stored source is never
+    // touched: 保存 gives the copy an MSTID of its own.
+    bool copyAsNew();
+    // What matching the open estimate's breakdown rows to the current master would change;
+    // false (reported) when the rows or the master cannot be read.
+    bool planRepricing(RepricePlan &plan);
+    // Applies the changed rows of `plan`: their prices and the lines' amounts.
+    bool applyRepricing(const RepricePlan &plan);
 
     // 工事概要: the header as it is now is kept, and put back when the dialog is cancelled.
     void beginOutlineEdit();
@@ -92,6 +103,7 @@ public:
 signals:
     void opened();
     void closed();
+    void copiedAsNew();  // the open estimate is now a new, unsaved one
     void saved();  // stored under CurMSTID (保存 or 上書保存)
     void headerChanged();
     void lineChanged(int row);
@@ -110,6 +122,7 @@ private:
     Store &mStore;
     AppState &mState;
     Messenger &mMessenger;
+    bool mStored = false;  // the open estimate has a stored copy to overwrite
     bool mBreakdownOpen = false;
     bool mBreakdownLoaded = false;  // its rows were read; only then may they be written back
     bool mBreakdownTotalValid = true;

@@ -85,3 +85,35 @@ void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scod
            {price.raw(), dcode, ccode, scode});
     t.commit();
 }
+
+std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
+{
+    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("内訳の読み込み"),
+                         QStringLiteral("SELECT 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考 FROM 入力TEMP "
+                                        "WHERE MSTID = ? ORDER BY 工事種別, 行番号"),
+                         {mstid});
+    std::vector<WorkRow> rows;
+    while (q.next()) {
+        WorkRow w;
+        w.line = qint16(q.value(0).toInt());
+        w.row.行番号 = qint16(q.value(1).toInt());
+        w.row.工事種別 = q.value(0).toString();
+        w.row.名称 = q.value(2).toString();
+        w.row.形状寸法 = q.value(3).toString();
+        w.row.数量 = Currency::fromRaw(q.value(4).toLongLong());
+        w.row.数量書式 = q.value(5).toString();
+        w.row.単価 = Currency::fromRaw(q.value(6).toLongLong());
+        w.row.備考 = q.value(7).toString();
+        rows.push_back(std::move(w));
+    }
+    return rows;
+}
+
+void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> &rows)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("単価の見直し"));
+    for (const WorkRow &w : rows)
+        t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ? WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
+               {w.row.単価.raw(), mstid, w.line, w.row.行番号});
+    t.commit();
+}

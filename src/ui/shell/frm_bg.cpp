@@ -4,6 +4,7 @@
 #include "menu_builder.h"
 #include "estimate/estimate_session.h"
 #include "estimate/frm_kouji.h"
+#include "estimate/frm_reprice.h"
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
@@ -12,6 +13,7 @@
 #include "print/frm_shogen.h"
 #include "print/frm_vyu.h"
 #include "shell/app_state.h"
+#include "shell/messages.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -32,6 +34,7 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     QMenu *f = AddMenu(bar, "MENU_F", QStringLiteral("ファイル"));
     AddItem(f, "MENU_F1", QStringLiteral("新規作成"), this, &frmBG::MENU_F1);
     AddItem(f, "MENU_F2", QStringLiteral("開く"), this, &frmBG::MENU_F2);
+    AddItem(f, "MENU_F21", QStringLiteral("複製して新規作成"), this, &frmBG::MENU_F21);
     AddItem(f, "MENU_cl", QStringLiteral("閉じる"), this, &frmBG::MENU_cl);
     AddSeparator(f, "MENU_L1");
     AddItem(f, "MENU_F3", QStringLiteral("保存"), this, &frmBG::MENU_F3);
@@ -70,6 +73,7 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
         closeEstimateWindows();
     });
     connect(&mSession, &EstimateSession::saved, this, [this] { setMenuRow(MenuRow::Saved); });
+    connect(&mSession, &EstimateSession::copiedAsNew, this, [this] { setMenuRow(MenuRow::NewAccepted); });
     setMinimumSize(MainWindowWidth, MainWindowHeight);
     setMaximumSize(MainWindowWidth, MainWindowHeight);
     resize(MainWindowWidth, MainWindowHeight);
@@ -83,14 +87,14 @@ void frmBG::setMenuRow(MenuRow row)
     switch (row) {
     case MenuRow::Idle:
         for (const char *n : {"MENU_F1", "MENU_F2"}) set(n, true);
-        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0"}) set(n, false);
+        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, false);
         break;
     case MenuRow::NewAccepted:
-        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F4", "MENU_E0"}) set(n, true);
+        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, true);
         for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F33"}) set(n, false);
         break;
     case MenuRow::Opened:
-        for (const char *n : {"MENU_cl", "MENU_F33", "MENU_F4", "MENU_E0"}) set(n, true);
+        for (const char *n : {"MENU_cl", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, true);
         for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F3"}) set(n, false);
         break;
     case MenuRow::Saved:
@@ -193,12 +197,32 @@ void frmBG::MENU_F2()
 {
     mSession.state().EstimateChosen = 0;
     qint32 chosen = -1;
+    bool copy = false, reprice = false;
     {
         frmSel list(mSession, this);
         if (list.exec() != QDialog::Accepted) return;
         chosen = list.chosenId();
+        copy = list.copyChosen();
+        reprice = list.repriceChosen();
     }
-    mSession.open(chosen);
+    if (mSession.open(chosen) && copy) copyOpenEstimate(reprice);
+}
+
+void frmBG::MENU_F21()
+{
+    const bool reprice =
+        mSession.messenger().questionBox(QStringLiteral("複製した見積の内訳の単価を、現在の単価マスタに合わせますか？"))
+        == Messenger::Yes;
+    copyOpenEstimate(reprice);
+}
+
+void frmBG::copyOpenEstimate(bool reprice)
+{
+    if (!mSession.copyAsNew() || !reprice) return;
+    RepricePlan plan;
+    if (!mSession.planRepricing(plan)) return;
+    frmReprice dialog(plan, mSession.state().LineTable, this);
+    if (dialog.exec() == QDialog::Accepted) mSession.applyRepricing(plan);
 }
 
 void frmBG::MENU_cl() { mSession.close(); }

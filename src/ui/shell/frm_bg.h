@@ -31,6 +31,7 @@ public:
     // Menu commands, one per item.
     void MENU_F1();   // 新規作成
     void MENU_F2();   // 開く
+    void MENU_F21();  // 複製して新規作成
     void MENU_cl();   // 閉じる
     void MENU_F3();   // 保存
     void MENU_F33();  // 上書保存
@@ -63,6 +64,9 @@ private:
     QAction *action(const char *name) const;
     void bringToFront(QWidget *child);
     void openEstimateSheet();
+    // The open estimate becomes a new one; with `reprice` its prices are matched to the master
+    // after the user saw what would change.
+    void copyOpenEstimate(bool reprice);
     void closeEstimateWindows();
     void keepFixedSize();
 

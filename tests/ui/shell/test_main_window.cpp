@@ -69,6 +69,7 @@ private slots:
         struct Item { const char *name, *caption, *parent; bool enabled; };
         const Item items[] = {
             {"MENU_F1", "新規作成", "MENU_F", true},      {"MENU_F2", "開く", "MENU_F", true},
+            {"MENU_F21", "複製して新規作成", "MENU_F", false},
             {"MENU_cl", "閉じる", "MENU_F", false},        {"MENU_L1", "", "MENU_F", true},
             {"MENU_F3", "保存", "MENU_F", false},          {"MENU_F33", "上書保存", "MENU_F", false},
             {"MENU_L2", "", "MENU_F", true},              {"MENU_F4", "印刷プレビュー", "MENU_F", false},
