@@ -2,7 +2,6 @@
 #include "database.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +16,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <openssl/evp.h>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <zip.h>
 
@@ -39,6 +40,37 @@ const QString Checking = QStringLiteral("バックアップの確認");
 const QString Restoring = QStringLiteral("バックアップからの復元");
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+// SHA-256 through libcrypto, the library libzip already brings in: it uses the processor's SHA
+// instructions and is several times faster than Qt's own on files of tens of megabytes.
+class Sha256 {
+public:
+    Sha256() : mCtx(EVP_MD_CTX_new())
+    {
+        if (!mCtx || EVP_DigestInit_ex(mCtx, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+    }
+    ~Sha256() { EVP_MD_CTX_free(mCtx); }
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+    void add(const void *data, qint64 size) { EVP_DigestUpdate(mCtx, data, size_t(size)); }
+    QByteArray hex()
+    {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_DigestFinal_ex(mCtx, md, &len);
+        return QByteArray(reinterpret_cast<const char *>(md), int(len)).toHex();
+    }
+
+private:
+    EVP_MD_CTX *mCtx;
+};
+
+QByteArray sha256Of(const void *data, qint64 size)
+{
+    Sha256 h;
+    h.add(data, size);
+    return h.hex();
+}
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
 QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -134,7 +166,6 @@ struct MemoryCopy {
     std::unique_ptr<Connection> db;
     const unsigned char *data = nullptr;  // the copy's bytes, owned by its connection
     qint64 size = 0;
-    QByteArray sha256;
 };
 
 // Consistent copies of both files and what the manifest says of them.
@@ -157,9 +188,12 @@ void copyInto(const Connection &source, MemoryCopy &copy, const QString &operati
     copy.data = sqlite3_serialize(copy.db->db(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
     if (!copy.data) copy.db->fail(QStringLiteral("コピーをメモリに置けません"));
     copy.size = size;
-    copy.sha256 = QCryptographicHash::hash(
-                      QByteArrayView(reinterpret_cast<const char *>(copy.data), qsizetype(size)),
-                      QCryptographicHash::Sha256).toHex();
+}
+
+void hashCopies(Snapshot &s)
+{
+    s.manifest.masterSha256 = sha256Of(s.master.data, s.master.size);
+    s.manifest.estimateSha256 = sha256Of(s.estimate.data, s.estimate.size);
 }
 
 Snapshot takeSnapshot(const DataPaths &paths)
@@ -186,29 +220,66 @@ Snapshot takeSnapshot(const DataPaths &paths)
     m.masterItems = s.master.db->count(QStringLiteral("分類小"));
     m.masterSize = s.master.size;
     m.estimateSize = s.estimate.size;
-    m.masterSha256 = s.master.sha256;
-    m.estimateSha256 = s.estimate.sha256;
     return s;
 }
 
-// Databases compress to about a third, but deflate at its usual level costs several times what
-// the copy itself does; the fastest level keeps most of the gain.
-constexpr zip_uint32_t CompressionLevel = 1;
-
-void addBuffer(zip_t *za, const QString &name, const void *data, qint64 size, const QString &operation)
+void addSource(zip_t *za, const QString &name, zip_source_t *src, zip_int32_t method, const QString &operation)
 {
-    zip_source_t *src = zip_source_buffer(za, data, zip_uint64_t(size), 0);
     if (!src) throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
     const zip_int64_t index = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(src);
         throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
     }
-    if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, CompressionLevel) != 0)
+    if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0)
         throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
 }
 
-void writeArchive(const Snapshot &s, const QString &archivePath)
+// The manifest entry, made only when the archive writer reaches it: by then the checksums,
+// computed on another thread while the two files were being written, are ready.
+struct LateManifest {
+    std::function<QByteArray()> make;
+    QByteArray text;
+    qint64 pos = 0;
+    zip_error_t error;
+};
+
+zip_int64_t lateManifestSource(void *userdata, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto *m = static_cast<LateManifest *>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        if (m->text.isNull()) m->text = m->make();
+        m->pos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 n = qMin(qint64(len), m->text.size() - m->pos);
+        std::memcpy(data, m->text.constData() + m->pos, size_t(n));
+        m->pos += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&m->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&m->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Writes the archive; a snapshot not yet hashed is hashed on another thread meanwhile, and its
+// manifest gets the checksums.
+void writeArchive(Snapshot &s, const QString &archivePath)
 {
     const QString op = Creating;
     const QString dir = QFileInfo(archivePath).absolutePath();
@@ -225,16 +296,43 @@ void writeArchive(const Snapshot &s, const QString &archivePath)
         zip_error_fini(&e);
         throw StoreError(op, reason + QStringLiteral(": ") + archivePath);
     }
-    const QByteArray manifest = WriteManifest(s.manifest);
+    std::thread hashing;
+    auto joinHashing = [&] { if (hashing.joinable()) hashing.join(); };
+    if (s.manifest.masterSha256.isEmpty())
+        hashing = std::thread([&s] {
+            try {
+                hashCopies(s);
+            } catch (...) {
+                s.manifest.masterSha256.clear();  // told below, after the join
+            }
+        });
+    LateManifest manifest;
+    zip_error_init(&manifest.error);
+    manifest.make = [&] {
+        joinHashing();
+        return WriteManifest(s.manifest);
+    };
+    // The databases are stored as they are: deflate, even at its fastest, costs several times
+    // what taking the copies does, which a backup at every 終了 should not.
+    int closed = -1;
     try {
-        addBuffer(za, ManifestEntry, manifest.constData(), manifest.size(), op);
-        addBuffer(za, MasterEntry, s.master.data, s.master.size, op);
-        addBuffer(za, EstimateEntry, s.estimate.data, s.estimate.size, op);
+        addSource(za, MasterEntry, zip_source_buffer(za, s.master.data, zip_uint64_t(s.master.size), 0), ZIP_CM_STORE, op);
+        addSource(za, EstimateEntry, zip_source_buffer(za, s.estimate.data, zip_uint64_t(s.estimate.size), 0), ZIP_CM_STORE, op);
+        addSource(za, ManifestEntry, zip_source_function(za, lateManifestSource, &manifest), ZIP_CM_DEFLATE, op);
+        closed = zip_close(za);
     } catch (...) {
         zip_discard(za);
+        joinHashing();
+        zip_error_fini(&manifest.error);
         throw;
     }
-    if (zip_close(za) != 0) {
+    joinHashing();
+    zip_error_fini(&manifest.error);
+    if (closed == 0 && s.manifest.masterSha256.isEmpty()) {
+        QFile::remove(part);
+        throw StoreError(op, QStringLiteral("チェックサムを計算できません。"));
+    }
+    if (closed != 0) {
         const QString reason = QString::fromUtf8(zip_strerror(za));
         zip_discard(za);
         QFile::remove(part);
@@ -385,11 +483,11 @@ void extractAndCheck(const Archive &a, const QString &entry, const QString &targ
     QFile::remove(target);
     const int fd = ::open(native(target).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) throw StoreError(Checking, systemReason() + QStringLiteral(": ") + target);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     bool written = true;
     int writeErr = 0;
     const bool whole = a.read(index, [&](const char *d, qint64 n) {
-        hash.addData(QByteArrayView(d, qsizetype(n)));
+        hash.add(d, n);
         while (written && n > 0) {
             const ssize_t w = ::write(fd, d, size_t(n));
             if (w < 0) {
@@ -407,7 +505,7 @@ void extractAndCheck(const Archive &a, const QString &entry, const QString &targ
     ::close(fd);
     if (!written || !synced)
         throw StoreError(Checking, QString::fromLocal8Bit(std::strerror(writeErr)) + QStringLiteral(": ") + target);
-    if (!whole || hash.result().toHex() != sha256) throw BackupError(Checking, damaged);
+    if (!whole || hash.hex() != sha256) throw BackupError(Checking, damaged);
 }
 
 void checkDatabase(const QString &file, const QString &entry, const QString &resource, const QString &kind,
@@ -546,7 +644,7 @@ QString GenerationFolder(const DataPaths &paths) { return paths.dir + QStringLit
 
 BackupManifest CreateBackup(const DataPaths &paths, const QString &archivePath)
 {
-    const Snapshot s = takeSnapshot(paths);
+    Snapshot s = takeSnapshot(paths);
     writeArchive(s, archivePath);
     return s.manifest;
 }
@@ -562,7 +660,8 @@ QStringList Generations(const DataPaths &paths)
 
 QString WriteGenerationIfChanged(const DataPaths &paths, int keep)
 {
-    const Snapshot s = takeSnapshot(paths);
+    Snapshot s = takeSnapshot(paths);
+    hashCopies(s);
     const QStringList before = Generations(paths);
     if (!before.isEmpty()) {
         const std::optional<BackupManifest> last = manifestOf(before.last());
