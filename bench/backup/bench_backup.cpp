@@ -17,12 +17,21 @@
 #include <QUuid>
 
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace {
 QTemporaryDir &workRoot()
 {
     static QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("corvassa-backup-XXXXXX")));
     return dir;
+}
+
+// Processor seconds (user and system) of this process, or of its finished children.
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 QString quoted(QString path) { return QLatin1Char('\'') + path.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
@@ -65,17 +74,27 @@ void BM_BackupLargeDataSet(benchmark::State &state)
     const QString out = QDir(workRoot().path()).filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     const QString archive = QDir(out).filePath(QStringLiteral("a.zip"));
-    double shellSum = 0, oursSum = 0;
+    double shellSum = 0, oursSum = 0, shellCpu = 0, oursCpu = 0;
     bool oursFirst = false;
     for (auto _ : state) {
         // Turn about, so neither side always finds the files warmer in the cache.
         double s, o;
+        auto shellSide = [&] {
+            const double c = cpuSeconds(RUSAGE_CHILDREN);
+            s = shellBoth(set, out);
+            shellCpu += cpuSeconds(RUSAGE_CHILDREN) - c;
+        };
+        auto ourSide = [&] {
+            const double c = cpuSeconds(RUSAGE_SELF);
+            o = ours(set, archive);
+            oursCpu += cpuSeconds(RUSAGE_SELF) - c;
+        };
         if (oursFirst) {
-            o = ours(set, archive);
-            s = shellBoth(set, out);
+            ourSide();
+            shellSide();
         } else {
-            s = shellBoth(set, out);
-            o = ours(set, archive);
+            shellSide();
+            ourSide();
         }
         oursFirst = !oursFirst;
         shellSum += s;
@@ -86,11 +105,15 @@ void BM_BackupLargeDataSet(benchmark::State &state)
     state.counters["shell_ms"] = shellSum / n * 1000;
     state.counters["backup_ms"] = oursSum / n * 1000;
     state.counters["ratio"] = oursSum / shellSum;
+    // The processor time of both sides: on a busy machine the wall-clock ratio also measures
+    // how often each side had to wait for a core.
+    state.counters["shell_cpu_ms"] = shellCpu / n * 1000;
+    state.counters["backup_cpu_ms"] = oursCpu / n * 1000;
     const qint64 bytes = QFileInfo(set.master).size() + QFileInfo(set.estimate).size();
     state.counters["data_MB"] = double(bytes) / 1e6;
     state.counters["archive_MB"] = double(QFileInfo(archive).size()) / 1e6;
 }
-BENCHMARK(BM_BackupLargeDataSet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_BackupLargeDataSet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Checking the archive (checksums, integrity check, schema) and replacing both files with it,
 // the program's connections closed and opened again.

@@ -179,6 +179,17 @@ void copyInto(const Connection &source, MemoryCopy &copy, const QString &operati
     // memdb keeps the whole database in one block, which the archive then reads without a copy.
     copy.db = std::make_unique<Connection>(QByteArrayLiteral("file:copy?vfs=memdb"),
                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, operation);
+    // The block is made as large as the source at once: grown page by page it would be moved
+    // about a dozen times on the way to tens of megabytes.
+    const QStringList pages = source.column(QStringLiteral("PRAGMA page_count"));
+    const QStringList pageSize = source.column(QStringLiteral("PRAGMA page_size"));
+    const qint64 bytes = qMax<qint64>(pages.value(0).toLongLong() * pageSize.value(0).toLongLong(), 4096);
+    auto *block = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(bytes)));
+    if (!block) copy.db->fail(QStringLiteral("メモリが足りません"));
+    if (sqlite3_deserialize(copy.db->db(), "main", block, 0, bytes,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+        copy.db->fail();
+    copy.db->exec("PRAGMA journal_mode=OFF");
     sqlite3_backup *b = sqlite3_backup_init(copy.db->db(), "main", source.db(), "main");
     if (!b) copy.db->fail();
     const int rc = sqlite3_backup_step(b, -1);
