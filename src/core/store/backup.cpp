@@ -761,8 +761,14 @@ QString CommitRestore(Store &store, PreparedRestore &prepared, const RestoreHook
         setConnections(store, true);
         throw;
     }
-    rollForward(mark, paths.dir, hook);
     prepared.mBeside.clear();
+    try {
+        rollForward(mark, paths.dir, hook);
+    } catch (const StoreError &e) {
+        // The files may be one old and one new now: they are not opened again in this run; the
+        // next start completes the replacement from the mark.
+        throw StoreError(Restoring, e.detail() + QStringLiteral("\nプログラムを終了して、もう一度起動してください。起動するときに復元を終えます。"));
+    }
     step(RestoreStep::Reopen);
     setConnections(store, true);
     return kept;

@@ -3,6 +3,7 @@
 #include "shell/app_state.h"
 #include "shell/backup_commands.h"
 #include "shell/frm_bg.h"
+#include "shell/frm_splash.h"
 #include "shell/message_box_messenger.h"
 #include "shell/messages.h"
 #include "store/backup.h"
@@ -20,7 +21,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <QTimer>
 
 namespace {
@@ -251,6 +254,43 @@ private slots:
         QCOMPARE(Generations(p).size(), 2);
         QCOMPARE(PrepareRestore(p, Generations(p).last()).manifest().estimates, 1);
         QVERIFY(m.informations.isEmpty());
+    }
+
+    // A restore stopped after its mark, with one file replaced and the other not, is completed
+    // by the splash window before the files are opened.
+    void startFinishesAnInterruptedRestore()
+    {
+        QTemporaryDir dir;
+        const QString archive = QDir(dir.path()).filePath(QStringLiteral("a.zip"));
+        {
+            Store store(dir.path(), QUuid::createUuid().toString());
+            store.OpenDatabases();
+            TestDataDir::exec(store.EstimateDb(), QStringLiteral("INSERT INTO マスタ (MSTID, 件名, F_Size) VALUES (1, 'archived', 11)"));
+            TestDataDir::exec(store.PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = ? WHERE ID = 2"), {Company});
+            CreateBackup(store.paths(), archive);
+            TestDataDir::exec(store.EstimateDb(), QStringLiteral("UPDATE マスタ SET 件名 = 'current'"));
+            TestDataDir::exec(store.PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = ? WHERE ID = 2"), {LaterCompany});
+            PreparedRestore p = PrepareRestore(store.paths(), archive);
+            bool stopped = false;
+            try {
+                CommitRestore(store, p, [](RestoreStep s) {
+                    if (s == RestoreStep::ReplaceEstimate) throw StoreError(QStringLiteral("test"), QStringLiteral("stopped"));
+                });
+            } catch (const StoreError &e) {
+                stopped = true;
+                QVERIFY(e.detail().contains(QStringLiteral("もう一度起動してください")));
+            }
+            QVERIFY(stopped);
+        }
+        Store store(dir.path(), QUuid::createUuid().toString());
+        AppState state;
+        ScriptedMessenger m;
+        frmSplash splash(store, state, m);
+        splash.show();
+        QTRY_VERIFY(splash.succeeded());
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT 件名 FROM マスタ")).toString(), QStringLiteral("archived"));
+        QCOMPARE(state.PrintSettings[2].文字, Company);
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.restore"), QStringLiteral("restore.pending")}).isEmpty());
     }
 
     // The question as the real message box shows it: every line of it inside the box.
