@@ -92,7 +92,8 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     mList->setHeaderLabels({QStringLiteral("No."), QStringLiteral("請求書番号"), QStringLiteral("施工日"),
                             QStringLiteral("場所"), QStringLiteral("お客様名"), QStringLiteral("件名"),
                             QStringLiteral("金額（税抜）")});
-    const int widths[ColumnCount] = {500, 1100, 2500, 2900, 2000, 2400, 1600};
+    // The first four keep their widths; the rest share what is left of the list.
+    const int widths[ColumnCount] = {500, 1100, 2500, 2900, 1450, 1500, 1330};
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, px(widths[c]));
     mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
     mList->header()->setStretchLastSection(false);
