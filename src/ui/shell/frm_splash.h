@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/compaction.h"
+
 #include <QDialog>
+
+class QLabel;
 
 class Messenger;
 class Store;
@@ -14,11 +18,16 @@ public:
     // True when the start-up work succeeded; after a failure the program ends.
     bool succeeded() const { return mSucceeded; }
 
+    // The line under the title while start-up works on a file ("見積情報.dat を最適化しています…").
+    static QString StepText(StartupStep step, const QString &fileName);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void startUp();
+    void showStep(StartupStep step, const QString &fileName);
+    QLabel *mStatus = nullptr;
     Store &mStore;
     AppState &mState;
     Messenger &mMessenger;
