@@ -2,13 +2,17 @@
 #include "database.h"
 #include "store_error.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
 #include <cerrno>
+#include <cstring>
+#include <sqlite3.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
@@ -87,6 +91,48 @@ QString damageNotice(const QString &name)
                           "読めないデータがあるかもしれません。早めにバックアップから戻してください。")
         .arg(name);
 }
+
+// The engine's own connection under a QtSql one, when Qt's driver uses our SQLite library.
+sqlite3 *engineHandle(QSqlDatabase db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT sqlite_source_id()")) || !q.next() ||
+        q.value(0).toString() != QLatin1String(sqlite3_sourceid()))
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Tells the splash, now and then while the engine copies a large file, that the work goes on,
+// so that it can draw itself again.
+class CopyProgress {
+public:
+    CopyProgress(QSqlDatabase db, const StartupProgress &progress, const QString &name)
+        : mDb(progress ? engineHandle(db) : nullptr), mProgress(progress), mName(name)
+    {
+        if (mDb) sqlite3_progress_handler(mDb, 4000, &CopyProgress::tick, this);
+    }
+    ~CopyProgress()
+    {
+        if (mDb) sqlite3_progress_handler(mDb, 0, nullptr, nullptr);
+    }
+
+private:
+    static int tick(void *self)
+    {
+        auto *p = static_cast<CopyProgress *>(self);
+        if (!p->mTimer.isValid() || p->mTimer.elapsed() >= 100) {
+            p->mTimer.start();
+            p->mProgress(StartupStep::Compact, p->mName);
+        }
+        return 0;
+    }
+    sqlite3 *mDb;
+    const StartupProgress &mProgress;
+    QString mName;
+    QElapsedTimer mTimer;
+};
 
 bool syncPath(const QString &path)
 {
@@ -245,6 +291,7 @@ QStringList CompactDatabaseFile(const QString &path, const CompactHook &hook, co
         QSqlQuery vac(source.db());
         vac.prepare(QStringLiteral("VACUUM INTO ?"));
         vac.addBindValue(scratch);
+        CopyProgress ticks(source.db(), progress, name);
         if (!vac.exec()) {
             bool damaged = false;
             const QString reason = engineReason(vac.lastError(), damaged);

@@ -230,8 +230,8 @@ void CheckDataFile(const QString &path, DataFileKind kind)
             for (const QString &col : have)
                 if (!columns.contains(col)) extra << col;
             QString what = QStringLiteral("表「%1」の列が違います").arg(table);
-            if (!lacking.isEmpty()) what += QStringLiteral("（%1 がありません）").arg(quotedList(lacking));
-            else if (!extra.isEmpty()) what += QStringLiteral("（%1 は余分です）").arg(quotedList(extra));
+            if (!lacking.isEmpty()) what += QStringLiteral("（%1がありません）").arg(quotedList(lacking));
+            else if (!extra.isEmpty()) what += QStringLiteral("（%1は余分です）").arg(quotedList(extra));
             else what += QStringLiteral("（列の並びが違います）");
             problems << what;
         }
@@ -241,7 +241,7 @@ void CheckDataFile(const QString &path, DataFileKind kind)
     const bool isMaster = kind == DataFileKind::Master;
     QString detail = isMaster ? QStringLiteral("%1 は単価マスタのファイルではありません。").arg(name)
                               : QStringLiteral("%1 は見積のファイルではありません。").arg(name);
-    if (!missing.isEmpty()) detail += QStringLiteral("表 %1 がありません。").arg(quotedList(missing));
+    if (!missing.isEmpty()) detail += QStringLiteral("表%1がありません。").arg(quotedList(missing));
     for (const QString &p : problems) detail += p + u'。';
     // The two files copied over each other is the likely slip: say so.
     if (missing.size() == wanted.size()) {
