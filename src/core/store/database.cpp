@@ -172,7 +172,9 @@ QString DefaultDataDir()
 
 QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook, const StartupProgress &progress)
 {
-    return CompactDatabaseFile(paths.master, hook, progress) + CompactDatabaseFile(paths.estimate, hook, progress);
+    QStringList notices = CompactDatabaseFile(paths.master, hook, progress);
+    notices += CompactDatabaseFile(paths.estimate, hook, progress);
+    return notices;
 }
 
 QString ResolveDataFile(const QString &path)

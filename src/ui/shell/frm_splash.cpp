@@ -40,6 +40,7 @@ frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidge
     inner->addWidget(lblVersion, 0, Qt::AlignRight);
     inner->addStretch();
     inner->addWidget(mStatus);
+    inner->addSpacing(4);
     inner->addWidget(lblWarning);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
