@@ -95,7 +95,12 @@ InstanceLock::InstanceLock(const QString &dataDir)
 InstanceLock::~InstanceLock()
 {
     if (mFd < 0) return;
-    ::unlink(QFile::encodeName(mPath).constData());
+    // Only our own file: a start that judged ours stale may have put its own in its place.
+    struct stat mine, there;
+    const QByteArray path = QFile::encodeName(mPath);
+    if (::fstat(mFd, &mine) == 0 && ::stat(path.constData(), &there) == 0 && mine.st_ino == there.st_ino &&
+        mine.st_dev == there.st_dev)
+        ::unlink(path.constData());
     ::close(mFd);
 }
 
