@@ -78,6 +78,20 @@ QStringList startUp(Store &s, const CompactHook &hook = {}, const StartupProgres
     return s.OpenDatabases(hook, progress);
 }
 
+// One 保存 of a new estimate and one 上書保存 of estimate 1, every text marked with the generation.
+void saveGeneration(Store &s, int generation)
+{
+    AppState state;
+    const QString mark = QStringLiteral("gen %1").arg(generation);
+    state.HeaderRecord.件名 = mark;
+    for (qint16 i = 1; i <= 23; ++i) state.LineTable[i] = {i, 3, mark, {}, {}, {}};
+    SaveNewEstimate(s, state);
+    if (generation > 1) {
+        state.CurMSTID = 1;
+        OverwriteEstimate(s, state);
+    }
+}
+
 QByteArray digest(const QString &path)
 {
     QFile f(path);
@@ -549,6 +563,52 @@ private slots:
         qInfo("%d of 24 starts killed before they ended, %d left a scratch file", interrupted, leftScratch);
         QVERIFY(interrupted > 0);
     }
+
+    // kill -9 in the middle of 保存 and 上書保存, on a plain file and through a link: every
+    // estimate is whole afterwards, in its old or its new state, and the next start opens it.
+    void killedWhileSavingLosesNothing()
+    {
+        int saved = 0;
+        for (int trial = 0; trial < 12; ++trial) {
+            QTemporaryDir dir, elsewhere;
+            const bool linked = trial % 2 == 1;
+            const DataPaths p = DataPathsFor(dir.path());
+            if (linked) {
+                QVERIFY(copyFile(source(QStringLiteral("見積情報.dat")), DataPathsFor(elsewhere.path()).estimate));
+                QVERIFY(QFile::link(DataPathsFor(elsewhere.path()).estimate, p.estimate));
+            }
+            {
+                Store s(dir.path(), uniqueSuffix());
+                startUp(s);
+                saveGeneration(s, 1);
+            }
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-child"), dir.path()});
+            QVERIFY(child.waitForStarted());
+            QThread::msleep(ulong(100 + QRandomGenerator::global()->bounded(400)));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            Store s(dir.path(), uniqueSuffix());
+            startUp(s);
+            if (linked) QVERIFY(S_ISLNK(statOf(p.estimate).st_mode));
+            QSqlQuery q(s.EstimateDb());
+            QVERIFY(q.exec(QStringLiteral("SELECT MSTID, 件名 FROM マスタ WHERE 件名 LIKE 'gen %'")));
+            int whole = 0;
+            while (q.next()) {
+                AppState state;
+                state.CurMSTID = q.value(0).toInt();
+                ReadEstimateLines(s, state);
+                for (int i = 1; i <= 23; ++i)
+                    QCOMPARE(state.LineTable[i].名称, q.value(1).toString());
+                ++whole;
+            }
+            QVERIFY(whole >= 1);
+            saved += whole - 1;
+        }
+        qInfo("%d estimates saved by the killed copies, each found whole", saved);
+        QVERIFY(saved > 0);
+    }
 };
 
 int main(int argc, char *argv[])
@@ -559,6 +619,12 @@ int main(int argc, char *argv[])
         Store s(QString::fromLocal8Bit(argv[2]));
         s.OpenDatabases();
         return 0;
+    }
+    // The child of the save test: saves and overwrites estimates until it is killed.
+    if (argc == 3 && std::strcmp(argv[1], "--save-child") == 0) {
+        Store s(QString::fromLocal8Bit(argv[2]));
+        s.OpenDatabases();
+        for (int generation = 2;; ++generation) saveGeneration(s, generation);
     }
     TestStartupFiles t;
     return QTest::qExec(&t, argc, argv);
