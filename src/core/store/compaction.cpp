@@ -183,9 +183,10 @@ QString notWritable(const QString &file, const QString &name, const struct stat 
         return QStringLiteral("%1 に書き込む許可がありません。").arg(name) + noSave;
     }
     const QString folder = folderOf(file);
-    if (::access(native(folder).constData(), W_OK) != 0)
-        return QStringLiteral("%1 のあるフォルダ（%2）に書き込めません（%3）。")
-                   .arg(name, folder, PlainReason(errno)) + noSave;
+    if (::access(native(folder).constData(), W_OK) != 0) {
+        const QString why = PlainReason(errno);
+        return QStringLiteral("%1 のあるフォルダ（%2）に書き込めません（%3）。").arg(name, folder, why) + noSave;
+    }
     return {};
 }
 }
