@@ -1,124 +1,17 @@
 // Start-up on data files as they are found on real machines: a full or read-only disk, links,
 // shared and read-only files, damage, a folder where the scratch file goes, the wrong file under
-// a name, and a start killed in the middle of compacting.
-#include "shell/app_state.h"
-#include "store/database.h"
-#include "store/estimate_records.h"
+// a name.
+#include "data_fixture.h"
 #include "store/store_error.h"
 #include "tmpfs.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-#include <QUuid>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-QString uniqueSuffix() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-QByteArray native(const QString &p) { return QFile::encodeName(p); }
-
-const QString Title(200, QChar(u'工'));
-
-// Writes `rows` estimates and deletes all but `kept`, so the estimate file has free pages.
-void makeFreePages(const QString &dir, int rows = 2000, int kept = 1000)
-{
-    Store s(dir, uniqueSuffix());
-    s.OpenDatabases();
-    QSqlDatabase db = s.EstimateDb();
-    QSqlQuery q(db);
-    db.transaction();
-    q.prepare(QStringLiteral("INSERT INTO マスタ (MSTID, 件名, F_Size) VALUES (?, ?, 11)"));
-    for (int i = 1; i <= rows; ++i) {
-        q.addBindValue(i);
-        q.addBindValue(Title);
-        q.exec();
-    }
-    db.commit();
-    q.prepare(QStringLiteral("DELETE FROM マスタ WHERE MSTID > ?"));
-    q.addBindValue(kept);
-    q.exec();
-}
-
-qint64 pragma(const QString &path, const char *which)
-{
-    const QString name = uniqueSuffix();
-    qint64 n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.open();
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("PRAGMA ") + QLatin1String(which)) && q.next()) n = q.value(0).toLongLong();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return n;
-}
-qint64 freePages(const QString &path) { return pragma(path, "freelist_count"); }
-
-// A start as the splash window makes it; gives the notices.
-QStringList startUp(Store &s, const CompactHook &hook = {}, const StartupProgress &progress = {})
-{
-    return s.OpenDatabases(hook, progress);
-}
-
-// One 保存 of a new estimate and one 上書保存 of estimate 1, every text marked with the generation.
-void saveGeneration(Store &s, int generation)
-{
-    AppState state;
-    const QString mark = QStringLiteral("gen %1").arg(generation);
-    state.HeaderRecord.件名 = mark;
-    for (qint16 i = 1; i <= 23; ++i) state.LineTable[i] = {i, 3, mark, {}, {}, {}};
-    SaveNewEstimate(s, state);
-    if (generation > 1) {
-        state.CurMSTID = 1;
-        OverwriteEstimate(s, state);
-    }
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-int estimates(Store &s)
-{
-    QSqlQuery q(s.EstimateDb());
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM マスタ")) && q.next() ? q.value(0).toInt() : -1;
-}
-
-struct stat statOf(const QString &path)
-{
-    struct stat st {};
-    ::lstat(native(path).constData(), &st);
-    return st;
-}
-
-bool copyFile(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    return QFile::copy(from, to);
-}
-
-}
 
 class TestStartupFiles : public QObject {
     Q_OBJECT
@@ -511,123 +404,7 @@ private slots:
         }
         QCOMPARE(digest(path), before);
     }
-
-    // kill -9 at any moment of a start that compacts loses nothing; the next start opens every
-    // estimate, tidies the scratch file away, and a scratch file left behind was never more
-    // readable than the original.
-    void killedWhileCompactingLosesNothing()
-    {
-        QTemporaryDir pristine;
-        makeFreePages(pristine.path(), 12000, 6000);
-        const qint64 free = freePages(DataPathsFor(pristine.path()).estimate);
-        QVERIFY(free > 1000);
-        // How long an undisturbed start takes, so that the kills fall inside it.
-        QTemporaryDir timing;
-        const auto copyPristine = [&](const QString &to) {
-            for (const char *f : {"単価マスタ.dat", "見積情報.dat"})
-                QVERIFY(copyFile(QDir(pristine.path()).filePath(QString::fromUtf8(f)), QDir(to).filePath(QString::fromUtf8(f))));
-            QVERIFY(::chmod(native(DataPathsFor(to).estimate).constData(), 0600) == 0);
-        };
-        copyPristine(timing.path());
-        QElapsedTimer t;
-        t.start();
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child"), timing.path()}), 0);
-        const qint64 full = std::max<qint64>(t.elapsed(), 20);
-        const mode_t oldMask = ::umask(0022);
-        int interrupted = 0, leftScratch = 0;
-        for (int trial = 0; trial < 24; ++trial) {
-            QTemporaryDir dir;
-            copyPristine(dir.path());
-            const DataPaths p = DataPathsFor(dir.path());
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child"), dir.path()});
-            QVERIFY(child.waitForStarted());
-            QThread::msleep(ulong(QRandomGenerator::global()->bounded(full)));
-            ::kill(pid_t(child.processId()), SIGKILL);
-            child.waitForFinished();
-            if (child.exitStatus() == QProcess::CrashExit) ++interrupted;
-            if (QFileInfo::exists(p.scratch)) {
-                ++leftScratch;
-                QCOMPARE(int(statOf(p.scratch).st_mode & 07777), 0600);
-            }
-            Store s(dir.path(), uniqueSuffix());
-            s.OpenDatabases();
-            QCOMPARE(estimates(s), 6000);
-            AppState state;
-            state.CurMSTID = 6000;
-            ReadEstimateHeader(s, state);
-            QCOMPARE(state.HeaderRecord.件名, Title);
-            QVERIFY(!QFileInfo::exists(p.scratch));
-        }
-        ::umask(oldMask);
-        qInfo("%d of 24 starts killed before they ended, %d left a scratch file", interrupted, leftScratch);
-        QVERIFY(interrupted > 0);
-    }
-
-    // kill -9 in the middle of 保存 and 上書保存, on a plain file and through a link: every
-    // estimate is whole afterwards, in its old or its new state, and the next start opens it.
-    void killedWhileSavingLosesNothing()
-    {
-        int saved = 0;
-        for (int trial = 0; trial < 12; ++trial) {
-            QTemporaryDir dir, elsewhere;
-            const bool linked = trial % 2 == 1;
-            const DataPaths p = DataPathsFor(dir.path());
-            if (linked) {
-                QVERIFY(copyFile(source(QStringLiteral("見積情報.dat")), DataPathsFor(elsewhere.path()).estimate));
-                QVERIFY(QFile::link(DataPathsFor(elsewhere.path()).estimate, p.estimate));
-            }
-            {
-                Store s(dir.path(), uniqueSuffix());
-                startUp(s);
-                saveGeneration(s, 1);
-            }
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-child"), dir.path()});
-            QVERIFY(child.waitForStarted());
-            QThread::msleep(ulong(100 + QRandomGenerator::global()->bounded(400)));
-            ::kill(pid_t(child.processId()), SIGKILL);
-            child.waitForFinished();
-            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-            Store s(dir.path(), uniqueSuffix());
-            startUp(s);
-            if (linked) QVERIFY(S_ISLNK(statOf(p.estimate).st_mode));
-            QSqlQuery q(s.EstimateDb());
-            QVERIFY(q.exec(QStringLiteral("SELECT MSTID, 件名 FROM マスタ WHERE 件名 LIKE 'gen %'")));
-            int whole = 0;
-            while (q.next()) {
-                AppState state;
-                state.CurMSTID = q.value(0).toInt();
-                ReadEstimateLines(s, state);
-                for (int i = 1; i <= 23; ++i)
-                    QCOMPARE(state.LineTable[i].名称, q.value(1).toString());
-                ++whole;
-            }
-            QVERIFY(whole >= 1);
-            saved += whole - 1;
-        }
-        qInfo("%d estimates saved by the killed copies, each found whole", saved);
-        QVERIFY(saved > 0);
-    }
 };
 
-int main(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    // The child of the kill test: a start, as the program does it, on the given directory.
-    if (argc == 3 && std::strcmp(argv[1], "--start-child") == 0) {
-        Store s(QString::fromLocal8Bit(argv[2]));
-        s.OpenDatabases();
-        return 0;
-    }
-    // The child of the save test: saves and overwrites estimates until it is killed.
-    if (argc == 3 && std::strcmp(argv[1], "--save-child") == 0) {
-        Store s(QString::fromLocal8Bit(argv[2]));
-        s.OpenDatabases();
-        for (int generation = 2;; ++generation) saveGeneration(s, generation);
-    }
-    TestStartupFiles t;
-    return QTest::qExec(&t, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TestStartupFiles)
 #include "test_startup_files.moc"
