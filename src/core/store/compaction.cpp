@@ -191,6 +191,17 @@ QString notWritable(const QString &file, const QString &name, const struct stat 
 }
 }
 
+QString StartupStepText(StartupStep step, const QString &fileName)
+{
+    switch (step) {
+    case StartupStep::Create: return QStringLiteral("%1 を準備しています…").arg(fileName);
+    case StartupStep::Check: return QStringLiteral("%1 を確かめています…").arg(fileName);
+    case StartupStep::Compact: return QStringLiteral("%1 を最適化しています…").arg(fileName);
+    case StartupStep::Open: return QStringLiteral("%1 を開いています…").arg(fileName);
+    }
+    return {};
+}
+
 MaintenanceConnection::MaintenanceConnection(const QString &path, bool readOnly)
     : mName(QStringLiteral("corvassa-maint-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {

@@ -11,7 +11,10 @@ using CompactHook = std::function<void(CompactStep, const QString &file)>;
 
 // What start-up is doing, for the splash window to show between the steps.
 enum class StartupStep { Create, Check, Compact, Open };
+// Called between the steps, and now and then while a large file is copied; must not throw.
 using StartupProgress = std::function<void(StartupStep, const QString &fileName)>;
+// The words for a step, as the splash window shows them ("見積情報.dat を最適化しています…").
+QString StartupStepText(StartupStep step, const QString &fileName);
 
 // Compacts one database file in place: into "Tmp.mdb" beside the file (beside a link's target),
 // which then replaces it in one rename, with the file's mode and group. A file with nothing to

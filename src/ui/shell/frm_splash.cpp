@@ -57,20 +57,9 @@ void frmSplash::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &frmSplash::startUp);
 }
 
-QString frmSplash::StepText(StartupStep step, const QString &fileName)
-{
-    switch (step) {
-    case StartupStep::Create: return QStringLiteral("%1 を準備しています…").arg(fileName);
-    case StartupStep::Check: return QStringLiteral("%1 を確かめています…").arg(fileName);
-    case StartupStep::Compact: return QStringLiteral("%1 を最適化しています…").arg(fileName);
-    case StartupStep::Open: return QStringLiteral("%1 を開いています…").arg(fileName);
-    }
-    return {};
-}
-
 void frmSplash::showStep(StartupStep step, const QString &fileName)
 {
-    mStatus->setText(StepText(step, fileName));
+    mStatus->setText(StartupStepText(step, fileName));
     // Drawn now, not when the whole start-up is over; input waits until the main window is up.
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -18,14 +18,12 @@ public:
     // True when the start-up work succeeded; after a failure the program ends.
     bool succeeded() const { return mSucceeded; }
 
-    // The line under the title while start-up works on a file ("見積情報.dat を最適化しています…").
-    static QString StepText(StartupStep step, const QString &fileName);
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void startUp();
+    // Shows which file start-up works on (StartupStepText) and draws the window at once.
     void showStep(StartupStep step, const QString &fileName);
     QLabel *mStatus = nullptr;
     Store &mStore;

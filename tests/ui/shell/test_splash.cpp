@@ -73,17 +73,17 @@ private slots:
         const QString master = QStringLiteral("単価マスタ.dat"), estimate = QStringLiteral("見積情報.dat");
         QStringList steps;
         for (const StartupStep s : {StartupStep::Create, StartupStep::Check, StartupStep::Compact, StartupStep::Open})
-            for (const QString &f : {master, estimate}) steps << frmSplash::StepText(s, f);
+            for (const QString &f : {master, estimate}) steps << StartupStepText(s, f);
         // Every step was on the screen, in order (the copy of a large file may add more paints).
         qsizetype at = 0;
         for (const QString &step : steps) {
             at = log.texts.indexOf(step, at);
             QVERIFY2(at >= 0, qPrintable(step + QStringLiteral(" not drawn; drawn: ") + log.texts.join(u'|')));
         }
-        QCOMPARE(frmSplash::StepText(StartupStep::Compact, estimate), QStringLiteral("見積情報.dat を最適化しています…"));
+        QCOMPARE(StartupStepText(StartupStep::Compact, estimate), QStringLiteral("見積情報.dat を最適化しています…"));
 
         // A picture of the splash at its longest step, to look at.
-        splash.findChild<QLabel *>(QStringLiteral("lblStatus"))->setText(frmSplash::StepText(StartupStep::Compact, estimate));
+        splash.findChild<QLabel *>(QStringLiteral("lblStatus"))->setText(StartupStepText(StartupStep::Compact, estimate));
         splash.show();
         SnapshotIfAsked(&splash, QStringLiteral("frmSplash_compacting"));
         splash.hide();
