@@ -159,6 +159,7 @@ WorkbookImport::~WorkbookImport() = default;
 void WorkbookImport::ClearTally()
 {
     mTally.clear();
+    mRecent.fill(RecentCode{});
     mEntries = 0;
 }
 
@@ -240,7 +241,11 @@ void WorkbookImport::AddTally()
 {
     // Summed per code as the entries are read: the sums and their order by code are what the
     // grouped query over one row per entry gave.
-    mTally[ItemCode{mState.CurDCODE, mState.CurCCODE, mState.CurSCODE}] += quantity;
+    const ItemCode code{mState.CurDCODE, mState.CurCCODE, mState.CurSCODE};
+    const quint64 key = code.key();
+    RecentCode &recent = mRecent[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits))];
+    if (!recent.sum || recent.key != key) recent = {key, &mTally[code]};
+    *recent.sum += quantity;
     ++mEntries;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,6 +113,14 @@ private:
     WorkbookFactory mFactory;
     std::unique_ptr<Workbook> mExcel;
     Tally mTally;
+    // The sums of codes met lately, found by a hash of the code without walking the map: a few
+    // hundred workbooks bring tens of thousands of entries, nearly all of codes already met.
+    struct RecentCode {
+        quint64 key = 0;
+        double *sum = nullptr;  // in mTally, whose entries stay where they are
+    };
+    static constexpr int RecentBits = 9;
+    std::array<RecentCode, 1 << RecentBits> mRecent{};
     qint64 mEntries = 0;  // entries booked by AddTally in this import
     // Why ReadKeitoSheets stopped before the end of the workbook, when it was not the end of
     // its sheets; ReadKeitoSheet leaves the cell it could not read in mFailedRow, mFailedColumn.

@@ -258,6 +258,32 @@ private slots:
         QCOMPARE(imp.outcome().oversizedCodes, QStringList{"(9, 3, 8)"});
     }
 
+    // The lines come out in the order of the codes as numbers, negative ones first, whatever
+    // the order of reading; the same code read again adds to its sum.
+    void tallySumsPerCodeInCodeOrder()
+    {
+        TestDataDir d;
+        WorkbookImport imp(d.store(), d.state);
+        imp.ClearTally();
+        const QList<std::array<qint16, 3>> read{{9, 3, 7}, {5, -2, 1}, {-1, 2, 3}, {9, 3, 7}, {5, 2, 1},
+                                                 {5, -2, 1}, {-32768, 32767, 0}, {9, 3, 7}};
+        for (const auto &c : read) {
+            d.state.CurDCODE = c[0];
+            d.state.CurCCODE = c[1];
+            d.state.CurSCODE = c[2];
+            imp.quantity = 1.5;
+            imp.AddTally();
+        }
+        QStringList got;
+        for (const auto &[code, sum] : imp.tally())
+            got << QStringLiteral("%1/%2/%3=%4").arg(code.DCODE).arg(code.CCODE).arg(code.SCODE).arg(sum);
+        QCOMPARE(got, (QStringList{"-32768/32767/0=1.5", "-1/2/3=1.5", "5/-2/1=3", "5/2/1=1.5", "9/3/7=4.5"}));
+        imp.ClearTally();
+        QVERIFY(imp.tally().empty());
+        imp.AddTally();  // what was met before the clear counts from nothing again
+        QCOMPARE(imp.tally().at(ItemCode{9, 3, 7}), 1.5);
+    }
+
     // A reader that cannot be started reads nothing: the breakdown comes out empty.
     void readerThatCannotStartGivesAnEmptyBreakdown()
     {
