@@ -157,15 +157,6 @@ QByteArray ReadWorkbookStream(const QString &path)
     return streamOfFile(path, buffer, why);
 }
 
-QByteArray ReadWorkbookStreamFromBytes(const QByteArray &file)
-{
-    initGsf();
-    GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()),
-                                              file.size(), FALSE));
-    WorkbookFailure why;
-    return streamOf(input.p, why);
-}
-
 std::unique_ptr<Workbook> CreateXlsWorkbook() { return std::make_unique<XlsWorkbook>(); }
 
 bool XlsWorkbook::open(const QString &path)

@@ -36,6 +36,5 @@ private:
 };
 
 // The workbook stream of a compound file, or an empty array when there is none (for the
-// benchmark's baseline and the fuzz target as well).
+// benchmark and the fuzz seeds).
 QByteArray ReadWorkbookStream(const QString &path);
-QByteArray ReadWorkbookStreamFromBytes(const QByteArray &file);
