@@ -92,7 +92,7 @@ QDate readEstimateDate(const QString &dateText)
     static const QHash<QString, int> eras = [&] {
         QHash<QString, int> byName;
         UErrorCode s = U_ZERO_ERROR;
-        icu::DateFormatSymbols symbols(locale, s);
+        icu::DateFormatSymbols symbols(locale, "japanese", s);
         if (U_FAILURE(s)) return byName;
         int32_t count = 0;
         const icu::UnicodeString *names = symbols.getEraNames(count);

@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCheckBox>
 #include <QTreeWidget>
 
 // An estimate made, saved, closed and reopened through the main window's menus and the real
@@ -28,6 +29,7 @@ private slots:
     void initTestCase() { InstallFontSubstitutions(); }
     void newSaveCloseOpenOverwrite();
     void cancelledNewEstimateChangesNothing();
+    void copyFromTheListWithItsPricesMatched();
     void cancelledOutlineRestoresTheHeader();
     void failedSaveKeepsTheEstimateOpenAndUnsaved_data();
     void failedSaveKeepsTheEstimateOpenAndUnsaved();
@@ -560,6 +562,49 @@ void TestEstimatePath::closeWithPreviewOpen()
     p.newEstimate(QStringLiteral("次の客"));
     p.menu("MENU_F4")->trigger();
     QCOMPARE(p.bg.findChildren<frmVyu *>().size(), 1);
+}
+
+// 開く's list copies a saved estimate as a new one and matches its prices to the master after
+// showing what changes; the copy is new to the menus and the source stays as it was.
+void TestEstimatePath::copyFromTheListWithItsPricesMatched()
+{
+    Program p;
+    TestDataDir::exec(p.d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));
+    TestDataDir::exec(p.d.store().PriceMasterDb(),
+                      QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
+                      {yen("350").raw()});
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 1, QStringLiteral("給水設備工事"));
+    p.fillBreakdown(1, {item(1, QStringLiteral("硬質塩ビ管"), "2", "333"), item(2, QStringLiteral("特注品"), "1", "900")});
+    p.menu("MENU_F3")->trigger();
+    const qint32 source = p.d.state.CurMSTID;
+    p.menu("MENU_cl")->trigger();
+    QVERIFY(!p.sheet());
+
+    QStringList shown;
+    OnModal(QStringLiteral("frmSel"), [](QDialog *dlg) {
+        Child<QCheckBox>(dlg, "Chk_Reprice")->setChecked(true);
+        Child<QPushButton>(dlg, "Com_Dup")->click();
+    });
+    OnModal(QStringLiteral("frmReprice"), [&shown](QDialog *dlg) {
+        SnapshotIfAsked(dlg, QStringLiteral("frmReprice"));
+        auto *list = Child<QTreeWidget>(dlg, "ListView1");
+        for (QTreeWidgetItemIterator it(list); *it; ++it) shown << (*it)->text(0) + u'|' + (*it)->text(4) + u'|' + (*it)->text(5);
+        Child<QPushButton>(dlg, "Com_Apply")->click();
+    });
+    p.menu("MENU_F2")->trigger();
+    QVERIFY(p.sheet());
+    QCOMPARE(shown, (QStringList{QStringLiteral("1 給水設備工事||+34"), QStringLiteral("硬質塩ビ管|350|+34"),
+                                 QStringLiteral("単価を合わせられない行（そのまま残ります）||"),
+                                 QStringLiteral("1 給水設備工事：特注品|該当なし|")}));
+    QCOMPARE(p.d.state.LineTable[1].金額, yen("1600"));
+    QCOMPARE(p.sheet()->grid()->item(1, 5)->text(), QStringLiteral("1,600"));
+    QCOMPARE(p.d.state.HeaderRecord.見積番号, QString());
+    QVERIFY(p.menu("MENU_F3")->isEnabled());
+    QVERIFY(!p.menu("MENU_F33")->isEnabled());
+    p.menu("MENU_F3")->trigger();
+    QVERIFY(p.d.state.CurMSTID != source);
+    QCOMPARE(p.count(QStringLiteral("SELECT SUM(金額) FROM 見積内容 WHERE MSTID = %1").arg(source)), int(yen("1566").raw()));
 }
 
 QTEST_MAIN(TestEstimatePath)
