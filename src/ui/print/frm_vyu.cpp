@@ -106,23 +106,26 @@ void frmVyu::rebuildLineEntries()
 void frmVyu::Form_Activate()
 {
     rebuildLineEntries();
-    mState.OutputMode = 2;
+    mPageShown = 0;
+    mState.OutputMode = qint16(OutputMode::Preview);
     mState.CurrentPage = 0;
     mPicture->drawPage([this](DrawTarget &t) { return PreviewEstimatePage(mStore, mState, t, mMessenger); });
 }
 
 void frmVyu::Redraw()
 {
-    if (isVisible()) showPage(mState.CurrentPage);
+    if (isVisible()) showPage(mPageShown);
 }
 
 void frmVyu::showPage(qint16 page)
 {
-    mState.OutputMode = 2;
+    // The program-wide fields say what the preview shows; the drawing is told by its arguments.
+    mPageShown = page;
+    mState.OutputMode = qint16(OutputMode::Preview);
     mState.CurrentPage = page;
     mPicture->drawPage([this, page](DrawTarget &t) {
         return page == 0 ? PreviewEstimatePage(mStore, mState, t, mMessenger)
-                         : PreviewBreakdownPage(mStore, mState, t, mMessenger);
+                         : PreviewBreakdownPage(mStore, mState, t, mMessenger, page);
     });
     Command1();
 }
@@ -158,7 +161,7 @@ std::unique_ptr<PageSink> frmVyu::makePageSink() { return std::make_unique<Print
 void frmVyu::P_21()
 {
     if (!PrinterIsA4Portrait()) return;
-    mState.OutputMode = 1;
+    mState.OutputMode = qint16(OutputMode::Printer);
     const std::unique_ptr<PageSink> sink = makePageSink();
     PrintAllPages(mStore, mState, mMessenger, *sink);
 }
@@ -166,9 +169,9 @@ void frmVyu::P_21()
 void frmVyu::P_22()
 {
     if (!PrinterIsA4Portrait()) return;
-    mState.OutputMode = 1;
+    mState.OutputMode = qint16(OutputMode::Printer);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintCurrentPage(mStore, mState, mMessenger, *sink);
+    PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown);
 }
 
 void frmVyu::P_3()

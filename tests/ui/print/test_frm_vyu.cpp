@@ -80,12 +80,9 @@ QImage expectedPage(TestDataDir &d, qint16 page)
 {
     ScriptedMessenger m;
     PreviewPicture picture;
-    const qint16 saved = d.state.CurrentPage;
-    d.state.CurrentPage = page;
     picture.drawPage([&](DrawTarget &t) {
-        return page == 0 ? PreviewEstimatePage(d.store(), d.state, t, m) : PreviewBreakdownPage(d.store(), d.state, t, m);
+        return page == 0 ? PreviewEstimatePage(d.store(), d.state, t, m) : PreviewBreakdownPage(d.store(), d.state, t, m, page);
     });
-    d.state.CurrentPage = saved;
     return picture.image();
 }
 
