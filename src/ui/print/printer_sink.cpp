@@ -25,6 +25,10 @@ DrawTarget &PrinterSink::beginDocument(const QString &title)
     mPrinter.setPageSize(QPageSize(QPageSize::A4));
     mPrinter.setPageOrientation(QPageLayout::Portrait);
     mPrinter.setResolution(PaperResolution);
+    // The page's millimetres count from the corner of the sheet, as in the PDF: the painter's
+    // origin is the sheet's corner, not the corner of Qt's default margins.
+    mPrinter.setFullPage(true);
+    mPrinter.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     if (!mPainter.begin(&mPrinter))
         throw PrintError(Operation, QStringLiteral("プリンタ「%1」に出力できません。").arg(printerLabel()));
     mTarget.emplace(mPainter);

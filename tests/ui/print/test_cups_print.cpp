@@ -1,7 +1,9 @@
 // Printing through a real CUPS queue whose backend writes every job to a PDF file: 全　　頁 sends
-// one job per page, and every page arrives.
+// one job per page, every page arrives, and it lies on the sheet where the exported PDF has it.
 
 #include "print/frm_vyu.h"
+#include "page_ink.h"
+#include "print/pdf_export.h"
 #include "sample_estimate.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
@@ -42,6 +44,7 @@ class TestCupsPrint : public QObject {
     QTemporaryDir mOut;
     QString mQueue;
     QString mConfig;
+    QStringList mSeen;  // files that earlier cases already looked at
 
     QStringList arrived() const
     {
@@ -109,6 +112,43 @@ private slots:
         }
     }
 
+    // The sheet that comes out of the printer carries every word where the PDF has it: the page's
+    // coordinates are measured from the corner of the sheet, and the printer adds no margin.
+    void printedPageLiesWhereThePdfHasIt()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        w.printer().setPrinterName(mQueue);
+        const int before = arrived().size();
+        w.findChild<QAction *>(QStringLiteral("P_22"))->trigger();
+        QVERIFY2(m.errors.isEmpty() && m.informations.isEmpty(), qPrintable((m.errors + m.informations).join(u'\n')));
+        QVERIFY(waitForFiles(before + 1));
+        QStringList files = arrived();
+        QCOMPARE(files.size(), before + 1);
+        const QString pdf = d.path() + QStringLiteral("/見積書.pdf");
+        WriteEstimatePdf(d.store(), d.state, pdf);
+
+        QString printed;
+        for (const QString &f : files)
+            if (!mSeen.contains(f)) printed = mOut.filePath(f);
+        mSeen = files;
+        const QString keep = qEnvironmentVariable("CORVASSA_PRINT_OUT");
+        if (!keep.isEmpty()) {
+            QFile::copy(printed, keep + QStringLiteral("/cups-estimate.pdf"));
+            QFile::copy(pdf, keep + QStringLiteral("/exported-estimate.pdf"));
+        }
+        const Ink onPaper = inkOf(printed, d.path() + QStringLiteral("/printed"));
+        const Ink inPdf = inkOf(pdf, d.path() + QStringLiteral("/exported"));
+        const QString both = QStringLiteral("printed: ") + describe(onPaper) + QStringLiteral("\nPDF:     ") + describe(inPdf);
+        QVERIFY2(inPdf.box.width() > 150 && inPdf.firstLongRule > 100, qPrintable(both));
+        const double worst = inkDistance(onPaper, inPdf);
+        QVERIFY2(worst < 0.5, qPrintable(both));
+    }
+
     void allPagesArriveOneFileEach()
     {
         TestDataDir d;
@@ -123,10 +163,11 @@ private slots:
         w.findChild<QAction *>(QStringLiteral("P_21"))->trigger();
         QVERIFY2(m.errors.isEmpty() && m.informations.isEmpty(), qPrintable((m.errors + m.informations).join(u'\n')));
         // The estimate page and the breakdowns of lines 1, 2 and 6.
-        QVERIFY2(waitForFiles(4), qPrintable(arrived().join(u' ') + u'\n'
+        QVERIFY2(waitForFiles(mSeen.size() + 4), qPrintable(arrived().join(u' ') + u'\n'
                                              + output(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")})));
+        const int before = mSeen.size();
         const QStringList files = arrived();
-        QCOMPARE(files.size(), 4);
+        QCOMPARE(files.size(), before + 4);
         const QString keep = qEnvironmentVariable("CORVASSA_PRINT_OUT");
         for (const QString &f : files) {
             if (!keep.isEmpty()) QFile::copy(mOut.filePath(f), keep + QStringLiteral("/cups-") + f);
@@ -137,8 +178,9 @@ private slots:
         // 表示中頁 afterwards prints the page still on display, one more file.
         w.findChild<QAction *>(QStringLiteral("Utiwake_2"))->trigger();
         w.findChild<QAction *>(QStringLiteral("P_22"))->trigger();
-        QVERIFY(waitForFiles(5));
-        QCOMPARE(arrived().size(), 5);
+        QVERIFY(waitForFiles(before + 5));
+        QCOMPARE(arrived().size(), before + 5);
+        mSeen = arrived();
     }
 };
 

@@ -1,7 +1,9 @@
 // The preview window: its menus, the entries of the work-kind lines, scrolling, the checks and
 // questions before printing, the printer set-up, PDF output, and its place in the main window.
 
+#include "page_ink.h"
 #include "print/frm_vyu.h"
+#include "print/pdf_export.h"
 #include "print/page_layout.h"
 #include "print/preview_widgets.h"
 #include "print/recording_target.h"
@@ -467,6 +469,30 @@ private slots:
         QCOMPARE(m.errors, QStringList{Err30});
         QCOMPARE(d.state.CurrentPage, qint16(6));
         QCOMPARE(preview->picture()->image(), expectedPage(d, 6));
+    }
+
+    // Qt's printer adds margins of its own unless told not to; the page's millimetres count from
+    // the corner of the sheet, so the printed page must lie where the PDF export has it.
+    void printedPageLiesWhereThePdfHasIt()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        const QString printed = d.path() + QStringLiteral("/printed.pdf");
+        w.printer().setOutputFormat(QPrinter::PdfFormat);
+        w.printer().setOutputFileName(printed);
+        w.findChild<QAction *>(QStringLiteral("P_22"))->trigger();
+        QVERIFY2(m.informations.isEmpty(), qPrintable(m.informations.join(u'\n')));
+        const QString exported = d.path() + QStringLiteral("/exported.pdf");
+        WriteEstimatePdf(d.store(), d.state, exported);
+        const Ink onPaper = inkOf(printed, d.path() + QStringLiteral("/printed"));
+        const Ink inPdf = inkOf(exported, d.path() + QStringLiteral("/exported"));
+        const QString both = QStringLiteral("printed: ") + describe(onPaper) + QStringLiteral("\nPDF:     ") + describe(inPdf);
+        QVERIFY2(inPdf.box.width() > 150 && inPdf.firstLongRule > 100, qPrintable(both));
+        QVERIFY2(inkDistance(onPaper, inPdf) < 0.5, qPrintable(both));
     }
 
     void printerThatCannotPrintIsReported()
