@@ -7,12 +7,14 @@
 #include "shell/messages.h"
 #include "shell/menu_builder.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPageLayout>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QCloseEvent>
 #include <QShowEvent>
 
@@ -191,6 +193,9 @@ bool frmVyu::execPrinterSetup(QPrinter &printer)
     dialog.setWindowTitle(QStringLiteral("プリンタ設定"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // The dialog only chooses the printer and its settings; its button must not promise a print.
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("設定"));
     return dialog.exec() == QDialog::Accepted;
 }
 

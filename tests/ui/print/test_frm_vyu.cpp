@@ -13,6 +13,8 @@
 #include "support/test_data_dir.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDialog>
 #include <QFile>
 #include <QMdiArea>
@@ -311,6 +313,36 @@ private slots:
         action(&w, QStringLiteral("P_21"))->trigger();
         QCOMPARE(m.errors.size(), 1);
         QCOMPARE(w.printed.size(), 4);
+    }
+
+    // プリンタ設定 only sets the printer up: its confirming button says so and prints nothing.
+    void printerSetUpButtonSaysWhatItDoes()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        w.printer().setOutputFormat(QPrinter::PdfFormat);
+        w.printer().setOutputFileName(d.path() + QStringLiteral("/must-not-exist.pdf"));
+        QStringList captions;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            title = dialog->windowTitle();
+            keepImage(dialog->grab().toImage(), QStringLiteral("printer-setup.png"));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->isVisible()) captions << b->text();
+            dialog->reject();
+        });
+        action(&w, QStringLiteral("P_4"))->trigger();
+        QCOMPARE(title, QStringLiteral("プリンタ設定"));
+        QVERIFY2(captions.contains(QStringLiteral("設定")), qPrintable(captions.join(u',')));
+        for (const QString &c : captions) QVERIFY2(!c.contains(QStringLiteral("印刷")) && !c.contains(QStringLiteral("Print")), qPrintable(c));
+        QVERIFY(!QFile::exists(d.path() + QStringLiteral("/must-not-exist.pdf")));
+        QVERIFY(m.questions.isEmpty());
     }
 
     void allPagesThenThePageOnDisplay()
