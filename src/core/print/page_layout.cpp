@@ -1,5 +1,6 @@
 #include "page_layout.h"
 #include "draw_target.h"
+#include "page_plan.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -50,7 +51,9 @@ void ResetTextStyle(DrawTarget &t)
     t.setFontStrikethru(false);
 }
 
-void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &t, OutputMode mode)
+namespace {
+
+void drawEstimateContent(Store &store, const AppState &state, DrawTarget &t, OutputMode mode)
 {
     ResetTextStyle(t);
 
@@ -106,7 +109,7 @@ void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &t, Output
     DrawPageItems(store, state, t, PageTable::Cover, mode);
 }
 
-void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &t, qint16 line, OutputMode mode)
+void drawBreakdownContent(Store &store, const AppState &state, DrawTarget &t, qint16 line, OutputMode mode)
 {
     ResetTextStyle(t);
 
@@ -140,6 +143,23 @@ void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &t, qint1
 
     ResetTextStyle(t);
     DrawPageItems(store, state, t, PageTable::Breakdown, mode);
+}
+
+} // namespace
+
+// Both pages are collected first, so that every text is fitted to its room before it is drawn.
+void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode)
+{
+    PagePlan page;
+    drawEstimateContent(store, state, page, mode);
+    page.drawOn(target);
+}
+
+void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line, OutputMode mode)
+{
+    PagePlan page;
+    drawBreakdownContent(store, state, page, line, mode);
+    page.drawOn(target);
 }
 
 void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable table, OutputMode mode)

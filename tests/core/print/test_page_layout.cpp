@@ -40,7 +40,7 @@ QRectF inkBox(const RecordingTarget::Text &t)
     const QString trimmed = t.text.trimmed();
     const int lead = int(t.text.indexOf(trimmed));
     const double x = t.x + fm.horizontalAdvance(t.text.left(lead)) / pxPerMm;
-    return QRectF(x, t.y, fm.horizontalAdvance(trimmed) / pxPerMm, (fm.ascent() + fm.descent()) / pxPerMm);
+    return QRectF(x, t.y, t.stretch * fm.horizontalAdvance(trimmed) / pxPerMm, (fm.ascent() + fm.descent()) / pxPerMm);
 }
 
 // Every pair of texts apart, no ruled line through a text, everything on the page.
@@ -403,6 +403,43 @@ private slots:
         // The page's first captions come after a reset, whatever the items before them set.
         const RecordingTarget::Font itemFont{QStringLiteral("ＭＳ 明朝"), 10, false, false, false, false};
         QCOMPARE(page.textAt(15.6, 35.6)->font, itemFont);
+    }
+
+    // A text longer than its room keeps its place and is condensed across, down to 60 %, and only
+    // then cut; texts that fit are drawn as they are.
+    void longTextsAreCondensedThenCut_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<double>("minStretch");
+        QTest::addColumn<double>("maxStretch");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << QStringLiteral("山田邸給排水衛生設備工事") << 1.0 << 1.0 << false;
+        QTest::newRow("20 characters: condensed") << QStringLiteral("山田ビル給排水衛生設備改修工事一式第二期") << 0.6 << 0.99 << false;
+        QTest::newRow("40 characters: condensed to 60 % and cut")
+            << QStringLiteral("山田ビル給排水衛生設備改修工事一式第二期山田ビル給排水衛生設備改修工事一式第二期") << 0.6 << 0.6 << true;
+    }
+    void longTextsAreCondensedThenCut()
+    {
+        QFETCH(QString, subject);
+        QFETCH(double, minStretch);
+        QFETCH(double, maxStretch);
+        QFETCH(bool, cut);
+        TestDataDir d;
+        sample::header(d.state);
+        d.state.HeaderRecord.F_Size = 12;
+        d.state.HeaderRecord.件名 = subject;
+        RecordingTarget r;
+        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        const RecordingTarget::Text *t = r.textAt(35.6, 70.2);
+        QVERIFY(t);
+        QVERIFY2(t->stretch >= minStretch - 1e-9 && t->stretch <= maxStretch + 1e-9, qPrintable(QString::number(t->stretch)));
+        QCOMPARE(t->text != subject, cut);
+        QVERIFY(subject.startsWith(t->text));
+        // It ends within its underline and before the company name.
+        QVERIFY2(inkBox(*t).right() <= 106.0 + 0.01, qPrintable(QString::number(inkBox(*t).right())));
+        // What follows is drawn at its natural width again.
+        QCOMPARE(r.textAt(35.6, 76.2)->stretch, 1.0);
+        QCOMPARE(r.calls.contains(QStringLiteral("stretch 1")), minStretch < 1);
     }
 
     void deliveredLayoutFitsTogether_data()
