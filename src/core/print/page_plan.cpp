@@ -6,6 +6,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -14,19 +15,23 @@ constexpr double TextGap = 0.4;  // between two texts on one line; a caption may
 constexpr double Slack = 0.01;
 
 // Advances in millimetres as paper lays them out: unhinted outlines at the paper resolution,
-// the way PainterTarget sets its fonts up.
+// the way PainterTarget sets its fonts up. Kerning is off there, so a text is as wide as its
+// characters; their advances are kept per font, since shaping every text of every page again
+// would cost more than drawing it.
 class Measure {
 public:
-    struct Metrics {
+    struct Face {
         QFontMetricsF metrics;
         double height;  // ascent + descent, millimetres
+        QHash<char16_t, double> advances;
     };
 
-    const Metrics &of(const QString &name, double size, bool bold, bool italic)
+    Face &of(const QString &name, double size, bool bold, bool italic)
     {
+        if (mLast && mLastName == name && mLastSize == size && mLastBold == bold && mLastItalic == italic) return *mLast;
         const QString key = QStringLiteral("%1|%2|%3%4").arg(name).arg(size).arg(int(bold)).arg(int(italic));
-        auto it = mCache.find(key);
-        if (it == mCache.end()) {
+        auto it = mFaces.find(key);
+        if (it == mFaces.end()) {
             QFont f(name.trimmed().isEmpty() ? QStringLiteral("ＭＳ 明朝") : name);
             f.setPointSizeF(size > 0 ? size : 1);
             f.setBold(bold);
@@ -34,12 +39,32 @@ public:
             f.setHintingPreference(QFont::PreferNoHinting);
             f.setKerning(false);
             QFontMetricsF m(f, &device());
-            const double height = (m.ascent() + m.descent()) / pxPerMm();
-            it = mCache.insert(key, Metrics{m, height});
+            it = mFaces.emplace(key, Face{m, (m.ascent() + m.descent()) / pxPerMm(), {}}).first;
         }
-        return *it;
+        mLast = &it->second;
+        mLastName = name;
+        mLastSize = size;
+        mLastBold = bold;
+        mLastItalic = italic;
+        return *mLast;
     }
-    double width(const Metrics &m, const QString &text) const { return m.metrics.horizontalAdvance(text) / pxPerMm(); }
+
+    static double width(Face &face, QStringView text)
+    {
+        double px = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size()) {
+                px += face.metrics.horizontalAdvance(text.mid(i, 2).toString());
+                ++i;
+                continue;
+            }
+            auto it = face.advances.constFind(c.unicode());
+            if (it == face.advances.constEnd()) it = face.advances.insert(c.unicode(), face.metrics.horizontalAdvance(c));
+            px += *it;
+        }
+        return px / pxPerMm();
+    }
 
 private:
     static double pxPerMm() { return PaperResolution / 25.4; }
@@ -54,7 +79,11 @@ private:
         return image;
     }
 
-    QHash<QString, Metrics> mCache;
+    std::map<QString, Face> mFaces;  // a map keeps its values in place as it grows: mLast stays valid
+    Face *mLast = nullptr;
+    QString mLastName;
+    double mLastSize = 0;
+    bool mLastBold = false, mLastItalic = false;
 };
 
 bool near(double a, double b) { return std::abs(a - b) < Slack; }
@@ -151,13 +180,14 @@ void PagePlan::fit()
     static Measure measure;
     for (Text &t : mTexts) {
         t.shown = t.text;
-        const auto &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);
+        Measure::Face &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);
         qsizetype first = 0;
         while (first < t.text.size() && t.text.at(first).isSpace()) ++first;
         qsizetype end = t.text.size();
         while (end > first && t.text.at(end - 1).isSpace()) --end;
-        t.inkLeft = t.x + measure.width(m, t.text.left(first));
-        t.inkWidth = end > first ? measure.width(m, t.text.mid(first, end - first)) : 0;
+        const QStringView text(t.text);
+        t.inkLeft = t.x + Measure::width(m, text.left(first));
+        t.inkWidth = end > first ? Measure::width(m, text.mid(first, end - first)) : 0;
         t.top = t.y;
         t.bottom = t.y + m.height;
     }
@@ -165,13 +195,13 @@ void PagePlan::fit()
         if (t.inkWidth <= 0) continue;
         const double room = limitOf(t) - t.inkLeft;
         if (t.inkWidth <= room + Slack) continue;
-        const auto &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);
+        Measure::Face &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);
         QString ink = t.text.trimmed();
         if (t.inkWidth * MinStretch <= room) {
             t.stretch = room / t.inkWidth;
         } else {
             t.stretch = MinStretch;
-            while (!ink.isEmpty() && measure.width(m, ink) * MinStretch > room) {
+            while (!ink.isEmpty() && Measure::width(m, ink) * MinStretch > room) {
                 ink.chop(ink.size() >= 2 && ink.at(ink.size() - 1).isLowSurrogate() ? 2 : 1);
                 while (!ink.isEmpty() && ink.back().isSpace()) ink.chop(1);
             }
