@@ -1,5 +1,6 @@
 #include "frm_shogen.h"
 #include "shell/design_units.h"
+#include "shell/half_width_box.h"
 
 #include "print/company_settings_check.h"
 #include "shell/app_state.h"
@@ -138,7 +139,11 @@ frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidge
         auto *edit = new QLineEdit;
         edit->setObjectName(QStringLiteral("Text1_%1").arg(i));
         edit->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 11));
-        if (i >= 8) edit->setFixedWidth(px(i == 8 ? 825 : 795));
+        if (i >= 8) {
+            edit->setFixedWidth(px(i == 8 ? 825 : 795));
+            // The tax rate and the line width are numbers: typed half-width, full-width read so.
+            MakeHalfWidthBox(edit);
+        }
         edit->setMinimumHeight(px(i == 2 ? 450 : 345));
         edit->installEventFilter(this);
         mText1[i] = edit;

@@ -68,6 +68,7 @@ private slots:
         for (int i = 0; i < 8; ++i) QCOMPARE(s.box(i)->text(), s.d.state.PrintSettings[i].文字);
         QCOMPARE(s.box(8)->text(), QStringLiteral("10"));
         QCOMPARE(s.box(9)->text(), QStringLiteral("3"));
+        for (int i : {8, 9}) QVERIFY(!s.box(i)->testAttribute(Qt::WA_InputMethodEnabled));
         QCOMPARE(s.box(2)->font().family(), QStringLiteral("ＭＳ 明朝"));
         QCOMPARE(s.box(2)->font().pointSize(), 16);
         QVERIFY(s.box(2)->font().bold());
@@ -101,6 +102,7 @@ private slots:
         QTest::newRow("tax 9.5 to even 10, width 2.5 to 2") << "社" << "9.5" << "2.5" << 0 << 10 << 2;
         QTest::newRow("grouped and blanks") << "社" << " 1,000 " << "3" << 0 << 1000 << 3;
         QTest::newRow("negative tax accepted") << "社" << "-5" << "3" << 0 << -5 << 3;
+        QTest::newRow("full-width numbers read as half-width") << "社" << QStringLiteral("１０") << QStringLiteral("３") << 0 << 10 << 3;
     }
     void check()
     {
