@@ -80,7 +80,7 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
                                   {QStringLiteral("行"), QStringLiteral("区分"), QStringLiteral("コード"),
                                    QStringLiteral("名称"), QStringLiteral("種別"), QStringLiteral("形状寸法"),
                                    QStringLiteral("数量書式"), QStringLiteral("単価")},
-                                  {56, 70, 130, 210, 190, 120, 70, 90}, newRight);
+                                  {56, 70, 130, 180, 170, 110, 70, 90}, newRight);
     for (const ClassChange &c : plan.newMajors)
         addRow(added, {lineText(c.line), QStringLiteral("大分類"), codeText(c.dcode, 0, 0, c.codeAllocated), c.name}, newRight);
     for (const ClassChange &c : plan.newMiddles)

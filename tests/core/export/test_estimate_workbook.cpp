@@ -153,6 +153,9 @@ private slots:
             const QString book = work.filePath(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".xlsx"));
             WriteEstimateWorkbook(d.store(), d.state, book);
             books << book;
+            // For looking at it: CORVASSA_SNAPSHOT_DIR keeps a copy.
+            const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
+            if (!keep.isEmpty()) QFile::copy(book, keep + u'/' + QFileInfo(book).fileName());
         }
         // A workbook whose stored result is wrong on purpose shows that the recalculating
         // conversion does compute the formulas, and the other one reads what is stored.
