@@ -103,14 +103,14 @@ BENCHMARK(BM_PriceListReadAndCompare)->Unit(benchmark::kMillisecond);
 void BM_PriceListApply(benchmark::State &state)
 {
     PriceMaster &m = priceMaster();
-    bool up = true;
+    static bool raisedNow = false;  // the master is shared by repetitions
     for (auto _ : state) {
         state.PauseTiming();
-        const PriceImportPlan plan = PlanPriceImport(*m.store, up ? m.raised : m.unchanged);
+        const PriceImportPlan plan = PlanPriceImport(*m.store, raisedNow ? m.unchanged : m.raised);
         if (plan.changedItems.size() != 5000) throw std::runtime_error("not 5,000 changes");
         state.ResumeTiming();
         ApplyPriceImport(*m.store, plan);
-        up = !up;
+        raisedNow = !raisedNow;
     }
 }
 BENCHMARK(BM_PriceListApply)->Unit(benchmark::kMillisecond);
