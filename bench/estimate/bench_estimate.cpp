@@ -92,15 +92,32 @@ Fixture &fixture()
     return f;
 }
 
-// "開く": the list of every saved estimate filled, newest first, and painted.
+// "開く": the list of every saved estimate filled, newest first, and painted. Its search texts are
+// made meanwhile on another thread; waiting for them is left out here (see BM_ListFirstSearch).
 void BM_ListShown(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        auto list = std::make_unique<frmSel>(*f.session);
+        list->show();
+        list->list()->viewport()->repaint();
+        if (list->list()->topLevelItemCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The list opened and the first character typed at once: the search texts of every estimate
+// (line names read on their own connection, everything folded) are waited for.
+void BM_ListFirstSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
         frmSel list(*f.session);
         list.show();
+        list.findChild<QLineEdit *>(QStringLiteral("Txt_Find"))->setText(QStringLiteral("み"));
         list.list()->viewport()->repaint();
-        if (list.list()->topLevelItemCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
     }
 }
 
@@ -174,6 +191,7 @@ void BM_Overwrite(benchmark::State &state)
 }
 
 BENCHMARK(BM_ListShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFirstSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFilterKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyWithRepricing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenEstimate)->Unit(benchmark::kMillisecond);

@@ -62,6 +62,10 @@ bool EstimateSession::open(qint32 mstid)
     mState.IsOpenedEstimate = 1;
     mStored = true;
     emit opened();
+    // Lines the sheet has no row for stay stored; the user is told they are there.
+    std::vector<StrayEstimateLine> stray;
+    if (Attempt(mMessenger, [&] { stray = StrayEstimateLines(mStore, mstid); }) && !stray.empty())
+        mMessenger.information(QStringLiteral("Corvassa"), StrayEstimateLinesText(stray));
     return true;
 }
 

@@ -3,16 +3,19 @@
 #include "database.h"
 #include "transaction.h"
 
-#include <QHash>
+#include <QAtomicInt>
+#include <QSqlError>
 
 std::vector<EstimateListEntry> ListEstimateEntries(Store &store)
 {
     const QString operation = QStringLiteral("見積一覧の読み込み");
-    // One read transaction: the headers and the sums of their lines are of the same moment.
-    Transaction read(store.EstimateDb(), operation);
-    QSqlQuery q = read.exec(QStringLiteral("SELECT MSTID, 見積番号, 日付, 現場名称, 設置者名, 件名 FROM マスタ ORDER BY MSTID DESC"));
+    // The sums are taken along the lines' key, one row per estimate, in the same read as the
+    // headers.
+    QSqlQuery q = Select(store.EstimateDb(), operation,
+                         QStringLiteral("SELECT m.MSTID, m.見積番号, m.日付, m.現場名称, m.設置者名, m.件名, "
+                                        "(SELECT SUM(l.金額) FROM 見積内容 l WHERE l.MSTID = m.MSTID) "
+                                        "FROM マスタ m ORDER BY m.MSTID DESC"));
     std::vector<EstimateListEntry> list;
-    QHash<qint32, size_t> place;
     while (q.next()) {
         EstimateListEntry e;
         e.header.MSTID = q.value(0).toInt();
@@ -21,21 +24,36 @@ std::vector<EstimateListEntry> ListEstimateEntries(Store &store)
         e.header.現場名称 = q.value(3).toString();
         e.header.設置者名 = q.value(4).toString();
         e.header.件名 = q.value(5).toString();
-        place.insert(e.header.MSTID, list.size());
+        e.amount = Currency::fromRaw(q.value(6).toLongLong());
         list.push_back(std::move(e));
     }
-    q.finish();
-    // Summed by the engine along the key's order: one row per estimate comes back.
-    QSqlQuery lines = read.exec(QStringLiteral("SELECT MSTID, SUM(金額), GROUP_CONCAT(名称, char(10)) FROM 見積内容 "
-                                               "GROUP BY MSTID"));
-    while (lines.next()) {
-        const auto at = place.constFind(lines.value(0).toInt());
-        if (at == place.constEnd()) continue;
-        EstimateListEntry &e = list[*at];
-        e.amount = Currency::fromRaw(lines.value(1).toLongLong());
-        e.lineNames = lines.value(2).toString();
-    }
-    lines.finish();
-    read.commit();
     return list;
+}
+
+QHash<qint32, QString> ReadLineNamesOfAll(const QString &estimateFile)
+{
+    const QString operation = QStringLiteral("見積一覧の読み込み");
+    static QAtomicInt serial;
+    const QString name = QStringLiteral("corvassa-line-names-%1").arg(serial.fetchAndAddRelaxed(1));
+    QHash<qint32, QString> names;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(estimateFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT MSTID, GROUP_CONCAT(名称, char(10)) FROM 見積内容 GROUP BY MSTID"))) {
+                failure = q.lastError().text();
+            } else {
+                while (q.next()) names.insert(q.value(0).toInt(), q.value(1).toString());
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty()) throw StoreError(operation, failure);
+    return names;
 }

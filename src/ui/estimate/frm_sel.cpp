@@ -7,6 +7,7 @@
 
 #include "estimate/estimate_search.h"
 #include "shell/text_rules.h"
+#include "store/database.h"
 #include "store/estimate_list.h"
 
 #include <QCheckBox>
@@ -20,27 +21,57 @@
 #include <limits>
 
 namespace {
-// Where the entry's id, date, site and search text are kept.
-constexpr int IdRole = Qt::UserRole;
-constexpr int DateRole = Qt::UserRole + 1;
-constexpr int SiteRole = Qt::UserRole + 2;
-constexpr int KeyRole = Qt::UserRole + 3;
-constexpr int SortRole = Qt::UserRole + 4;
+// Where the entry's site is kept for the deletion question.
+constexpr int SiteRole = Qt::UserRole;
 
 enum Column { No, Number, Date, Site, Customer, Subject, Amount, ColumnCount };
 
-// Numbers sort as numbers, dates in time across eras, amounts by value; texts as texts.
+// One saved estimate. Numbers sort as numbers, dates in time across eras, amounts by value;
+// texts as texts.
 class EntryItem : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
+    qint64 id = 0, day = 0, amount = 0;
+    QDate date;
+    QString key;  // folded search text; empty until the keys are taken
     bool operator<(const QTreeWidgetItem &other) const override
     {
-        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (c == No || c == Date || c == Amount)
-            return data(c, SortRole).toLongLong() < other.data(c, SortRole).toLongLong();
-        return text(c) < other.text(c);
+        const auto &o = static_cast<const EntryItem &>(other);
+        switch (treeWidget() ? treeWidget()->sortColumn() : 0) {
+        case No: return id < o.id;
+        case Date: return day < o.day;
+        case Amount: return amount < o.amount;
+        default: return text(treeWidget()->sortColumn()) < o.text(treeWidget()->sortColumn());
+        }
     }
 };
+
+EntryItem *entryAt(QTreeWidget *list, int i) { return static_cast<EntryItem *>(list->topLevelItem(i)); }
+
+struct KeySource {
+    qint32 id;
+    QString number, customer, subject, site;
+};
+
+// The search text of each estimate: its number, customer, subject, site and line names, folded.
+// Runs on its own thread with its own folding and connection.
+QHash<qint32, QString> makeSearchKeys(const QString &estimateFile, const std::vector<KeySource> &sources)
+{
+    const QHash<qint32, QString> lineNames = ReadLineNamesOfAll(estimateFile);
+    SearchFolding folding;
+    QHash<qint32, QString> keys;
+    keys.reserve(qsizetype(sources.size()));
+    const QChar separator(u'\n');
+    for (const KeySource &s : sources) {
+        QString key = folding.fold(s.number) + separator + folding.fold(s.customer) + separator
+                      + folding.fold(s.subject) + separator + folding.fold(s.site);
+        // Line names recur across estimates: folded one by one they are mostly found done.
+        for (const QString &name : lineNames.value(s.id).split(separator, Qt::SkipEmptyParts))
+            key += separator + folding.fold(name);
+        keys.insert(s.id, key);
+    }
+    return keys;
+}
 }
 
 frmSel::frmSel(EstimateSession &session, QWidget *parent)
@@ -146,6 +177,7 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     mList->setFocus();
 }
 
+// A search-text thread still running is waited for, so nothing outlives the dialog.
 frmSel::~frmSel() = default;
 
 void frmSel::fillList()
@@ -155,29 +187,43 @@ void frmSel::fillList()
     if (!Attempt(mMessenger, [&] { entries = ListEstimateEntries(mSession.store()); })) return;
     QList<QTreeWidgetItem *> items;
     items.reserve(qsizetype(entries.size()));
-    const QChar separator(u'\n');
+    std::vector<KeySource> sources;
+    sources.reserve(entries.size());
     for (const EstimateListEntry &e : entries) {
         const EstimateHeader &h = e.header;
         auto *item = new EntryItem(QStringList{QString::number(h.MSTID), h.見積番号, h.日付, h.現場名称, h.設置者名,
                                                h.件名, FormatAmount(e.amount, AmountPattern::Zero)});
-        item->setData(No, IdRole, h.MSTID);
-        item->setData(No, SortRole, qint64(h.MSTID));
-        const QDate date = EstimateDate(h.日付);
-        item->setData(No, DateRole, date);
-        item->setData(Date, SortRole, date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min());
-        item->setData(Amount, SortRole, e.amount.raw());
+        item->id = h.MSTID;
+        item->date = EstimateDate(h.日付);
+        item->day = item->date.isValid() ? item->date.toJulianDay() : std::numeric_limits<qint64>::min();
+        item->amount = e.amount.raw();
         item->setData(No, SiteRole, h.現場名称);
         item->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
-        item->setData(No, KeyRole, mFolding->fold(h.見積番号) + separator + mFolding->fold(h.設置者名) + separator
-                                       + mFolding->fold(h.件名) + separator + mFolding->fold(h.現場名称) + separator
-                                       + mFolding->fold(e.lineNames));
         for (int c : {int(Site), int(Customer), int(Subject)}) item->setToolTip(c, item->text(c));  // cut in its column
         items << item;
+        sources.push_back({h.MSTID, h.見積番号, h.設置者名, h.件名, h.現場名称});
     }
+    // Rows come newest first; sorting is switched on once they are in.
+    mList->header()->setSortIndicator(No, Qt::DescendingOrder);
     mList->addTopLevelItems(items);
     mList->setSortingEnabled(true);
-    mList->sortByColumn(No, Qt::DescendingOrder);
+    mPendingKeys = std::async(std::launch::async, makeSearchKeys, mSession.store().paths().estimate, std::move(sources));
     applyFilter();
+}
+
+bool frmSel::takeSearchKeys()
+{
+    if (!mPendingKeys.valid()) return !mKeysFailed;
+    QHash<qint32, QString> keys;
+    if (!Attempt(mMessenger, [&] { keys = mPendingKeys.get(); })) {
+        mKeysFailed = true;
+        return false;
+    }
+    for (int i = 0; i < mList->topLevelItemCount(); ++i) {
+        EntryItem *item = entryAt(mList, i);
+        item->key = keys.value(qint32(item->id));
+    }
+    return true;
 }
 
 int frmSel::shownCount() const
@@ -191,17 +237,15 @@ int frmSel::shownCount() const
 void frmSel::applyFilter()
 {
     const QStringList words = mFolding->queryWords(mFind->text());
+    const bool searching = !words.isEmpty() && takeSearchKeys();
     const bool period = mPeriod->isChecked();
     const QDate from = mFrom->date(), to = mTo->date();
     int shown = 0;
     QTreeWidgetItem *firstShown = nullptr;
     for (int i = 0; i < mList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = mList->topLevelItem(i);
-        bool show = MatchesAllWords(item->data(No, KeyRole).toString(), words);
-        if (show && period) {
-            const QDate date = item->data(No, DateRole).toDate();
-            show = date.isValid() && date >= from && date <= to;
-        }
+        EntryItem *item = entryAt(mList, i);
+        bool show = !searching || MatchesAllWords(item->key, words);
+        if (show && period) show = item->date.isValid() && item->date >= from && item->date <= to;
         if (item->isHidden() == show) item->setHidden(!show);
         if (show) {
             ++shown;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,9 @@ public slots:
 private:
     void fillList();
     void applyFilter();
+    // The search texts of every entry: made on another thread while the list is shown, taken
+    // here when the first search needs them.
+    bool takeSearchKeys();
     bool takeSelected();
     void choose();
     void copySelected();
@@ -48,6 +53,8 @@ private:
     AppState &mState;
     Messenger &mMessenger;
     std::unique_ptr<SearchFolding> mFolding;
+    std::future<QHash<qint32, QString>> mPendingKeys;
+    bool mKeysFailed = false;
     QLineEdit *mFind;
     QCheckBox *mPeriod;
     QDateEdit *mFrom, *mTo;

@@ -1,5 +1,6 @@
 #include "frm_sub3.h"
 #include "shell/design_units.h"
+#include "shell/half_width_box.h"
 #include "shell/menu_builder.h"
 
 #include "class_grid.h"
@@ -203,8 +204,11 @@ void frmSub3::buildFrames(QWidget *content)
     }
     // The price takes direct half-width input only.
     mInSho[4]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mInSho[4]->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // The price takes half-width input: full-width digits that arrive anyway are read as such,
+    // so the eight-byte limit is eight characters.
     mInSho[4]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
+    MakeHalfWidthBox(mInSho[4]);
+    mInSho[4]->setMaxLength(8);
     notes(mFrameSho, FSHO1, FSHO2);
     connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Toroku"), QStringLiteral("登録"), 7140),
             &QPushButton::clicked, this, &frmSub3::Cmd_Sho_Toroku);

@@ -31,18 +31,14 @@ void CorvassaApplication::setUpFontsAndTranslations()
 
 bool CorvassaApplication::acquireInstanceLock()
 {
-    QDir().mkpath(mDataDir);
-    mLock = std::make_unique<QLockFile>(QDir(mDataDir).filePath(QStringLiteral("corvassa.lock")));
-    // Only a live process holds the lock; one left by a crash is taken over.
-    mLock->setStaleLockTime(0);
-    return mLock->tryLock(0);
+    mLock = std::make_unique<InstanceLock>(mDataDir);
+    return mLock->acquire() == InstanceLock::Outcome::Acquired;
 }
 
 int CorvassaApplication::Main()
 {
     if (!acquireInstanceLock()) {
-        mMessenger.information(QStringLiteral("Corvassa"),
-                               QStringLiteral("すでに請求書作成は実行されています\nプログラムを終了します"));
+        mMessenger.information(QStringLiteral("Corvassa"), lockMessage());
         return 1;
     }
     {

@@ -19,6 +19,7 @@ private slots:
     void cancelledOutlinePutsTheHeaderBack();
     void breakdownWhoseLineWouldBreakTheTotalsIsRefused();
     void breakdownThatCannotBeStoredStaysOpen();
+    void linesWithoutARowAreKeptAndNamedAtOpening();
 };
 
 namespace {
@@ -249,6 +250,27 @@ void TestEstimateSession::breakdownThatCannotBeStoredStaysOpen()
     TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER full_disk"));
     QVERIFY(s.close());
     QCOMPARE(m.questions, QStringList{QuestionText(1)});
+}
+
+void TestEstimateSession::linesWithoutARowAreKeptAndNamedAtOpening()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = d.session(m);
+    s.prepareNew();
+    QVERIFY(s.startNew());
+    typeLine(s, 1, 2, QStringLiteral("諸経費"), "1000");
+    QVERIFY(s.save());
+    const qint32 id = d.state.CurMSTID;
+    QVERIFY(s.close());
+    TestDataDir::exec(d.store().EstimateDb(),
+                      QStringLiteral("INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 金額) VALUES (?, 30, 2, '古い行', 0)"), {id});
+    QVERIFY(s.open(id));
+    QCOMPARE(m.informations.size(), 1);
+    QVERIFY(m.informations[0].contains(QStringLiteral("古い行")));
+    typeLine(s, 2, 3, QStringLiteral("※ 追記"), "0");
+    QVERIFY(s.overwrite());
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE MSTID = ?"), {id}), 3);
 }
 
 QTEST_MAIN(TestEstimateSession)

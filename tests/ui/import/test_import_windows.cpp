@@ -327,6 +327,11 @@ private slots:
             << 1 << QStringList{}
             << QStringList{"縦断面図からの取込|次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n"
                            "(5, 2, 1)、(9, 99, 99)"};
+        QTest::newRow("unreadable workbooks are named")
+            << csv << QList<int>{6} << "mark 12,13,14" << "import" << QStringList{"品5-2-1 1 25000", "品9-3-7 2 3000"}
+            << 1 << QStringList{}
+            << QStringList{"縦断面図からの取込|次の物件のブックを読み込めませんでした。\n"
+                           "13 南側排水：ファイル「13.xls」がありません\n14 東側：「14.xls」は壊れています"};
     }
     void importCommand()
     {
@@ -352,6 +357,10 @@ private slots:
         if (QTest::currentDataTag() == QByteArrayLiteral("two properties imported")) {
             QFile::remove(d.store().paths().dir + QStringLiteral("13.xls"));
             copyWorkbook(d, QStringLiteral("second"), 13);
+        }
+        if (QTest::currentDataTag() == QByteArrayLiteral("unreadable workbooks are named")) {
+            QFile::remove(d.store().paths().dir + QStringLiteral("13.xls"));
+            QFile::resize(d.store().paths().dir + QStringLiteral("14.xls"), 1024);
         }
         d.state.BreakdownTable[1].行番号 = 1;
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力");

@@ -608,6 +608,7 @@ private slots:
         QTest::newRow("unit: half-width katakana count one") << "IN_Sho_3" << QStringLiteral("ｹｰｽｽｽ") << QStringLiteral("ｹｰｽｽ");
         QTest::newRow("shape: 15 bytes, a half-width still fits") << "IN_Sho_2" << QStringLiteral("ab１２３４５６７c") << QStringLiteral("ab１２３４５６c");
         QTest::newRow("price: 8 bytes") << "IN_Sho_4" << "1234567890" << "12345678";
+        QTest::newRow("price: full-width digits read as half-width") << "IN_Sho_4" << QStringLiteral("１２３４．５６７８９") << "1234.567";
         QTest::newRow("small name: 24 bytes") << "IN_Sho_0" << QStringLiteral("一二三四五六七八九十一二三") << QStringLiteral("一二三四五六七八九十一二");
         QTest::newRow("item name: 24 bytes") << "IN_Sho_1" << QString(30, u'x') << QString(24, u'x');
         QTest::newRow("large name: 24 bytes") << "IN_Dai" << QStringLiteral("あいうえおかきくけこさしす") << QStringLiteral("あいうえおかきくけこさし");
