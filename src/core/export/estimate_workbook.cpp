@@ -44,6 +44,7 @@ struct Style {
     uint8_t underline = 0;
     const char *number = nullptr;
     uint8_t align = LXW_ALIGN_NONE;
+    uint8_t indent = 0;
     uint8_t left = None, right = None, top = None, bottom = None;
 };
 
@@ -75,10 +76,10 @@ public:
 
     lxw_format *format(const Style &s)
     {
-        const QString key = QStringLiteral("%1|%2|%3%4%5|%6|%7|%8%9%10%11")
+        const QString key = QStringLiteral("%1|%2|%3%4%5|%6|%7|%8%9%10%11|%12")
                                 .arg(s.font).arg(s.size).arg(s.bold).arg(s.italic).arg(s.underline)
                                 .arg(QLatin1String(s.number ? s.number : "")).arg(s.align)
-                                .arg(s.left).arg(s.right).arg(s.top).arg(s.bottom);
+                                .arg(s.left).arg(s.right).arg(s.top).arg(s.bottom).arg(s.indent);
         if (lxw_format *f = mFormats.value(key)) return f;
         lxw_format *f = workbook_add_format(mBook);
         format_set_font_name(f, s.font.toUtf8().constData());
@@ -88,6 +89,7 @@ public:
         if (s.underline) format_set_underline(f, s.underline);
         if (s.number) format_set_num_format(f, s.number);
         if (s.align != LXW_ALIGN_NONE) format_set_align(f, s.align);
+        if (s.indent) format_set_indent(f, s.indent);
         format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
         if (s.left) format_set_left(f, s.left);
         if (s.right) format_set_right(f, s.right);
@@ -387,6 +389,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
         Style bigFigure = bigCaption;
         bigFigure.number = YenFigure;
         bigFigure.align = LXW_ALIGN_RIGHT;
+        bigFigure.indent = 1;  // clear of the company particulars beside it
         text(ws, 10, 0, coverText(state, 6), book.format(bigCaption));
         formula(ws, 10, 1, QStringLiteral("=%1").arg(cell(sumRow + 2, 5)), totals.total, book.format(bigFigure));
         Style taxCaption;
