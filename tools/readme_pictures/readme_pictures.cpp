@@ -13,6 +13,7 @@
 #include "estimate_test_helpers.h"
 #include "print/frm_vyu.h"
 #include "shell/application.h"
+#include "shell/frm_about.h"
 #include "shell/frm_bg.h"
 #include "shell/frm_date.h"
 #include "shell/messages.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdio>
 
 namespace {
@@ -109,8 +111,16 @@ struct Sample {
         return breakdown;
     }
 
+    // 内訳編集終了, and the sheet gone before anything else happens.
+    void endBreakdown(frmSub2 *breakdown)
+    {
+        breakdown->MENU_V1();
+        if (!QTest::qWaitFor([this] { return !sheet()->openBreakdownSheet(); }))
+            Fail(QStringLiteral("the breakdown sheet stayed open"));
+    }
+
     // One item picked from the master by its list positions (large, middle, small class) into
-    // breakdown row `row`; `picture` keeps the picker as it stands before its ok.
+    // breakdown row `row`; `picture` keeps the picker showing the small classes with the item chosen.
     void pick(frmSub2 *breakdown, int row, int large, int middle, int small, const QString &quantity,
               const QString &picture = QString(), const QString &dir = QString())
     {
@@ -119,11 +129,14 @@ struct Sample {
             auto *picker = static_cast<frmBunrui *>(dlg);
             picker->ChooseEntry(large);
             picker->ChooseEntry(middle);
+            if (!picture.isEmpty()) {
+                picker->list()->setCurrentItem(picker->list()->topLevelItem(small - 1));
+                Save(dlg, dir, picture);
+            }
             picker->ChooseEntry(small);
             auto *box = Child<QLineEdit>(dlg, "Suu_0");
             box->setFocus();
             QTest::keyClicks(box, quantity);
-            if (!picture.isEmpty()) Save(dlg, dir, picture);
             QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
             picked = true;
         });
@@ -142,6 +155,7 @@ int main(int argc, char *argv[])
     if (argc != 2) Fail(QStringLiteral("usage: corvassa_readme_pictures OUTPUT_DIR"));
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (!QDir().mkpath(out)) Fail(QStringLiteral("cannot make ") + out);
+    QApplication::setWindowIcon(ProgramIcon());
     CorvassaApplication::setUpFontsAndTranslations();
 
     QTemporaryDir dataDir;
@@ -162,7 +176,7 @@ int main(int argc, char *argv[])
     s.setLine(1, 1, QStringLiteral("給水設備工事"));
     s.setLine(2, 1, QStringLiteral("排水設備工事"));
     s.setLine(3, 2, QStringLiteral("諸経費"), QStringLiteral("25000"));
-    s.setLine(5, 3, QStringLiteral("※ 既設配管の撤去処分は別途とさせていただきます"));
+    s.setLine(5, 3, QStringLiteral("※ 既設配管の撤去処分は別途"));
 
     // 給水管・継手 → 水道用ポリエチレン管 → φ20, and a few more from the delivered master.
     frmSub2 *water = s.openBreakdown(1);
@@ -170,7 +184,7 @@ int main(int argc, char *argv[])
     s.pick(water, 2, 2, 1, 1, QStringLiteral("1"));
     s.pick(water, 3, 2, 2, 1, QStringLiteral("1"));
     s.pick(water, 4, 2, 4, 1, QStringLiteral("1"));
-    water->MENU_V1();
+    s.endBreakdown(water);
 
     frmSub2 *drain = s.openBreakdown(2);
     s.pick(drain, 1, 3, 3, 4, QStringLiteral("6"));
@@ -179,7 +193,7 @@ int main(int argc, char *argv[])
     s.pick(drain, 4, 3, 1, 1, QStringLiteral("8"));
     s.pick(drain, 5, 3, 4, 1, QStringLiteral("1"));
     Save(&bg, out, QStringLiteral("breakdown-sheet"));
-    drain->MENU_V1();
+    s.endBreakdown(drain);
     Save(&bg, out, QStringLiteral("estimate-sheet"));
 
     bg.MENU_F3();
