@@ -14,6 +14,13 @@ set(CORVASSA_MAINTAINER "Corvassa developers <maintainers@corvassa.example>"
     CACHE STRING "Maintainer field of the Debian package")
 
 install(TARGETS corvassa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped program also loses the compilers' notes, as Debian's own packages do.
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND objcopy --remove-section=.comment "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/corvassa"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+]])
 
 install(FILES ${CORVASSA_PACKAGING_DIR}/${CORVASSA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -40,7 +47,7 @@ add_custom_target(corvassa_packaging_files ALL DEPENDS
 install(FILES ${CORVASSA_PACKAGING_OUT}/corvassa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CORVASSA_PACKAGING_OUT}/ja/corvassa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 install(FILES ${CORVASSA_PACKAGING_OUT}/changelog.gz ${CORVASSA_PACKAGING_DIR}/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvassa)
 
 # The Debian package. Library dependencies come from the binary (dpkg-shlibdeps); what the
 # program loads at run time by name cannot be found there and is listed: the SQLite driver
@@ -51,11 +58,12 @@ set(CPACK_PACKAGE_VENDOR "Corvassa developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "estimates for plumbing and drainage work")
 set(CPACK_PACKAGE_DESCRIPTION
-"Corvassa writes estimates (mitsumorisho) and their breakdowns (uchiwakesho) for
-residential water-supply, drainage and sanitary construction work, in Japanese.
-Items are priced from a three-level unit-price master; estimates are kept in a
-local SQLite database, previewed, printed on A4 and exported as PDF, and drainage
-breakdowns can be filled from the workbooks a section-drawing program writes.")
+"Corvassa writes estimates (mitsumorisho) and their breakdowns (uchiwakesho)
+for residential water-supply, drainage and sanitary construction work, in
+Japanese. Items are priced from a three-level unit-price master; estimates are
+kept in a local SQLite database, previewed, printed on A4 and exported as PDF,
+and drainage breakdowns can be filled from the workbooks that a section-drawing
+program writes.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
