@@ -111,6 +111,12 @@ CommandLine Parse(const QStringList &arguments)
             result.action = CommandLine::Wrong;
             result.problem = ja ? QStringLiteral("--data-dir にはフォルダを指定してください")
                                 : QStringLiteral("--data-dir needs a folder");
+        } else if (!QDir().mkpath(result.dataDir)) {
+            // Said here, since later the lock on it would fail as if another copy were running.
+            result.action = CommandLine::Wrong;
+            result.problem = (ja ? QStringLiteral("データフォルダを作れません: ")
+                                 : QStringLiteral("cannot make the data directory: ")) +
+                             result.dataDir;
         }
     }
     return result;

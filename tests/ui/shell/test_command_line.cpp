@@ -22,6 +22,7 @@ private slots:
     void wrongCommandLineIsRefused_data();
     void wrongCommandLineIsRefused();
     void dataDirOptionWinsOverTheEnvironment();
+    void dataDirThatCannotBeMadeIsRefused();
     void oneVersionEverywhere();
 };
 
@@ -135,6 +136,19 @@ void TestCommandLine::dataDirOptionWinsOverTheEnvironment()
     p.kill();
     p.waitForFinished();
     QCOMPARE(QDir(fromEnvironment.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+// Without this the program would start and then claim that another copy holds the folder.
+void TestCommandLine::dataDirThatCannotBeMadeIsRefused()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("a file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString below = file.fileName() + QStringLiteral("/data");
+    const Run r = RunProgram({QStringLiteral("--data-dir"), below});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err.section(u'\n', 0, 0), QStringLiteral("corvassa: cannot make the data directory: ") + below);
 }
 
 // The version dialog, the splash and --version all show the one number the build sets.
