@@ -29,6 +29,17 @@ void readCells(const Workbook &wb)
             (void)CellIsZeroOrEmpty(v);
         }
 }
+
+// A sheet picked: its cells read; not picked: the reason is one of a sheet's.
+void pick(Workbook &wb, const char *name)
+{
+    if (wb.selectSheet(QString::fromUtf8(name))) {
+        if (wb.failure() != WorkbookFailure::None) abort();
+        readCells(wb);
+    } else if (wb.failure() != WorkbookFailure::SheetMissing && wb.failure() != WorkbookFailure::SheetDamaged) {
+        abort();
+    }
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -37,12 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QByteArray oleMagic = QByteArray::fromHex("D0CF11E0A1B11AE1");
     if (bytes.startsWith(oleMagic)) {
         XlsWorkbook wb;
-        if (!wb.openBytes(bytes)) return 0;
-        for (const char *s : Sheets)
-            if (wb.selectSheet(QString::fromUtf8(s))) readCells(wb);
+        // A file that does not open says why, and it is a reason of the file.
+        if (!wb.openBytes(bytes)) {
+            const WorkbookFailure why = wb.failure();
+            if (why != WorkbookFailure::NotAWorkbook && why != WorkbookFailure::Damaged) abort();
+            return 0;
+        }
+        if (wb.failure() != WorkbookFailure::None) abort();
+        for (const char *s : Sheets) pick(wb, s);
         wb.setWindow({4, 23, 12, 22});
-        for (const char *s : Sheets)
-            if (wb.selectSheet(QString::fromUtf8(s))) readCells(wb);
+        for (const char *s : Sheets) pick(wb, s);
         return 0;
     }
     BiffBook book;

@@ -4,6 +4,7 @@
 #include "bench_fixtures.h"
 #include "bench_main.h"
 
+#include "estimate/estimate_session.h"
 #include "estimate/frm_bunrui.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
@@ -26,6 +27,7 @@ struct Fixture {
     std::unique_ptr<Store> store;
     AppState state;
     SilentMessenger messenger;
+    std::unique_ptr<EstimateSession> session;
     std::unique_ptr<frmSub1> sheet;
 
     Fixture()
@@ -40,7 +42,8 @@ struct Fixture {
         state.CurLine.名称 = QStringLiteral("給水設備工事");
         state.LineTable[1] = state.CurLine;
         state.SavedSheetRow = 1;
-        sheet = std::make_unique<frmSub1>(*store, state, messenger);
+        session = std::make_unique<EstimateSession>(*store, state, messenger);
+        sheet = std::make_unique<frmSub1>(*session);
         writeBreakdownRows();
     }
 
@@ -57,9 +60,8 @@ struct Fixture {
 
     frmSub2 *openSheet()
     {
-        state.CurLine = state.LineTable[1];
-        state.BreakdownTable.fill(InputLine());
-        auto *s = new frmSub2(*store, state, messenger, sheet.get());
+        session->beginBreakdown(1);
+        auto *s = new frmSub2(*session);
         s->show();
         s->repaint();
         if (s->grid()->item(39, 1)->text().isEmpty()) throw std::runtime_error("the breakdown was not read");
@@ -81,7 +83,7 @@ void BM_PickerLargeLevel(benchmark::State &state)
     Fixture &f = fixture();
     f.state.CurRow = 1;
     for (auto _ : state) {
-        frmBunrui picker(*f.store, f.state, f.messenger, nullptr);
+        frmBunrui picker(*f.session, f.state.CurRow);
         picker.show();
         picker.list()->viewport()->repaint();
         if (picker.list()->topLevelItemCount() != 200) state.SkipWithError("wrong large level");

@@ -4,6 +4,7 @@
 #include "bench_main.h"
 #include "dataset.h"
 
+#include "estimate/estimate_session.h"
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
 #include "shell/app_state.h"
@@ -12,7 +13,9 @@
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "store/print_settings.h"
+#include "store/transaction.h"
 
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -26,6 +29,7 @@ struct Fixture {
     std::unique_ptr<Store> store;
     AppState state;
     SilentMessenger messenger;
+    std::unique_ptr<EstimateSession> session;
     qint32 fullId = 0;
 
     Fixture()
@@ -34,6 +38,7 @@ struct Fixture {
         store = std::make_unique<Store>(dir.path());
         store->OpenDatabases();
         ResetProgramState(*store, state);
+        session = std::make_unique<EstimateSession>(*store, state, messenger);
         // The full estimate, made as a user would: lines, then each line's breakdown, then 保存.
         ClearInputTemp(*store);
         for (qint16 line = 1; line <= 23; ++line) {
@@ -52,7 +57,7 @@ struct Fixture {
                 l.金額 = (l.数量 * l.単価).truncated();
                 total += l.金額;
             }
-            WriteBreakdown(*store, state);
+            WriteBreakdown(*store, state.CurMSTID, state.CurLine.行番号, state.BreakdownTable);
             state.CurLine.金額 = total;
             state.LineTable[line] = state.CurLine;
         }
@@ -60,6 +65,13 @@ struct Fixture {
         state.HeaderRecord.件名 = QStringLiteral("見本邸給排水設備工事");
         SaveNewEstimate(*store, state);
         fullId = state.CurMSTID;
+        // Today's master prices every one of those rows differently.
+        Transaction t(store->PriceMasterDb(), QStringLiteral("benchmark prices"));
+        for (qint16 r = 1; r <= 39; ++r)
+            t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (99, 1, ?, ?, 'ｍ', ?, ?, ?)"),
+                   {r, QStringLiteral("ＶＰ%1").arg(r), Currency::fromYen(r * 350).raw(),
+                    QStringLiteral("硬質塩化ビニル管　ＶＰ%1").arg(r), QStringLiteral("φ%1").arg(r * 5)});
+        t.commit();
     }
 
     // 開く of the full estimate, as the main window does it once the list closed.
@@ -80,15 +92,63 @@ Fixture &fixture()
     return f;
 }
 
-// "開く": the list of every saved estimate filled, newest first, and painted.
+// "開く": the list of every saved estimate filled, newest first, and painted. Its search texts are
+// made meanwhile on another thread; waiting for them is left out here (see BM_ListFirstSearch).
 void BM_ListShown(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        frmSel list(*f.store, f.state, f.messenger);
+        auto list = std::make_unique<frmSel>(*f.session);
+        list->show();
+        list->list()->viewport()->repaint();
+        if (list->list()->topLevelItemCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The list opened and the first character typed at once: the search texts of every estimate
+// (line names read on their own connection, everything folded) are waited for.
+void BM_ListFirstSearch(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        frmSel list(*f.session);
         list.show();
+        list.findChild<QLineEdit *>(QStringLiteral("Txt_Find"))->setText(QStringLiteral("み"));
         list.list()->viewport()->repaint();
-        if (list.list()->topLevelItemCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
+    }
+}
+
+// One keystroke in the list's search box over every saved estimate: the list narrowed and the
+// count shown.
+void BM_ListFilterKeystroke(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    frmSel list(*f.session);
+    list.show();
+    auto *find = list.findChild<QLineEdit *>(QStringLiteral("Txt_Find"));
+    const QString typed[] = {QStringLiteral("み"), QStringLiteral("みほ"), QStringLiteral("みほん"), QStringLiteral("ミホン町")};
+    int i = 0;
+    for (auto _ : state) {
+        find->setText(typed[i++ % 4]);
+        list.list()->viewport()->repaint();
+    }
+}
+
+// 複製 of the full estimate with its 897 rows matched to the master and the changes applied.
+void BM_CopyWithRepricing(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.session->open(f.fullId);
+        state.ResumeTiming();
+        RepricePlan plan;
+        if (!f.session->copyAsNew() || !f.session->planRepricing(plan)) state.SkipWithError("copy failed");
+        if (plan.rows.size() != 897) state.SkipWithError("wrong plan");
+        if (!f.session->applyRepricing(plan)) state.SkipWithError("not applied");
     }
 }
 
@@ -99,7 +159,7 @@ void BM_OpenEstimate(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state) {
         f.openFull();
-        frmSub1 sheet(*f.store, f.state, f.messenger);
+        frmSub1 sheet(*f.session);
         sheet.show();
         sheet.repaint();
         if (sheet.grid()->item(23, 2)->text().isEmpty()) state.SkipWithError("lines not read");
@@ -131,6 +191,9 @@ void BM_Overwrite(benchmark::State &state)
 }
 
 BENCHMARK(BM_ListShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFirstSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFilterKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWithRepricing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenEstimate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNew)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Overwrite)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 //   ReadStreams   the same through our reader's own use of libgsf
 //   ParseOnly     our record reader over the streams held in memory: globals and four sheets
 //   ReadWorkbooks our Workbook layer: open, the four sheets, the cells the import reads
-//   Import        the whole import: tally in the store, summing, pricing, the breakdown lines
+//   Import        the whole import: summing per code, pricing in one lookup, the breakdown lines
 // Import300 times bare, ReadWorkbooks and Import in each iteration and reports their ratios.
 #include "bench_main.h"
 

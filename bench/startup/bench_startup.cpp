@@ -9,6 +9,7 @@
 #include "shell/app_state.h"
 #include "shell/application.h"
 #include "shell/message_box_messenger.h"
+#include "estimate/estimate_session.h"
 #include "shell/frm_bg.h"
 #include "store/database.h"
 #include "store/print_settings.h"
@@ -46,7 +47,8 @@ double startUp(const QString &dataDir)
     store.OpenDatabases();
     ResetProgramState(store, state);
     MessageBoxMessenger messenger;
-    frmBG window(store, state, messenger);
+    EstimateSession session(store, state, messenger);
+    frmBG window(session);
     window.show();
     QCoreApplication::processEvents();
     return double(t.nsecsElapsed()) / 1e9;
@@ -145,6 +147,18 @@ BENCHMARK_TEMPLATE(BM_StartupNothingToReclaim, startUp)->Name("BM_StartupNothing
     ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_TEMPLATE(BM_StartupNothingToReclaim, startUpFreshProcess)->Name("BM_StartupNothingToReclaim/fresh_process")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The check at every start that both files hold the tables and columns the program uses, on its
+// own: part of every start, with or without compaction.
+void BM_CheckDataFiles(benchmark::State &state)
+{
+    const LargeDataSet set = CopyDataSet(CachedLargeDataSet(Compact), QDir(workRoot().path()).filePath(QStringLiteral("check")));
+    for (auto _ : state) {
+        CheckDataFile(set.master, DataFileKind::Master);
+        CheckDataFile(set.estimate, DataFileKind::Estimate);
+    }
+}
+BENCHMARK(BM_CheckDataFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }
 
 int main(int argc, char **argv)

@@ -47,3 +47,9 @@ void SnapshotIfAsked(QWidget *widget, const QString &name)
     if (dir.isEmpty()) return;
     widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
+
+EstimateSession &TestDataDir::session(Messenger &messenger)
+{
+    if (!mSession) mSession = std::make_unique<EstimateSession>(*mStore, state, messenger);
+    return *mSession;
+}

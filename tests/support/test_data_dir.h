@@ -1,5 +1,6 @@
 #pragma once
 
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "store/database.h"
 
@@ -13,6 +14,9 @@ public:
     QString path() const { return mDir.path(); }
     Store &store() { return *mStore; }
     AppState state;
+    // The estimate session over this directory's store and state, made on first use with the
+    // messenger given then.
+    EstimateSession &session(Messenger &messenger);
 
     // Empties 分類大, 分類中 and 分類小, for cases that build their own classes and codes instead
     // of working around the delivered starter master.
@@ -25,6 +29,7 @@ public:
 private:
     QTemporaryDir mDir;
     std::unique_ptr<Store> mStore;
+    std::unique_ptr<EstimateSession> mSession;
 };
 
 // Maps the Windows font names to the IPA fonts, as the program does at start.

@@ -7,6 +7,7 @@
 // Runs offscreen in a temporary data directory; any message the program shows on the way is an
 // error here, since the sample is meant to go through without one. Everything that knows how
 // the windows are driven is in this one file.
+#include "estimate/estimate_session.h"
 #include "estimate/frm_bunrui.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
@@ -106,7 +107,7 @@ struct Sample {
     frmSub2 *openBreakdown(int line)
     {
         DoubleClickCell(sheet()->grid(), line, 1);
-        auto *breakdown = qobject_cast<frmSub2 *>(sheet()->openBreakdownSheet());
+        frmSub2 *breakdown = bg.breakdownSheet();
         if (!breakdown) Fail(QStringLiteral("no breakdown sheet for line %1").arg(line));
         return breakdown;
     }
@@ -115,7 +116,7 @@ struct Sample {
     void endBreakdown(frmSub2 *breakdown)
     {
         breakdown->MENU_V1();
-        if (!QTest::qWaitFor([this] { return !sheet()->openBreakdownSheet(); }))
+        if (!QTest::qWaitFor([this] { return !bg.breakdownSheet(); }))
             Fail(QStringLiteral("the breakdown sheet stayed open"));
     }
 
@@ -167,7 +168,8 @@ int main(int argc, char *argv[])
     ResetProgramState(store, state);
     ModalWatchdog watchdog;
 
-    frmBG bg(store, state, messenger);
+    EstimateSession session(store, state, messenger);
+    frmBG bg(session);
     bg.show();
     if (!QTest::qWaitForWindowExposed(&bg)) Fail(QStringLiteral("main window not shown"));
     Sample s{store, state, messenger, bg};
@@ -198,7 +200,7 @@ int main(int argc, char *argv[])
 
     bg.MENU_F3();
     bg.MENU_F4();
-    auto *preview = bg.findChild<frmVyu *>(QStringLiteral("frmVyu"));
+    frmVyu *preview = bg.preview();
     if (!preview) Fail(QStringLiteral("no preview"));
     Save(&bg, out, QStringLiteral("preview"));
     preview->P_3();

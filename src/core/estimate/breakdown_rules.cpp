@@ -1,4 +1,5 @@
 #include "breakdown_rules.h"
+#include "shell/numeric_text.h"
 #include "shell/text_rules.h"
 
 #include <QRegularExpression>
@@ -27,7 +28,7 @@ const QRegularExpression &numberPattern()
 }
 }
 
-bool IsNumberText(const QString &text) { return numberPattern().match(text).hasMatch(); }
+bool IsNumberText(const QString &text) { return numberPattern().match(ToHalfWidth(text)).hasMatch(); }
 
 bool ReadDetailNumber(const QString &text, Currency &value)
 {
@@ -41,7 +42,7 @@ bool ReadDetailNumber(const QString &text, Currency &value)
 bool ReadGroupedNumber(const QString &text, Currency &value)
 {
     if (!IsNumberText(text)) return false;
-    QString plain = text.trimmed();
+    QString plain = ToHalfWidth(text).trimmed();
     plain.remove(QLatin1Char(','));
     Currency v;
     if (!Currency::tryParse(plain, v)) throw CurrencyOverflow();

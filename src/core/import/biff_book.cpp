@@ -418,12 +418,19 @@ QStringList BiffBook::sheetNames() const
     return names;
 }
 
+std::vector<BiffBook::SheetRef>::const_iterator BiffBook::findSheet(const QString &name) const
+{
+    return std::find_if(mSheets.begin(), mSheets.end(), [&](const SheetRef &s) {
+        return (s.type == 0 || s.type == 1) && s.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool BiffBook::hasSheet(const QString &name) const { return findSheet(name) != mSheets.end(); }
+
 bool BiffBook::readSheet(const QString &name, BiffSheet &sheet, const CellWindow &window) const
 {
     sheet.clear();
-    const auto found = std::find_if(mSheets.begin(), mSheets.end(), [&](const SheetRef &s) {
-        return (s.type == 0 || s.type == 1) && s.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const auto found = findSheet(name);
     if (found == mSheets.end() || found->offset >= quint64(mStream.size())) return false;
 
     RecordCursor cursor(mStream, qsizetype(found->offset));

@@ -82,6 +82,8 @@ public:
     // none or its records are broken. Only the cells inside the window are kept; the records of
     // the others are still checked, so a sheet reads as broken or not whatever the window.
     bool readSheet(const QString &name, BiffSheet &sheet, const CellWindow &window = {}) const;
+    // Whether the workbook lists a worksheet of that name, readable or not.
+    bool hasSheet(const QString &name) const;
 
 private:
     struct SheetRef {
@@ -89,6 +91,7 @@ private:
         quint32 offset = 0;  // of the sheet's BOF record in the stream
         quint8 type = 0;     // 0 worksheet, 1 macro sheet, 2 chart, 6 module
     };
+    std::vector<SheetRef>::const_iterator findSheet(const QString &name) const;
     QString decodeBytes(const char *data, qsizetype size) const;
     void decodeSharedStrings() const;
 

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,15 +80,39 @@ bool ParseBukkenCsv(const QByteArray &bytes, AppState &state)
 
 bool ReadBukkenCsv(const QString &dataDir, AppState &state, Messenger &messenger)
 {
-    QFile file(dataDir + QStringLiteral("登録情報.csv"));
     QByteArray bytes;
-    bool ok = false;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxBukkenCsvSize) {
-        bytes = file.readAll();
-        ok = file.error() == QFileDevice::NoError;
-    }
+    bool ok = ReadBoundedFile(dataDir + QStringLiteral("登録情報.csv"), MaxBukkenCsvSize, bytes);
     if (ok) ok = ParseBukkenCsv(bytes, state);
     else ParseBukkenCsv(QByteArray(), state);  // clears the list as a read would
     if (!ok) messenger.ShowError(24);
+    return ok;
+}
+
+bool ReadBoundedFile(const QString &path, qint64 limit, QByteArray &bytes)
+{
+    bytes.clear();
+    // Not blocking, so that a FIFO under the name cannot hang the window; only a regular file is
+    // read, so that a device or an endless pipe cannot grow the memory without end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit;
+    if (ok) {
+        // One byte more than its size (so at most limit + 1): a file that grew since is caught.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n > 0) done += n;
+            else if (n < 0 && errno == EINTR) continue;
+            else if (n == 0) break;
+            else { ok = false; break; }
+        }
+        bytes.resize(done);
+        // Grown while being read: it is being written, or it is not a plain list at all.
+        if (done > st.st_size) ok = false;
+    }
+    ::close(fd);
+    if (!ok) bytes.clear();
     return ok;
 }

@@ -28,6 +28,17 @@ struct CellWindow {
     int firstColumn = 1, lastColumn = 65536;
 };
 
+// Why a workbook, or a sheet of it, could not be read.
+enum class WorkbookFailure {
+    None,
+    FileMissing,     // no file of that name
+    FileUnreadable,  // there, but not a file that can be read (no permission, a folder, a pipe)
+    NotAWorkbook,    // a file of another kind
+    Damaged,         // a workbook file whose container or workbook records are broken
+    SheetMissing,    // no worksheet of that name
+    SheetDamaged,    // the worksheet is there, its records are broken
+};
+
 // The few things the import asks of a spreadsheet: open a workbook by path, pick a worksheet
 // by name, read cells by 1-based row and column, close. Nothing is ever written.
 class Workbook {
@@ -35,6 +46,8 @@ public:
     virtual ~Workbook() = default;
     virtual bool open(const QString &path) = 0;
     virtual bool selectSheet(const QString &name) = 0;
+    // Why the last open or selectSheet gave false; None after one that succeeded.
+    virtual WorkbookFailure failure() const = 0;
     // Only the cells of this window will be asked for, from the next selectSheet on: a reader
     // may leave the others aside (they read as empty). The whole sheet until told otherwise.
     virtual void setWindow(const CellWindow &) {}

@@ -1,14 +1,12 @@
 #include "workbook_import.h"
 
 #include "shell/app_state.h"
+#include "shell/text_rules.h"
 #include "store/database.h"
-#include "store/sqlite_statement.h"
 #include "store/store_error.h"
-#include "store/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
 #include <array>
 #include <algorithm>
 
@@ -21,36 +19,124 @@ constexpr int LengthCol = 12, LengthCCol = 16, LengthSCol = 17;  // L, P, Q
 constexpr int PieceDCol = 20, PieceCCol = 21, PieceSCol = 22;    // T, U, V
 constexpr int LengthDCODE = 9;
 constexpr int BreakdownRows = 39;
+// Longer lists in the message are cut: the user needs to know what to look for, and a message
+// box taller than the screen helps nobody.
+constexpr int Shown = 20;
 
-size_t codeHash(quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32); }
-
-QString codeText(qint16 d, qint16 c, qint16 s)
+QString codeText(const ItemCode &c)
 {
-    return QStringLiteral("(%1, %2, %3)").arg(d).arg(c).arg(s);
+    return QStringLiteral("(%1, %2, %3)").arg(c.DCODE).arg(c.CCODE).arg(c.SCODE);
+}
+
+// The spreadsheet's name of a 1-based column: 1 is A, 27 is AA.
+QString columnName(int column)
+{
+    QString name;
+    for (int c = column; c > 0; c = (c - 1) / 26) name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+// A cell's value as the spreadsheet shows it, cut when long.
+QString shownValue(const CellValue &cell)
+{
+    QString text;
+    switch (cell.kind) {
+    case CellValue::Kind::Empty: break;
+    case CellValue::Kind::Number: text = QString::number(cell.number, 'g', 15); break;
+    case CellValue::Kind::Text: text = cell.text; break;
+    case CellValue::Kind::Boolean: text = cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
+    case CellValue::Kind::Error:
+        switch (int(cell.number)) {
+        case 0x00: text = QStringLiteral("#NULL!"); break;
+        case 0x07: text = QStringLiteral("#DIV/0!"); break;
+        case 0x0F: text = QStringLiteral("#VALUE!"); break;
+        case 0x17: text = QStringLiteral("#REF!"); break;
+        case 0x1D: text = QStringLiteral("#NAME?"); break;
+        case 0x24: text = QStringLiteral("#NUM!"); break;
+        case 0x2A: text = QStringLiteral("#N/A"); break;
+        default: text = QStringLiteral("#エラー"); break;
+        }
+        break;
+    }
+    constexpr int Longest = 20;
+    if (text.size() > Longest) text = text.left(Longest) + QStringLiteral("…");
+    return text;
+}
+
+UnreadWorkbook::Reason reasonOf(WorkbookFailure failure)
+{
+    using R = UnreadWorkbook::Reason;
+    switch (failure) {
+    case WorkbookFailure::FileMissing: return R::FileMissing;
+    case WorkbookFailure::FileUnreadable: return R::FileUnreadable;
+    case WorkbookFailure::NotAWorkbook: return R::NotAWorkbook;
+    case WorkbookFailure::SheetMissing: return R::SheetMissing;
+    case WorkbookFailure::SheetDamaged: return R::SheetDamaged;
+    case WorkbookFailure::None:
+    case WorkbookFailure::Damaged: break;
+    }
+    return R::Damaged;
+}
+
+QString reasonText(const UnreadWorkbook &u)
+{
+    using R = UnreadWorkbook::Reason;
+    QString text;
+    switch (u.reason) {
+    case R::FileMissing: text = QStringLiteral("ファイル「%1」がありません").arg(u.file); break;
+    case R::FileUnreadable: text = QStringLiteral("ファイル「%1」を開けません").arg(u.file); break;
+    case R::NotAWorkbook: text = QStringLiteral("「%1」はExcelのブックではありません").arg(u.file); break;
+    case R::Damaged: text = QStringLiteral("「%1」は壊れています").arg(u.file); break;
+    case R::SheetMissing: text = QStringLiteral("「%1」にシート「%2」がありません").arg(u.file, u.sheet); break;
+    case R::SheetDamaged: text = QStringLiteral("「%1」のシート「%2」が壊れています").arg(u.file, u.sheet); break;
+    case R::CellUnreadable:
+        text = QStringLiteral("「%1」のシート「%2」のセル%3%4「%5」が数値として読めません")
+                   .arg(u.file, u.sheet, columnName(u.column))
+                   .arg(u.row)
+                   .arg(u.value);
+        break;
+    }
+    if (u.partlyRead) text += QStringLiteral("（それより前の分は取り込みました）");
+    return text;
+}
+
+QString cutList(const QStringList &items, const QString &separator)
+{
+    QString text = items.mid(0, Shown).join(separator);
+    if (items.size() > Shown)
+        text += (separator == QStringLiteral("\n") ? separator : QStringLiteral(" ")) + QStringLiteral("ほか%1件").arg(items.size() - Shown);
+    return text;
 }
 }
 
 QString ImportOutcomeText(const ImportOutcome &outcome)
 {
-    // A long list is cut: the user needs to know which codes to look for, not all of them.
-    auto list = [](const QStringList &codes) {
-        constexpr int Shown = 20;
-        QString text = codes.mid(0, Shown).join(QStringLiteral("、"));
-        if (codes.size() > Shown) text += QStringLiteral(" ほか%1件").arg(codes.size() - Shown);
-        return text;
-    };
     QStringList parts;
+    if (!outcome.unreadWorkbooks.empty()) {
+        QStringList rows;
+        for (const UnreadWorkbook &u : outcome.unreadWorkbooks)
+            rows << QStringLiteral("%1 %2：").arg(u.number, u.name) + reasonText(u);
+        parts << QStringLiteral("次の物件のブックを読み込めませんでした。\n") + cutList(rows, QStringLiteral("\n"));
+    }
     if (!outcome.missingCodes.isEmpty())
         parts << QStringLiteral("次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n")
-                     + list(outcome.missingCodes);
+                     + cutList(outcome.missingCodes, QStringLiteral("、"));
     if (!outcome.oversizedCodes.isEmpty())
         parts << QStringLiteral("次の材料コードは数量または金額が大きすぎるため、取り込みませんでした。\n")
-                     + list(outcome.oversizedCodes);
-    if (outcome.leftOut > 0)
-        parts << QStringLiteral("内訳書は%1行までのため、コード順で%2行目以降の%3件の材料は取り込みませんでした。")
-                     .arg(BreakdownRows)
-                     .arg(BreakdownRows + 1)
-                     .arg(outcome.leftOut);
+                     + cutList(outcome.oversizedCodes, QStringLiteral("、"));
+    if (!outcome.leftOut.empty()) {
+        QStringList rows;
+        for (const LeftOutItem &item : outcome.leftOut) {
+            QString row = codeText(item.code) + u' ' + item.種別;
+            if (!item.形状寸法.isEmpty()) row += u' ' + item.形状寸法;
+            rows << row + u' ' + CurrencyText(item.数量) + item.数量書式;
+        }
+        parts << QStringLiteral("内訳書は%1行までのため、コード順で%2行目以降の次の%3件の材料は取り込みませんでした。\n")
+                         .arg(BreakdownRows)
+                         .arg(BreakdownRows + 1)
+                         .arg(outcome.leftOut.size())
+                     + cutList(rows, QStringLiteral("\n"));
+    }
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -70,27 +156,11 @@ WorkbookImport::WorkbookImport(Store &store, AppState &state)
 
 WorkbookImport::~WorkbookImport() = default;
 
-void WorkbookImport::openTally()
-{
-    // The tally is the work space of one import, so it is kept in a temporary table of the
-    // estimate file's connection, with the columns of the file's own 集計: an import writes
-    // nothing to the estimate file and waits for no flush to disk.
-    QSqlQuery q(mStore.EstimateDb());
-    if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS 集計 (DCODE INTEGER NOT NULL, CCODE INTEGER NOT NULL,"
-                               " SCODE INTEGER NOT NULL, 数量 REAL NOT NULL DEFAULT 0)")))
-        throw StoreError(Operation, q.lastError().text());
-}
-
 void WorkbookImport::ClearTally()
 {
-    openTally();
-    if (mRun) {
-        mRun->exec(QStringLiteral("DELETE FROM temp.集計"));
-        return;
-    }
-    Transaction t(mStore.EstimateDb(), Operation);
-    t.exec(QStringLiteral("DELETE FROM temp.集計"));
-    t.commit();
+    mTally.clear();
+    mRecent.fill(RecentCode{});
+    mEntries = 0;
 }
 
 bool WorkbookImport::StartExcel()
@@ -105,157 +175,118 @@ bool WorkbookImport::OpenBook() { return mExcel && mExcel->open(workbookPath); }
 
 void WorkbookImport::ReadKeitoSheets()
 {
+    mReadProblem.reset();
+    const qint64 entriesBefore = mEntries;
+    auto stop = [&](UnreadWorkbook::Reason reason, const QString &sheet) {
+        UnreadWorkbook u;
+        u.reason = reason;
+        u.sheet = sheet;
+        u.partlyRead = mEntries > entriesBefore;
+        mReadProblem = u;
+    };
     // Nothing outside the data rows and the columns L to V is read.
     mExcel->setWindow({FirstRow, LastRow, LengthCol, PieceSCol});
     for (const QString &name : SheetNames) {
-        if (!mExcel->selectSheet(name)) return;
-        if (!ReadKeitoSheet()) return;
+        if (!mExcel->selectSheet(name)) {
+            // Fewer than four sheets is the usual case; a workbook without the first has none.
+            const WorkbookFailure why = mExcel->failure();
+            if (why != WorkbookFailure::SheetMissing) stop(reasonOf(why), name);
+            else if (&name == &SheetNames[0]) stop(UnreadWorkbook::Reason::SheetMissing, name);
+            return;
+        }
+        if (!ReadKeitoSheet()) {
+            stop(UnreadWorkbook::Reason::CellUnreadable, name);
+            mReadProblem->row = mFailedRow;
+            mReadProblem->column = mFailedColumn;
+            mReadProblem->value = shownValue(mExcel->cell(mFailedRow, mFailedColumn));
+            return;
+        }
     }
 }
 
 bool WorkbookImport::ReadKeitoSheet()
 {
     const Workbook &sheet = *mExcel;
+    auto failAt = [this](int row, int column) {
+        mFailedRow = row;
+        mFailedColumn = column;
+        return false;
+    };
     const std::optional<bool> skip = CellIsZeroOrEmpty(sheet.cell(FirstRow, LengthCol));
-    if (!skip) return false;
+    if (!skip) return failAt(FirstRow, LengthCol);
     if (*skip) return true;
 
     for (int r = FirstRow; r <= LastRow; ++r) {
         const CellValue length = sheet.cell(r, LengthCol);
         if (!length.isEmpty()) {
             mState.CurDCODE = LengthDCODE;
-            if (!CellToInt16(sheet.cell(r, LengthCCol), mState.CurCCODE)) return false;
-            if (!CellToInt16(sheet.cell(r, LengthSCol), mState.CurSCODE)) return false;
-            if (!CellToDouble(length, quantity)) return false;
-            if (!AddTally()) return false;
+            if (!CellToInt16(sheet.cell(r, LengthCCol), mState.CurCCODE)) return failAt(r, LengthCCol);
+            if (!CellToInt16(sheet.cell(r, LengthSCol), mState.CurSCODE)) return failAt(r, LengthSCol);
+            if (!CellToDouble(length, quantity)) return failAt(r, LengthCol);
+            AddTally();
         }
         const CellValue pieceD = sheet.cell(r, PieceDCol);
         if (!pieceD.isEmpty()) {
-            if (!CellToInt16(pieceD, mState.CurDCODE)) return false;
-            if (!CellToInt16(sheet.cell(r, PieceCCol), mState.CurCCODE)) return false;
-            if (!CellToInt16(sheet.cell(r, PieceSCol), mState.CurSCODE)) return false;
+            if (!CellToInt16(pieceD, mState.CurDCODE)) return failAt(r, PieceDCol);
+            if (!CellToInt16(sheet.cell(r, PieceCCol), mState.CurCCODE)) return failAt(r, PieceCCol);
+            if (!CellToInt16(sheet.cell(r, PieceSCol), mState.CurSCODE)) return failAt(r, PieceSCol);
             quantity = 1;
-            if (!AddTally()) return false;
+            AddTally();
         }
     }
     return true;
 }
 
-bool WorkbookImport::AddTally()
+void WorkbookImport::AddTally()
 {
-    // Inside Run() the entries are summed per code as they are read, in reading order, and
-    // booked as one 集計 row per code when the workbooks are done: the sums that 集計 gives
-    // are the same, without a row per entry. On its own an entry is booked at once.
-    if (mRun) {
-        const quint64 key = (quint64(quint16(mState.CurDCODE)) << 32) | (quint64(quint16(mState.CurCCODE)) << 16)
-                            | quint64(quint16(mState.CurSCODE));
-        pendingRow(key).数量 += quantity;
-        return true;
-    }
-    try {
-        openTally();
-        Transaction t(mStore.EstimateDb(), Operation);
-        t.exec(QStringLiteral("INSERT INTO temp.集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)"),
-               {mState.CurDCODE, mState.CurCCODE, mState.CurSCODE, quantity});
-        t.commit();
-        return true;
-    } catch (const StoreError &) {
-        return false;
-    }
-}
-
-TallyRow &WorkbookImport::pendingRow(quint64 key)
-{
-    // Open addressing over a power-of-two table kept at most half full: a code is found in a
-    // probe or two, which matters when a few hundred workbooks bring tens of thousands of entries.
-    if (mPendingSlots.size() < 2 * (mPending.size() + 1)) {
-        std::vector<qint32> table(std::max<size_t>(64, mPendingSlots.size() * 2), -1);
-        const size_t mask = table.size() - 1;
-        for (size_t i = 0; i < mPending.size(); ++i) {
-            size_t h = codeHash(mPendingKeys[i]) & mask;
-            while (table[h] >= 0) h = (h + 1) & mask;
-            table[h] = qint32(i);
-        }
-        mPendingSlots = std::move(table);
-    }
-    const size_t mask = mPendingSlots.size() - 1;
-    size_t h = codeHash(key) & mask;
-    while (mPendingSlots[h] >= 0) {
-        if (mPendingKeys[size_t(mPendingSlots[h])] == key) return mPending[size_t(mPendingSlots[h])];
-        h = (h + 1) & mask;
-    }
-    mPendingSlots[h] = qint32(mPending.size());
-    mPendingKeys.push_back(key);
-    mPending.push_back({mState.CurDCODE, mState.CurCCODE, mState.CurSCODE, 0.0});
-    return mPending.back();
-}
-
-void WorkbookImport::FlushTally()
-{
-    SqliteStatement insert(mStore.EstimateDb(), Operation,
-                           QStringLiteral("INSERT INTO temp.集計 (DCODE, CCODE, SCODE, 数量) VALUES (?, ?, ?, ?)"));
-    for (const TallyRow &row : mPending) {
-        insert.bind(1, qint64(row.DCODE));
-        insert.bind(2, qint64(row.CCODE));
-        insert.bind(3, qint64(row.SCODE));
-        insert.bind(4, row.数量);
-        insert.step();
-        insert.reset();
-    }
-    mPending.clear();
-    mPendingKeys.clear();
-    mPendingSlots.clear();
+    // Summed per code as the entries are read: the sums and their order by code are what the
+    // grouped query over one row per entry gave.
+    const ItemCode code{mState.CurDCODE, mState.CurCCODE, mState.CurSCODE};
+    const quint64 key = code.key();
+    RecentCode &recent = mRecent[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits))];
+    if (!recent.sum || recent.key != key) recent = {key, &mTally[code]};
+    *recent.sum += quantity;
+    ++mEntries;
 }
 
 void WorkbookImport::BuildImportLines()
 {
-    openTally();
-    SqliteStatement totals(mStore.EstimateDb(), Operation,
-                           QStringLiteral("SELECT DCODE AS D_CODE"
-                                          "      ,CCODE AS C_CODE"
-                                          "      ,SCODE AS S_CODE"
-                                          "      ,SUM(数量) AS TTL  FROM temp.集計"
-                                          " GROUP BY DCODE, CCODE, SCODE"
-                                          " ORDER BY DCODE, CCODE, SCODE"));
-    // One read transaction for all the codes: outside one, every lookup would take and drop the
-    // file's lock and check its journal again.
-    Transaction masterRead(mStore.PriceMasterDb(), Operation);
-    SqliteStatement item(mStore.PriceMasterDb(), Operation,
-                         QStringLiteral("SELECT 数量書式, 単価, 種別, 形状寸法 FROM 分類小 "
-                                        " WHERE DCODE = ?   AND CCODE = ?   AND SCODE = ?"));
+    std::vector<ItemCode> codes;
+    codes.reserve(mTally.size());
+    for (const auto &entry : mTally) codes.push_back(entry.first);
+    std::map<ItemCode, MinorClass> items;
+    try {
+        items = FindMinorClasses(mStore, codes);
+    } catch (const StoreError &e) {
+        throw StoreError(Operation, e.detail());
+    }
 
+    // Both are ordered by code and the items are among the tallied codes: one walk over both.
+    auto item = items.begin();
     int k = 1;
-    while (totals.step()) {
-        // The codes were stored from 16-bit values, so they come back as such.
-        const qint16 d = qint16(totals.int64(0));
-        const qint16 c = qint16(totals.int64(1));
-        const qint16 s = qint16(totals.int64(2));
-        const double ttl = totals.real(3);
-        item.reset();
-        item.bind(1, qint64(d));
-        item.bind(2, qint64(c));
-        item.bind(3, qint64(s));
-        if (!item.step()) {
-            mOutcome.missingCodes << codeText(d, c, s);
+    for (const auto &[code, ttl] : mTally) {
+        if (item == items.end() || item->first != code) {
+            mOutcome.missingCodes << codeText(code);
             continue;
         }
+        const MinorClass &m = (item++)->second;
         InputLine line;
-        line.単価 = Currency::fromRaw(item.int64(1));
+        line.単価 = m.単価;
         try {
             line.数量 = Currency::fromDouble(ttl);
             line.金額 = (line.数量 * line.単価).truncated();
         } catch (const CurrencyOverflow &) {
-            mOutcome.oversizedCodes << codeText(d, c, s);
+            mOutcome.oversizedCodes << codeText(code);
             continue;
         }
         if (k > BreakdownRows) {
-            ++mOutcome.leftOut;
+            mOutcome.leftOut.push_back({code, m.種別, m.形状寸法, m.数量書式, line.数量});
             continue;
         }
         line.工事種別 = QStringLiteral("1");
-        line.名称 = item.text(2);
-        line.形状寸法 = item.text(3);
-        line.数量書式 = item.text(0);
+        line.名称 = m.種別;
+        line.形状寸法 = m.形状寸法;
+        line.数量書式 = m.数量書式;
         line.行番号 = qint16(k);
         mState.CurInputLine = line;
         mState.BreakdownTable[size_t(k)] = mState.CurInputLine;
@@ -285,20 +316,10 @@ void WorkbookImport::ConvertTally()
 void WorkbookImport::Run()
 {
     mOutcome = ImportOutcome{};
-    mPending.clear();
-    mPendingKeys.clear();
-    mPendingSlots.clear();
     const QString dataDir = mStore.paths().dir;
-    // Emptying the tally and booking the workbooks' entries is one transaction, committed
-    // before the lines are built.
-    mRun = std::make_unique<Transaction>(mStore.EstimateDb(), Operation);
     struct Finish {
         WorkbookImport *self;
-        ~Finish()
-        {
-            self->mRun.reset();  // rolls back unless committed
-            self->QuitExcel();
-        }
+        ~Finish() { self->QuitExcel(); }
     } finish{this};
     ClearTally();
     if (StartExcel()) {
@@ -322,19 +343,25 @@ void WorkbookImport::Run()
                     opened = OpenBook();
                 }
             }
-            if (!opened) {
-                ++mOutcome.workbooksMissed;
-                continue;
+            std::optional<UnreadWorkbook> problem;
+            if (opened) {
+                ++mOutcome.workbooksRead;
+                ReadKeitoSheets();
+                problem = std::move(mReadProblem);
+                mExcel->close();
+            } else {
+                problem = UnreadWorkbook{};
+                problem->reason = reasonOf(mExcel->failure());
             }
-            ++mOutcome.workbooksRead;
-            ReadKeitoSheets();
-            mExcel->close();
+            if (problem) {
+                problem->number = entry.number;
+                problem->name = entry.name;
+                problem->file = QFileInfo(workbookPath).fileName();
+                mOutcome.unreadWorkbooks.push_back(std::move(*problem));
+            }
         }
         QuitExcel();
     }
-    FlushTally();
-    mRun->commit();
-    mRun.reset();
     if (onConverting) onConverting();
     ConvertTally();
 }

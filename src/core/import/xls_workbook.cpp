@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -41,13 +42,27 @@ struct GRef {
     GRef &operator=(const GRef &) = delete;
 };
 
-QByteArray streamOf(GsfInput *input)
+// The compound file's signature: a file without it is of another kind, not a damaged workbook.
+bool startsAsCompoundFile(GsfInput *input)
 {
+    static const guint8 Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    guint8 head[8];
+    return gsf_input_seek(input, 0, G_SEEK_SET) == FALSE && gsf_input_read(input, sizeof head, head)
+           && std::memcmp(head, Signature, sizeof head) == 0;
+}
+
+QByteArray streamOf(GsfInput *input, WorkbookFailure &why)
+{
+    why = WorkbookFailure::Damaged;
     if (!input) return {};
     GError *err = nullptr;
     GRef<GsfInfile> ole(gsf_infile_msole_new(input, &err));
     g_clear_error(&err);
-    if (!ole.p) return {};
+    if (!ole.p) {
+        // An empty file is a workbook whose writing was cut off, more likely than another kind.
+        if (gsf_input_size(input) > 0 && !startsAsCompoundFile(input)) why = WorkbookFailure::NotAWorkbook;
+        return {};
+    }
 
     // Stream names compare without case, as the container format has it; the usual spelling
     // is looked up directly first.
@@ -62,12 +77,17 @@ QByteArray streamOf(GsfInput *input)
         if (child) break;
     }
     GRef<GsfInput> stream(child);
-    // A storage (a folder inside the file) counts its children; a stream says -1.
-    if (!stream.p || (GSF_IS_INFILE(stream.p) && gsf_infile_num_children(GSF_INFILE(stream.p)) >= 0)) return {};
+    // A compound file without a workbook stream is a document of another program. A storage (a
+    // folder inside the file) counts its children; a stream says -1.
+    if (!stream.p || (GSF_IS_INFILE(stream.p) && gsf_infile_num_children(GSF_INFILE(stream.p)) >= 0)) {
+        why = WorkbookFailure::NotAWorkbook;
+        return {};
+    }
     const gsf_off_t size = gsf_input_size(stream.p);
     if (size <= 0 || size > XlsWorkbook::MaxStreamSize) return {};
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (!gsf_input_read(stream.p, size_t(size), reinterpret_cast<guint8 *>(bytes.data()))) return {};
+    why = WorkbookFailure::None;
     return bytes;
 }
 
@@ -76,43 +96,56 @@ QByteArray streamOf(GsfInput *input)
 // left to it, so that nothing big is held twice.
 constexpr qint64 WholeFileLimit = 4 * 1024 * 1024;
 
-// The whole file into buffer; false when it cannot be read or is larger than the limit.
-bool readWholeFile(const QByteArray &path, QByteArray &buffer)
+// size bytes of the open file into buffer; false when they cannot all be read.
+bool readWhole(int fd, qint64 size, QByteArray &buffer)
 {
-    // Not blocking, so that a FIFO under the workbook's name cannot hang the import.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= WholeFileLimit;
-    if (ok) {
-        buffer.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (ok && done < buffer.size()) {
-            const ssize_t n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
-            if (n > 0) done += n;
-            else if (n < 0 && errno == EINTR) continue;
-            else ok = false;  // an error, or the file got shorter while being read
-        }
+    buffer.resize(qsizetype(size));
+    qsizetype done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
+        if (n > 0) done += n;
+        else if (n < 0 && errno == EINTR) continue;
+        else return false;  // an error, or the file got shorter while being read
     }
-    ::close(fd);
-    return ok;
+    return true;
 }
 
-QByteArray streamOfFile(const QString &path, QByteArray &buffer)
+QByteArray streamOfFile(const QString &path, QByteArray &buffer, WorkbookFailure &why)
 {
     initGsf();
     const QByteArray name = QFile::encodeName(path);
-    if (readWholeFile(name, buffer)) {
-        GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(buffer.constData()),
-                                                  buffer.size(), FALSE));
-        return streamOf(input.p);
+    // Not blocking, so that a FIFO under the workbook's name cannot hang the import.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = errno == ENOENT || errno == ENOTDIR ? WorkbookFailure::FileMissing : WorkbookFailure::FileUnreadable;
+        return {};
     }
     struct stat st;
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = WorkbookFailure::FileUnreadable;
+        return {};
+    }
+    if (st.st_size <= WholeFileLimit) {
+        const bool read = readWhole(fd, st.st_size, buffer);
+        ::close(fd);
+        if (!read) {
+            why = WorkbookFailure::FileUnreadable;
+            return {};
+        }
+        GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(buffer.constData()),
+                                                  buffer.size(), FALSE));
+        return streamOf(input.p, why);
+    }
+    ::close(fd);
     GError *err = nullptr;
     GRef<GsfInput> input(gsf_input_stdio_new(name.constData(), &err));
     g_clear_error(&err);
-    return streamOf(input.p);
+    if (!input.p) {
+        why = WorkbookFailure::FileUnreadable;
+        return {};
+    }
+    return streamOf(input.p, why);
 }
 
 } // namespace
@@ -120,15 +153,8 @@ QByteArray streamOfFile(const QString &path, QByteArray &buffer)
 QByteArray ReadWorkbookStream(const QString &path)
 {
     QByteArray buffer;
-    return streamOfFile(path, buffer);
-}
-
-QByteArray ReadWorkbookStreamFromBytes(const QByteArray &file)
-{
-    initGsf();
-    GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()),
-                                              file.size(), FALSE));
-    return streamOf(input.p);
+    WorkbookFailure why;
+    return streamOfFile(path, buffer, why);
 }
 
 std::unique_ptr<Workbook> CreateXlsWorkbook() { return std::make_unique<XlsWorkbook>(); }
@@ -136,20 +162,34 @@ std::unique_ptr<Workbook> CreateXlsWorkbook() { return std::make_unique<XlsWorkb
 bool XlsWorkbook::open(const QString &path)
 {
     close();
-    mOpen = mBook.load(streamOfFile(path, mFile));
-    return mOpen;
+    QByteArray stream = streamOfFile(path, mFile, mFailure);
+    return loadStream(std::move(stream));
 }
 
 bool XlsWorkbook::openBytes(const QByteArray &file)
 {
     close();
-    mOpen = mBook.load(ReadWorkbookStreamFromBytes(file));
+    initGsf();
+    GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()),
+                                              file.size(), FALSE));
+    QByteArray stream = streamOf(input.p, mFailure);
+    return loadStream(std::move(stream));
+}
+
+bool XlsWorkbook::loadStream(QByteArray stream)
+{
+    if (mFailure != WorkbookFailure::None) return false;
+    mOpen = mBook.load(std::move(stream));
+    if (!mOpen) mFailure = WorkbookFailure::Damaged;
     return mOpen;
 }
 
 bool XlsWorkbook::selectSheet(const QString &name)
 {
     mHasSheet = mOpen && mBook.readSheet(name, mSheet, mWindow);
+    if (mHasSheet) mFailure = WorkbookFailure::None;
+    else if (!mOpen) mFailure = WorkbookFailure::SheetMissing;
+    else mFailure = mBook.hasSheet(name) ? WorkbookFailure::SheetDamaged : WorkbookFailure::SheetMissing;
     return mHasSheet;
 }
 

@@ -12,6 +12,7 @@ public:
     bool open(const QString &path) override;
     bool selectSheet(const QString &name) override;
     void setWindow(const CellWindow &window) override { mWindow = window; }
+    WorkbookFailure failure() const override { return mFailure; }
     CellValue cell(int row, int column) const override;
     void close() override;
 
@@ -23,7 +24,10 @@ public:
     static constexpr qint64 MaxStreamSize = 64 * 1024 * 1024;
 
 private:
+    bool loadStream(QByteArray stream);
+
     bool mOpen = false;
+    WorkbookFailure mFailure = WorkbookFailure::None;
     bool mHasSheet = false;
     BiffBook mBook;
     BiffSheet mSheet;
@@ -32,6 +36,5 @@ private:
 };
 
 // The workbook stream of a compound file, or an empty array when there is none (for the
-// benchmark's baseline and the fuzz target as well).
+// benchmark and the fuzz seeds).
 QByteArray ReadWorkbookStream(const QString &path);
-QByteArray ReadWorkbookStreamFromBytes(const QByteArray &file);

@@ -1,6 +1,5 @@
 #include "classification_store.h"
 
-#include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
@@ -37,101 +36,99 @@ qint16 nextCode(Transaction &t, const QString &operation, const QString &sql, co
 }
 }
 
-int SmallClassError(const InputLine &line)
+int SmallClassError(const MinorClass &entry)
 {
-    if (line.名称.isEmpty()) return 31;
-    if (line.工事種別.isEmpty()) return 32;
-    if (line.数量書式.isEmpty()) return 33;
-    if (ShiftJisLength(line.数量書式) > 4) return 34;
+    if (entry.名称.isEmpty()) return 31;
+    if (entry.種別.isEmpty()) return 32;
+    if (entry.数量書式.isEmpty()) return 33;
+    if (ShiftJisLength(entry.数量書式) > 4) return 34;
     return 0;
 }
 
-bool sho_check(const AppState &state, Messenger &messenger)
+bool sho_check(const MinorClass &entry, Messenger &messenger)
 {
-    const int error = SmallClassError(state.CurInputLine);
+    const int error = SmallClassError(entry);
     if (error != 0) messenger.ShowError(error);
     return error == 0;
 }
 
-void Dai_Toroku(Store &store, AppState &state)
+qint16 Dai_Toroku(Store &store, const MajorClass &entry)
 {
     const QString op = QStringLiteral("大分類の登録");
     Transaction t(store.PriceMasterDb(), op);
-    const QString name = nonNull(state.CurInputLine.名称);
-    if (state.CurDCODE != 0) {
-        t.exec(QStringLiteral("UPDATE 分類大 SET 名称 = ? WHERE DCODE = ?"), {name, state.CurDCODE});
+    const QString name = nonNull(entry.名称);
+    if (entry.DCODE != 0) {
+        t.exec(QStringLiteral("UPDATE 分類大 SET 名称 = ? WHERE DCODE = ?"), {name, entry.DCODE});
         t.commit();
-        return;
+        return entry.DCODE;
     }
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(DCODE) AS ID FROM 分類大"), {});
     t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {code, name});
     t.commit();
-    state.CurDCODE = code;
+    return code;
 }
 
-void Dai_Del(Store &store, const AppState &state)
+void Dai_Del(Store &store, qint16 dcode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("大分類の削除"));
-    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ?"), {state.CurDCODE});
-    t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ?"), {state.CurDCODE});
-    t.exec(QStringLiteral("DELETE FROM 分類大 WHERE DCODE = ?"), {state.CurDCODE});
+    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ?"), {dcode});
+    t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ?"), {dcode});
+    t.exec(QStringLiteral("DELETE FROM 分類大 WHERE DCODE = ?"), {dcode});
     t.commit();
 }
 
-void Chu_Toroku(Store &store, AppState &state)
+qint16 Chu_Toroku(Store &store, const MiddleClass &entry)
 {
     const QString op = QStringLiteral("中分類の登録");
     Transaction t(store.PriceMasterDb(), op);
-    const QString name = nonNull(state.CurInputLine.名称);
-    if (state.CurCCODE != 0) {
+    const QString name = nonNull(entry.名称);
+    if (entry.CCODE != 0) {
         t.exec(QStringLiteral("UPDATE 分類中 SET 名称 = ? WHERE DCODE = ? AND CCODE = ?"),
-               {name, state.CurDCODE, state.CurCCODE});
+               {name, entry.DCODE, entry.CCODE});
         t.commit();
-        return;
+        return entry.CCODE;
     }
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(CCODE) AS ID FROM 分類中 WHERE DCODE = ?"),
-                                 {state.CurDCODE});
-    t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"), {state.CurDCODE, code, name});
+                                 {entry.DCODE});
+    t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"), {entry.DCODE, code, name});
     t.commit();
-    state.CurCCODE = code;
+    return code;
 }
 
-void Chu_Del(Store &store, const AppState &state)
+void Chu_Del(Store &store, qint16 dcode, qint16 ccode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("中分類の削除"));
-    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ?"), {state.CurDCODE, state.CurCCODE});
-    t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {state.CurDCODE, state.CurCCODE});
+    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ?"), {dcode, ccode});
+    t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {dcode, ccode});
     t.commit();
 }
 
-void Sho_Toroku(Store &store, AppState &state)
+qint16 Sho_Toroku(Store &store, const MinorClass &entry)
 {
     const QString op = QStringLiteral("小分類の登録");
-    const InputLine &in = state.CurInputLine;
     Transaction t(store.PriceMasterDb(), op);
-    if (state.CurSCODE != 0) {
+    if (entry.SCODE != 0) {
         t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?"
                               " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
-               {nonNull(in.名称), nonNull(in.数量書式), in.単価.raw(), nonNull(in.工事種別), nonNull(in.形状寸法),
-                state.CurDCODE, state.CurCCODE, state.CurSCODE});
+               {nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(), nonNull(entry.種別),
+                nonNull(entry.形状寸法), entry.DCODE, entry.CCODE, entry.SCODE});
         t.commit();
-        return;
+        return entry.SCODE;
     }
     const qint16 code = nextCode(t, op,
                                  QStringLiteral("SELECT MAX(SCODE) AS ID FROM 分類小 WHERE DCODE = ? AND CCODE = ?"),
-                                 {state.CurDCODE, state.CurCCODE});
+                                 {entry.DCODE, entry.CCODE});
     t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-           {state.CurDCODE, state.CurCCODE, code, nonNull(in.名称), nonNull(in.数量書式), in.単価.raw(),
-            nonNull(in.工事種別), nonNull(in.形状寸法)});
+           {entry.DCODE, entry.CCODE, code, nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(),
+            nonNull(entry.種別), nonNull(entry.形状寸法)});
     t.commit();
-    state.CurSCODE = code;
+    return code;
 }
 
-void Sho_Del(Store &store, const AppState &state)
+void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("小分類の削除"));
-    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
-           {state.CurDCODE, state.CurCCODE, state.CurSCODE});
+    t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"), {dcode, ccode, scode});
     t.commit();
 }
 

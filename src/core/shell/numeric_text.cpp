@@ -9,8 +9,9 @@ struct Parts {
     QString whole, fraction;
 };
 
-std::optional<Parts> split(const QString &text)
+std::optional<Parts> split(const QString &typed)
 {
+    const QString text = ToHalfWidth(typed);
     int begin = 0, end = int(text.size());
     while (begin < end && isBlank(text[begin])) ++begin;
     while (end > begin && isBlank(text[end - 1])) --end;
@@ -41,6 +42,18 @@ std::optional<Parts> split(const QString &text)
     if (p.whole.isEmpty() && p.fraction.isEmpty()) return std::nullopt;
     return p;
 }
+}
+
+QString ToHalfWidth(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E) c = QChar(char16_t(u - 0xFF01 + 0x21));
+        else if (u == 0x3000) c = QChar(u' ');
+        else if (u == 0x2212) c = QChar(u'-');
+    }
+    return out;
 }
 
 bool IsNumericText(const QString &text) { return split(text).has_value(); }

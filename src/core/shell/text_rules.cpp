@@ -1,4 +1,5 @@
 #include "text_rules.h"
+#include "numeric_text.h"
 #include "app_state.h"
 
 #include <QStringDecoder>
@@ -138,8 +139,9 @@ QString NextField(const QString &line, qint16 &pos)
     return field;
 }
 
-Currency LeadingNumber(const QString &text)
+Currency LeadingNumber(const QString &typed)
 {
+    const QString text = ToHalfWidth(typed);
     int i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\u3000')) ++i;
     const int start = i;

@@ -8,10 +8,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QUuid>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,40 +23,19 @@ const QString MasterFile = QStringLiteral("単価マスタ.dat");
 const QString EstimateFile = QStringLiteral("見積情報.dat");
 const QString ScratchFile = QStringLiteral("Tmp.mdb");
 
+const QStringList MasterSql{QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql"),
+                            QStringLiteral(":/sql/master_layout.sql"), QStringLiteral(":/sql/master_items.sql")};
+const QStringList EstimateSql{QStringLiteral(":/sql/estimate_schema.sql")};
+
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
-
-// A connection of our own for maintenance work, closed and removed on scope exit.
-class ScratchConnection {
-public:
-    explicit ScratchConnection(const QString &path)
-        : mName(QStringLiteral("corvassa-maint-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!db.open())
-            throw StoreError(fileName(path) + QStringLiteral(" を開く"), db.lastError().text());
-    }
-    ~ScratchConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(mName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(mName);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(mName, false); }
-
-private:
-    QString mName;
-};
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+QString reading(const QString &path) { return fileName(path) + QStringLiteral(" の読み込み"); }
 
 void syncFile(const QString &path, const QString &operation)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
-        const QString err = QString::fromLocal8Bit(std::strerror(errno));
+        const QString err = PlainReason(errno);
         if (fd >= 0) ::close(fd);
         throw StoreError(operation, fileName(path) + QStringLiteral(": ") + err);
     }
@@ -64,23 +44,11 @@ void syncFile(const QString &path, const QString &operation)
 
 void syncDir(const QString &dir)
 {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-void renameOver(const QString &from, const QString &to, const QString &operation)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw StoreError(operation, fileName(to) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-void removeIfPresent(const QString &path, const QString &operation)
-{
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw StoreError(operation, fileName(path) + QStringLiteral(" を削除できません"));
 }
 
 // Splits a script into statements at semicolons outside quotes; comment lines are dropped.
@@ -107,39 +75,81 @@ QStringList splitStatements(const QString &script)
     return out;
 }
 
-void compactOne(const DataPaths &paths, const QString &path, const CompactHook &hook)
+void runScripts(Transaction &t, const QStringList &sqlResources, const QString &op)
 {
-    const QString op = fileName(path) + QStringLiteral(" の最適化");
-    auto step = [&](CompactStep s) { if (hook) hook(s, path); };
-
-    // A scratch file left by an interrupted start is only ever a disposable copy.
-    step(CompactStep::RemoveStaleScratch);
-    removeIfPresent(paths.scratch, op);
-
-    {
-        ScratchConnection source(path);
-        QSqlQuery q(source.db());
-        if (!q.exec(QStringLiteral("PRAGMA freelist_count")) || !q.next())
-            throw StoreError(op, q.lastError().text());
-        if (q.value(0).toLongLong() == 0) return; // nothing to reclaim: the outcome would be the same file
-        q.finish();
-        step(CompactStep::WriteScratch);
-        QSqlQuery vac(source.db());
-        vac.prepare(QStringLiteral("VACUUM INTO ?"));
-        vac.addBindValue(paths.scratch);
-        if (!vac.exec()) {
-            const QString err = vac.lastError().text();
-            QFile::remove(paths.scratch);
-            throw StoreError(op, err);
-        }
+    for (const QString &res : sqlResources) {
+        QFile f(res);
+        if (!f.open(QIODevice::ReadOnly)) throw StoreError(op, QStringLiteral("SQLが見つかりません: ") + res);
+        for (const QString &stmt : splitStatements(QString::fromUtf8(f.readAll()))) t.exec(stmt);
     }
-    ::chmod(QFile::encodeName(paths.scratch).constData(), S_IRUSR | S_IWUSR);
-    step(CompactStep::FlushScratch);
-    syncFile(paths.scratch, op);
-    step(CompactStep::ReplaceOriginal);
-    renameOver(paths.scratch, path, op);
-    syncDir(paths.dir);
 }
+
+using TableColumns = QList<std::pair<QString, QStringList>>;
+
+QStringList columnNames(QSqlDatabase db, const QString &table)
+{
+    QStringList cols;
+    QSqlQuery q(db);
+    // A table name cannot be bound; it comes from our own schema, quoted as an identifier.
+    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(u'"', QStringLiteral("\"\"")))))
+        while (q.next()) cols << q.value(1).toString();
+    return cols;
+}
+
+// The tables and columns of a file as delivered, taken from the schema itself. The import's tally
+// lives in a temporary table of its own, so the file's 集計 is not required.
+TableColumns deliveredTables(DataFileKind kind)
+{
+    const QString schema = kind == DataFileKind::Master ? QStringLiteral(":/sql/master_schema.sql")
+                                                        : QStringLiteral(":/sql/estimate_schema.sql");
+    MaintenanceConnection mem(QStringLiteral(":memory:"));
+    {
+        Transaction t(mem.db(), QStringLiteral("表の確認"));
+        runScripts(t, {schema}, QStringLiteral("表の確認"));
+        t.commit();
+    }
+    TableColumns out;
+    QSqlQuery q(mem.db());
+    q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    QStringList names;
+    while (q.next()) names << q.value(0).toString();
+    q.finish();
+    for (const QString &table : names)
+        if (table != QStringLiteral("集計")) out.push_back({table, columnNames(mem.db(), table)});
+    return out;
+}
+
+QString quotedList(const QStringList &names)
+{
+    QStringList q;
+    for (const QString &n : names) q << u'「' + n + u'」';
+    return q.join(u'、');
+}
+
+QString symlinkTarget(const QByteArray &link)
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(link.constData(), buf, sizeof buf - 1);
+    if (n < 0) return QString::fromLocal8Bit(link);
+    QString target = QFile::decodeName(QByteArray(buf, n));
+    if (!target.startsWith(u'/')) target = QFileInfo(QFile::decodeName(link)).absolutePath() + u'/' + target;
+    return QDir::cleanPath(target);
+}
+}
+
+QString PlainReason(int errnum)
+{
+    switch (errnum) {
+    case EACCES: case EPERM: return QStringLiteral("書き込みが許可されていません");
+    case EROFS: return QStringLiteral("読み取り専用の場所です");
+    case ENOSPC: case EDQUOT: return QStringLiteral("ディスクがいっぱいです");
+    case ENOTDIR: return QStringLiteral("フォルダではありません");
+    case EISDIR: return QStringLiteral("フォルダになっています");
+    case ENOENT: return QStringLiteral("見つかりません");
+    case ELOOP: return QStringLiteral("リンクがたどれません");
+    case EIO: return QStringLiteral("読み書きの途中でエラーが起きました");
+    default: return QString::fromLocal8Bit(std::strerror(errnum));
+    }
 }
 
 DataPaths DataPathsFor(const QString &dir)
@@ -160,15 +170,37 @@ QString DefaultDataDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-void CompactDatabases(const DataPaths &paths, const CompactHook &hook)
+QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook, const StartupProgress &progress)
 {
-    compactOne(paths, paths.master, hook);
-    compactOne(paths, paths.estimate, hook);
+    QStringList notices = CompactDatabaseFile(paths.master, hook, progress);
+    notices += CompactDatabaseFile(paths.estimate, hook, progress);
+    return notices;
+}
+
+QString ResolveDataFile(const QString &path)
+{
+    const QByteArray p = native(path);
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char *real = ::realpath(p.constData(), nullptr);
+    if (!real) {
+        // Dangling: the drive or share the link points into is not there. Never stand in for it
+        // with a new empty file, or the estimates would go where the user will not look for them.
+        throw StoreError(reading(path),
+                         QStringLiteral("%1 はリンクですが、リンク先 %2 に届きません（%3）。"
+                                        "ドライブやネットワークの接続を確かめてください。")
+                             .arg(fileName(path), symlinkTarget(p), PlainReason(errno)));
+    }
+    const QString resolved = QFile::decodeName(real);
+    std::free(real);
+    if (::stat(native(resolved).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw StoreError(reading(path), QStringLiteral("%1 のリンク先 %2 はファイルではありません。").arg(fileName(path), resolved));
+    return resolved;
 }
 
 void CheckReadable(const QString &path)
 {
-    const QString op = fileName(path) + QStringLiteral(" を開く");
+    const QString op = reading(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw StoreError(op, QStringLiteral("ファイルを読めません: ") + path);
@@ -176,41 +208,95 @@ void CheckReadable(const QString &path)
     if (head != QByteArray("SQLite format 3\0", 16))
         throw StoreError(op, QStringLiteral("データベースファイルではありません: ") + path);
     f.close();
-    ScratchConnection c(path);
+    MaintenanceConnection c(path, !WritableDataFile(path));
     QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
         throw StoreError(op, QStringLiteral("データベースが壊れています: ") + path + QStringLiteral(" ") + q.lastError().text());
 }
 
+void CheckDataFile(const QString &path, DataFileKind kind)
+{
+    CheckReadable(path);
+    const QString name = fileName(path);
+    const TableColumns wanted = deliveredTables(kind);
+    MaintenanceConnection c(path, true);
+    QStringList missing, problems;
+    for (const auto &[table, columns] : wanted) {
+        const QStringList have = columnNames(c.db(), table);
+        if (have.isEmpty()) {
+            missing << table;
+        } else if (have != columns) {
+            QStringList lacking, extra;
+            for (const QString &col : columns)
+                if (!have.contains(col)) lacking << col;
+            for (const QString &col : have)
+                if (!columns.contains(col)) extra << col;
+            QString what = QStringLiteral("表「%1」の列が違います").arg(table);
+            if (!lacking.isEmpty()) what += QStringLiteral("（%1がありません）").arg(quotedList(lacking));
+            else if (!extra.isEmpty()) what += QStringLiteral("（%1は余分です）").arg(quotedList(extra));
+            else what += QStringLiteral("（列の並びが違います）");
+            problems << what;
+        }
+    }
+    if (missing.isEmpty() && problems.isEmpty()) return;
+
+    const bool isMaster = kind == DataFileKind::Master;
+    QString detail = isMaster ? QStringLiteral("%1 は単価マスタのファイルではありません。").arg(name)
+                              : QStringLiteral("%1 は見積のファイルではありません。").arg(name);
+    if (!missing.isEmpty()) detail += QStringLiteral("表%1がありません。").arg(quotedList(missing));
+    for (const QString &p : problems) detail += p + u'。';
+    // The two files copied over each other is the likely slip: say so.
+    if (missing.size() == wanted.size()) {
+        const TableColumns other = deliveredTables(isMaster ? DataFileKind::Estimate : DataFileKind::Master);
+        bool looksLikeOther = true;
+        for (const auto &[table, columns] : other)
+            if (columnNames(c.db(), table) != columns) looksLikeOther = false;
+        if (looksLikeOther)
+            detail += isMaster ? QStringLiteral("見積情報.dat を写したもののようです。")
+                               : QStringLiteral("単価マスタ.dat を写したもののようです。");
+    }
+    throw StoreError(reading(path), detail);
+}
+
 void CreateDeliveredFile(const QString &path, const QStringList &sqlResources)
 {
-    if (QFileInfo::exists(path)) return;
+    struct stat st;
+    // lstat: a link counts as there, dangling or not; ResolveDataFile says what to do with it.
+    if (::lstat(native(path).constData(), &st) == 0) return;
     const QString op = fileName(path) + QStringLiteral(" の作成");
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString building = path + QStringLiteral(".new");
     QFile::remove(building);
     // Created readable by the owner only; it holds the business's figures.
     {
-        const int fd = ::open(QFile::encodeName(building).constData(), O_CREAT | O_WRONLY | O_TRUNC, S_IRUSR | S_IWUSR);
-        if (fd < 0) throw StoreError(op, QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + building);
+        const int fd = ::open(native(building).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                              S_IRUSR | S_IWUSR);
+        if (fd < 0) throw StoreError(op, PlainReason(errno) + QStringLiteral(": ") + building);
         ::close(fd);
     }
     try {
-        ScratchConnection c(building);
+        MaintenanceConnection c(building);
         Transaction t(c.db(), op);
-        for (const QString &res : sqlResources) {
-            QFile f(res);
-            if (!f.open(QIODevice::ReadOnly)) throw StoreError(op, QStringLiteral("SQLが見つかりません: ") + res);
-            for (const QString &stmt : splitStatements(QString::fromUtf8(f.readAll())))
-                t.exec(stmt);
-        }
+        runScripts(t, sqlResources, op);
         t.commit();
     } catch (...) {
         QFile::remove(building);
+        QFile::remove(building + QStringLiteral("-journal"));
         throw;
     }
     syncFile(building, op);
-    renameOver(building, path, op);
+    // link() rather than rename(): it refuses to replace whatever appeared under the name meanwhile.
+    // A file system without hard links (a memory stick, some shares) gets the plain rename.
+    if (::link(native(building).constData(), native(path).constData()) == 0) {
+        QFile::remove(building);
+    } else if (errno == EEXIST || ::lstat(native(path).constData(), &st) == 0) {
+        QFile::remove(building);
+        return;
+    } else if (std::rename(native(building).constData(), native(path).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(building);
+        throw StoreError(op, PlainReason(err) + QStringLiteral(": ") + path);
+    }
     syncDir(QFileInfo(path).absolutePath());
 }
 
@@ -233,22 +319,39 @@ Store::~Store()
     }
 }
 
-void Store::OpenDatabases(const CompactHook &hook)
+QStringList Store::OpenDatabases(const CompactHook &hook, const StartupProgress &progress)
 {
-    CreateDeliveredFile(mPaths.master, {QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql"),
-                                        QStringLiteral(":/sql/master_layout.sql"), QStringLiteral(":/sql/master_items.sql")});
-    CreateDeliveredFile(mPaths.estimate, {QStringLiteral(":/sql/estimate_schema.sql")});
-    CheckReadable(mPaths.master);
-    CheckReadable(mPaths.estimate);
-    CompactDatabases(mPaths, hook);
-    const std::pair<QString, QString> conns[] = {{mMasterName, mPaths.master}, {mEstimateName, mPaths.estimate}};
-    for (const auto &[name, path] : conns) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!db.open())
-            throw StoreError(fileName(path) + QStringLiteral(" を開く"), db.lastError().text());
+    struct File {
+        const QString &path;
+        const QStringList &sql;
+        DataFileKind kind;
+        const QString &connection;
+    };
+    const File files[] = {{mPaths.master, MasterSql, DataFileKind::Master, mMasterName},
+                          {mPaths.estimate, EstimateSql, DataFileKind::Estimate, mEstimateName}};
+    auto tell = [&](StartupStep s, const QString &path) { if (progress) progress(s, fileName(path)); };
+
+    for (const File &f : files) {
+        tell(StartupStep::Create, f.path);
+        CreateDeliveredFile(f.path, f.sql);
+        ResolveDataFile(f.path);
+    }
+    for (const File &f : files) {
+        tell(StartupStep::Check, f.path);
+        CheckDataFile(ResolveDataFile(f.path), f.kind);
+    }
+    const QStringList notices = CompactDatabases(mPaths, hook, progress);
+    for (const File &f : files) {
+        tell(StartupStep::Open, f.path);
+        const QString file = ResolveDataFile(f.path);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), f.connection);
+        db.setDatabaseName(file);
+        // A read-only file stays read-only, even for a user the system would let write it.
+        db.setConnectOptions(WritableDataFile(file) ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000")
+                                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY"));
+        if (!db.open()) throw StoreError(reading(f.path), db.lastError().text());
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
     }
+    return notices;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "compaction.h"
+
 #include <QSqlDatabase>
 #include <QString>
-#include <functional>
+#include <QStringList>
 
 // Where the files live: the data directory plays the part of the program's own directory.
 struct DataPaths {
@@ -15,19 +17,29 @@ DataPaths DataPathsFor(const QString &dir);
 // CORVASSA_DATA_DIR when set, otherwise the per-user application data folder.
 QString DefaultDataDir();
 
-// Steps of compacting one file, for tests that inject a failure at each of them.
-enum class CompactStep { RemoveStaleScratch, WriteScratch, FlushScratch, ReplaceOriginal };
-using CompactHook = std::function<void(CompactStep, const QString &file)>;
+// Compacts the master file, then the estimate file (see CompactDatabaseFile); gives the notices.
+QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook = {},
+                             const StartupProgress &progress = {});
 
-// Compacts the master file, then the estimate file, each into Tmp.mdb which then replaces the
-// original in one rename; a file with no free pages is left alone. Throws StoreError.
-void CompactDatabases(const DataPaths &paths, const CompactHook &hook = {});
+// The file a database path stands for: the path itself, or for a link the file it points to, so
+// that a save reaches the link's target and the link stays a link. A link whose target cannot be
+// reached throws StoreError naming the target; nothing is ever created over such a link.
+QString ResolveDataFile(const QString &path);
 
 // Creates a missing database file from the delivered SQL (written beside it, then renamed in).
 // An existing file is never touched. Throws StoreError.
 void CreateDeliveredFile(const QString &path, const QStringList &sqlResources);
 // Throws StoreError naming the file when it is not a readable database.
 void CheckReadable(const QString &path);
+
+// Which of the two files a database is meant to be.
+enum class DataFileKind { Master, Estimate };
+// Throws StoreError naming the file and what is wrong when it is not a readable database of
+// this kind: tables missing, or their columns not those the program reads and writes.
+void CheckDataFile(const QString &path, DataFileKind kind);
+
+// Words for a failed system call, as the user reads them ("ディスクがいっぱいです").
+QString PlainReason(int errnum);
 
 // The two connections of a run, open from OpenDatabases until the object is destroyed.
 class Store {
@@ -39,7 +51,9 @@ public:
     Store &operator=(const Store &) = delete;
 
     // Creates missing files, checks both, compacts them and opens PriceMasterDb and EstimateDb.
-    void OpenDatabases(const CompactHook &hook = {});
+    // Throws StoreError only when a file cannot be used at all; housekeeping that had to be
+    // skipped comes back as notices, one text per file, to be told to the user once.
+    QStringList OpenDatabases(const CompactHook &hook = {}, const StartupProgress &progress = {});
 
     QSqlDatabase PriceMasterDb() const { return QSqlDatabase::database(mMasterName, false); }
     QSqlDatabase EstimateDb() const { return QSqlDatabase::database(mEstimateName, false); }

@@ -3,6 +3,7 @@
 #include "transaction.h"
 #include "shell/app_state.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <limits>
 
@@ -59,20 +60,53 @@ void ReadEstimateHeader(Store &store, AppState &state)
     h.F_Size = qint16(q.value(QStringLiteral("F_Size")).toInt());
 }
 
+// A stored sheet line the sheet has a row for: a whole 行番号 from 1 to 23. Others are kept as
+// they are, never shown and never replaced (StrayEstimateLines).
+const QString SheetRowCondition = QStringLiteral("typeof(行番号) = 'integer' AND 行番号 BETWEEN 1 AND 23");
+
 void ReadEstimateLines(Store &store, AppState &state)
 {
     QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
                          QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
     while (q.next()) {
+        const QVariant number = q.value(QStringLiteral("行番号"));
+        if (number.typeId() != QMetaType::LongLong) continue;
+        const qint64 n = number.toLongLong();
+        if (n < 1 || n > 23) continue;
         EstimateLine l;
-        l.行番号 = qint16(q.value(QStringLiteral("行番号")).toInt());
+        l.行番号 = qint16(n);
         l.種別 = qint16(q.value(QStringLiteral("種別")).toInt());
         l.名称 = trimBlanks(q.value(QStringLiteral("名称")).toString());
         l.数量 = trimBlanks(q.value(QStringLiteral("数量")).toString());
         l.数量書式 = trimBlanks(q.value(QStringLiteral("数量書式")).toString());
         l.金額 = Currency::fromRaw(q.value(QStringLiteral("金額")).toLongLong());
-        if (l.行番号 >= 0 && l.行番号 <= 23) state.LineTable[l.行番号] = l;
+        state.LineTable[l.行番号] = l;
     }
+}
+
+std::vector<StrayEstimateLine> StrayEstimateLines(Store &store, qint32 mstid)
+{
+    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
+                         QStringLiteral("SELECT 行番号, 名称 FROM 見積内容 WHERE MSTID = ? AND NOT (") +
+                             SheetRowCondition + QStringLiteral(") ORDER BY rowid"),
+                         {mstid});
+    std::vector<StrayEstimateLine> out;
+    while (q.next()) out.push_back({q.value(0).toString(), trimBlanks(q.value(1).toString())});
+    return out;
+}
+
+QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines)
+{
+    if (lines.empty()) return {};
+    QStringList named;
+    for (size_t i = 0; i < lines.size() && i < 5; ++i)
+        named << QStringLiteral("行番号 %1「%2」").arg(lines[i].行番号, lines[i].名称);
+    QString list = named.join(u'、');
+    if (lines.size() > 5) list += QStringLiteral(" ほか");
+    return QStringLiteral("この見積には、見積書の１～２３行目に当たらない行番号の行が%1行あります（%2）。\n"
+                          "これらの行は表示されませんが、上書保存しても消さずに残します。")
+        .arg(lines.size())
+        .arg(list);
 }
 
 void SaveNewEstimate(Store &store, AppState &state)
@@ -108,7 +142,8 @@ void OverwriteEstimate(Store &store, AppState &state)
            values);
     t.exec(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
     t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT * FROM 入力TEMP WHERE MSTID = ?"), {state.CurMSTID});
-    t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
+    // Only the lines the sheet shows are replaced; lines it has no row for stay as stored.
+    t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ? AND ") + SheetRowCondition, {state.CurMSTID});
     writeEstimateLines(t, state, state.CurMSTID);
     t.commit();
 }

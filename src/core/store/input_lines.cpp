@@ -57,33 +57,63 @@ void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
     }
 }
 
-void WriteBreakdown(Store &store, AppState &state)
+void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::array<InputLine, 40> &rows)
 {
     Transaction t(store.EstimateDb(), QStringLiteral("内訳の書き込み"));
-    const qint16 kind = state.CurLine.行番号;
-    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {state.CurMSTID, kind});
+    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
     for (int i = 1; i <= 39; ++i) {
-        state.CurInputLine = state.BreakdownTable[i];
-        const InputLine &l = state.CurInputLine;
+        const InputLine &l = rows[size_t(i)];
         if (l.数量.isZero()) continue;
         t.exec(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {state.CurMSTID, kind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
+               {mstid, workKind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
                 l.単価.raw(), orBlanks(l.備考, 3)});
     }
     t.commit();
 }
 
-void DeleteBreakdown(Store &store, const AppState &state)
+void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind)
 {
     Transaction t(store.EstimateDb(), QStringLiteral("内訳の削除"));
-    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {state.CurMSTID, state.CurLine.行番号});
+    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
     t.commit();
 }
 
-void UpdateMinorClassPrice(Store &store, const AppState &state)
+void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));
     t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
-           {state.CurInputLine.単価.raw(), state.CurDCODE, state.CurCCODE, state.CurSCODE});
+           {price.raw(), dcode, ccode, scode});
+    t.commit();
+}
+
+std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
+{
+    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("内訳の読み込み"),
+                         QStringLiteral("SELECT 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考 FROM 入力TEMP "
+                                        "WHERE MSTID = ? ORDER BY 工事種別, 行番号"),
+                         {mstid});
+    std::vector<WorkRow> rows;
+    while (q.next()) {
+        WorkRow w;
+        w.line = qint16(q.value(0).toInt());
+        w.row.行番号 = qint16(q.value(1).toInt());
+        w.row.工事種別 = q.value(0).toString();
+        w.row.名称 = q.value(2).toString();
+        w.row.形状寸法 = q.value(3).toString();
+        w.row.数量 = Currency::fromRaw(q.value(4).toLongLong());
+        w.row.数量書式 = q.value(5).toString();
+        w.row.単価 = Currency::fromRaw(q.value(6).toLongLong());
+        w.row.備考 = q.value(7).toString();
+        rows.push_back(std::move(w));
+    }
+    return rows;
+}
+
+void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> &rows)
+{
+    Transaction t(store.EstimateDb(), QStringLiteral("単価の見直し"));
+    for (const WorkRow &w : rows)
+        t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ? WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
+               {w.row.単価.raw(), mstid, w.line, w.row.行番号});
     t.commit();
 }

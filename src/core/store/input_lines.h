@@ -1,6 +1,10 @@
 #pragma once
 
+#include "shell/rows.h"
+
 #include <QtGlobal>
+#include <array>
+#include <vector>
 
 struct AppState;
 class Store;
@@ -11,6 +15,18 @@ void CopyInputDataToTemp(Store &store, const AppState &state);
 // Both of the above for 開く in one transaction: one commit instead of two on a large file.
 void ReplaceInputTempWithStored(Store &store, const AppState &state);
 void ReadBreakdown(Store &store, AppState &state, qint16 workKind);  // fills BreakdownTable
-void WriteBreakdown(Store &store, AppState &state);  // rows of CurLine.行番号 with a quantity
-void DeleteBreakdown(Store &store, const AppState &state);
-void UpdateMinorClassPrice(Store &store, const AppState &state);
+// The rows of `rows` with a quantity replace the stored rows of estimate line `workKind`.
+void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::array<InputLine, 40> &rows);
+void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind);
+// One breakdown row of the work table with the estimate line it belongs to.
+struct WorkRow {
+    qint16 line = 0;  // 工事種別: the estimate line's 行番号
+    InputLine row;
+};
+// The work table's rows of estimate `mstid`, by line and row.
+std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid);
+// New unit prices for work-table rows of estimate `mstid`, all in one transaction.
+void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> &rows);
+
+// The unit price of one small class of the master.
+void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price);

@@ -1,13 +1,14 @@
 #include "frm_bunrui.h"
 #include "shell/design_units.h"
-#include "frm_sub2.h"
+#include "shell/half_width_box.h"
 #include "estimate/breakdown_rules.h"
+#include "estimate/estimate_session.h"
 #include "master/classification_store.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
+#include "shell/operation_error.h"
 #include "shell/text_rules.h"
 #include "store/input_lines.h"
-#include "store/store_error.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,8 +39,9 @@ QLineEdit *numberBox(QWidget *parent, const char *name, int limit)
     box->setObjectName(QLatin1String(name));
     box->setMaxLength(limit);
     box->setAlignment(Qt::AlignRight);
-    // Numbers are typed half-width; the input method starts off.
-    box->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin);
+    // Numbers are typed half-width: the input method is off, full-width digits read as half-width.
+    box->setInputMethodHints(Qt::ImhPreferNumbers);
+    MakeHalfWidthBox(box);
     return box;
 }
 
@@ -69,8 +71,9 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
 }
 }
 
-frmBunrui::frmBunrui(Store &store, AppState &state, Messenger &messenger, frmSub2 *sheet, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger), mSheet(sheet), mRow(state.CurRow)
+frmBunrui::frmBunrui(EstimateSession &session, int row, QWidget *parent)
+    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+      mMessenger(session.messenger()), mRow(row)
 {
     setObjectName(QStringLiteral("frmBunrui"));
     setWindowTitle(QStringLiteral("項目選択"));
@@ -216,7 +219,8 @@ QFrame *frmBunrui::buildManualPanel()
     mInTe[1] = textBox(panel, "IN_te_1", 15);
     mInTe[2] = numberBox(panel, "IN_te_2", 8);
     mInTe[3] = numberBox(panel, "IN_te_3", 4);
-    mInTe[3]->setInputMethodHints(Qt::ImhPreferLatin);
+    // The unit is typed with the input method off but keeps what is typed ("ｍ" stays full-width).
+    mInTe[3]->setValidator(nullptr);
     mInTe[4] = numberBox(panel, "IN_te_4", 7);
     mInTe[5] = textBox(panel, "IN_te_5", 16);
     for (int i : {2, 4}) mInTe[i]->setFixedWidth(110);
@@ -275,14 +279,10 @@ void frmBunrui::fillList(const std::vector<Entry> &entries)
 
 bool frmBunrui::readLevel(const std::function<std::vector<Entry>()> &read)
 {
-    try {
-        fillList(read());
-        return true;
-    } catch (const StoreError &e) {
-        fillList({});
-        mMessenger.failure(e.operation(), e.detail());
-        return false;
-    }
+    std::vector<Entry> entries;
+    const bool ok = Attempt(mMessenger, [&] { entries = read(); });
+    fillList(entries);
+    return ok;
 }
 
 void frmBunrui::ChooseEntry(int position)
@@ -291,29 +291,29 @@ void frmBunrui::ChooseEntry(int position)
     const qint16 code = mRowCodes[size_t(position)];
     switch (mLevel) {
     case Level::Major:
-        mState.CurDCODE = code;
+        mDCODE = mState.CurDCODE = code;
         mLevel = Level::Middle;
         setWindowTitle(QStringLiteral("中分類 項目選択"));
         readLevel([this] {
             std::vector<Entry> list;
-            for (const MiddleClass &m : ReadMiddleClasses(mStore, mState.CurDCODE)) list.push_back({m.CCODE, m.名称});
+            for (const MiddleClass &m : ReadMiddleClasses(mStore, mDCODE)) list.push_back({m.CCODE, m.名称});
             return list;
         });
         break;
     case Level::Middle:
-        mState.CurCCODE = code;
+        mCCODE = mState.CurCCODE = code;
         mLevel = Level::Minor;
         setWindowTitle(QStringLiteral("小分類 項目選択"));
         readLevel([this] {
             std::vector<Entry> list;
-            for (const MinorClass &m : ReadMinorClasses(mStore, mState.CurDCODE, mState.CurCCODE))
+            for (const MinorClass &m : ReadMinorClasses(mStore, mDCODE, mCCODE))
                 list.push_back({m.SCODE, m.名称});
             return list;
         });
         break;
     case Level::Minor:
         setWindowTitle(QStringLiteral("数量・金額・備考　入力"));
-        mState.CurSCODE = code;
+        mSCODE = mState.CurSCODE = code;
         項目設定();
         if (mLevel != Level::Done) setWindowTitle(QStringLiteral("小分類 項目選択"));  // still choosing
         break;
@@ -337,12 +337,7 @@ bool frmBunrui::eventFilter(QObject *watched, QEvent *event)
 void frmBunrui::項目設定()
 {
     std::optional<MinorClass> item;
-    try {
-        item = ReadMinorClass(mStore, mState.CurDCODE, mState.CurCCODE, mState.CurSCODE);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    if (!Attempt(mMessenger, [&] { item = ReadMinorClass(mStore, mDCODE, mCCODE, mSCODE); })) return;
     if (!item) {
         mMessenger.ShowError(4);  // the item is gone from the master
         return;
@@ -405,22 +400,13 @@ void frmBunrui::Com_Sai_Ok()
     InputLine &l = mState.CurInputLine;
     if (price != l.単価) {
         // A corrected price is the item's price from now on.
-        const Currency before = l.単価;
+        if (!Attempt(mMessenger, [&] { UpdateMinorClassPrice(mStore, mDCODE, mCCODE, mSCODE, price); })) return;
         l.単価 = price;
-        try {
-            UpdateMinorClassPrice(mStore, mState);
-        } catch (const StoreError &e) {
-            l.単価 = before;
-            mMessenger.failure(e.operation(), e.detail());
-            return;
-        }
     }
     l.数量 = quantity;
     l.金額 = amount;
     l.備考 = mSuu[2]->text();
-    if (mSheet) mSheet->ShowBreakdownRow(mRow);
-    mState.BreakdownTable[size_t(mRow)] = l;
-    mState.DataChanged = 1;
+    mSession.setBreakdownRow(mRow, l);
     accept();
 }
 
@@ -477,23 +463,14 @@ void frmBunrui::Com_Te_Ok()
     l.単価 = price;
     l.金額 = amount;
     l.備考 = mInTe[5]->text();
-    if (mSheet) mSheet->ShowBreakdownRow(mRow);
-    mState.BreakdownTable[size_t(mRow)] = l;
-    if (mSheet) mSheet->ComputeBreakdownTotal();
-    mState.DataChanged = 1;
+    mSession.setBreakdownRow(mRow, l);
     accept();
 }
 
 void frmBunrui::Com_Dai_Del()
 {
     if (!rowInRange()) return reject();
-    mState.BreakdownTable[size_t(mRow)] = InputLine();
-    mState.CurInputLine = InputLine();
-    if (mSheet) {
-        mSheet->ShowBreakdownRow(mRow);
-        mSheet->ComputeBreakdownTotal();
-    }
-    mState.DataChanged = 1;
+    mSession.setBreakdownRow(mRow, InputLine());
     accept();
 }
 

@@ -11,24 +11,25 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class EstimateSession;
 class Messenger;
 class Store;
 struct AppState;
 class Currency;
-class frmSub2;
 
 // Fills or changes one breakdown row (the row being worked on, CurInputLine): by walking the
 // unit-price master down to a priced item and typing its quantity, by typing every field, or
-// by emptying the row. Run with exec() by the breakdown sheet and destroyed afterwards.
+// by emptying the row. Run with exec() by the breakdown sheet and destroyed afterwards; exec()
+// gives Accepted when the row was changed. It keeps its own choice of classes: what it picks
+// never changes what another window (the classification editor) acts on.
 class frmBunrui : public QDialog {
     Q_OBJECT
 public:
-    frmBunrui(Store &store, AppState &state, Messenger &messenger, frmSub2 *sheet, QWidget *parent = nullptr);
+    frmBunrui(EstimateSession &session, int row, QWidget *parent = nullptr);
 
     // Acts on the list entry at position (1 upwards) as a double click on it does.
     void ChooseEntry(int position);
-    // Loads the chosen priced item (CurDCODE, CurCCODE, CurSCODE) into CurInputLine and shows
-    // the detail panel.
+    // Loads the chosen priced item into CurInputLine and shows the detail panel.
     void 項目設定();
 
     void Com_Sai_Ok();   // detail panel ok
@@ -64,11 +65,12 @@ private:
     // it makes is beyond the currency range.
     bool enteredAmount(Currency quantity, Currency unitPrice, Currency &amount);
 
+    EstimateSession &mSession;
     Store &mStore;
     AppState &mState;
     Messenger &mMessenger;
-    frmSub2 *mSheet;
     const int mRow;  // breakdown row being edited
+    qint16 mDCODE = 0, mCCODE = 0, mSCODE = 0;  // the classes chosen here
     Level mLevel = Level::Major;
     std::vector<qint16> mRowCodes{0};
 

@@ -1,9 +1,9 @@
 #include "frm_kojiname.h"
+#include "estimate/estimate_session.h"
 #include "estimate/line_rules.h"
 #include "shell/app_state.h"
+#include "shell/half_width_box.h"
 #include "shell/messages.h"
-#include "store/input_lines.h"
-#include "store/store_error.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,8 +18,8 @@ namespace {
 const QString Gothic = QStringLiteral("ＭＳ ゴシック");
 }
 
-frmKojiName::frmKojiName(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger)
+frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
+    : QDialog(parent), mSession(session), mState(session.state()), mMessenger(session.messenger())
 {
     setObjectName(QStringLiteral("frmKojiName"));
     setWindowTitle(QStringLiteral("項目設定"));
@@ -52,10 +52,11 @@ frmKojiName::frmKojiName(Store &store, AppState &state, Messenger &messenger, QW
     }
     mIn[1]->setFont(QFont(Gothic, 12));
     for (int i : {2, 3, 4}) mIn[i]->setAlignment(Qt::AlignRight);
-    // Quantity and amount are typed half-width: no input method.
+    // Quantity and amount are typed half-width: no input method, full-width digits read as
+    // half-width.
     for (int i : {2, 4}) {
-        mIn[i]->setAttribute(Qt::WA_InputMethodEnabled, false);
-        mIn[i]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+        mIn[i]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
+        MakeHalfWidthBox(mIn[i]);
     }
     const QFontMetrics wide(mIn[1]->font());
     mIn[1]->setMinimumWidth(wide.horizontalAdvance(QString(14, QChar(u'国'))) + 14);
@@ -167,12 +168,7 @@ void frmKojiName::registerLine()
             QDialog::reject();
             return;
         }
-        try {
-            DeleteBreakdown(mStore, mState);
-        } catch (const StoreError &e) {
-            mMessenger.failure(e.operation(), e.detail());
-            return;
-        }
+        if (!mSession.deleteLineBreakdown()) return;
     }
     mState.CurLine = registered;
     mState.DataChanged = 1;
@@ -182,12 +178,7 @@ void frmKojiName::registerLine()
 void frmKojiName::deleteLine()
 {
     if (mMessenger.AskQuestion(6) != Messenger::Yes) return;
-    try {
-        DeleteBreakdown(mStore, mState);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    if (!mSession.deleteLineBreakdown()) return;
     mState.CurLine = EmptiedLine(mState.CurLine);
     // A deleted line is an unsaved change like any other.
     mState.DataChanged = 1;

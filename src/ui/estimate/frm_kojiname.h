@@ -6,16 +6,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class EstimateSession;
 class Messenger;
-class Store;
 struct AppState;
 
 // The item settings dialog: creates, changes or deletes CurLine (one line of the estimate
-// sheet). LineBackup holds the line as it was; the caller reads CurLine after exec().
+// sheet). LineBackup holds the line as it was; the caller reads CurLine after exec(), which
+// gives Accepted when the line was registered or deleted.
 class frmKojiName : public QDialog {
     Q_OBJECT
 public:
-    frmKojiName(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmKojiName(EstimateSession &session, QWidget *parent = nullptr);
 
 public slots:
     void reject() override; // ｷｬﾝｾﾙ or the close box: CurLine back to LineBackup
@@ -26,7 +27,7 @@ private:
     void registerLine();
     void deleteLine();
 
-    Store &mStore;
+    EstimateSession &mSession;
     AppState &mState;
     Messenger &mMessenger;
     QRadioButton *mOpt[4] = {};  // elements 1 to 3

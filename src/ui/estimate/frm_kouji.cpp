@@ -1,7 +1,7 @@
 #include "frm_kouji.h"
-#include "frm_sub1.h"
 #include "shell/app_state.h"
 #include "shell/frm_date.h"
+#include "shell/half_width_box.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -46,9 +45,9 @@ frmKouji::frmKouji(AppState &state, QWidget *parent) : QDialog(parent), mState(s
     mText4->setMaxLength(8);
     // The estimate number is half-width only: no input method, and a validator for what the
     // keyboard can still deliver.
-    mText4->setAttribute(Qt::WA_InputMethodEnabled, false);
-    mText4->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
-    mText4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]{0,8}")), mText4));
+    // Any printable half-width character: stored numbers carry "-" and "/" too.
+    mText4->setInputMethodHints(Qt::ImhLatinOnly);
+    MakeHalfWidthBox(mText4, QRegularExpression(QStringLiteral("^[\\x{20}-\\x{7E}]{0,8}$")));
     mText4->setAccessibleName(QStringLiteral("見積書番号"));
     auto *lblNo = new QLabel(QStringLiteral("見積書番号："), this);
     lblNo->setBuddy(mText4);
@@ -216,7 +215,7 @@ void frmKouji::reject()
     QDialog::reject();
 }
 
-void ShowWorkOutline(AppState &state, QWidget *parent, frmSub1 *sheet)
+bool ShowWorkOutline(AppState &state, QWidget *parent)
 {
     frmKouji *dialog = parent ? parent->findChild<frmKouji *>(QStringLiteral("frmKouji"), Qt::FindDirectChildrenOnly)
                               : nullptr;
@@ -227,6 +226,5 @@ void ShowWorkOutline(AppState &state, QWidget *parent, frmSub1 *sheet)
     }
     dialog->fill();
     state.OutlineAccepted = 0;
-    dialog->exec();
-    if (state.OutlineAccepted == 1 && sheet) sheet->ShowSheetHeader();
+    return dialog->exec() == QDialog::Accepted;
 }

@@ -7,7 +7,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 struct AppState;
-class frmSub1;
 
 // The work outline dialog: edits the header of the open estimate (HeaderRecord) in place.
 // It is made once per parent and then only hidden and shown again, refilled on every opening.
@@ -35,6 +34,6 @@ private:
     QRadioButton *mOption[3]; // Option1 elements 10, 11, 12
 };
 
-// Shows the work outline dialog modally over HeaderRecord; sets OutlineAccepted and, when
-// accepted and a sheet is given, refreshes the sheet's header.
-void ShowWorkOutline(AppState &state, QWidget *parent, frmSub1 *sheet);
+// Shows the work outline dialog modally over HeaderRecord; sets OutlineAccepted and returns
+// true when it was accepted.
+bool ShowWorkOutline(AppState &state, QWidget *parent);

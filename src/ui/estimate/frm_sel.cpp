@@ -1,95 +1,274 @@
 #include "frm_sel.h"
 #include "shell/design_units.h"
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
+#include "shell/operation_error.h"
 #include "shell/messages.h"
-#include "store/estimate_records.h"
-#include "store/store_error.h"
 
+#include "estimate/estimate_search.h"
+#include "shell/text_rules.h"
+#include "store/database.h"
+#include "store/estimate_list.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <cmath>
+#include <limits>
 
 namespace {
-// Where the entry's date and site are kept for the deletion question.
-constexpr int DateRole = Qt::UserRole;
-constexpr int SiteRole = Qt::UserRole + 1;
+// Where the entry's site is kept for the deletion question.
+constexpr int SiteRole = Qt::UserRole;
+
+enum Column { No, Number, Date, Site, Customer, Subject, Amount, ColumnCount };
+
+// One saved estimate. Numbers sort as numbers, dates in time across eras, amounts by value;
+// texts as texts.
+class EntryItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    qint64 id = 0, day = 0, amount = 0;
+    QDate date;
+    QString key;  // folded search text; empty until the keys are taken
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const auto &o = static_cast<const EntryItem &>(other);
+        switch (treeWidget() ? treeWidget()->sortColumn() : 0) {
+        case No: return id < o.id;
+        case Date: return day < o.day;
+        case Amount: return amount < o.amount;
+        default: return text(treeWidget()->sortColumn()) < o.text(treeWidget()->sortColumn());
+        }
+    }
+};
+
+EntryItem *entryAt(QTreeWidget *list, int i) { return static_cast<EntryItem *>(list->topLevelItem(i)); }
+
+struct KeySource {
+    qint32 id;
+    QString number, customer, subject, site;
+};
+
+// The search text of each estimate: its number, customer, subject, site and line names, folded.
+// Runs on its own thread with its own folding and connection.
+QHash<qint32, QString> makeSearchKeys(const QString &estimateFile, const std::vector<KeySource> &sources)
+{
+    const QHash<qint32, QString> lineNames = ReadLineNamesOfAll(estimateFile);
+    SearchFolding folding;
+    QHash<qint32, QString> keys;
+    keys.reserve(qsizetype(sources.size()));
+    const QChar separator(u'\n');
+    for (const KeySource &s : sources) {
+        QString key = folding.fold(s.number) + separator + folding.fold(s.customer) + separator
+                      + folding.fold(s.subject) + separator + folding.fold(s.site);
+        // Line names recur across estimates: folded one by one they are mostly found done.
+        for (const QString &name : lineNames.value(s.id).split(separator, Qt::SkipEmptyParts))
+            key += separator + folding.fold(name);
+        keys.insert(s.id, key);
+    }
+    return keys;
+}
 }
 
-frmSel::frmSel(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger), mList(new QTreeWidget(this))
+frmSel::frmSel(EstimateSession &session, QWidget *parent)
+    : QDialog(parent), mSession(session), mState(session.state()), mMessenger(session.messenger()),
+      mFolding(std::make_unique<SearchFolding>()), mList(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("frmSel"));
     setWindowTitle(QStringLiteral("作成済み見積書選択"));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
-    setFixedSize(px(7470), px(4335));
+    setFixedSize(px(11700), px(6060));
+
+    auto *findCaption = new QLabel(QStringLiteral("検索"), this);
+    findCaption->setGeometry(px(60), px(90), px(540), px(300));
+    mFind = new QLineEdit(this);
+    mFind->setObjectName(QStringLiteral("Txt_Find"));
+    mFind->setGeometry(px(600), px(60), px(4500), px(345));
+    mFind->setPlaceholderText(QStringLiteral("番号・お客様名・件名・場所・工事名"));
+    mFind->setClearButtonEnabled(true);
+    findCaption->setBuddy(mFind);
+    mFind->setAccessibleName(QStringLiteral("検索"));
+    mPeriod = new QCheckBox(QStringLiteral("期間"), this);
+    mPeriod->setObjectName(QStringLiteral("Chk_Period"));
+    mPeriod->setGeometry(px(5400), px(60), px(900), px(345));
+    auto dateBox = [this](const char *name, int left, const QString &caption) {
+        auto *box = new QDateEdit(this);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(px(left), px(60), px(2100), px(345));
+        box->setCalendarPopup(true);
+        box->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        box->setAccessibleName(caption);
+        box->setEnabled(false);
+        return box;
+    };
+    const QDate today = QDate::currentDate();
+    mFrom = dateBox("Dat_From", 6360, QStringLiteral("期間の始め"));
+    mFrom->setDate(today.addYears(-1));
+    auto *until = new QLabel(QStringLiteral("～"), this);
+    until->setGeometry(px(8520), px(90), px(300), px(300));
+    mTo = dateBox("Dat_To", 8880, QStringLiteral("期間の終わり"));
+    mTo->setDate(today);
 
     mList->setObjectName(QStringLiteral("ListView1"));
     mList->setAccessibleName(QStringLiteral("作成済み見積書"));
-    mList->setGeometry(px(60), px(60), px(7335), px(3555));
+    mList->setGeometry(px(60), px(480), px(11580), px(4245));
     mList->setRootIsDecorated(false);
     mList->setUniformRowHeights(true);
     mList->setAllColumnsShowFocus(true);
     mList->setSelectionMode(QAbstractItemView::SingleSelection);
     mList->setHeaderLabels({QStringLiteral("No."), QStringLiteral("請求書番号"), QStringLiteral("施工日"),
-                            QStringLiteral("場所")});
-    const int widths[4] = {500, 1100, 2500, 2900};
-    for (int c = 0; c < 4; ++c) mList->setColumnWidth(c, px(widths[c]));
-    mList->header()->setStretchLastSection(true);
+                            QStringLiteral("場所"), QStringLiteral("お客様名"), QStringLiteral("件名"),
+                            QStringLiteral("金額（税抜）")});
+    // The first four keep their widths; the rest share what is left of the list.
+    const int widths[ColumnCount] = {500, 1100, 2500, 2900, 1450, 1500, 1330};
+    for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, px(widths[c]));
+    mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
+    mList->header()->setStretchLastSection(false);
+    mList->header()->setSortIndicatorShown(true);
     connect(mList, &QTreeWidget::itemDoubleClicked, this, [this] { choose(); });
+
+    mCount = new QLabel(this);
+    mCount->setObjectName(QStringLiteral("Lbl_Count"));
+    mCount->setGeometry(px(60), px(4785), px(3900), px(300));
+    mRepriceBox = new QCheckBox(QStringLiteral("単価を現在のマスタに合わせる"), this);
+    mRepriceBox->setObjectName(QStringLiteral("Chk_Reprice"));
+    mRepriceBox->setGeometry(px(7320), px(4755), px(4320), px(345));
+    mRepriceBox->setToolTip(QStringLiteral("複製するとき、内訳の単価を今の単価マスタの単価に合わせます"));
 
     auto button = [this](const char *name, const QString &caption, int left) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(px(left), px(3840), px(1335), px(375));
+        b->setGeometry(px(left), px(5340), px(1335), px(375));
         b->setAutoDefault(false);
         return b;
     };
     auto *cancel = button("Com_Sel_Can", QStringLiteral("ｷｬﾝｾﾙ"), 1020);
     auto *del = button("Com_Del", QStringLiteral("削除"), 3120);
     auto *sel = button("Com_Sel", QStringLiteral("選択"), 5160);
+    auto *copy = button("Com_Dup", QStringLiteral("複製"), 8640);
     sel->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &frmSel::reject);
     connect(del, &QPushButton::clicked, this, &frmSel::deleteSelected);
     connect(sel, &QPushButton::clicked, this, &frmSel::choose);
+    connect(copy, &QPushButton::clicked, this, &frmSel::copySelected);
+    connect(mFind, &QLineEdit::textChanged, this, &frmSel::applyFilter);
+    connect(mPeriod, &QCheckBox::toggled, this, [this](bool on) {
+        mFrom->setEnabled(on);
+        mTo->setEnabled(on);
+        applyFilter();
+    });
+    connect(mFrom, &QDateEdit::dateChanged, this, &frmSel::applyFilter);
+    connect(mTo, &QDateEdit::dateChanged, this, &frmSel::applyFilter);
+    setTabOrder(mFind, mPeriod);
+    setTabOrder(mPeriod, mFrom);
+    setTabOrder(mFrom, mTo);
+    setTabOrder(mTo, mList);
     setTabOrder(mList, cancel);
     setTabOrder(cancel, del);
     setTabOrder(del, sel);
+    setTabOrder(sel, mRepriceBox);
+    setTabOrder(mRepriceBox, copy);
 
     fillList();
+    mList->setFocus();
 }
+
+// A search-text thread still running is waited for, so nothing outlives the dialog.
+frmSel::~frmSel() = default;
 
 void frmSel::fillList()
 {
     mList->clear();
-    std::vector<EstimateHeader> headers;
-    try {
-        headers = ListEstimates(mStore);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    std::vector<EstimateListEntry> entries;
+    if (!Attempt(mMessenger, [&] { entries = ListEstimateEntries(mSession.store()); })) return;
     QList<QTreeWidgetItem *> items;
-    items.reserve(qsizetype(headers.size()));
-    for (const EstimateHeader &h : headers) {
-        auto *item = new QTreeWidgetItem({QString::number(h.MSTID), h.見積番号, h.日付, h.現場名称});
-        item->setData(0, DateRole, h.日付);
-        item->setData(0, SiteRole, h.現場名称);
-        item->setToolTip(3, h.現場名称); // a long site is cut in its column
+    items.reserve(qsizetype(entries.size()));
+    std::vector<KeySource> sources;
+    sources.reserve(entries.size());
+    for (const EstimateListEntry &e : entries) {
+        const EstimateHeader &h = e.header;
+        auto *item = new EntryItem(QStringList{QString::number(h.MSTID), h.見積番号, h.日付, h.現場名称, h.設置者名,
+                                               h.件名, FormatAmount(e.amount, AmountPattern::Zero)});
+        item->id = h.MSTID;
+        item->date = EstimateDate(h.日付);
+        item->day = item->date.isValid() ? item->date.toJulianDay() : std::numeric_limits<qint64>::min();
+        item->amount = e.amount.raw();
+        item->setData(No, SiteRole, h.現場名称);
+        item->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
+        for (int c : {int(Site), int(Customer), int(Subject)}) item->setToolTip(c, item->text(c));  // cut in its column
         items << item;
+        sources.push_back({h.MSTID, h.見積番号, h.設置者名, h.件名, h.現場名称});
     }
+    // Rows come newest first; sorting is switched on once they are in.
+    mList->header()->setSortIndicator(No, Qt::DescendingOrder);
     mList->addTopLevelItems(items);
-    if (!items.isEmpty()) mList->setCurrentItem(items.first());
+    mList->setSortingEnabled(true);
+    mPendingKeys = std::async(std::launch::async, makeSearchKeys, mSession.store().paths().estimate, std::move(sources));
+    applyFilter();
+}
+
+bool frmSel::takeSearchKeys()
+{
+    if (!mPendingKeys.valid()) return !mKeysFailed;
+    QHash<qint32, QString> keys;
+    if (!Attempt(mMessenger, [&] { keys = mPendingKeys.get(); })) {
+        mKeysFailed = true;
+        return false;
+    }
+    for (int i = 0; i < mList->topLevelItemCount(); ++i) {
+        EntryItem *item = entryAt(mList, i);
+        item->key = keys.value(qint32(item->id));
+    }
+    return true;
+}
+
+int frmSel::shownCount() const
+{
+    int shown = 0;
+    for (int i = 0; i < mList->topLevelItemCount(); ++i)
+        if (!mList->topLevelItem(i)->isHidden()) ++shown;
+    return shown;
+}
+
+void frmSel::applyFilter()
+{
+    const QStringList words = mFolding->queryWords(mFind->text());
+    const bool searching = !words.isEmpty() && takeSearchKeys();
+    const bool period = mPeriod->isChecked();
+    const QDate from = mFrom->date(), to = mTo->date();
+    int shown = 0;
+    QTreeWidgetItem *firstShown = nullptr;
+    for (int i = 0; i < mList->topLevelItemCount(); ++i) {
+        EntryItem *item = entryAt(mList, i);
+        bool show = !searching || MatchesAllWords(item->key, words);
+        if (show && period) show = item->date.isValid() && item->date >= from && item->date <= to;
+        if (item->isHidden() == show) item->setHidden(!show);
+        if (show) {
+            ++shown;
+            if (!firstShown) firstShown = item;
+        }
+    }
+    const int all = mList->topLevelItemCount();
+    mCount->setText(shown == all ? QStringLiteral("%1 件").arg(all) : QStringLiteral("%1 件中 %2 件").arg(all).arg(shown));
+    // The selection stays on what is shown: opening, deleting and copying act on the list as seen.
+    QTreeWidgetItem *current = mList->currentItem();
+    if (!current || current->isHidden()) mList->setCurrentItem(firstShown);
+    if (!firstShown) mList->clearSelection();
 }
 
 bool frmSel::takeSelected()
 {
     QTreeWidgetItem *item = mList->currentItem();
-    if (!item) {
+    if (!item || item->isHidden()) {
         mState.EstimateChosen = 0;
         return false;
     }
     mState.CurMSTID = qint32(std::lround(item->text(0).toDouble()));
+    mChosen = mState.CurMSTID;
     return true;
 }
 
@@ -100,20 +279,25 @@ void frmSel::choose()
     accept();
 }
 
+void frmSel::copySelected()
+{
+    if (!takeSelected()) return;
+    mCopy = true;
+    mReprice = mRepriceBox->isChecked();
+    mState.EstimateChosen = 1;
+    accept();
+}
+
 void frmSel::deleteSelected()
 {
     QTreeWidgetItem *item = mList->currentItem();
-    if (!item) return;
-    mState.CurMSTID = qint32(std::lround(item->text(0).toDouble()));
-    const QString question = QStringLiteral("MSG05 【") + item->data(0, DateRole).toString() + u' '
+    if (!item || item->isHidden()) return;
+    const qint32 id = qint32(std::lround(item->text(0).toDouble()));
+    mState.CurMSTID = id;
+    const QString question = QStringLiteral("MSG05 【") + item->text(Date) + u' '
                              + item->data(0, SiteRole).toString() + QStringLiteral("】を削除します。よろしいですか？");
     if (mMessenger.questionBox(question) != Messenger::Yes) return;
-    try {
-        DeleteEstimate(mStore, mState);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    if (!mSession.deleteStored(id)) return;
     mState.EstimateChosen = 0;
     QDialog::reject();
 }

@@ -1,31 +1,67 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <future>
+#include <memory>
+#include <vector>
 
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
 class QTreeWidget;
+class EstimateSession;
 class Messenger;
-class Store;
+class SearchFolding;
 struct AppState;
+struct EstimateListEntry;
 
-// The list of saved estimates, newest first: choose one to open (CurMSTID, EstimateChosen 1)
-// or delete one after a question naming its date and site.
+// The list of saved estimates, newest first: choose one to open (CurMSTID, EstimateChosen 1),
+// copy one as a new estimate, or delete one after a question naming its date and site. A search
+// box and a period narrow the list as the user types; every column sorts by its heading.
+// exec() gives Accepted when an estimate was chosen; chosenId() names it and copyChosen() says
+// whether it is to be copied as a new one (with repriceChosen() when its prices are to follow the
+// master).
 class frmSel : public QDialog {
     Q_OBJECT
 public:
-    frmSel(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmSel(EstimateSession &session, QWidget *parent = nullptr);
+    ~frmSel() override;
     QTreeWidget *list() const { return mList; }
+    qint32 chosenId() const { return mChosen; }
+    bool copyChosen() const { return mCopy; }
+    bool repriceChosen() const { return mReprice; }
+    // Entries shown after the search and the period.
+    int shownCount() const;
 
 public slots:
     void reject() override; // ｷｬﾝｾﾙ or the close box: EstimateChosen 0
 
 private:
     void fillList();
+    void applyFilter();
+    // The search texts of every entry: made on another thread while the list is shown, taken
+    // here when the first search needs them.
+    bool takeSearchKeys();
     bool takeSelected();
     void choose();
+    void copySelected();
     void deleteSelected();
 
-    Store &mStore;
+    EstimateSession &mSession;
     AppState &mState;
     Messenger &mMessenger;
+    std::unique_ptr<SearchFolding> mFolding;
+    std::future<QHash<qint32, QString>> mPendingKeys;
+    bool mKeysFailed = false;
+    QLineEdit *mFind;
+    QCheckBox *mPeriod;
+    QDateEdit *mFrom, *mTo;
     QTreeWidget *mList;
+    QLabel *mCount;
+    QCheckBox *mRepriceBox;
+    qint32 mChosen = -1;
+    bool mCopy = false;
+    bool mReprice = false;
 };

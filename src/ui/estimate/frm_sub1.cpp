@@ -1,16 +1,13 @@
 #include "frm_sub1.h"
 #include "shell/design_units.h"
 #include "frm_kojiname.h"
-#include "frm_sub2.h"
-#include "estimate/estimate_totals.h"
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTableWidget>
 
 namespace {
@@ -38,8 +35,8 @@ const GridColumn Columns[6] = {
 const QColor FixedCellColour(0xe0, 0xe0, 0xe0);
 }
 
-frmSub1::frmSub1(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QWidget(parent), mStore(store), mState(state), mMessenger(messenger)
+frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
+    : QWidget(parent), mSession(session), mState(session.state())
 {
     setObjectName(QStringLiteral("frmSub1"));
     setWindowTitle(QStringLiteral("見積書"));
@@ -87,6 +84,13 @@ frmSub1::frmSub1(Store &store, AppState &state, Messenger &messenger, QWidget *p
     mGrid->setGeometry(px(1020), px(3640), px(9915), px(3935));
     mGrid->setFont(QFont(Gothic, 11));
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub1::gridDoubleClicked);
+
+    connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::ShowSheetHeader);
+    connect(&mSession, &EstimateSession::lineChanged, this,
+            [this](int row) { showLine(row, mState.LineTable[size_t(row)]); });
+    connect(&mSession, &EstimateSession::totalsChanged, this, &frmSub1::showTotals);
+    connect(&mSession, &EstimateSession::printSettingsChanged, this, &frmSub1::ShowCompanyTexts);
+    connect(&mSession, &EstimateSession::coverTextsChanged, this, &frmSub1::ShowCoverTexts);
 
     LoadSheet();
 }
@@ -270,14 +274,10 @@ void frmSub1::placeCompanyLabels()
     }
 }
 
-void frmSub1::ComputeTotals()
+void frmSub1::ComputeTotals() { mSession.computeTotals(); }
+
+void frmSub1::showTotals()
 {
-    try {
-        ::ComputeTotals(mState);
-    } catch (const CurrencyOverflow &e) {
-        mMessenger.failure(QStringLiteral("合計の計算"), QString::fromUtf8(e.what()));
-        return;
-    }
     const QString yen = QStringLiteral("円");
     const int amountRight = px(4800);
     for (int i = 0; i < 2; ++i) {
@@ -306,74 +306,31 @@ void frmSub1::showLine(int row, const EstimateLine &line)
     mGrid->item(row, 5)->setText(FormatAmount(line.金額, AmountPattern::Blank));
 }
 
-QWidget *frmSub1::openBreakdownSheet() const
-{
-    if (mBreakdown) return mBreakdown;
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (QMdiArea *area = sub ? sub->mdiArea() : nullptr) {
-        for (QMdiSubWindow *w : area->subWindowList())
-            if (w->widget() && w->widget()->objectName() == QLatin1String("frmSub2")) return w->widget();
-    }
-    return nullptr;
-}
-
 void frmSub1::gridDoubleClicked(int row, int column)
 {
     if (row < 1 || row > 23) return;
     // One breakdown, one CurLine: while a breakdown is open, a double click here must not swap
-    // the line under it, or ending it would store its rows under the wrong line.
-    if (QWidget *open = openBreakdownSheet()) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget())) {
-            sub->show();
-            sub->raise();
-            if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
-        } else {
-            open->show();
-            open->raise();
-            open->activateWindow();
-        }
+    // the line under it, or ending it would store its rows under the wrong line. The open
+    // breakdown only comes to the front.
+    if (mSession.hasOpenBreakdown()) {
+        emit breakdownRequested(mSession.breakdownRow());
         return;
     }
-    mState.CurRow = qint16(row);
-    mState.SavedSheetRow = qint16(row);
-    mState.CurCol = qint16(column);
-    mState.CurLine = mState.LineTable[row];
+    mSession.pickSheetCell(row, column);
     if (column == 1) {
-        if (mState.CurLine.種別 == 1) openBreakdown();
+        if (mState.CurLine.種別 == 1) emit breakdownRequested(row);
     } else if (column == 2) {
         editLine(row);
     }
 }
 
-void frmSub1::openBreakdown()
-{
-    for (InputLine &l : mState.BreakdownTable) l = InputLine();
-    auto *sheet = new frmSub2(mStore, mState, mMessenger, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    mBreakdown = sheet;
-    auto *mine = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (QMdiArea *area = mine ? mine->mdiArea() : nullptr) {
-        QMdiSubWindow *sub = area->addSubWindow(sheet);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QObject::destroyed, sub, [sub] { sub->close(); });
-        sub->show();
-        sub->raise();
-        area->setActiveSubWindow(sub);
-    } else {
-        sheet->show();
-    }
-}
-
 void frmSub1::editLine(int row)
 {
-    mState.LineBackup = mState.CurLine;
-    mState.CurLine.行番号 = qint16(row);
+    mSession.beginLineEdit(row);
     {
-        frmKojiName dialog(mStore, mState, mMessenger, this);
+        frmKojiName dialog(mSession, this);
         dialog.exec();
     }
-    ShowEstimateLine(row);
-    mState.LineTable[row] = mState.CurLine;
+    mSession.endLineEdit(row);
     mGrid->setCurrentCell(row, 2);
-    ComputeTotals();
 }

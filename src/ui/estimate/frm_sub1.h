@@ -1,22 +1,20 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QTableWidget;
-class Messenger;
-class Store;
+class EstimateSession;
 struct AppState;
 struct EstimateLine;
 
 // The estimate sheet: the open estimate laid out as its printed page, with the 23 lines in
 // Grid1. It holds no data of its own; it shows HeaderRecord and LineTable and edits lines
-// through the item settings dialog and the breakdown sheet.
+// through the item settings dialog; a breakdown is asked of the main window, which places it.
 class frmSub1 : public QWidget {
     Q_OBJECT
 public:
-    frmSub1(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmSub1(EstimateSession &session, QWidget *parent = nullptr);
 
     // Lbl_oder 0-5 from HeaderRecord; the subject, site and validity in size F_Size.
     void ShowSheetHeader();
@@ -26,18 +24,22 @@ public:
     void ShowCoverTexts();
     // SheetSum, SheetTax, SheetTotal from LineTable and TaxRate, and the three Lbl_TTL labels.
     void ComputeTotals();
+    // The three Lbl_TTL labels from SheetSum, SheetTax and SheetTotal.
+    void showTotals();
     // Writes CurLine into columns 1 to 5 of the given grid row.
     void ShowEstimateLine(int row);
 
     QTableWidget *grid() const { return mGrid; }
-    // The open breakdown sheet, if any (a sibling in the same MDI area, or a window of its own).
-    QWidget *openBreakdownSheet() const;
+
+signals:
+    // The breakdown of sheet line `row` is wanted (a double click on its mark, or on any cell
+    // while a breakdown is open, which then only comes to the front).
+    void breakdownRequested(int row);
 
 private:
     void LoadSheet();
     void showLine(int row, const EstimateLine &line);
     void gridDoubleClicked(int row, int column);
-    void openBreakdown();
     void editLine(int row);
     QLabel *label(const char *name, int leftTwips, int topTwips, const QString &text = QString());
     void placeText(QLabel *label, const QString &text, int rightLimit);
@@ -45,13 +47,11 @@ private:
     void placeLeftColumn();
     int roomBeside(const QLabel *label) const;
 
-    Store &mStore;
+    EstimateSession &mSession;
     AppState &mState;
-    Messenger &mMessenger;
     QTableWidget *mGrid = nullptr;
     QLabel *mLabelM[8] = {};   // elements 1 to 7
     QLabel *mOder[6] = {};
     QLabel *mCol[8] = {};
     QLabel *mTtl[3] = {};
-    QPointer<QWidget> mBreakdown;
 };

@@ -1,22 +1,16 @@
 #include "frm_sub2.h"
 #include "shell/design_units.h"
 #include "frm_bunrui.h"
-#include "frm_sub1.h"
 #include "import/section_import.h"
-#include "estimate/breakdown_rules.h"
-#include "master/frm_sub3.h"
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
+#include "shell/menu_builder.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
-#include "store/input_lines.h"
-#include "store/store_error.h"
-#include "shell/menu_builder.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,11 +32,12 @@ constexpr int RowCount = 40;   // row 0 is the heading row
 constexpr int RowTwips = 300;
 // The total sits just below the grid (its design top touches the grid's last pixel).
 constexpr int TotalTop = px(900 + 6615) + 3;
+constexpr int TotalWidth = px(1520);
+constexpr int TotalRight = px(8190) + TotalWidth;
 }
 
-frmSub2::frmSub2(Store &store, AppState &state, Messenger &messenger, frmSub1 *sheet, QWidget *parent)
-    : QWidget(parent), mStore(store), mState(state), mMessenger(messenger), mSheet(sheet),
-      mMenuBar(new QMenuBar(this))
+frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
+    : QWidget(parent), mSession(session), mState(session.state()), mMenuBar(new QMenuBar(this))
 {
     setObjectName(QStringLiteral("frmSub2"));
     setWindowTitle(QStringLiteral("内訳書"));
@@ -89,22 +84,22 @@ frmSub2::frmSub2(Store &store, AppState &state, Messenger &messenger, frmSub1 *s
     mTotal = new QLabel(page);
     mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
     mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mTotal->setGeometry(px(8190), TotalTop, px(1520), 20);  // under the amount column
+    mTotal->setGeometry(TotalRight - TotalWidth, TotalTop, TotalWidth, 20);  // under the amount column
 
-    // Opening: the line's name, the estimate number, then the rows stored for this line.
+    // The line's name, the estimate number, and the rows the session read for this line.
     mName->setText(mState.CurLine.名称);
     mNumber->setText(mState.HeaderRecord.見積番号);
-    try {
-        ReadBreakdown(mStore, mState, mState.CurLine.行番号);
-        mLoaded = true;
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-    }
     ShowAllBreakdownRows();
     mGrid->setCurrentCell(1, 1);
-    ComputeBreakdownTotal();
+    showTotal();
 
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub2::onCellDoubleClicked);
+    connect(&mSession, &EstimateSession::breakdownRowChanged, this,
+            [this](int row) { writeRow(row, mState.BreakdownTable[size_t(row)]); });
+    connect(&mSession, &EstimateSession::breakdownReplaced, this, &frmSub2::ShowAllBreakdownRows);
+    connect(&mSession, &EstimateSession::breakdownTotalChanged, this, &frmSub2::showTotal);
+    // Ended elsewhere (閉じる of the estimate): the window goes with its breakdown.
+    connect(&mSession, &EstimateSession::breakdownEnded, this, &QWidget::close);
 }
 
 void frmSub2::buildGrid()
@@ -177,63 +172,36 @@ void frmSub2::ShowAllBreakdownRows()
     for (int r = 1; r < RowCount; ++r) writeRow(r, mState.BreakdownTable[r]);
 }
 
-bool frmSub2::ComputeBreakdownTotal()
+bool frmSub2::ComputeBreakdownTotal() { return mSession.computeBreakdownTotal(); }
+
+void frmSub2::showTotal()
 {
-    try {
-        mState.BreakdownTotal = BreakdownSum(mState.BreakdownTable);
-    } catch (const CurrencyOverflow &e) {
-        mTotal->setText(QStringLiteral("―"));
-        mMessenger.failure(QStringLiteral("内訳の合計の計算"), QString::fromUtf8(e.what()));
-        return false;
-    }
-    mTotal->setText(FormatAmount(mState.BreakdownTotal, AmountPattern::Zero));
-    return true;
+    const QString text = mSession.breakdownTotalValid() ? FormatAmount(mState.BreakdownTotal, AmountPattern::Zero)
+                                                         : QStringLiteral("―");
+    // A figure is never shown cut: one too wide for the amount column is drawn smaller, and
+    // failing that its label reaches left into the caption's room.
+    QFont f = font();
+    const qreal smallest = f.pointSizeF() * 0.7;
+    while (QFontMetrics(f).horizontalAdvance(text) + 4 > TotalWidth && f.pointSizeF() - 0.5 >= smallest)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    const int needed = std::max(TotalWidth, QFontMetrics(f).horizontalAdvance(text) + 4);
+    mTotal->setFont(f);
+    mTotal->setGeometry(TotalRight - needed, TotalTop, needed, 20);
+    mTotal->setText(text);
+    mTotal->setToolTip(f == font() ? QString() : text);
 }
 
 void frmSub2::ClearBreakdownTable() { mState.BreakdownTable.fill(InputLine()); }
 
 void frmSub2::onCellDoubleClicked(int row, int)
 {
-    if (!mLoaded || row < 1 || row >= RowCount) return;
-    mState.CurRow = qint16(row);
-    mState.CurInputLine = mState.BreakdownTable[row];
+    if (row < 1 || row >= RowCount || !mSession.breakdownLoaded()) return;
+    mSession.pickBreakdownRow(row);
     {
-        frmBunrui picker(mStore, mState, mMessenger, this, this);
+        frmBunrui picker(mSession, row, this);
         picker.exec();
     }
-    ComputeBreakdownTotal();
     mGrid->setCurrentCell(row, 1);
-}
-
-bool frmSub2::finishBreakdown()
-{
-    if (!mLoaded) return true;  // nothing was read, so nothing may replace the stored rows
-    if (!ComputeBreakdownTotal()) return false;
-    // The stored key is the slot; keep every row's own number in step with it.
-    for (int i = 1; i < RowCount; ++i)
-        if (!mState.BreakdownTable[i].数量.isZero()) mState.BreakdownTable[i].行番号 = qint16(i);
-    try {
-        WriteBreakdown(mStore, mState);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return false;
-    }
-    mState.CurRow = mState.SavedSheetRow;
-    const int row = mState.CurRow;
-    // A new amount on the line is an unsaved change even when no row was touched: an expense
-    // turned into a work kind keeps its typed amount until now.
-    if (row >= 1 && row <= 23 && mState.LineTable[row].金額 != mState.BreakdownTotal) mState.DataChanged = 1;
-    mState.CurLine.金額 = mState.BreakdownTotal;
-    if (mSheet) mSheet->ShowEstimateLine(row);
-    if (row >= 1 && row <= 23) mState.LineTable[row] = mState.CurLine;
-    if (mSheet) {
-        try {
-            mSheet->ComputeTotals();
-        } catch (const CurrencyOverflow &e) {
-            mMessenger.failure(QStringLiteral("見積の合計の計算"), QString::fromUtf8(e.what()));
-        }
-    }
-    return true;
 }
 
 void frmSub2::MENU_V1() { close(); }
@@ -241,58 +209,19 @@ void frmSub2::MENU_V1() { close(); }
 void frmSub2::closeEvent(QCloseEvent *event)
 {
     // However the window is closed, its rows go to the line first; a failure keeps it open.
-    if (!mFinished && !finishBreakdown()) {
+    if (!mSession.endBreakdown()) {
         event->ignore();
         return;
     }
-    mFinished = true;
     event->accept();
 }
 
 void frmSub2::MENU_E1()
 {
-    if (mMessenger.AskQuestion(7) != Messenger::Yes) return;
-    try {
-        DeleteBreakdown(mStore, mState);
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
-    ClearBreakdownTable();
-    ShowAllBreakdownRows();
-    ComputeBreakdownTotal();
-    mState.DataChanged = 1;
+    if (mSession.messenger().AskQuestion(7) != Messenger::Yes) return;
+    mSession.clearBreakdown();
 }
 
-void frmSub2::MENU_E2() { ImportFromSectionDrawings(mStore, mState, mMessenger, this, this); }
+void frmSub2::MENU_E2() { ImportFromSectionDrawings(mSession, this); }
 
-void frmSub2::MENU_E3()
-{
-    QMdiArea *area = nullptr;
-    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) area = sub->mdiArea();
-    if (!area) {
-        // Shown on its own, the sheet has no frame to hold the editor: a window of its own.
-        if (!mEditor) {
-            mEditor = new frmSub3(mStore, mState, mMessenger);
-            mEditor->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        mEditor->show();
-        mEditor->raise();
-        mEditor->activateWindow();
-        return;
-    }
-    for (QMdiSubWindow *sub : area->subWindowList()) {
-        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmSub3")) {
-            area->setActiveSubWindow(sub);
-            return;
-        }
-    }
-    auto *editor = new frmSub3(mStore, mState, mMessenger);
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = area->addSubWindow(editor);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    connect(editor, &QObject::destroyed, sub, [sub] { sub->close(); });
-    sub->show();
-    area->setActiveSubWindow(sub);
-}
+void frmSub2::MENU_E3() { emit materialEditorRequested(); }

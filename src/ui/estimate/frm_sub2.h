@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QMenuBar;
 class QTableWidget;
-class Messenger;
-class Store;
+class EstimateSession;
 struct AppState;
 struct InputLine;
-class frmSub1;
-class frmSub3;
 
-// The breakdown sheet of the estimate line CurLine: up to 39 priced rows and their total.
-// It owns BreakdownTable while it is open; ending it (menu or close box) stores the rows in the
-// work table and makes their total the line's amount.
+// The breakdown sheet of the estimate line CurLine: a view of the session's open breakdown, up
+// to 39 priced rows and their total. Ending it (menu or close box) ends the breakdown, which
+// stores the rows in the work table and makes their total the line's amount; a breakdown that
+// cannot be stored keeps the window open.
 class frmSub2 : public QWidget {
     Q_OBJECT
 public:
-    frmSub2(Store &store, AppState &state, Messenger &messenger, frmSub1 *sheet, QWidget *parent = nullptr);
+    // Shows the session's open breakdown (begun by whoever opens the window).
+    explicit frmSub2(EstimateSession &session, QWidget *parent = nullptr);
 
     // Shows CurInputLine in grid row `row` (1 to 39).
     void ShowBreakdownRow(int row);
@@ -30,9 +28,6 @@ public:
     bool ComputeBreakdownTotal();
     // Empties all 40 slots of BreakdownTable.
     void ClearBreakdownTable();
-    // Stores the rows in the work table and their total as the line's amount, as ending does,
-    // but leaves the sheet open. False, after a message, when they could not be stored.
-    bool finishBreakdown();
 
     // Menu commands.
     void MENU_V1();  // 内訳編集終了
@@ -43,24 +38,24 @@ public:
     QTableWidget *grid() const { return mGrid; }
     QMenuBar *menuBar() const { return mMenuBar; }
 
+signals:
+    // 材料の編集: the classification editor is wanted.
+    void materialEditorRequested();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildGrid();
     void writeRow(int row, const InputLine &line);
+    void showTotal();
     void onCellDoubleClicked(int row, int column);
 
-    Store &mStore;
+    EstimateSession &mSession;
     AppState &mState;
-    Messenger &mMessenger;
-    QPointer<frmSub1> mSheet;
     QMenuBar *mMenuBar;
     QLabel *mName;
     QLabel *mNumber;
     QTableWidget *mGrid;
     QLabel *mTotal;
-    QPointer<frmSub3> mEditor;  // the classification editor when there is no frame to hold it
-    bool mLoaded = false;       // the rows were read; only then may ending write them back
-    bool mFinished = false;
 };

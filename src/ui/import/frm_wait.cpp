@@ -110,7 +110,7 @@ void frmWait::Cmd_Toroku_Click()
         mImported = true;
         mOutcome = import.outcome();
     } catch (const StoreError &e) {
-        mMessenger.failure(QStringLiteral("縦断面図からの取込"), e.detail());
+        ReportFailure(mMessenger, e);
     }
     mBusy = false;
     accept();

@@ -1,5 +1,6 @@
 #include "frm_sub3.h"
 #include "shell/design_units.h"
+#include "shell/half_width_box.h"
 
 #include "class_grid.h"
 #include "shift_jis_validator.h"
@@ -8,6 +9,7 @@
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
+#include "shell/operation_error.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
 
@@ -120,6 +122,8 @@ frmSub3::frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *p
     }
     connect(mGrids[Large], &ClassGrid::rowPressed, this, &frmSub3::grid1Pressed);
     connect(mGrids[Middle], &ClassGrid::rowPressed, this, &frmSub3::grid2Pressed);
+    // A click in the small list acts on release; the press may bring the window to the front.
+    connect(mGrids[Small], &ClassGrid::rowPressed, this, &frmSub3::activateOnPress);
     connect(mGrids[Small], &ClassGrid::rowClicked, this, &frmSub3::grid3Clicked);
 
     const QString notes[] = {NOTE1, NOTE2, NOTE3, NOTE4};
@@ -191,8 +195,11 @@ void frmSub3::buildFrames(QWidget *content)
     }
     // The price takes direct half-width input only.
     mInSho[4]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mInSho[4]->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // The price takes half-width input: full-width digits that arrive anyway are read as such,
+    // so the eight-byte limit is eight characters.
     mInSho[4]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
+    MakeHalfWidthBox(mInSho[4]);
+    mInSho[4]->setMaxLength(8);
     notes(mFrameSho, FSHO1, FSHO2);
     connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Toroku"), QStringLiteral("登録"), 7140),
             &QPushButton::clicked, this, &frmSub3::Cmd_Sho_Toroku);
@@ -212,8 +219,9 @@ bool frmSub3::event(QEvent *e)
     if (e->type() == QEvent::WindowDeactivate && isWindow()) {
         mLostToModal = QApplication::activeModalWidget() != nullptr || !QApplication::activeWindow();
     } else if (e->type() == QEvent::WindowActivate && isWindow()) {
-        if (!mLostToModal) Form_Activate();
+        if (!mLostToModal && !mPressActivated) Form_Activate();
         mLostToModal = false;
+        mPressActivated = false;
     } else if (e->type() == QEvent::ParentChange) {
         auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
         if (sub && sub->mdiArea() && !mActivation)
@@ -236,6 +244,22 @@ void frmSub3::subWindowActivated(QMdiSubWindow *window)
     }
 }
 
+// A press that brings the window to the front is told before the activation it causes; the
+// activation is done here first, so that the press then acts on the lists as they will stay.
+void frmSub3::activateOnPress()
+{
+    if (qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        if (!mActiveChild) {
+            mActiveChild = true;
+            Form_Activate();
+        }
+    } else if (isWindow() && !isActiveWindow() && !mPressActivated) {
+        if (!mLostToModal) Form_Activate();
+        mLostToModal = false;
+        mPressActivated = true;
+    }
+}
+
 void frmSub3::hideFrames()
 {
     mFrameDai->hide();
@@ -244,41 +268,45 @@ void frmSub3::hideFrames()
     for (QLabel *n : mNotes) n->show();
 }
 
-qint16 &frmSub3::currentCode(Level level)
+void frmSub3::showFrame(QGroupBox *frame)
 {
-    return level == Large ? mState.CurDCODE : level == Middle ? mState.CurCCODE : mState.CurSCODE;
+    frame->show();
+    for (QLabel *n : mNotes) n->hide();
 }
 
 void frmSub3::fillList(Level level)
 {
     QList<QPair<qint16, QString>> entries;
-    attempt([&] {
+    Attempt(mMessenger, [&] {
         if (level == Large) {
             for (const MajorClass &c : ReadMajorClasses(mStore)) entries.append({c.DCODE, c.名称});
         } else if (level == Middle) {
-            for (const MiddleClass &c : ReadMiddleClasses(mStore, mState.CurDCODE)) entries.append({c.CCODE, c.名称});
+            for (const MiddleClass &c : ReadMiddleClasses(mStore, mCodes[Large])) entries.append({c.CCODE, c.名称});
         } else {
-            for (const MinorClass &c : ReadMinorClasses(mStore, mState.CurDCODE, mState.CurCCODE))
+            for (const MinorClass &c : ReadMinorClasses(mStore, mCodes[Large], mCodes[Middle]))
                 entries.append({c.SCODE, c.名称});
         }
     });
     mGrids[level]->fill(entries);
 }
 
-void frmSub3::firstRow(Level level)
+// Highlights a row and makes its entry the level's selection.
+void frmSub3::selectRow(Level level, int row)
 {
     ClassGrid *grid = mGrids[level];
-    grid->selectRow(0);
-    grid->scrollToTop();
-    currentCode(level) = grid->codeAt(0);
+    grid->selectRow(row);
+    const qint16 code = grid->codeAt(grid->selectedRow());
+    mCodes[level] = code;
+    (level == Large ? mState.CurDCODE : level == Middle ? mState.CurCCODE : mState.CurSCODE) = code;
 }
 
-void frmSub3::keepRow(Level level)
+void frmSub3::firstRow(Level level)
 {
-    ClassGrid *grid = mGrids[level];
-    grid->selectRow(grid->selectedRow());
-    currentCode(level) = grid->codeAt(grid->selectedRow());
+    selectRow(level, 0);
+    mGrids[level]->scrollToTop();
 }
+
+void frmSub3::keepRow(Level level) { selectRow(level, mGrids[level]->selectedRow()); }
 
 void frmSub3::Form_Activate()
 {
@@ -293,38 +321,36 @@ void frmSub3::Form_Activate()
 
 void frmSub3::grid1Pressed(int row, Qt::KeyboardModifiers modifiers)
 {
+    activateOnPress();
     hideFrames();
-    mLastClickedRow = row;
-    mGrids[Large]->selectRow(row);
-    mState.CurDCODE = mGrids[Large]->codeAt(row);
+    selectRow(Large, row);
     fillList(Middle);
     firstRow(Middle);
     fillList(Small);
     firstRow(Small);
     if (ctrlAlone(modifiers)) {
+        mFrame = {mCodes[Large], 0, 0, row};
         mInDai->setText(mGrids[Large]->item(row, 0)->text());
-        mFrameDai->show();
-        for (QLabel *n : mNotes) n->hide();
+        showFrame(mFrameDai);
         mInDai->setFocus();
     }
 }
 
 void frmSub3::grid2Pressed(int row, Qt::KeyboardModifiers modifiers)
 {
+    activateOnPress();
     hideFrames();
-    if (mState.CurDCODE == 0) {
+    if (mCodes[Large] == 0) {
         mBeep();
         return;
     }
-    mLastClickedRow = row;
-    mGrids[Middle]->selectRow(row);
-    mState.CurCCODE = mGrids[Middle]->codeAt(row);
+    selectRow(Middle, row);
     fillList(Small);
     firstRow(Small);
     if (ctrlAlone(modifiers)) {
+        mFrame = {mCodes[Large], mCodes[Middle], 0, row};
         mInChu->setText(mGrids[Middle]->item(row, 0)->text());
-        mFrameChu->show();
-        for (QLabel *n : mNotes) n->hide();
+        showFrame(mFrameChu);
         mInChu->setFocus();
     }
 }
@@ -332,61 +358,33 @@ void frmSub3::grid2Pressed(int row, Qt::KeyboardModifiers modifiers)
 void frmSub3::grid3Clicked(int row)
 {
     hideFrames();
-    if (mState.CurCCODE == 0) {
+    if (mCodes[Middle] == 0) {
         mBeep();
         return;
     }
-    mLastClickedRow = row;
-    mGrids[Small]->selectRow(row);
-    mState.CurSCODE = mGrids[Small]->codeAt(row);
-    loadSmallEntry();
+    selectRow(Small, row);
+    openSmallEntry(row);
 }
 
-void frmSub3::loadSmallEntry()
+// Opens the small-class frame on the entry in a row of the small list: its values, or empty
+// boxes for a blank row.
+void frmSub3::openSmallEntry(int row)
 {
-    mFrameSho->show();
-    for (QLabel *n : mNotes) n->hide();
+    mFrame = {mCodes[Large], mCodes[Middle], mGrids[Small]->codeAt(row), row};
+    showFrame(mFrameSho);
     std::optional<MinorClass> entry;
-    if (mState.CurSCODE != 0)
-        attempt([&] { entry = ReadMinorClass(mStore, mState.CurDCODE, mState.CurCCODE, mState.CurSCODE); });
+    if (mFrame.scode != 0)
+        Attempt(mMessenger, [&] { entry = ReadMinorClass(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); });
     if (!entry) {
         for (QLineEdit *e : mInSho) e->clear();
     } else {
-        InputLine &in = mState.CurInputLine;
-        in.名称 = entry->名称;
-        in.工事種別 = entry->種別;
-        in.形状寸法 = entry->形状寸法;
-        in.数量書式 = entry->数量書式;
-        in.単価 = entry->単価;
-        mInSho[0]->setText(in.名称);
-        mInSho[1]->setText(in.工事種別);
-        mInSho[2]->setText(in.形状寸法);
-        mInSho[3]->setText(in.数量書式);
-        mInSho[4]->setText(CurrencyText(in.単価));
+        mInSho[0]->setText(entry->名称);
+        mInSho[1]->setText(entry->種別);
+        mInSho[2]->setText(entry->形状寸法);
+        mInSho[3]->setText(entry->数量書式);
+        mInSho[4]->setText(CurrencyText(entry->単価));
     }
     mInSho[0]->setFocus();
-}
-
-void frmSub3::advanceAfterSave()
-{
-    ClassGrid *grid = mGrids[Small];
-    if (grid->selectedRow() >= grid->rowCount() - 1) return;
-    mLastClickedRow += 1;
-    grid->selectRow(mLastClickedRow);
-    grid->scrollToItem(grid->item(mLastClickedRow, 0));  // the next entry is typed in view
-    mState.CurSCODE = grid->codeAt(mLastClickedRow);
-    loadSmallEntry();
-}
-
-bool frmSub3::attempt(const std::function<void()> &operation)
-{
-    try {
-        operation();
-        return true;
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-        return false;
-    }
 }
 
 void frmSub3::Cmd_Dai_Toroku()
@@ -395,8 +393,7 @@ void frmSub3::Cmd_Dai_Toroku()
         mMessenger.ShowError(39);
         return;
     }
-    mState.CurInputLine.名称 = mInDai->text();
-    if (!attempt([&] { Dai_Toroku(mStore, mState); })) return;
+    if (!Attempt(mMessenger, [&] { Dai_Toroku(mStore, MajorClass{mFrame.dcode, mInDai->text()}); })) return;
     hideFrames();
     fillList(Large);
     keepRow(Large);
@@ -408,12 +405,12 @@ void frmSub3::Cmd_Dai_Toroku()
 
 void frmSub3::Cmd_Dai_Del()
 {
-    if (mState.CurDCODE == 0) {
+    if (mFrame.dcode == 0) {
         mMessenger.ShowError(40);
         return;
     }
     if (mMessenger.AskQuestion(11) != Messenger::Yes) return;
-    if (!attempt([&] { Dai_Del(mStore, mState); })) return;
+    if (!Attempt(mMessenger, [&] { Dai_Del(mStore, mFrame.dcode); })) return;
     hideFrames();
     fillList(Large);
     firstRow(Large);
@@ -429,8 +426,8 @@ void frmSub3::Cmd_Chu_Toroku()
         mMessenger.ShowError(37);
         return;
     }
-    mState.CurInputLine.名称 = mInChu->text();
-    if (!attempt([&] { Chu_Toroku(mStore, mState); })) return;
+    const MiddleClass entry{mFrame.dcode, mFrame.ccode, mInChu->text()};
+    if (!Attempt(mMessenger, [&] { Chu_Toroku(mStore, entry); })) return;
     hideFrames();
     fillList(Middle);
     keepRow(Middle);
@@ -440,12 +437,12 @@ void frmSub3::Cmd_Chu_Toroku()
 
 void frmSub3::Cmd_Chu_Del()
 {
-    if (mState.CurCCODE == 0) {
+    if (mFrame.ccode == 0) {
         mMessenger.ShowError(38);
         return;
     }
     if (mMessenger.AskQuestion(10) != Messenger::Yes) return;
-    if (!attempt([&] { Chu_Del(mStore, mState); })) return;
+    if (!Attempt(mMessenger, [&] { Chu_Del(mStore, mFrame.dcode, mFrame.ccode); })) return;
     hideFrames();
     fillList(Middle);
     firstRow(Middle);
@@ -455,11 +452,14 @@ void frmSub3::Cmd_Chu_Del()
 
 void frmSub3::Cmd_Sho_Toroku()
 {
-    InputLine &in = mState.CurInputLine;
-    in.名称 = mInSho[0]->text();
-    in.工事種別 = mInSho[1]->text();
-    in.形状寸法 = mInSho[2]->text();
-    in.数量書式 = mInSho[3]->text();
+    MinorClass entry;
+    entry.DCODE = mFrame.dcode;
+    entry.CCODE = mFrame.ccode;
+    entry.SCODE = mFrame.scode;
+    entry.名称 = mInSho[0]->text();
+    entry.種別 = mInSho[1]->text();
+    entry.形状寸法 = mInSho[2]->text();
+    entry.数量書式 = mInSho[3]->text();
     const QString price = mInSho[4]->text();
     if (price.isEmpty()) {
         mMessenger.ShowError(35);
@@ -471,26 +471,37 @@ void frmSub3::Cmd_Sho_Toroku()
     }
     // The price is the number the text begins with: "1,500" is read as 1.
     try {
-        in.単価 = LeadingNumber(price);
+        entry.単価 = LeadingNumber(price);
     } catch (const CurrencyOverflow &) {
         mMessenger.ShowError(19);
         return;
     }
-    if (!sho_check(mState, mMessenger)) return;
-    if (!attempt([&] { Sho_Toroku(mStore, mState); })) return;
-    advanceAfterSave();
+    if (!sho_check(entry, mMessenger)) return;
+    if (!Attempt(mMessenger, [&] { Sho_Toroku(mStore, entry); })) return;
+
+    // On to the row below, ready for the next entry. A new entry makes the list one longer, so
+    // the row below the list's first blank row is always there; a blank row further down,
+    // which has the new entry shown at the list's end, moves on to the blank row after it.
+    ClassGrid *grid = mGrids[Small];
     fillList(Small);
-    keepRow(Small);
+    int next = mFrame.row + 1;
+    if (next >= grid->rowCount()) {
+        next = 0;
+        while (grid->codeAt(next) != 0) ++next;
+    }
+    selectRow(Small, next);
+    grid->scrollToItem(grid->item(next, 0));  // the next entry is typed in view
+    openSmallEntry(next);
 }
 
 void frmSub3::Cmd_Sho_Del()
 {
-    if (mState.CurSCODE == 0) {
+    if (mFrame.scode == 0) {
         mMessenger.ShowError(36);
         return;
     }
     if (mMessenger.AskQuestion(9) != Messenger::Yes) return;
-    if (!attempt([&] { Sho_Del(mStore, mState); })) return;
+    if (!Attempt(mMessenger, [&] { Sho_Del(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); })) return;
     hideFrames();
     fillList(Small);
     keepRow(Small);

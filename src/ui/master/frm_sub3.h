@@ -36,21 +36,29 @@ protected:
 private:
     enum Level { Large, Middle, Small };
 
+    // The entry an edit frame was opened on: its codes (0 for a blank row, which the frame
+    // adds) and its row in the frame's list.
+    struct FrameEntry {
+        qint16 dcode = 0, ccode = 0, scode = 0;
+        int row = 0;
+    };
+
     void buildFrames(QWidget *content);
     QPushButton *frameButton(QGroupBox *frame, const QString &name, const QString &caption, int left);
 
     void fillList(Level level);
     void firstRow(Level level);
     void keepRow(Level level);
-    qint16 &currentCode(Level level);
+    void selectRow(Level level, int row);
     void hideFrames();
+    void showFrame(QGroupBox *frame);
     void subWindowActivated(QMdiSubWindow *window);
+    void activateOnPress();
 
     void grid1Pressed(int row, Qt::KeyboardModifiers modifiers);
     void grid2Pressed(int row, Qt::KeyboardModifiers modifiers);
     void grid3Clicked(int row);
-    void loadSmallEntry();
-    void advanceAfterSave();
+    void openSmallEntry(int row);
 
     void Cmd_Dai_Toroku();
     void Cmd_Dai_Del();
@@ -58,9 +66,6 @@ private:
     void Cmd_Chu_Del();
     void Cmd_Sho_Toroku();
     void Cmd_Sho_Del();
-
-    // Runs a store operation; a failure is reported and leaves everything as it was.
-    bool attempt(const std::function<void()> &operation);
 
     Store &mStore;
     AppState &mState;
@@ -73,8 +78,15 @@ private:
     QGroupBox *mFrameDai = nullptr, *mFrameChu = nullptr, *mFrameSho = nullptr;
     QLineEdit *mInDai = nullptr, *mInChu = nullptr;
     std::array<QLineEdit *, 5> mInSho{};
-    int mLastClickedRow = 0;
-    bool mActiveChild = false;  // the active child window of the main window's area
-    bool mLostToModal = false;  // a top-level window that gave the focus to a message box
+
+    // The selection is the window's own: the codes of the selected rows of the three lists, and
+    // the entry of the open frame. The program-wide current codes are set alongside for those
+    // who read them, but never read back here, since other windows set them too.
+    std::array<qint16, 3> mCodes{};
+    FrameEntry mFrame;
+
+    bool mActiveChild = false;     // the active child window of the main window's area
+    bool mLostToModal = false;     // a top-level window that gave the focus to a message box
+    bool mPressActivated = false;  // a press already did what the activation that follows it does
     QMetaObject::Connection mActivation;  // cut in the destructor: the area outlives this window
 };

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "frm_bg.h"
 #include "frm_splash.h"
+#include "estimate/estimate_session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,18 +31,14 @@ void CorvassaApplication::setUpFontsAndTranslations()
 
 bool CorvassaApplication::acquireInstanceLock()
 {
-    QDir().mkpath(mDataDir);
-    mLock = std::make_unique<QLockFile>(QDir(mDataDir).filePath(QStringLiteral("corvassa.lock")));
-    // Only a live process holds the lock; one left by a crash is taken over.
-    mLock->setStaleLockTime(0);
-    return mLock->tryLock(0);
+    mLock = std::make_unique<InstanceLock>(mDataDir);
+    return mLock->acquire() == InstanceLock::Outcome::Acquired;
 }
 
 int CorvassaApplication::Main()
 {
     if (!acquireInstanceLock()) {
-        mMessenger.information(QStringLiteral("Corvassa"),
-                               QStringLiteral("すでに請求書作成は実行されています\nプログラムを終了します"));
+        mMessenger.information(QStringLiteral("Corvassa"), lockMessage());
         return 1;
     }
     {
@@ -49,7 +46,8 @@ int CorvassaApplication::Main()
         splash.exec();
         if (!splash.succeeded()) return 2;
     }
-    mMain = std::make_unique<frmBG>(mStore, mState, mMessenger);
+    mSession = std::make_unique<EstimateSession>(mStore, mState, mMessenger);
+    mMain = std::make_unique<frmBG>(*mSession);
     mMessenger.setParent(mMain.get());
     QObject::connect(mMain.get(), &frmBG::quitRequested, [] { QCoreApplication::exit(0); });
     mMain->show();

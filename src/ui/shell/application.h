@@ -3,10 +3,11 @@
 #include "message_box_messenger.h"
 #include "shell/app_state.h"
 #include "store/database.h"
+#include "store/instance_lock.h"
 
-#include <QLockFile>
 #include <memory>
 
+class EstimateSession;
 class frmBG;
 
 // The program object of one run: owns the connections, the shared state and the messenger.
@@ -18,14 +19,17 @@ public:
     int Main();
 
     static void setUpFontsAndTranslations();
-    // The lock that keeps a second copy on the same data directory from starting.
+    // The lock that keeps a second copy on the same data directory from starting; when it is not
+    // taken, lockMessage() says why (a copy running here, or what is wrong with the folder).
     bool acquireInstanceLock();
+    QString lockMessage() const { return mLock ? mLock->message() : QString(); }
 
 private:
     QString mDataDir;
-    std::unique_ptr<QLockFile> mLock;
+    std::unique_ptr<InstanceLock> mLock;
     Store mStore;
     AppState mState;
     MessageBoxMessenger mMessenger;
+    std::unique_ptr<EstimateSession> mSession;
     std::unique_ptr<frmBG> mMain;
 };

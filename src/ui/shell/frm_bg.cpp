@@ -1,7 +1,9 @@
 #include "frm_bg.h"
 #include "frm_about.h"
 #include "menu_builder.h"
+#include "estimate/estimate_session.h"
 #include "estimate/frm_kouji.h"
+#include "estimate/frm_reprice.h"
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
@@ -11,11 +13,6 @@
 #include "print/frm_vyu.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
-#include "shell/text_rules.h"
-#include "store/database.h"
-#include "store/estimate_records.h"
-#include "store/input_lines.h"
-#include "store/store_error.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -23,8 +20,8 @@
 #include <QMenuBar>
 #include <QTimer>
 
-frmBG::frmBG(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QMainWindow(parent), mStore(store), mState(state), mMessenger(messenger), mMdi(new QMdiArea(this))
+frmBG::frmBG(EstimateSession &session, QWidget *parent)
+    : QMainWindow(parent), mSession(session), mMdi(new QMdiArea(this))
 {
     setObjectName(QStringLiteral("frmBG"));
     setWindowTitle(QStringLiteral("CorvassaVer7.1.0"));
@@ -36,6 +33,7 @@ frmBG::frmBG(Store &store, AppState &state, Messenger &messenger, QWidget *paren
     QMenu *f = AddMenu(bar, "MENU_F", QStringLiteral("ファイル"));
     AddItem(f, "MENU_F1", QStringLiteral("新規作成"), this, &frmBG::MENU_F1);
     AddItem(f, "MENU_F2", QStringLiteral("開く"), this, &frmBG::MENU_F2);
+    AddItem(f, "MENU_F21", QStringLiteral("複製して新規作成"), this, &frmBG::MENU_F21);
     AddItem(f, "MENU_cl", QStringLiteral("閉じる"), this, &frmBG::MENU_cl);
     AddSeparator(f, "MENU_L1");
     AddItem(f, "MENU_F3", QStringLiteral("保存"), this, &frmBG::MENU_F3);
@@ -59,6 +57,17 @@ frmBG::frmBG(Store &store, AppState &state, Messenger &messenger, QWidget *paren
     AddItem(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &frmBG::MENU_H2);
 
     setMenuRow(MenuRow::Idle);
+    // The menus and the estimate's windows follow the open estimate.
+    connect(&mSession, &EstimateSession::opened, this, [this] {
+        setMenuRow(mSession.state().IsNewEstimate == 1 ? MenuRow::NewAccepted : MenuRow::Opened);
+        openEstimateSheet();
+    });
+    connect(&mSession, &EstimateSession::closed, this, [this] {
+        setMenuRow(MenuRow::Idle);
+        closeEstimateWindows();
+    });
+    connect(&mSession, &EstimateSession::saved, this, [this] { setMenuRow(MenuRow::Saved); });
+    connect(&mSession, &EstimateSession::copiedAsNew, this, [this] { setMenuRow(MenuRow::NewAccepted); });
     setMinimumSize(MainWindowWidth, MainWindowHeight);
     setMaximumSize(MainWindowWidth, MainWindowHeight);
     resize(MainWindowWidth, MainWindowHeight);
@@ -72,14 +81,14 @@ void frmBG::setMenuRow(MenuRow row)
     switch (row) {
     case MenuRow::Idle:
         for (const char *n : {"MENU_F1", "MENU_F2"}) set(n, true);
-        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0"}) set(n, false);
+        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, false);
         break;
     case MenuRow::NewAccepted:
-        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F4", "MENU_E0"}) set(n, true);
+        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, true);
         for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F33"}) set(n, false);
         break;
     case MenuRow::Opened:
-        for (const char *n : {"MENU_cl", "MENU_F33", "MENU_F4", "MENU_E0"}) set(n, true);
+        for (const char *n : {"MENU_cl", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, true);
         for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F3"}) set(n, false);
         break;
     case MenuRow::Saved:
@@ -89,23 +98,10 @@ void frmBG::setMenuRow(MenuRow row)
     }
 }
 
-bool frmBG::runStore(const std::function<void()> &operation)
-{
-    try {
-        operation();
-        return true;
-    } catch (const StoreError &e) {
-        mMessenger.failure(e.operation(), e.detail());
-    } catch (const CurrencyOverflow &e) {
-        mMessenger.failure(QStringLiteral("金額の計算"), QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-
-frmSub1 *frmBG::estimateSheet() const
-{
-    return mSheetWindow ? qobject_cast<frmSub1 *>(mSheetWindow->widget()) : nullptr;
-}
+frmSub1 *frmBG::estimateSheet() const { return mSheet; }
+frmSub2 *frmBG::breakdownSheet() const { return mBreakdown; }
+frmSub3 *frmBG::materialEditor() const { return mEditor; }
+frmVyu *frmBG::preview() const { return mPreview; }
 
 QMdiSubWindow *frmBG::addChild(QWidget *window, bool maximized)
 {
@@ -120,17 +116,26 @@ QMdiSubWindow *frmBG::addChild(QWidget *window, bool maximized)
     return sub;
 }
 
+void frmBG::bringToFront(QWidget *child)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(child->parentWidget());
+    if (!sub) return;
+    sub->show();
+    sub->raise();
+    mMdi->setActiveSubWindow(sub);
+}
+
 void frmBG::openEstimateSheet()
 {
-    auto *sheet = new frmSub1(mStore, mState, mMessenger);
-    mSheetWindow = addChild(sheet);
-    mSheetWindow->installEventFilter(this);
+    mSheet = new frmSub1(mSession);
+    connect(mSheet, &frmSub1::breakdownRequested, this, &frmBG::openBreakdown);
+    addChild(mSheet)->installEventFilter(this);
 }
 
 bool frmBG::eventFilter(QObject *watched, QEvent *event)
 {
     // The sheet's close box is 閉じる: the estimate goes with its window, after the same question.
-    if (watched == mSheetWindow && event->type() == QEvent::Close && !mClosingSheet) {
+    if (mSheet && watched == mSheet->parentWidget() && event->type() == QEvent::Close && !mClosingSheet) {
         event->ignore();
         QTimer::singleShot(0, this, &frmBG::MENU_cl);
         return true;
@@ -138,191 +143,151 @@ bool frmBG::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmBG::closeEstimateSheet()
+void frmBG::openBreakdown(int row)
 {
-    // Windows that belong to the open estimate go with it; the master editor stays.
-    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
-        const QString name = sub->widget() ? sub->widget()->objectName() : QString();
-        if (name == QLatin1String("frmSub2") || name == QLatin1String("frmVyu")) sub->widget()->close();
+    // One breakdown at a time: while one is open it only comes to the front.
+    if (mBreakdown) {
+        bringToFront(mBreakdown);
+        return;
     }
-    if (mSheetWindow) {
-        mClosingSheet = true;
-        mSheetWindow->widget()->close();
-        mSheetWindow->close();
-        mClosingSheet = false;
-    }
-    mSheetWindow = nullptr;
+    mSession.beginBreakdown(row);
+    mBreakdown = new frmSub2(mSession);
+    connect(mBreakdown, &frmSub2::materialEditorRequested, this, &frmBG::MENU_E3);
+    addChild(mBreakdown);
 }
 
-// The rows of an open breakdown are part of the estimate the user sees: they reach the work
-// table and their line before the estimate is stored or previewed.
-bool frmBG::storeOpenBreakdown()
+void frmBG::closeEstimateWindows()
 {
-    frmSub1 *sheet = estimateSheet();
-    auto *open = sheet ? qobject_cast<frmSub2 *>(sheet->openBreakdownSheet()) : nullptr;
-    return !open || open->finishBreakdown();
+    // Windows that belong to the open estimate go with it; the master editor stays.
+    if (mBreakdown) mBreakdown->close();
+    if (mPreview) mPreview->close();
+    if (mSheet) {
+        mClosingSheet = true;
+        QWidget *sub = mSheet->parentWidget();
+        mSheet->close();
+        if (sub) sub->close();
+        mClosingSheet = false;
+    }
+    mSheet = nullptr;
 }
 
 void frmBG::showEstimateSheetAgain()
 {
-    if (mSheetWindow) {
-        mSheetWindow->showMaximized();
-        mMdi->setActiveSubWindow(mSheetWindow);
+    if (mSheet) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(mSheet->parentWidget());
+        if (!sub) return;
+        sub->showMaximized();
+        mMdi->setActiveSubWindow(sub);
     }
 }
 
 void frmBG::MENU_F1()
 {
-    for (EstimateLine &l : mState.LineTable) l = EstimateLine();
-    SetTodayDate(mState);
-    EstimateHeader &h = mState.HeaderRecord;
-    h.現場名称.clear();
-    h.件名.clear();
-    h.設置者名.clear();
-    h.見積番号.clear();
-    h.期限.clear();
-    h.F_Size = 11;
-    ShowWorkOutline(mState, this, nullptr);
-    if (mState.OutlineAccepted != 1) return;
-    if (!runStore([&] { ClearInputTemp(mStore); })) return;
-    setMenuRow(MenuRow::NewAccepted);
-    mState.DataChanged = 0;
-    mState.IsNewEstimate = 1;
-    openEstimateSheet();
+    mSession.prepareNew();
+    if (ShowWorkOutline(mSession.state(), this)) mSession.startNew();
 }
 
 void frmBG::MENU_F2()
 {
-    mState.EstimateChosen = 0;
+    mSession.state().EstimateChosen = 0;
+    qint32 chosen = -1;
+    bool copy = false, reprice = false;
     {
-        frmSel list(mStore, mState, mMessenger, this);
-        list.exec();
+        frmSel list(mSession, this);
+        if (list.exec() != QDialog::Accepted) return;
+        chosen = list.chosenId();
+        copy = list.copyChosen();
+        reprice = list.repriceChosen();
     }
-    if (mState.EstimateChosen != 1) return;
-    const bool ok = runStore([&] {
-        ReplaceInputTempWithStored(mStore, mState);
-        for (EstimateLine &l : mState.LineTable) l = EstimateLine();
-        EstimateHeader &h = mState.HeaderRecord;
-        h = EstimateHeader();
-        ReadEstimateHeader(mStore, mState);
-        ReadEstimateLines(mStore, mState);
-    });
-    if (!ok) return;
-    setMenuRow(MenuRow::Opened);
-    mState.DataChanged = 0;
-    mState.IsOpenedEstimate = 1;
-    openEstimateSheet();
+    if (mSession.open(chosen) && copy) copyOpenEstimate(reprice);
 }
 
-void frmBG::MENU_cl()
+void frmBG::MENU_F21()
 {
-    // An open breakdown is ended first, so its rows reach the estimate before the question; one
-    // that cannot store them stays open with its estimate.
-    for (QMdiSubWindow *sub : mMdi->subWindowList())
-        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmSub2") && !sub->widget()->close()) return;
-    if (mState.DataChanged == 1 && mMessenger.AskQuestion(1) != Messenger::Yes) return;
-    setMenuRow(MenuRow::Idle);
-    mState.IsNewEstimate = 0;
-    mState.IsOpenedEstimate = 0;
-    mState.DataChanged = 0;
-    closeEstimateSheet();
+    const bool reprice =
+        mSession.messenger().questionBox(QStringLiteral("複製した見積の内訳の単価を、現在の単価マスタに合わせますか？"))
+        == Messenger::Yes;
+    copyOpenEstimate(reprice);
 }
 
-void frmBG::MENU_F3()
+void frmBG::copyOpenEstimate(bool reprice)
 {
-    if (!storeOpenBreakdown()) return;
-    if (!runStore([&] { SaveNewEstimate(mStore, mState); })) return;
-    setMenuRow(MenuRow::Saved);
-    mState.DataChanged = 0;
+    if (!mSession.copyAsNew() || !reprice) return;
+    RepricePlan plan;
+    if (!mSession.planRepricing(plan)) return;
+    frmReprice dialog(plan, mSession.state().LineTable, this);
+    if (dialog.exec() == QDialog::Accepted) mSession.applyRepricing(plan);
 }
 
-void frmBG::MENU_F33()
-{
-    if (!storeOpenBreakdown()) return;
-    if (!runStore([&] { OverwriteEstimate(mStore, mState); })) return;
-    mState.DataChanged = 0;
-}
+void frmBG::MENU_cl() { mSession.close(); }
+
+void frmBG::MENU_F3() { mSession.save(); }
+
+void frmBG::MENU_F33() { mSession.overwrite(); }
 
 void frmBG::MENU_F4()
 {
-    if (!storeOpenBreakdown()) return;
-    mState.OutputMode = 2;
+    if (mSession.hasOpenBreakdown() && !mSession.storeBreakdown()) return;
+    mSession.state().OutputMode = 2;
     showNormal();
     resize(MainWindowWidth, MainWindowHeight);
-    if (mSheetWindow) mSheetWindow->hide();
+    if (mSheet && mSheet->parentWidget()) mSheet->parentWidget()->hide();
     // The preview is made once per open estimate and afterwards only hidden and shown again, so
     // the printer chosen in it stays chosen.
-    if (QMdiSubWindow *sub = previewWindow()) {
-        sub->showMaximized();
-        mMdi->setActiveSubWindow(sub);
+    if (mPreview) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(mPreview->parentWidget())) {
+            sub->showMaximized();
+            mMdi->setActiveSubWindow(sub);
+        }
         return;
     }
-    auto *preview = new frmVyu(mStore, mState, mMessenger);
+    mPreview = new frmVyu(mSession.store(), mSession.state(), mSession.messenger());
     // Not on destroyed: that also fires while this window itself is being torn down.
-    connect(preview, &frmVyu::closed, this, &frmBG::showEstimateSheetAgain);
-    addChild(preview, true);
+    connect(mPreview, &frmVyu::closed, this, &frmBG::showEstimateSheetAgain);
+    // What the preview shows was changed elsewhere: it draws its page again.
+    for (auto change : {&EstimateSession::headerChanged, &EstimateSession::printSettingsChanged,
+                        &EstimateSession::coverTextsChanged})
+        connect(&mSession, change, mPreview, &frmVyu::Redraw);
+    addChild(mPreview, true);
 }
 
 void frmBG::MENU_F6()
 {
-    if (mState.DataChanged == 1 && mMessenger.AskQuestion(2) != Messenger::Yes) return;
-    emit quitRequested();
+    if (mSession.mayQuit()) emit quitRequested();
 }
 
 void frmBG::MENU_E0()
 {
-    mState.HeaderBackup = mState.HeaderRecord;
-    ShowWorkOutline(mState, this, estimateSheet());
-    if (mState.OutlineAccepted != 0) mState.DataChanged = 1;
-    else mState.HeaderRecord = mState.HeaderBackup;
-    redrawPreview();
-}
-
-QMdiSubWindow *frmBG::previewWindow() const
-{
-    for (QMdiSubWindow *sub : mMdi->subWindowList())
-        if (qobject_cast<frmVyu *>(sub->widget())) return sub;
-    return nullptr;
-}
-
-void frmBG::redrawPreview()
-{
-    if (QMdiSubWindow *sub = previewWindow()) static_cast<frmVyu *>(sub->widget())->Redraw();
+    mSession.beginOutlineEdit();
+    mSession.endOutlineEdit(ShowWorkOutline(mSession.state(), this));
 }
 
 void frmBG::MENU_E21()
 {
     {
-        frmShogen dlg(mStore, mState, mMessenger, this);
+        frmShogen dlg(mSession.store(), mSession.state(), mSession.messenger(), this);
         dlg.exec();
     }
-    if ((mState.IsNewEstimate == 1 || mState.IsOpenedEstimate == 1) && estimateSheet()) {
-        estimateSheet()->ShowCompanyTexts();
-        estimateSheet()->ComputeTotals();
-    }
-    redrawPreview();
+    mSession.printSettingsEdited();
 }
 
 void frmBG::MENU_E22()
 {
     {
-        FrmKagami dlg(mStore, mState, mMessenger, this);
+        FrmKagami dlg(mSession.store(), mSession.state(), mSession.messenger(), this);
         dlg.exec();
     }
-    if ((mState.IsNewEstimate == 1 || mState.IsOpenedEstimate == 1) && estimateSheet())
-        estimateSheet()->ShowCoverTexts();
-    redrawPreview();
+    mSession.coverTextsEdited();
 }
 
 void frmBG::MENU_E3()
 {
-    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
-        if (sub->widget() && sub->widget()->objectName() == QLatin1String("frmSub3")) {
-            mMdi->setActiveSubWindow(sub);
-            return;
-        }
+    if (mEditor) {
+        bringToFront(mEditor);
+        return;
     }
-    addChild(new frmSub3(mStore, mState, mMessenger));
+    mEditor = new frmSub3(mSession.store(), mSession.state(), mSession.messenger());
+    addChild(mEditor);
 }
 
 void frmBG::MENU_H2()

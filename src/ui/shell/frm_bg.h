@@ -6,25 +6,32 @@
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
-class Messenger;
-class Store;
-struct AppState;
+class EstimateSession;
 class frmSub1;
+class frmSub2;
+class frmSub3;
+class frmVyu;
 
-// The main window: an MDI frame of one fixed size whose menus open every function.
+// The main window: an MDI frame of one fixed size whose menus open every function. It places
+// every child window (estimate sheet, breakdown sheet, classification editor, preview) through
+// one function and keeps each as a typed pointer; the sheets ask it for their siblings.
 class frmBG : public QMainWindow {
     Q_OBJECT
 public:
-    frmBG(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmBG(EstimateSession &session, QWidget *parent = nullptr);
 
     QMdiArea *mdiArea() const { return mMdi; }
     frmSub1 *estimateSheet() const;
-    // Adds a window as a child of the frame and shows it.
+    frmSub2 *breakdownSheet() const;
+    frmSub3 *materialEditor() const;
+    frmVyu *preview() const;
+    // Adds a window as a child of the frame, shows it and makes it the active one.
     QMdiSubWindow *addChild(QWidget *window, bool maximized = false);
 
     // Menu commands, one per item.
     void MENU_F1();   // 新規作成
     void MENU_F2();   // 開く
+    void MENU_F21();  // 複製して新規作成
     void MENU_cl();   // 閉じる
     void MENU_F3();   // 保存
     void MENU_F33();  // 上書保存
@@ -36,6 +43,8 @@ public:
     void MENU_E3();   // 材料の編集
     void MENU_H2();   // ﾊﾞｰｼﾞｮﾝ情報
 
+    // The breakdown of sheet line `row`: opened, or the open one brought to the front.
+    void openBreakdown(int row);
     // The estimate sheet comes back when the preview closes.
     void showEstimateSheetAgain();
 
@@ -53,19 +62,20 @@ private:
     enum class MenuRow { Idle, NewAccepted, Opened, Saved };
     void setMenuRow(MenuRow row);
     QAction *action(const char *name) const;
+    void bringToFront(QWidget *child);
     void openEstimateSheet();
-    void closeEstimateSheet();
-    bool storeOpenBreakdown();
-    QMdiSubWindow *previewWindow() const;  // the preview's sub-window, made once per estimate
-    void redrawPreview();
+    // The open estimate becomes a new one; with `reprice` its prices are matched to the master
+    // after the user saw what would change.
+    void copyOpenEstimate(bool reprice);
+    void closeEstimateWindows();
     void keepFixedSize();
-    bool runStore(const std::function<void()> &operation);
 
-    Store &mStore;
-    AppState &mState;
-    Messenger &mMessenger;
+    EstimateSession &mSession;
     QMdiArea *mMdi;
-    QPointer<QMdiSubWindow> mSheetWindow;
+    QPointer<frmSub1> mSheet;
+    QPointer<frmSub2> mBreakdown;
+    QPointer<frmSub3> mEditor;
+    QPointer<frmVyu> mPreview;
     bool mFixing = false;
     bool mClosingSheet = false;  // 閉じる itself is closing the estimate sheet
 };

@@ -31,11 +31,17 @@ frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidge
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
     lblWarning->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
     lblWarning->setWordWrap(true);
+    // Which file start-up is working on: on a large file compaction takes a while.
+    mStatus = new QLabel(frame);
+    mStatus->setObjectName(QStringLiteral("lblStatus"));
+    mStatus->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
     auto *inner = new QVBoxLayout(frame);
     inner->setContentsMargins(24, 24, 24, 18);
     inner->addWidget(lblProductName, 0, Qt::AlignLeft);
     inner->addWidget(lblVersion, 0, Qt::AlignRight);
     inner->addStretch();
+    inner->addWidget(mStatus);
+    inner->addSpacing(4);
     inner->addWidget(lblWarning);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -52,12 +58,25 @@ void frmSplash::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &frmSplash::startUp);
 }
 
+void frmSplash::showStep(StartupStep step, const QString &fileName)
+{
+    mStatus->setText(StartupStepText(step, fileName));
+    // Drawn now, not when the whole start-up is over; input waits until the main window is up.
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void frmSplash::startUp()
 {
     QCoreApplication::processEvents();
     try {
-        mStore.OpenDatabases();
+        const QStringList notices =
+            mStore.OpenDatabases({}, [this](StartupStep step, const QString &file) { showStep(step, file); });
+        mStatus->setText(QStringLiteral("設定を読み込んでいます…"));
+        repaint();
         ResetProgramState(mStore, mState);
+        // What start-up had to leave undone is told once, all of it in one box.
+        if (!notices.isEmpty()) mMessenger.information(QStringLiteral("Corvassa"), notices.join(QStringLiteral("\n\n")));
         mSucceeded = true;
         accept();
     } catch (const StoreError &e) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/compaction.h"
+
 #include <QDialog>
+
+class QLabel;
 
 class Messenger;
 class Store;
@@ -19,6 +23,9 @@ protected:
 
 private:
     void startUp();
+    // Shows which file start-up works on (StartupStepText) and draws the window at once.
+    void showStep(StartupStep step, const QString &fileName);
+    QLabel *mStatus = nullptr;
     Store &mStore;
     AppState &mState;
     Messenger &mMessenger;

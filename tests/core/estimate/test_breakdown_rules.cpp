@@ -109,7 +109,12 @@ void TestBreakdownRules::numberReadings_data()
     QTest::newRow("two points") << "1.2.3" << false << none << false << none;
     QTest::newRow("doubled comma") << "1,,000" << false << none << false << none;
     QTest::newRow("leading comma") << ",5" << false << none << false << none;
-    QTest::newRow("full-width digits") << QStringLiteral("１２") << false << none << false << none;
+    // What an input method leaves reads as what the user meant.
+    QTest::newRow("full-width digits") << QStringLiteral("１２") << true << c("12") << true << c("12");
+    QTest::newRow("full-width point") << QStringLiteral("２．５") << true << c("2.5") << true << c("2.5");
+    QTest::newRow("full-width comma") << QStringLiteral("１，０００") << true << c("1") << true << c("1000");
+    QTest::newRow("full-width minus") << QStringLiteral("－３") << true << c("-3") << true << c("-3");
+    QTest::newRow("minus sign") << QStringLiteral("\u22123") << true << c("-3") << true << c("-3");
 }
 
 void TestBreakdownRules::numberReadings()

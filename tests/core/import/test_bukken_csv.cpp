@@ -2,10 +2,15 @@
 #include "shell/app_state.h"
 #include "support/scripted_messenger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The property list reader: what it accepts, what it refuses with ERR24, and what it leaves.
 class TestBukkenCsv : public QObject {
@@ -106,6 +111,71 @@ private slots:
         QVERIFY(!ReadBukkenCsv(dir.path() + u'/', state, messenger));
         QCOMPARE(messenger.errors.size(), 1);
         QVERIFY(messenger.errors.first().startsWith(QStringLiteral("ERR24")));
+    }
+
+    // Things under the list's name that are not a list: refused at once with ERR24, without
+    // waiting on a pipe or reading a device without end.
+    void notARegularFileIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO without a writer") << QStringLiteral("fifo");
+        QTest::newRow("FIFO with a writer that never ends") << QStringLiteral("fifo, written");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("one byte over the limit") << QStringLiteral("large");
+    }
+    void notARegularFileIsRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("登録情報.csv"));
+        const QByteArray native = QFile::encodeName(path);
+        int writer = -1;
+        if (kind.startsWith(QStringLiteral("fifo"))) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+            if (kind.endsWith(QStringLiteral("written"))) {
+                // Held open for writing with a line in it, as a program still writing would.
+                writer = ::open(native.constData(), O_RDWR | O_NONBLOCK);
+                QVERIFY(writer >= 0);
+                QVERIFY(::write(writer, "h\r\n1,A\r\n", 9) == 9);
+            }
+        } else if (kind == QStringLiteral("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(cp932(QStringLiteral("h\r\n1,A\r\n")));
+            QVERIFY(f.resize(MaxBukkenCsvSize + 1));
+        }
+        AppState state;
+        ScriptedMessenger messenger;
+        QVERIFY(!ReadBukkenCsv(dir.path() + u'/', state, messenger));
+        if (writer >= 0) ::close(writer);
+        QCOMPARE(messenger.errors, QStringList{QStringLiteral("ERR24 登録情報.csvが存在しないか、形式が違います")});
+        QCOMPARE(int(state.BukkenCount), 0);
+    }
+
+    // A file up to the limit is read whole, one byte more is refused; a link to a file is followed.
+    void boundedReadTakesFilesUpToTheLimit()
+    {
+        QTemporaryDir dir;
+        const QByteArray bytes = cp932(QStringLiteral("h\r\n7,南側\r\n"));
+        QFile f(dir.filePath(QStringLiteral("list.csv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QByteArray read;
+        QVERIFY(ReadBoundedFile(f.fileName(), bytes.size(), read));
+        QCOMPARE(read, bytes);
+        QVERIFY(!ReadBoundedFile(f.fileName(), bytes.size() - 1, read));
+        QVERIFY(read.isEmpty());
+        QVERIFY(QFile::link(f.fileName(), dir.filePath(QStringLiteral("登録情報.csv"))));
+        AppState state;
+        ScriptedMessenger messenger;
+        QVERIFY(ReadBukkenCsv(dir.path() + u'/', state, messenger));
+        QCOMPARE(state.BukkenList[7].name, QStringLiteral("南側"));
     }
 
     // A read starts from a clean list: marks and numbers of an earlier read are gone; entries

@@ -1,6 +1,7 @@
 #include "import/biff_book.h"
 #include "import/xls_workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -16,6 +17,7 @@
 #include <gsf/gsf-utils.h>
 
 Q_DECLARE_METATYPE(CellValue)
+Q_DECLARE_METATYPE(WorkbookFailure)
 
 namespace {
 
@@ -505,6 +507,73 @@ private slots:
         XlsWorkbook wb;
         QVERIFY(!wb.open(QStringLiteral("/nonexistent/12.xls")));
         QVERIFY(!wb.open(QStringLiteral(IMPORT_WORKBOOKS)));  // a folder
+    }
+
+    // Why a workbook or a sheet could not be read, for the import's report: the kind of the
+    // file decides between "another kind of file" and "damaged".
+    void failureReasons_data()
+    {
+        QTest::addColumn<QString>("kind");        // "file", "missing", "folder" or "fifo"
+        QTest::addColumn<QByteArray>("content");  // of the file
+        QTest::addColumn<QString>("sheet");       // picked after a successful open
+        QTest::addColumn<WorkbookFailure>("failure");
+        const QByteArray good = fileBytes(generated("two_sheets.xls"));
+        const QByteArray name = StreamBuilder::name8(QStringLiteral("系統１"));
+        const QByteArray broken = StreamBuilder()
+                                      .sheet(name, rec(0x0203, cell(3, 11) + f64(1)) + u16(0x0203) + u16(500) + cell(4, 11))
+                                      .build();
+        const QString keito1 = QStringLiteral("系統１"), keito3 = QStringLiteral("系統３");
+        using F = WorkbookFailure;
+        QTest::newRow("good") << "file" << good << keito1 << F::None;
+        QTest::newRow("no such file") << "missing" << QByteArray() << QString() << F::FileMissing;
+        QTest::newRow("a folder") << "folder" << QByteArray() << QString() << F::FileUnreadable;
+        QTest::newRow("a FIFO") << "fifo" << QByteArray() << QString() << F::FileUnreadable;
+        QTest::newRow("empty file") << "file" << QByteArray() << QString() << F::Damaged;
+        QTest::newRow("cut in half") << "file" << good.left(good.size() / 2) << QString() << F::Damaged;
+        QTest::newRow("compound signature, then garbage")
+            << "file" << QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\xff') << QString() << F::Damaged;
+        QTest::newRow("workbook stream broken")
+            << "file" << compoundFile("Workbook", rec(0x0809, u16(0x0600))) << QString() << F::Damaged;
+        QTest::newRow("text file") << "file" << QByteArray("番号,物件名\r\n12,A\r\n") << QString() << F::NotAWorkbook;
+        QTest::newRow("PNG image") << "file" << QByteArray::fromHex("89504E470D0A1A0A0000000D49484452") << QString()
+                                   << F::NotAWorkbook;
+        QTest::newRow("compound file of another program")
+            << "file" << compoundFile("Contents", StreamBuilder().sheet(name, {}).build()) << QString() << F::NotAWorkbook;
+        QTest::newRow("sheet missing") << "file" << good << keito3 << F::SheetMissing;
+        QTest::newRow("sheet damaged") << "file" << compoundFile("Workbook", broken) << keito1 << F::SheetDamaged;
+    }
+    void failureReasons()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, sheet);
+        QFETCH(WorkbookFailure, failure);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("12.xls"));
+        if (kind == u"file") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        } else if (kind == u"folder") {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("12.xls")));
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        XlsWorkbook wb;
+        const bool opened = wb.open(path);
+        QCOMPARE(opened, sheet.size() > 0);
+        if (opened) {
+            QCOMPARE(wb.failure(), WorkbookFailure::None);
+            QCOMPARE(wb.selectSheet(sheet), failure == WorkbookFailure::None);
+        }
+        QCOMPARE(wb.failure(), failure);
+        // The same file from memory, where it can be had there.
+        if (kind == u"file") {
+            XlsWorkbook inMemory;
+            QCOMPARE(inMemory.openBytes(content), opened);
+            if (opened) inMemory.selectSheet(sheet);
+            QCOMPARE(inMemory.failure(), failure);
+        }
     }
 
     // Small files are read whole; a large one is read by the container library from the disk,

@@ -54,45 +54,34 @@ private:
 
     // Adds one entry at a level (1 large, 2 middle under large 1, 3 small under 1/1) and returns
     // the code it was given.
+    static MinorClass small(qint16 dcode, qint16 ccode, qint16 scode, const QString &name)
+    {
+        MinorClass m;
+        m.DCODE = dcode;
+        m.CCODE = ccode;
+        m.SCODE = scode;
+        m.名称 = name;
+        m.種別 = QStringLiteral("種");
+        m.数量書式 = QStringLiteral("m");
+        return m;
+    }
+
+    // Adds one entry at a level (1 large, 2 middle under large 1, 3 small under 1/1) and returns
+    // the code it was given; the caller's current code of the level takes it, as the editor's
+    // does, only when the add succeeded.
     static qint16 add(TestDataDir &d, int level, const QString &name)
     {
         AppState &s = d.state;
-        s.CurInputLine.名称 = name;
-        s.CurInputLine.工事種別 = QStringLiteral("種");
-        s.CurInputLine.数量書式 = QStringLiteral("m");
-        if (level == 1) {
-            s.CurDCODE = 0;
-            Dai_Toroku(d.store(), s);
-            return s.CurDCODE;
-        }
-        s.CurDCODE = 1;
-        if (level == 2) {
-            s.CurCCODE = 0;
-            Chu_Toroku(d.store(), s);
-            return s.CurCCODE;
-        }
-        s.CurCCODE = 1;
-        s.CurSCODE = 0;
-        Sho_Toroku(d.store(), s);
-        return s.CurSCODE;
+        if (level == 1) return s.CurDCODE = Dai_Toroku(d.store(), MajorClass{0, name});
+        if (level == 2) return s.CurCCODE = Chu_Toroku(d.store(), MiddleClass{1, 0, name});
+        return s.CurSCODE = Sho_Toroku(d.store(), small(1, 1, 0, name));
     }
 
     static void remove(TestDataDir &d, int level, qint16 code)
     {
-        AppState &s = d.state;
-        if (level == 1) {
-            s.CurDCODE = code;
-            Dai_Del(d.store(), s);
-        } else if (level == 2) {
-            s.CurDCODE = 1;
-            s.CurCCODE = code;
-            Chu_Del(d.store(), s);
-        } else {
-            s.CurDCODE = 1;
-            s.CurCCODE = 1;
-            s.CurSCODE = code;
-            Sho_Del(d.store(), s);
-        }
+        if (level == 1) Dai_Del(d.store(), code);
+        else if (level == 2) Chu_Del(d.store(), 1, code);
+        else Sho_Del(d.store(), 1, 1, code);
     }
 
     static void ensureParents(TestDataDir &d, int level)
@@ -140,37 +129,28 @@ private slots:
         EmptyMasterDir d;
         fillTwoTrees(d);
         TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (7, '空')"));
-        d.state.CurDCODE = 7;
-        d.state.CurCCODE = 0;
-        d.state.CurInputLine.名称 = QStringLiteral("新しい中分類");
-        Chu_Toroku(d.store(), d.state);
-        QCOMPARE(d.state.CurCCODE, qint16(1));
-        d.state.CurSCODE = 0;
-        d.state.CurInputLine.工事種別 = QStringLiteral("種");
-        d.state.CurInputLine.数量書式 = QStringLiteral("個");
-        Sho_Toroku(d.store(), d.state);
-        QCOMPARE(d.state.CurSCODE, qint16(1));
+        const qint16 ccode = Chu_Toroku(d.store(), MiddleClass{7, 0, QStringLiteral("新しい中分類")});
+        QCOMPARE(ccode, qint16(1));
+        MinorClass m = small(7, ccode, 0, QStringLiteral("新しい中分類"));
+        m.数量書式 = QStringLiteral("個");
+        QCOMPARE(Sho_Toroku(d.store(), m), qint16(1));
         QVERIFY(contents(d).contains(QStringLiteral("S7/1/1 新しい中分類")));
+        QVERIFY(contents(d).contains(QStringLiteral("M7/1 新しい中分類")));
     }
 
     void savingWithCodeUpdatesThatEntryOnly()
     {
         EmptyMasterDir d;
         fillTwoTrees(d);
-        AppState &s = d.state;
-        s.CurDCODE = 2;
-        s.CurCCODE = 1;
-        s.CurSCODE = 2;
-        s.CurInputLine.名称 = QStringLiteral("改名");
-        s.CurInputLine.工事種別 = QStringLiteral("新種別");
-        s.CurInputLine.形状寸法 = QStringLiteral("φ50");
-        s.CurInputLine.数量書式 = QStringLiteral("ヶ所");
-        s.CurInputLine.単価 = Currency::fromRaw(-125000);
+        MinorClass entry = small(2, 1, 2, QStringLiteral("改名"));
+        entry.種別 = QStringLiteral("新種別");
+        entry.形状寸法 = QStringLiteral("φ50");
+        entry.数量書式 = QStringLiteral("ヶ所");
+        entry.単価 = Currency::fromRaw(-125000);
         QStringList expected = contents(d);
         expected.replace(expected.indexOf(QStringLiteral("S2/1/2 小212")), QStringLiteral("S2/1/2 改名"));
-        Sho_Toroku(d.store(), s);
+        QCOMPARE(Sho_Toroku(d.store(), entry), qint16(2));
         QCOMPARE(contents(d), expected);
-        QCOMPARE(s.CurSCODE, qint16(2));
         const std::optional<MinorClass> m = ReadMinorClass(d.store(), 2, 1, 2);
         QVERIFY(m);
         QCOMPARE(m->種別, QStringLiteral("新種別"));
@@ -178,21 +158,17 @@ private slots:
         QCOMPARE(m->数量書式, QStringLiteral("ヶ所"));
         QCOMPARE(m->単価, Currency::fromRaw(-125000));
 
-        s.CurDCODE = 1;
-        s.CurInputLine.名称 = QStringLiteral("大改名");
-        Dai_Toroku(d.store(), s);
-        s.CurCCODE = 2;
-        s.CurInputLine.名称 = QStringLiteral("中改名");
-        Chu_Toroku(d.store(), s);
+        QCOMPARE(Dai_Toroku(d.store(), MajorClass{1, QStringLiteral("大改名")}), qint16(1));
+        QCOMPARE(Chu_Toroku(d.store(), MiddleClass{1, 2, QStringLiteral("中改名")}), qint16(2));
         expected.replace(expected.indexOf(QStringLiteral("L1 大1")), QStringLiteral("L1 大改名"));
         expected.replace(expected.indexOf(QStringLiteral("M1/2 中12")), QStringLiteral("M1/2 中改名"));
         QCOMPARE(contents(d), expected);
 
         // the entry was deleted meanwhile: nothing is written, nothing is added
-        s.CurDCODE = 9;
-        Dai_Toroku(d.store(), s);
+        QCOMPARE(Dai_Toroku(d.store(), MajorClass{9, QStringLiteral("消えた")}), qint16(9));
+        QCOMPARE(Chu_Toroku(d.store(), MiddleClass{1, 9, QStringLiteral("消えた")}), qint16(9));
+        QCOMPARE(Sho_Toroku(d.store(), small(1, 1, 9, QStringLiteral("消えた"))), qint16(9));
         QCOMPARE(contents(d), expected);
-        QCOMPARE(s.CurDCODE, qint16(9));
     }
 
     void cascadeDeletesTouchNothingElse_data()
@@ -216,10 +192,9 @@ private slots:
             for (const QString &p : prefixes) gone = gone || row.startsWith(p);
             if (!gone) expected << row;
         }
-        AppState &s = d.state;
-        if (level == 1) { s.CurDCODE = 1; Dai_Del(d.store(), s); }
-        if (level == 2) { s.CurDCODE = 2; s.CurCCODE = 1; Chu_Del(d.store(), s); }
-        if (level == 3) { s.CurDCODE = 1; s.CurCCODE = 2; s.CurSCODE = 1; Sho_Del(d.store(), s); }
+        if (level == 1) Dai_Del(d.store(), 1);
+        if (level == 2) Chu_Del(d.store(), 2, 1);
+        if (level == 3) Sho_Del(d.store(), 1, 2, 1);
         QCOMPARE(contents(d), expected);
     }
 
@@ -227,27 +202,21 @@ private slots:
     {
         EmptyMasterDir d;
         ensureParents(d, 3);
-        AppState &s = d.state;
-        s.CurDCODE = 1;
-        s.CurCCODE = 1;
-        s.CurSCODE = 0;
-        s.CurInputLine.名称 = QStringLiteral("O'Neil's 管");
-        s.CurInputLine.工事種別 = QStringLiteral("'); DROP TABLE 分類小; --");
-        s.CurInputLine.形状寸法 = QStringLiteral("1/2\" 'x'");
-        s.CurInputLine.数量書式 = QStringLiteral("'m'");
-        s.CurInputLine.単価 = Currency::fromYen(1500);
-        Sho_Toroku(d.store(), s);
-        const std::optional<MinorClass> m = ReadMinorClass(d.store(), 1, 1, s.CurSCODE);
+        MinorClass typed = small(1, 1, 0, QStringLiteral("O'Neil's 管"));
+        typed.種別 = QStringLiteral("'); DROP TABLE 分類小; --");
+        typed.形状寸法 = QStringLiteral("1/2\" 'x'");
+        typed.数量書式 = QStringLiteral("'m'");
+        typed.単価 = Currency::fromYen(1500);
+        const qint16 code = Sho_Toroku(d.store(), typed);
+        const std::optional<MinorClass> m = ReadMinorClass(d.store(), 1, 1, code);
         QVERIFY(m);
-        QCOMPARE(m->名称, s.CurInputLine.名称);
-        QCOMPARE(m->種別, s.CurInputLine.工事種別);
-        QCOMPARE(m->形状寸法, s.CurInputLine.形状寸法);
-        QCOMPARE(m->数量書式, s.CurInputLine.数量書式);
+        QCOMPARE(m->名称, typed.名称);
+        QCOMPARE(m->種別, typed.種別);
+        QCOMPARE(m->形状寸法, typed.形状寸法);
+        QCOMPARE(m->数量書式, typed.数量書式);
         QCOMPARE(m->単価, Currency::fromYen(1500));
 
-        s.CurDCODE = 0;
-        s.CurInputLine.名称 = QStringLiteral("it's");
-        Dai_Toroku(d.store(), s);
+        Dai_Toroku(d.store(), MajorClass{0, QStringLiteral("it's")});
         QCOMPARE(ReadMajorClasses(d.store()).back().名称, QStringLiteral("it's"));
     }
 
@@ -255,13 +224,13 @@ private slots:
     {
         EmptyMasterDir d;
         ensureParents(d, 3);
-        d.state.CurDCODE = 1;
-        d.state.CurCCODE = 1;
-        d.state.CurInputLine = InputLine();
-        d.state.CurInputLine.名称 = QStringLiteral("名");
-        d.state.CurInputLine.工事種別 = QStringLiteral("種");
-        d.state.CurInputLine.数量書式 = QStringLiteral("m");
-        Sho_Toroku(d.store(), d.state);
+        MinorClass entry;
+        entry.DCODE = 1;
+        entry.CCODE = 1;
+        entry.名称 = QStringLiteral("名");
+        entry.種別 = QStringLiteral("種");
+        entry.数量書式 = QStringLiteral("m");
+        Sho_Toroku(d.store(), entry);
         QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE 形状寸法 = '' AND 単価 = 0")).toInt(), 1);
     }
 
@@ -323,27 +292,21 @@ private slots:
         TestDataDir::exec(db(d), QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger));
         const QStringList before = contents(d);
         AppState &s = d.state;
-        s.CurDCODE = 1;
-        s.CurCCODE = 1;
-        s.CurSCODE = 0;
-        s.CurInputLine.名称 = QStringLiteral("新");
-        s.CurInputLine.工事種別 = QStringLiteral("種");
-        s.CurInputLine.数量書式 = QStringLiteral("m");
         try {
-            if (operation == 1) Dai_Del(d.store(), s);
-            if (operation == 2) Chu_Del(d.store(), s);
-            if (operation == 3) Sho_Toroku(d.store(), s);
-            if (operation == 4) Dai_Toroku(d.store(), s);
+            if (operation == 1) Dai_Del(d.store(), 1);
+            if (operation == 2) Chu_Del(d.store(), 1, 1);
+            if (operation == 3) s.CurSCODE = Sho_Toroku(d.store(), small(1, 1, 0, QStringLiteral("新")));
+            if (operation == 4) s.CurDCODE = Dai_Toroku(d.store(), MajorClass{1, QStringLiteral("新")});
             QFAIL("the failing statement was not reported");
         } catch (const StoreError &e) {
             QVERIFY(e.detail().contains(QStringLiteral("refused")));
         }
         QCOMPARE(contents(d), before);
         QCOMPARE(s.CurSCODE, qint16(0));
+        QCOMPARE(s.CurDCODE, qint16(0));
         // the connection is usable again afterwards
         TestDataDir::exec(db(d), QStringLiteral("DROP TRIGGER refuse"));
-        s.CurDCODE = 2;
-        Dai_Del(d.store(), s);
+        Dai_Del(d.store(), 2);
         QVERIFY(!contents(d).contains(QStringLiteral("L2 大2")));
     }
 
@@ -396,13 +359,13 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, unit);
         QFETCH(int, error);
-        AppState state;
-        state.CurInputLine.名称 = name;
-        state.CurInputLine.工事種別 = kind;
-        state.CurInputLine.数量書式 = unit;
-        QCOMPARE(SmallClassError(state.CurInputLine), error);
+        MinorClass entry;
+        entry.名称 = name;
+        entry.種別 = kind;
+        entry.数量書式 = unit;
+        QCOMPARE(SmallClassError(entry), error);
         ScriptedMessenger messenger;
-        QCOMPARE(sho_check(state, messenger), error == 0);
+        QCOMPARE(sho_check(entry, messenger), error == 0);
         if (error == 0) {
             QVERIFY(messenger.errors.isEmpty());
         } else {

@@ -28,7 +28,10 @@ private slots:
         QTest::newRow("leading comma") << ",5" << false;
         QTest::newRow("trailing comma") << "5," << false;
         QTest::newRow("inner blank") << "1 5" << false;
-        QTest::newRow("full-width digits") << QStringLiteral("１５") << false;
+        // What an input method leaves counts as the half-width number.
+        QTest::newRow("full-width digits") << QStringLiteral("１５") << true;
+        QTest::newRow("full-width sign, comma and point") << QStringLiteral("－１，５００．５") << true;
+        QTest::newRow("full-width letters") << QStringLiteral("１５ａ") << false;
     }
     void numericTest()
     {
@@ -36,6 +39,23 @@ private slots:
         QFETCH(bool, numeric);
         QCOMPARE(IsNumericText(text), numeric);
         QCOMPARE(ToInteger16(text).has_value(), numeric);
+    }
+
+    void halfWidth_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("half");
+        QTest::newRow("digits, point, comma") << QStringLiteral("１，２３４．５") << "1,234.5";
+        QTest::newRow("signs") << QStringLiteral("－３＋\u2212") << "-3+-";
+        QTest::newRow("letters and symbols") << QStringLiteral("ＡＢ－１２／ｘ") << "AB-12/x";
+        QTest::newRow("ideographic space") << QStringLiteral("\u3000１") << " 1";
+        QTest::newRow("kana and kanji stay") << QStringLiteral("ｱあ円") << QStringLiteral("ｱあ円");
+    }
+    void halfWidth()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, half);
+        QCOMPARE(ToHalfWidth(typed), half);
     }
 
     void integer16_data()
@@ -56,6 +76,7 @@ private slots:
         QTest::newRow("smallest") << "-32768" << -32768;
         QTest::newRow("-32769") << "-32769" << -100000;
         QTest::newRow("huge") << "99999999999999999999" << -100000;
+        QTest::newRow("full-width") << QStringLiteral("１，０００") << 1000;
     }
     void integer16()
     {

@@ -28,6 +28,7 @@ private slots:
     void breakdownOfOneKindLeavesOthersAlone();
     void breakdownAmountIsQuantityTimesPrice();
     void listIsNewestFirstWithEmptyTextsForNull();
+    void linesTheSheetHasNoRowForAreKeptAndTold();
 };
 
 namespace {
@@ -52,7 +53,7 @@ void writeBreakdown(TestDataDir &d, qint16 line, const QList<InputLine> &rows)
     for (const InputLine &r : rows) d.state.BreakdownTable[r.行番号] = r;
     d.state.CurLine = d.state.LineTable[line];
     d.state.CurLine.行番号 = line;
-    WriteBreakdown(d.store(), d.state);
+    WriteBreakdown(d.store(), d.state.CurMSTID, line, d.state.BreakdownTable);
 }
 
 std::array<InputLine, 40> readBreakdown(TestDataDir &d, qint16 line)
@@ -141,7 +142,7 @@ void TestEstimateRecords::roundTripKeepsEverythingAndOverwriteDropsLines()
     // Overwrite with fewer lines: line 2 and its breakdown go, line 3 changes.
     d.state.LineTable[2] = EstimateLine();
     d.state.CurLine = EstimateLine{2, 1, {}, {}, {}, {}};
-    DeleteBreakdown(d.store(), d.state);
+    DeleteBreakdown(d.store(), d.state.CurMSTID, 2);
     d.state.LineTable[3].金額 = yen("999");
     d.state.HeaderRecord.件名 = QStringLiteral("給水設備工事のみ");
     OverwriteEstimate(d.store(), d.state);
@@ -264,6 +265,57 @@ void TestEstimateRecords::emptySlotsAreNotStored()
     QCOMPARE(d.state.LineTable[3], EstimateLine());
     QCOMPARE(d.state.LineTable[7], EstimateLine());
     QCOMPARE(d.state.LineTable[8].名称, QStringLiteral("行8"));
+}
+
+// Stored lines whose 行番号 is not a whole number from 1 to 23 (written by another program, or by
+// hand): not shown, told about at 開く, and kept through 上書保存.
+void TestEstimateRecords::linesTheSheetHasNoRowForAreKeptAndTold()
+{
+    TestDataDir d;
+    beginNew(d, QStringLiteral("現場"));
+    d.state.LineTable[1] = {1, 3, QStringLiteral("一行目"), {}, {}, {}};
+    d.state.LineTable[2] = {2, 2, QStringLiteral("諸経費"), {}, {}, yen("500")};
+    SaveNewEstimate(d.store(), d.state);
+    const auto stray = [&](const QVariant &no, const QString &name) {
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO 見積内容 VALUES (1, ?, 2, ?, '', '', 10000)"),
+                          {no, name});
+    };
+    stray(24, QStringLiteral("二十四行目"));
+    stray(QStringLiteral("abc"), QStringLiteral("文字の行番号"));
+    stray(0, QStringLiteral("零行目"));
+    stray(2.5, QStringLiteral("小数の行番号"));
+    const auto storedStray = [&] {
+        return count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE MSTID = 1 AND NOT (typeof(行番号) = 'integer' "
+                                       "AND 行番号 BETWEEN 1 AND 23)"));
+    };
+    QCOMPARE(storedStray(), 4);
+
+    d.state = AppState();
+    reopen(d, 1);
+    QCOMPARE(d.state.LineTable[0], EstimateLine());
+    QCOMPARE(d.state.LineTable[1].名称, QStringLiteral("一行目"));
+    QCOMPARE(d.state.LineTable[2].名称, QStringLiteral("諸経費"));
+    const std::vector<StrayEstimateLine> lines = StrayEstimateLines(d.store(), 1);
+    QStringList seen;
+    for (const StrayEstimateLine &l : lines) seen << l.行番号 + u'=' + l.名称;
+    QCOMPARE(seen, QStringList({"24=二十四行目", "abc=文字の行番号", "0=零行目", "2.5=小数の行番号"}));
+    const QString text = StrayEstimateLinesText(lines);
+    QVERIFY2(text.contains(QStringLiteral("4行")) && text.contains(QStringLiteral("行番号 24「二十四行目」")) &&
+                 text.contains(QStringLiteral("上書保存しても消さずに残します")),
+             qPrintable(text));
+    QCOMPARE(StrayEstimateLinesText({}), QString());
+
+    // 上書保存 with line 2 removed and line 3 added: the sheet's lines change, the others stay.
+    d.state.LineTable[2] = EstimateLine();
+    d.state.LineTable[3] = {3, 3, QStringLiteral("三行目"), {}, {}, {}};
+    OverwriteEstimate(d.store(), d.state);
+    QCOMPARE(storedStray(), 4);
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE MSTID = 1 AND 行番号 = 2")), 0);
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE MSTID = 1 AND 行番号 = 3")), 1);
+    QCOMPARE(StrayEstimateLines(d.store(), 1).size(), size_t(4));
+    // Deleting the estimate takes every line with it.
+    DeleteEstimate(d.store(), d.state);
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE MSTID = 1")), 0);
 }
 
 void TestEstimateRecords::lineTextsLoseOnlyHalfWidthBlanks_data()
@@ -409,8 +461,7 @@ void TestEstimateRecords::breakdownOfOneKindLeavesOthersAlone()
     const auto three = readBreakdown(d, 3);
     QCOMPARE(three[1], InputLine());
     QCOMPARE(three[2].名称, QStringLiteral("三の二"));
-    d.state.CurLine.行番号 = 2;
-    DeleteBreakdown(d.store(), d.state);
+    DeleteBreakdown(d.store(), d.state.CurMSTID, 2);
     QCOMPARE(readBreakdown(d, 2)[1], InputLine());
     QCOMPARE(readBreakdown(d, 1)[1].名称, QStringLiteral("一"));
 }

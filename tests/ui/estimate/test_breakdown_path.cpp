@@ -1,6 +1,8 @@
 #include "breakdown_test_support.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
+#include "master/class_grid.h"
+#include "master/frm_sub3.h"
 #include "shell/frm_bg.h"
 #include "support/scripted_messenger.h"
 
@@ -19,6 +21,8 @@ private slots:
     void initTestCase() { InstallFontSubstitutions(); }
     void cleanup() { QVERIFY2(mWatchdog.closed.isEmpty(), qPrintable(mWatchdog.closed.join(u','))); }
     void pickEndSaveReopen();
+    void editorAndPickerKeepTheirOwnItems_data();
+    void editorAndPickerKeepTheirOwnItems();
 
 private:
     ModalWatchdog mWatchdog;
@@ -39,7 +43,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     ScriptedMessenger m;
     PutSmallMaster(d.store());
     d.state.TaxRate = 10;
-    frmBG bg(d.store(), d.state, m);
+    frmBG bg(d.session(m));
     bg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bg));
     auto menu = [&](const char *name) { return Child<QAction>(&bg, name); };
@@ -67,7 +71,7 @@ void TestBreakdownPath::pickEndSaveReopen()
 
     // The breakdown of line 1: one item picked from the master, one typed in full.
     DoubleClickCell(sheet->grid(), 1, 1);
-    auto *breakdown = qobject_cast<frmSub2 *>(sheet->openBreakdownSheet());
+    auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
     QVERIFY(breakdown);
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_Name")->text(), QStringLiteral("給水工事"));
     OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
@@ -93,7 +97,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("13,332"));
 
     Child<QAction>(breakdown, "MENU_V1")->trigger();
-    QTRY_VERIFY(!sheet->openBreakdownSheet());
+    QTRY_VERIFY(!bg.breakdownSheet());
     QCOMPARE(d.state.LineTable[1].金額, c("13332"));
     QCOMPARE(sheet->grid()->item(1, 5)->text(), QStringLiteral("13,332"));
     QCOMPARE(d.state.SheetSum, c("14332"));
@@ -113,7 +117,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     QVERIFY(sheet);
     QCOMPARE(sheet->grid()->item(1, 5)->text(), QStringLiteral("13,332"));
     DoubleClickCell(sheet->grid(), 1, 1);
-    breakdown = qobject_cast<frmSub2 *>(sheet->openBreakdownSheet());
+    breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
     QVERIFY(breakdown);
     const QStringList row1{QStringLiteral("硬質塩ビ管"), QStringLiteral("VP 13"), QStringLiteral("2.5"),
                            QStringLiteral("ｍ"), QStringLiteral("333"), QStringLiteral("833")};
@@ -126,9 +130,73 @@ void TestBreakdownPath::pickEndSaveReopen()
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("13,333"));
 
     Child<QAction>(breakdown, "MENU_V1")->trigger();
-    QTRY_VERIFY(!sheet->openBreakdownSheet());
+    QTRY_VERIFY(!bg.breakdownSheet());
     QCOMPARE(d.state.LineTable[1].金額, c("13332.5"));
     QCOMPARE(d.state.SheetSum, c("14332.5"));
+}
+
+void TestBreakdownPath::editorAndPickerKeepTheirOwnItems_data()
+{
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("an item picked meanwhile") << true;
+    QTest::newRow("the picker cancelled meanwhile") << false;
+}
+
+// The classification editor's frame shows one item while the picker of a breakdown walks to
+// another: 登録 and 削除 in the editor act on the item its frame shows, and on no other.
+void TestBreakdownPath::editorAndPickerKeepTheirOwnItems()
+{
+    QFETCH(bool, picked);
+    TestDataDir d;
+    ScriptedMessenger m;
+    PutSmallMaster(d.store());
+    frmBG bg(d.session(m));
+    bg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bg));
+    QVERIFY(d.session(m).startNew());
+    d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
+
+    // The editor's frame on VP20 (1, 1, 2).
+    bg.MENU_E3();
+    frmSub3 *editor = bg.materialEditor();
+    QVERIFY(editor);
+    auto grid = [&](int n) { return editor->findChild<ClassGrid *>(QStringLiteral("Grid%1").arg(n)); };
+    auto at = [&](int n, int row) { return grid(n)->visualItemRect(grid(n)->item(row, 0)).center(); };
+    QTest::mouseClick(grid(1)->viewport(), Qt::LeftButton, {}, at(1, 0));
+    QTest::mouseClick(grid(2)->viewport(), Qt::LeftButton, {}, at(2, 0));
+    QTest::mouseClick(grid(3)->viewport(), Qt::LeftButton, {}, at(3, 1));
+    auto *price = editor->findChild<QLineEdit *>(QStringLiteral("IN_Sho_4"));
+    QVERIFY(price && price->isVisible());
+    QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("IN_Sho_0"))->text(), QStringLiteral("VP20"));
+
+    // Meanwhile the picker of line 1's breakdown walks to VU100 (3, 2, 1).
+    bg.openBreakdown(1);
+    frmSub2 *breakdown = bg.breakdownSheet();
+    QVERIFY(breakdown);
+    OnModal(QStringLiteral("frmBunrui"), [picked](QDialog *dlg) {
+        auto *picker = static_cast<frmBunrui *>(dlg);
+        DoubleClickEntry(picker->list(), 2);
+        DoubleClickEntry(picker->list(), 1);
+        if (!picked) {
+            QTest::mouseClick(Child<QPushButton>(dlg, "Com_Can"), Qt::LeftButton);
+            return;
+        }
+        DoubleClickEntry(picker->list(), 1);
+        QTest::keyClicks(Child<QLineEdit>(dlg, "Suu_0"), QStringLiteral("2"));
+        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
+    });
+    DoubleClickCell(breakdown->grid(), 1, 1);
+    QCOMPARE(d.state.BreakdownTable[1].名称.isEmpty(), !picked);
+
+    // Back in the editor: a new price for the item the frame shows.
+    const auto rowsBefore = TestDataDir::scalar(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小")).toInt();
+    price->setText(QStringLiteral("999"));
+    QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("Cmd_Sho_Toroku")), Qt::LeftButton);
+    QVERIFY(m.errors.isEmpty());
+    QCOMPARE(PriceOf(d.store(), 1, 1, 2), c("999").raw());
+    QCOMPARE(PriceOf(d.store(), 3, 2, 1), c("2500").raw());
+    QCOMPARE(PriceOf(d.store(), 1, 1, 1), c("333").raw());
+    QCOMPARE(TestDataDir::scalar(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小")).toInt(), rowsBefore);
 }
 
 QTEST_MAIN(TestBreakdownPath)

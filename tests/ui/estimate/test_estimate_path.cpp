@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCheckBox>
 #include <QTreeWidget>
 
 // An estimate made, saved, closed and reopened through the main window's menus and the real
@@ -28,6 +29,7 @@ private slots:
     void initTestCase() { InstallFontSubstitutions(); }
     void newSaveCloseOpenOverwrite();
     void cancelledNewEstimateChangesNothing();
+    void copyFromTheListWithItsPricesMatched();
     void cancelledOutlineRestoresTheHeader();
     void failedSaveKeepsTheEstimateOpenAndUnsaved_data();
     void failedSaveKeepsTheEstimateOpenAndUnsaved();
@@ -57,7 +59,7 @@ namespace {
 struct Program {
     TestDataDir d;
     ScriptedMessenger m;
-    frmBG bg{d.store(), d.state, m};
+    frmBG bg{d.session(m)};
 
     Program()
     {
@@ -100,7 +102,7 @@ struct Program {
     void fillBreakdown(int row, const QList<InputLine> &rows)
     {
         DoubleClickCell(sheet()->grid(), row, 1);
-        auto *breakdown = qobject_cast<frmSub2 *>(sheet()->openBreakdownSheet());
+        auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
         QVERIFY(breakdown);
         for (const InputLine &r : rows) {
             d.state.BreakdownTable[r.行番号] = r;
@@ -108,7 +110,7 @@ struct Program {
         }
         breakdown->ShowAllBreakdownRows();
         Child<QAction>(breakdown, "MENU_V1")->trigger();
-        QTRY_VERIFY(!sheet()->openBreakdownSheet());
+        QTRY_VERIFY(!bg.breakdownSheet());
     }
 
     // 開く with the list's first (newest) entry chosen.
@@ -354,7 +356,7 @@ void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
     if (overwrite) p.menu("MENU_F3")->trigger();
 
     DoubleClickCell(p.sheet()->grid(), 1, 1);
-    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    auto *breakdown = qobject_cast<frmSub2 *>(p.bg.breakdownSheet());
     QVERIFY(breakdown);
     InputLine pipe = item(1, QStringLiteral("塩ビ管"), "2.5", "1200");
     pipe.金額 = yen("3000");
@@ -365,7 +367,7 @@ void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
     p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
     QVERIFY(p.m.informations.isEmpty());
     QCOMPARE(p.d.state.DataChanged, 0);
-    QCOMPARE(p.sheet()->openBreakdownSheet(), breakdown);  // still open for more rows
+    QCOMPARE(p.bg.breakdownSheet(), breakdown);  // still open for more rows
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA WHERE MSTID = 1 AND 工事種別 = 1")), 1);
     QCOMPARE(TestDataDir::scalar(p.d.store().EstimateDb(),
                                  QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = 1 AND 行番号 = 1")).toLongLong(),
@@ -390,7 +392,7 @@ void TestEstimatePath::previewWithBreakdownOpenShowsItsRows()
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));
     DoubleClickCell(p.sheet()->grid(), 1, 1);
-    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    auto *breakdown = qobject_cast<frmSub2 *>(p.bg.breakdownSheet());
     QVERIFY(breakdown);
     InputLine pipe = item(2, QStringLiteral("塩ビ管"), "3", "1200");
     pipe.金額 = yen("3600");
@@ -444,7 +446,7 @@ void TestEstimatePath::closeKeepsTheEstimateWhenTheBreakdownCannotBeStored()
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));
     DoubleClickCell(p.sheet()->grid(), 1, 1);
-    auto *breakdown = qobject_cast<frmSub2 *>(p.sheet()->openBreakdownSheet());
+    auto *breakdown = qobject_cast<frmSub2 *>(p.bg.breakdownSheet());
     QVERIFY(breakdown);
     p.d.state.BreakdownTable[1] = item(1, QStringLiteral("塩ビ管"), "1", "100");
     TestDataDir::exec(p.d.store().EstimateDb(),
@@ -455,7 +457,7 @@ void TestEstimatePath::closeKeepsTheEstimateWhenTheBreakdownCannotBeStored()
     QCOMPARE(p.m.informations.size(), 1);
     QVERIFY(p.m.questions.isEmpty());
     QVERIFY(p.sheet());
-    QCOMPARE(p.sheet()->openBreakdownSheet(), breakdown);
+    QCOMPARE(p.bg.breakdownSheet(), breakdown);
     QVERIFY(p.menu("MENU_cl")->isEnabled());
     QVERIFY(!p.menu("MENU_F1")->isEnabled());
 
@@ -560,6 +562,49 @@ void TestEstimatePath::closeWithPreviewOpen()
     p.newEstimate(QStringLiteral("次の客"));
     p.menu("MENU_F4")->trigger();
     QCOMPARE(p.bg.findChildren<frmVyu *>().size(), 1);
+}
+
+// 開く's list copies a saved estimate as a new one and matches its prices to the master after
+// showing what changes; the copy is new to the menus and the source stays as it was.
+void TestEstimatePath::copyFromTheListWithItsPricesMatched()
+{
+    Program p;
+    TestDataDir::exec(p.d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));
+    TestDataDir::exec(p.d.store().PriceMasterDb(),
+                      QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
+                      {yen("350").raw()});
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 1, QStringLiteral("給水設備工事"));
+    p.fillBreakdown(1, {item(1, QStringLiteral("硬質塩ビ管"), "2", "333"), item(2, QStringLiteral("特注品"), "1", "900")});
+    p.menu("MENU_F3")->trigger();
+    const qint32 source = p.d.state.CurMSTID;
+    p.menu("MENU_cl")->trigger();
+    QVERIFY(!p.sheet());
+
+    QStringList shown;
+    OnModal(QStringLiteral("frmSel"), [](QDialog *dlg) {
+        Child<QCheckBox>(dlg, "Chk_Reprice")->setChecked(true);
+        Child<QPushButton>(dlg, "Com_Dup")->click();
+    });
+    OnModal(QStringLiteral("frmReprice"), [&shown](QDialog *dlg) {
+        SnapshotIfAsked(dlg, QStringLiteral("frmReprice"));
+        auto *list = Child<QTreeWidget>(dlg, "ListView1");
+        for (QTreeWidgetItemIterator it(list); *it; ++it) shown << (*it)->text(0) + u'|' + (*it)->text(4) + u'|' + (*it)->text(5);
+        Child<QPushButton>(dlg, "Com_Apply")->click();
+    });
+    p.menu("MENU_F2")->trigger();
+    QVERIFY(p.sheet());
+    QCOMPARE(shown, (QStringList{QStringLiteral("1 給水設備工事||+34"), QStringLiteral("硬質塩ビ管|350|+34"),
+                                 QStringLiteral("単価を合わせられない行（そのまま残ります）||"),
+                                 QStringLiteral("1 給水設備工事：特注品|該当なし|")}));
+    QCOMPARE(p.d.state.LineTable[1].金額, yen("1600"));
+    QCOMPARE(p.sheet()->grid()->item(1, 5)->text(), QStringLiteral("1,600"));
+    QCOMPARE(p.d.state.HeaderRecord.見積番号, QString());
+    QVERIFY(p.menu("MENU_F3")->isEnabled());
+    QVERIFY(!p.menu("MENU_F33")->isEnabled());
+    p.menu("MENU_F3")->trigger();
+    QVERIFY(p.d.state.CurMSTID != source);
+    QCOMPARE(p.count(QStringLiteral("SELECT SUM(金額) FROM 見積内容 WHERE MSTID = %1").arg(source)), int(yen("1566").raw()));
 }
 
 QTEST_MAIN(TestEstimatePath)

@@ -1,4 +1,5 @@
 #include "breakdown_test_support.h"
+#include "shell/numeric_text.h"
 #include "estimate/frm_bunrui.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -52,6 +53,7 @@ private slots:
     void itemGoneFromTheMasterIsReported();
     void manualFieldsShowTheRow();
     void manualOk();
+    void manualFullWidthNumbers();
     void manualRefusals_data();
     void manualRefusals();
     void manualAmountBeyondRangeIsRefused();
@@ -101,7 +103,7 @@ void TestFrmBunrui::cleanup()
 
 frmBunrui *TestFrmBunrui::open()
 {
-    mPicker = std::make_unique<frmBunrui>(mDir->store(), mDir->state, mMsg, nullptr);
+    mPicker = std::make_unique<frmBunrui>(mDir->session(mMsg), mDir->state.CurRow);
     mPicker->show();
     return mPicker.get();
 }
@@ -264,6 +266,9 @@ void TestFrmBunrui::detailOk_data()
     QTest::newRow("grouping comma ends the number") << "1,000" << "333" << c("1") << c("333") << c("333") << 0;
     QTest::newRow("price corrected") << "3" << "350" << c("3") << c("350") << c("1050") << 1;
     QTest::newRow("price with places") << "0.5" << "333.5" << c("0.5") << c("333.5") << c("166") << 1;
+    // Typed full-width (the input method left on elsewhere): read as the half-width number.
+    QTest::newRow("full-width quantity") << "２．５" << "３３３" << c("2.5") << c("333") << c("832") << 0;
+    QTest::newRow("full-width grouping comma") << "１，０００" << "333" << c("1") << c("333") << c("333") << 0;
 }
 
 void TestFrmBunrui::detailOk()
@@ -280,9 +285,12 @@ void TestFrmBunrui::detailOk()
     open();
     walk(1, 1, 1);
     SnapshotIfAsked(mPicker.get(), QStringLiteral("frmBunrui_detail"));
-    QTest::keyClicks(box("Suu_0"), quantity);
+    QVERIFY(!box("Suu_0")->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(!box("Suu_1")->testAttribute(Qt::WA_InputMethodEnabled));
+    TypeText(box("Suu_0"), quantity);
     box("Suu_1")->selectAll();
-    QTest::keyClicks(box("Suu_1"), price);
+    TypeText(box("Suu_1"), price);
+    QCOMPARE(box("Suu_0")->text(), ToHalfWidth(quantity));  // shown as it is read
     box("Suu_2")->setText(QStringLiteral("２階"));  // typed through the input method
     click("frm細分類", "Com_Sai_Ok");
 
@@ -462,6 +470,28 @@ void TestFrmBunrui::manualOk()
     QCOMPARE(l.備考, QStringLiteral("支給品"));
     QCOMPARE(mDir->state.DataChanged, 1);
     QCOMPARE(priceWrites(), 0);
+}
+
+void TestFrmBunrui::manualFullWidthNumbers()
+{
+    open();
+    click("frm大分類", "Com_IN");
+    for (const char *name : {"IN_te_2", "IN_te_3", "IN_te_4"})
+        QVERIFY2(!box(name)->testAttribute(Qt::WA_InputMethodEnabled), name);
+    box("IN_te_0")->setText(QStringLiteral("特殊継手"));
+    box("IN_te_2")->clear();
+    TypeText(box("IN_te_2"), QStringLiteral("１，０００"));
+    box("IN_te_3")->clear();
+    TypeText(box("IN_te_3"), QStringLiteral("ｍ"));
+    box("IN_te_4")->clear();
+    TypeText(box("IN_te_4"), QStringLiteral("－１２．５"));
+    click("frm手入力", "Com_Te_Ok");
+    QVERIFY(mMsg.errors.isEmpty());
+    const InputLine &l = mDir->state.BreakdownTable[5];
+    QCOMPARE(l.数量, c("1000"));
+    QCOMPARE(l.数量書式, QStringLiteral("ｍ"));  // a unit keeps what was typed
+    QCOMPARE(l.単価, c("-12.5"));
+    QCOMPARE(l.金額, c("-12500"));
 }
 
 void TestFrmBunrui::manualRefusals_data()

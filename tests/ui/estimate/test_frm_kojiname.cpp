@@ -53,7 +53,7 @@ struct Editing {
         d.state.CurLine = line;
         d.state.LineBackup = line;
         d.state.CurLine.行番号 = row;
-        dlg = std::make_unique<frmKojiName>(d.store(), d.state, m);
+        dlg = std::make_unique<frmKojiName>(d.session(m));
         dlg->show();
     }
     template <typename T> T *get(const char *name) { return Child<T>(dlg.get(), name); }
@@ -199,6 +199,7 @@ void TestFrmKojiName::amountIsReadAsNumber_data()
     QTest::newRow("fraction") << "1234.5" << yen("1234.5");
     QTest::newRow("letters after") << "800円" << yen("800");
     QTest::newRow("largest that fits the box") << "9999999999999" << yen("9999999999999");
+    QTest::newRow("full-width digits and point") << "１２３４．５" << yen("1234.5");
 }
 
 void TestFrmKojiName::amountIsReadAsNumber()

@@ -99,7 +99,7 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
     ScriptedMessenger m;
     fillHeader(d.state.HeaderRecord);
     QWidget parent;
-    frmSub1 sheet(d.store(), d.state, m);
+    frmSub1 sheet(d.session(m));
     OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
         Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("新しい客"));
         Child<QLineEdit>(dlg, "Text2")->setText(QStringLiteral("新しい件名"));
@@ -109,7 +109,12 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
         Child<QLineEdit>(dlg, "Text5")->setText(QStringLiteral("60日"));
         Child<QPushButton>(dlg, "Command1")->click();
     });
-    ShowWorkOutline(d.state, &parent, &sheet);
+    // As 工事概要 does it: the session takes the outcome and the sheet repaints on its signal.
+    EstimateSession &session = d.session(m);
+    session.beginOutlineEdit();
+    const bool accepted = ShowWorkOutline(d.state, &parent);
+    QVERIFY(accepted);
+    session.endOutlineEdit(accepted);
     QCOMPARE(d.state.OutlineAccepted, 1);
     const EstimateHeader &h = d.state.HeaderRecord;
     QCOMPARE(h.設置者名, QStringLiteral("新しい客"));
@@ -136,7 +141,7 @@ void TestFrmKouji::cancelAndCloseBoxTakeNothing()
             else dlg->close();
         });
         d.state.OutlineAccepted = 1;
-        ShowWorkOutline(d.state, &parent, nullptr);
+        QVERIFY(!ShowWorkOutline(d.state, &parent));
         QCOMPARE(d.state.OutlineAccepted, 0);
         QCOMPARE(d.state.HeaderRecord, before);
     }
@@ -168,9 +173,10 @@ void TestFrmKouji::estimateNumberIsEightHalfWidthCharacters_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
     QTest::newRow("ninth refused") << "ABCD12345" << "ABCD1234";
-    QTest::newRow("full-width refused") << "A１Ｂ2" << "A2";
+    QTest::newRow("full-width read as half-width") << "A１Ｂ2" << "A1B2";
     QTest::newRow("kana refused") << "ｱ7あ" << "7";
-    QTest::newRow("symbols and blanks refused") << "1 -/2" << "12";
+    QTest::newRow("symbols and blanks kept") << "1 -/2" << "1 -/2";
+    QTest::newRow("stored style with hyphen") << "AB-12345XYZ" << "AB-12345";
 }
 
 void TestFrmKouji::estimateNumberIsEightHalfWidthCharacters()
@@ -202,7 +208,7 @@ void TestFrmKouji::datePickerWritesTheHeaderAndLabel()
         QCOMPARE(Child<QLabel>(dlg, "LblYYMMDD")->text(), MakeEraDate(QDate(2002, 4, 21)).display);
         Child<QPushButton>(dlg, "Command1")->click();
     });
-    ShowWorkOutline(d.state, &parent, nullptr);
+    QVERIFY(ShowWorkOutline(d.state, &parent));
     QCOMPARE(d.state.OutlineAccepted, 1);
     const EraDate picked = MakeEraDate(QDate(2002, 4, 21));
     QCOMPARE(d.state.HeaderRecord.YY, picked.YY);
@@ -223,7 +229,7 @@ void TestFrmKouji::dialogIsMadeOnceAndKept()
         Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("一回目"));
         Child<QPushButton>(dlg, "Command2")->click();
     });
-    ShowWorkOutline(d.state, &parent, nullptr);
+    QVERIFY(!ShowWorkOutline(d.state, &parent));
     QVERIFY(first);
     QVERIFY(first->isHidden());
     d.state.HeaderRecord.設置者名 = QStringLiteral("二回目");
@@ -234,7 +240,7 @@ void TestFrmKouji::dialogIsMadeOnceAndKept()
         shown = Child<QLineEdit>(dlg, "Text1")->text();
         Child<QPushButton>(dlg, "Command1")->click();
     });
-    ShowWorkOutline(d.state, &parent, nullptr);
+    QVERIFY(ShowWorkOutline(d.state, &parent));
     QCOMPARE(second.data(), first.data());
     QCOMPARE(shown, QStringLiteral("二回目"));  // refilled from the header on every opening
     QCOMPARE(parent.findChildren<frmKouji *>().size(), 1);

@@ -4,7 +4,11 @@
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -19,6 +23,7 @@ private slots:
     void cancelNeverChooses();
     void emptyListOffersNothing();
     void deleteAsksWithDateAndSite();
+    void searchPeriodAndSortWorkOnTheListAsSeen();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
     void cleanup()
@@ -59,7 +64,7 @@ void TestFrmSel::listsNewestFirstAndSelectsIt()
     TestDataDir d;
     ScriptedMessenger m;
     saveSome(d);
-    frmSel dlg(d.store(), d.state, m);
+    frmSel dlg(d.session(m));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("作成済み見積書選択"));
     QTreeWidget *list = dlg.list();
     QCOMPARE(list->objectName(), QStringLiteral("ListView1"));
@@ -97,7 +102,7 @@ void TestFrmSel::choosingSetsTheEstimate()
     ScriptedMessenger m;
     saveSome(d);
     d.state.CurMSTID = -1;
-    frmSel dlg(d.store(), d.state, m);
+    frmSel dlg(d.session(m));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QTreeWidget *list = dlg.list();
@@ -119,7 +124,7 @@ void TestFrmSel::cancelNeverChooses()
     saveSome(d);
     for (const char *how : {"Com_Sel_Can", "closeBox"}) {
         d.state.EstimateChosen = 1;
-        frmSel dlg(d.store(), d.state, m);
+        frmSel dlg(d.session(m));
         dlg.show();
         dlg.list()->setCurrentItem(dlg.list()->topLevelItem(3));
         if (QLatin1String(how) == QLatin1String("closeBox")) dlg.close();
@@ -134,7 +139,7 @@ void TestFrmSel::emptyListOffersNothing()
     TestDataDir d;
     ScriptedMessenger m;
     d.state.CurMSTID = 7;
-    frmSel dlg(d.store(), d.state, m);
+    frmSel dlg(d.session(m));
     dlg.show();
     QCOMPARE(dlg.list()->topLevelItemCount(), 0);
     for (const char *b : {"Com_Sel", "Com_Del"}) Child<QPushButton>(&dlg, b)->click();
@@ -151,7 +156,7 @@ void TestFrmSel::deleteAsksWithDateAndSite()
     ScriptedMessenger m;
     saveSome(d);
     {
-        frmSel dlg(d.store(), d.state, m);
+        frmSel dlg(d.session(m));
         dlg.show();
         dlg.list()->setCurrentItem(dlg.list()->topLevelItem(1));
         m.answers << Messenger::No;
@@ -168,7 +173,7 @@ void TestFrmSel::deleteAsksWithDateAndSite()
     }
     for (const char *table : {"マスタ", "見積内容", "入力DATA"}) QCOMPARE(rows(d, table, 3), 0);
     QCOMPARE(rows(d, "見積内容", 2), 1);
-    frmSel again(d.store(), d.state, m);
+    frmSel again(d.session(m));
     QCOMPARE(again.list()->topLevelItemCount(), 3);
 
     // A header without texts still gets its question.
@@ -177,6 +182,90 @@ void TestFrmSel::deleteAsksWithDateAndSite()
     again.list()->setCurrentItem(again.list()->topLevelItem(0));
     Child<QPushButton>(&again, "Com_Del")->click();
     QCOMPARE(m.questions, QStringList{QStringLiteral("MSG05 【 】を削除します。よろしいですか？")});
+}
+
+void TestFrmSel::searchPeriodAndSortWorkOnTheListAsSeen()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    struct Saved { const char *number, *customer, *subject, *date, *line; };
+    const Saved saved[] = {
+        {"H-1", "見本ｶﾞｽ工業", "給湯器交換", "平成３０年０４月０１日", "給湯設備工事"},
+        {"R-1", "手本電気", "配管更新", "令和０２年０５月１０日", "屋外排水設備工事"},
+        {"R-2", "ｶﾞｽﾀｰ商会", "ＡＢ１号棟", "令和０６年０１月２０日", "給水設備工事"},
+        {"S-1", "昭和工務店", "改修", "昭和６３年０３月０３日", "ガス管工事"},
+    };
+    for (const Saved &e : saved) {
+        d.state.HeaderRecord = EstimateHeader();
+        d.state.HeaderRecord.見積番号 = QString::fromUtf8(e.number);
+        d.state.HeaderRecord.設置者名 = QString::fromUtf8(e.customer);
+        d.state.HeaderRecord.件名 = QString::fromUtf8(e.subject);
+        d.state.HeaderRecord.日付 = QString::fromUtf8(e.date);
+        d.state.LineTable.fill(EstimateLine());
+        d.state.LineTable[1] = {1, 2, QString::fromUtf8(e.line), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(1000)};
+        SaveNewEstimate(d.store(), d.state);
+    }
+    frmSel dlg(d.session(m));
+    dlg.show();
+    QTreeWidget *list = dlg.list();
+    auto shownNumbers = [&] {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (!list->topLevelItem(i)->isHidden()) out << list->topLevelItem(i)->text(1);
+        return out;
+    };
+    auto *count = Child<QLabel>(&dlg, "Lbl_Count");
+    QCOMPARE(count->text(), QStringLiteral("4 件"));
+    QCOMPARE(list->headerItem()->text(4), QStringLiteral("お客様名"));
+    QCOMPARE(list->headerItem()->text(5), QStringLiteral("件名"));
+    QCOMPARE(list->topLevelItem(0)->text(6), QStringLiteral("1,000"));
+
+    // A half-remembered customer typed in the other kana finds both gas companies; a line name
+    // counts too.
+    auto *find = Child<QLineEdit>(&dlg, "Txt_Find");
+    TypeText(find, QStringLiteral("がす"));
+    QCOMPARE(shownNumbers(), (QStringList{QStringLiteral("S-1"), QStringLiteral("R-2"), QStringLiteral("H-1")}));
+    QCOMPARE(count->text(), QStringLiteral("4 件中 3 件"));
+    find->setText(QStringLiteral("ab1"));
+    QCOMPARE(shownNumbers(), QStringList{QStringLiteral("R-2")});
+    find->setText(QStringLiteral("がす　こうぎょう"));
+    QCOMPARE(shownNumbers(), QStringList());
+    QCOMPARE(count->text(), QStringLiteral("4 件中 0 件"));
+    Child<QPushButton>(&dlg, "Com_Del")->click();  // nothing shown: nothing to delete
+    QVERIFY(m.questions.isEmpty());
+    find->clear();
+
+    // A period narrows by the estimate's date.
+    Child<QDateEdit>(&dlg, "Dat_From")->setDate(QDate(2018, 4, 1));
+    Child<QDateEdit>(&dlg, "Dat_To")->setDate(QDate(2020, 5, 10));
+    Child<QCheckBox>(&dlg, "Chk_Period")->setChecked(true);
+    QCOMPARE(shownNumbers(), (QStringList{QStringLiteral("R-1"), QStringLiteral("H-1")}));  // both bounds kept
+
+    // The date heading sorts in time across eras: 昭和, 平成, 令和.
+    Child<QCheckBox>(&dlg, "Chk_Period")->setChecked(false);
+    list->sortByColumn(2, Qt::AscendingOrder);
+    QCOMPARE(shownNumbers(), (QStringList{QStringLiteral("S-1"), QStringLiteral("H-1"), QStringLiteral("R-1"),
+                                          QStringLiteral("R-2")}));
+
+    // Deleting and choosing act on the entry selected in the filtered list.
+    find->setText(QStringLiteral("手本"));
+    QCOMPARE(list->currentItem()->text(1), QStringLiteral("R-1"));
+    m.answers = {Messenger::Yes};
+    Child<QPushButton>(&dlg, "Com_Del")->click();
+    QVERIFY(m.questions.last().contains(QStringLiteral("令和０２年０５月１０日")));
+    QCOMPARE(rows(d, "マスタ", 2), 0);
+    QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toInt(), 3);
+
+    frmSel again(d.session(m));
+    again.show();
+    Child<QLineEdit>(&again, "Txt_Find")->setText(QStringLiteral("給湯"));
+    SnapshotIfAsked(&again, QStringLiteral("frmSel_search"));
+    Child<QCheckBox>(&again, "Chk_Reprice")->setChecked(true);
+    Child<QPushButton>(&again, "Com_Dup")->click();
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QCOMPARE(again.chosenId(), 1);
+    QVERIFY(again.copyChosen());
+    QVERIFY(again.repriceChosen());
 }
 
 QTEST_MAIN(TestFrmSel)

@@ -1,4 +1,6 @@
 #include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
+#include "shell/frm_bg.h"
 #include "estimate_test_helpers.h"
 #include "store/input_lines.h"
 #include "support/scripted_messenger.h"
@@ -52,19 +54,21 @@ void someLines(AppState &s)
 QString cell(frmSub1 &sheet, int r, int c) { return sheet.grid()->item(r, c)->text(); }
 QString text(QWidget *w, const char *name) { return Child<QLabel>(w, name)->text(); }
 
-// The sheet as the main window holds it: a sub-window of an MDI area.
+// The sheet as the main window holds it: a sub-window of its MDI area, placed when the estimate
+// (with the lines the test put in) opens.
 struct SheetInArea {
-    QMdiArea area;
-    frmSub1 *sheet;
-    QMdiSubWindow *sub;
-    SheetInArea(TestDataDir &d, Messenger &m)
+    frmBG main;
+    QMdiArea &area;
+    frmSub1 *sheet = nullptr;
+    QMdiSubWindow *sub = nullptr;
+    SheetInArea(TestDataDir &d, Messenger &m) : main(d.session(m)), area(*main.mdiArea())
     {
-        area.resize(800, 600);
-        sheet = new frmSub1(d.store(), d.state, m);
-        sub = area.addSubWindow(sheet);
-        area.show();
-        sub->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(d.session(m).startNew());
+        sheet = main.estimateSheet();
+        QVERIFY(sheet);
+        sub = qobject_cast<QMdiSubWindow *>(sheet->parentWidget());
     }
 };
 }
@@ -74,7 +78,7 @@ void TestFrmSub1::gridHasTheFixedLayout()
     TestDataDir d;
     ScriptedMessenger m;
     d.state.CoverTexts[8].Text1 = QStringLiteral("工　事　名　称");
-    frmSub1 sheet(d.store(), d.state, m);
+    frmSub1 sheet(d.session(m));
     QTableWidget *g = sheet.grid();
     QCOMPARE(g->objectName(), QStringLiteral("Grid1"));
     QCOMPARE(g->rowCount(), 24);
@@ -106,7 +110,7 @@ void TestFrmSub1::newEstimateShowsEmptyLinesAndZeroTotals()
 {
     TestDataDir d;
     ScriptedMessenger m;
-    frmSub1 sheet(d.store(), d.state, m);
+    frmSub1 sheet(d.session(m));
     for (int r = 1; r <= 23; ++r)
         for (int c = 1; c <= 5; ++c) QCOMPARE(cell(sheet, r, c), QString());
     QCOMPARE(text(&sheet, "Lbl_TTL_0"), QStringLiteral("0円"));
@@ -130,7 +134,7 @@ void TestFrmSub1::showsHeaderCoverAndCompanyTexts()
     d.state.PrintSettings[2].サイズ = 16;
     d.state.PrintSettings[2].太文字 = true;
     d.state.PrintSettings[6].斜体 = true;
-    frmSub1 sheet(d.store(), d.state, m);
+    frmSub1 sheet(d.session(m));
     const char *oder[6] = {"Lbl_oder_0", "Lbl_oder_1", "Lbl_oder_2", "Lbl_oder_3", "Lbl_oder_4", "Lbl_oder_5"};
     const QStringList values{h.日付, h.設置者名, h.件名, h.現場名称, h.見積番号, h.期限};
     for (int i = 0; i < 6; ++i) QCOMPARE(text(&sheet, oder[i]), values[i]);
@@ -187,7 +191,7 @@ void TestFrmSub1::longTextsAreCutNotOverlapped()
     h.F_Size = 12;
     d.state.PrintSettings[1].文字 = QStringLiteral("（見本）市指定給水装置工事事業者・排水設備指定工事店・下水道");
     d.state.PrintSettings[2].文字 = QStringLiteral("（見本）株式会社　見本設備工業　見本支店");
-    frmSub1 sheet(d.store(), d.state, m);
+    frmSub1 sheet(d.session(m));
     QList<QLabel *> labels;
     for (QLabel *l : sheet.findChildren<QLabel *>())
         if (!l->text().isEmpty()) labels << l;
@@ -213,7 +217,7 @@ void TestFrmSub1::linesAndTotalsAreShown()
     ScriptedMessenger m;
     someLines(d.state);
     d.state.TaxRate = 5;
-    frmSub1 sheet(d.store(), d.state, m);
+    frmSub1 sheet(d.session(m));
     QCOMPARE(cell(sheet, 1, 1), QStringLiteral("○"));
     QCOMPARE(cell(sheet, 1, 2), QStringLiteral("給水設備工事"));
     QCOMPARE(cell(sheet, 1, 3), QStringLiteral("1"));
@@ -328,7 +332,7 @@ void TestFrmSub1::breakdownCellOpensBreakdownOfWorkKindLine()
     QVERIFY(active && active->widget());
     QCOMPARE(active->widget()->objectName(), QStringLiteral("frmSub2"));
     QVERIFY(active->testAttribute(Qt::WA_DeleteOnClose));
-    QCOMPARE(s.sheet->openBreakdownSheet(), active->widget());
+    QCOMPARE(static_cast<QWidget *>(s.main.breakdownSheet()), active->widget());
     QCOMPARE(d.state.SavedSheetRow, 1);
     QCOMPARE(d.state.CurLine, d.state.LineTable[1]);
     QCOMPARE(d.state.BreakdownTable[5], InputLine());
@@ -336,7 +340,7 @@ void TestFrmSub1::breakdownCellOpensBreakdownOfWorkKindLine()
     // Closing the breakdown removes its sub-window; the next double click opens a new one.
     active->widget()->close();
     QTRY_COMPARE(s.area.subWindowList().size(), 1);
-    QCOMPARE(s.sheet->openBreakdownSheet(), nullptr);
+    QCOMPARE(s.main.breakdownSheet(), nullptr);
 }
 
 void TestFrmSub1::openBreakdownKeepsItsLineAgainstOtherDoubleClicks()
@@ -347,7 +351,7 @@ void TestFrmSub1::openBreakdownKeepsItsLineAgainstOtherDoubleClicks()
     d.state.LineTable[7] = {7, 1, QStringLiteral("排水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen("500")};
     SheetInArea s(d, m);
     DoubleClickCell(s.sheet->grid(), 1, 1);
-    QWidget *breakdown = s.sheet->openBreakdownSheet();
+    QWidget *breakdown = s.main.breakdownSheet();
     QVERIFY(breakdown);
     d.state.BreakdownTable[3].名称 = QStringLiteral("編集中の行");
     const EstimateLine curLine = d.state.CurLine;

@@ -2,6 +2,7 @@
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
 #include "master/frm_sub3.h"
+#include "shell/frm_bg.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 
@@ -69,10 +70,11 @@ private slots:
     void entered2_5x333Shows832ThenFullProductAfterReopening();
     void deletedRowIsNotStored();
     void importAsksFirst();
+    void totalTooWideIsShownWhole();
     void materialEditorOpensOnceInTheFrame();
 
 private:
-    frmSub2 *open();
+    frmSub2 *open(int row = 3);
     QString cell(int row, int column) { return mSheet->grid()->item(row, column)->text(); }
     QString total() { return Find<QLabel>(mSheet, "Lbl_TTL")->text(); }
     QAction *menuItem(const char *name) { return Find<QAction>(mSheet, name); }
@@ -108,7 +110,7 @@ void TestFrmSub2::init()
     putTempRow(store, 7, 3, 4, QStringLiteral("量水器"), "3", "1200");
     putTempRow(store, 7, 2, 1, QStringLiteral("別の工事"), "1", "500");
     putTempRow(store, 8, 3, 2, QStringLiteral("別の見積"), "1", "700");
-    mEstimateSheet = std::make_unique<frmSub1>(store, s, mMsg);
+    mEstimateSheet = std::make_unique<frmSub1>(mDir->session(mMsg));
 }
 
 void TestFrmSub2::cleanup()
@@ -119,10 +121,10 @@ void TestFrmSub2::cleanup()
     mDir.reset();
 }
 
-frmSub2 *TestFrmSub2::open()
+frmSub2 *TestFrmSub2::open(int row)
 {
-    for (InputLine &l : mDir->state.BreakdownTable) l = InputLine();  // as the estimate sheet does
-    mSheet = new frmSub2(mDir->store(), mDir->state, mMsg, mEstimateSheet.get());
+    mDir->session(mMsg).beginBreakdown(row);  // as the main window does for a double click
+    mSheet = new frmSub2(mDir->session(mMsg));
     mSheet->show();
     return mSheet;
 }
@@ -170,8 +172,10 @@ void TestFrmSub2::opensWithTheStoredRowsOfThisLineOnly()
 
 void TestFrmSub2::opensEmptyLine()
 {
-    mDir->state.CurLine.行番号 = 5;
-    open();
+    // A work-kind line of its own with nothing stored under it.
+    mDir->state.LineTable[5] = mDir->state.LineTable[3];
+    mDir->state.LineTable[5].行番号 = 5;
+    open(5);
     for (int row = 1; row <= 39; ++row)
         for (int col = 1; col < 8; ++col) QVERIFY(cell(row, col).isEmpty());
     QCOMPARE(total(), QStringLiteral("0"));
@@ -336,6 +340,23 @@ void TestFrmSub2::deletedRowIsNotStored()
     QCOMPARE(mDir->state.LineTable[3].金額, c("832.5"));
 }
 
+void TestFrmSub2::totalTooWideIsShownWhole()
+{
+    open();
+    InputLine big;
+    big.名称 = QStringLiteral("高額品");
+    big.数量 = c("1");
+    big.単価 = c("899999992200000");
+    big.金額 = big.単価;
+    mDir->session(mMsg).setBreakdownRow(2, big);
+    auto *label = Find<QLabel>(mSheet, "Lbl_TTL");
+    const QString whole = QStringLiteral("899,999,992,204,433");  // with the stored rows 1 and 4 (4,432.5)
+    QCOMPARE(label->text(), whole);
+    QVERIFY(QFontMetrics(label->font()).horizontalAdvance(whole) <= label->contentsRect().width());
+    QVERIFY(label->geometry().right() <= mSheet->grid()->geometry().right());
+    SnapshotIfAsked(mSheet, QStringLiteral("frmSub2_wide_total"));
+}
+
 void TestFrmSub2::importAsksFirst()
 {
     open();
@@ -347,10 +368,13 @@ void TestFrmSub2::importAsksFirst()
 
 void TestFrmSub2::materialEditorOpensOnceInTheFrame()
 {
-    QMdiArea area;
-    open();
-    area.addSubWindow(mSheet);
-    area.show();
+    frmBG main(mDir->session(mMsg));
+    main.show();
+    QVERIFY(mDir->session(mMsg).startNew());
+    main.openBreakdown(3);
+    mSheet = main.breakdownSheet();
+    QVERIFY(mSheet);
+    QMdiArea &area = *main.mdiArea();
     menuItem("MENU_E3")->trigger();
     auto editors = [&] {
         int n = 0;

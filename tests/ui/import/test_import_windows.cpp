@@ -327,6 +327,11 @@ private slots:
             << 1 << QStringList{}
             << QStringList{"縦断面図からの取込|次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n"
                            "(5, 2, 1)、(9, 99, 99)"};
+        QTest::newRow("unreadable workbooks are named")
+            << csv << QList<int>{6} << "mark 12,13,14" << "import" << QStringList{"品5-2-1 1 25000", "品9-3-7 2 3000"}
+            << 1 << QStringList{}
+            << QStringList{"縦断面図からの取込|次の物件のブックを読み込めませんでした。\n"
+                           "13 南側排水：ファイル「13.xls」がありません\n14 東側：「14.xls」は壊れています"};
     }
     void importCommand()
     {
@@ -352,6 +357,10 @@ private slots:
         if (QTest::currentDataTag() == QByteArrayLiteral("two properties imported")) {
             QFile::remove(d.store().paths().dir + QStringLiteral("13.xls"));
             copyWorkbook(d, QStringLiteral("second"), 13);
+        }
+        if (QTest::currentDataTag() == QByteArrayLiteral("unreadable workbooks are named")) {
+            QFile::remove(d.store().paths().dir + QStringLiteral("13.xls"));
+            QFile::resize(d.store().paths().dir + QStringLiteral("14.xls"), 1024);
         }
         d.state.BreakdownTable[1].行番号 = 1;
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力");
@@ -380,7 +389,7 @@ private slots:
                 }
             }
         });
-        ImportFromSectionDrawings(d.store(), d.state, m, nullptr, nullptr);
+        ImportFromSectionDrawings(d.session(m), nullptr);
 
         QCOMPARE(lines(d.state), expectedLines);
         QCOMPARE(int(d.state.DataChanged), dataChanged);
@@ -417,9 +426,9 @@ private slots:
         writeBukkenCsv(d, QStringLiteral("番号,物件名\r\n12,北側排水\r\n13,使わない\r\n14,南側排水\r\n"));
         copyWorkbook(d, QStringLiteral("second"), 12);
         copyWorkbook(d, QStringLiteral("price_fraction"), 14);
-        frmSub1 estimateSheet(d.store(), s, m);
-        s.BreakdownTable.fill(InputLine());
-        QPointer<frmSub2> sheet = new frmSub2(d.store(), s, m, &estimateSheet);
+        frmSub1 estimateSheet(d.session(m));
+        d.session(m).beginBreakdown(2);
+        QPointer<frmSub2> sheet = new frmSub2(d.session(m));
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
 

@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+#include <memory>
 
 namespace {
 const QColor Cyan(0, 255, 255);
@@ -114,6 +116,39 @@ struct Editor {
         type(sho(4), price);
     }
     int count(const QString &sql) { return TestDataDir::scalar(db(), sql).toInt(); }
+
+    // Every row of the three tables with all its values, to compare whole contents.
+    QStringList contents()
+    {
+        QStringList rows;
+        QSqlQuery q(db());
+        q.exec(QStringLiteral("SELECT DCODE, 名称 FROM 分類大 ORDER BY DCODE"));
+        while (q.next()) rows << QStringLiteral("L%1 %2").arg(q.value(0).toInt()).arg(q.value(1).toString());
+        q.exec(QStringLiteral("SELECT DCODE, CCODE, 名称 FROM 分類中 ORDER BY DCODE, CCODE"));
+        while (q.next())
+            rows << QStringLiteral("M%1/%2 %3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toString());
+        q.exec(QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法 FROM 分類小"
+                              " ORDER BY DCODE, CCODE, SCODE"));
+        while (q.next()) {
+            QStringList values;
+            for (int i = 3; i < 8; ++i) values << q.value(i).toString();
+            rows << QStringLiteral("S%1/%2/%3 ").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                        + values.join(u'|');
+        }
+        return rows;
+    }
+
+    // Two priced items under one class and one under another: what the item picker and the
+    // editor both walk.
+    void seedPipesAndStopValves()
+    {
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 VALUES (1, '給水管材'), (2, '水栓類')"));
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 VALUES (1, 1, 'ポリエチレン管'), (2, 1, '止水栓')"));
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 VALUES"
+                                               " (1, 1, 1, 'ポリエチレン管 φ13', 'm', 4200000, 'ポリエチレン管', 'φ13'),"
+                                               " (1, 1, 2, 'ポリエチレン管 φ20', 'm', 5800000, 'ポリエチレン管', 'φ20'),"
+                                               " (2, 1, 1, '甲形止水栓 φ13', '個', 21000000, '甲形止水栓', 'φ13')"));
+    }
 
     // Large classes 1..large, middle classes 1..middle under large 1 and 2, small classes
     // 1..small under 1/1 and 1/2.
@@ -441,7 +476,9 @@ private slots:
         QCOMPARE(TestDataDir::scalar(e.db(), QStringLiteral("SELECT 単価 FROM 分類小")).toLongLong(), stored);
     }
 
-    void advanceStopsAtTheLastRow()
+    // The list grows: saving into the blank row 49 moves on to the new blank row 50, and what is
+    // typed there is a new entry again.
+    void advancePassesRowFortyNine()
     {
         Editor e;
         e.seed(1, 1, 49);
@@ -451,17 +488,70 @@ private slots:
         e.fillSmall(QStringLiteral("五十番目"), QStringLiteral("種"), QString(), QStringLiteral("本"), QStringLiteral("70"));
         e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
         QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
-        QCOMPARE(e.highlighted(3), QList<int>{49});
-        QCOMPARE(e.sho(0)->text(), QStringLiteral("五十番目"));
-        QCOMPARE(e.sho(4)->text(), QStringLiteral("70"));
-        QCOMPARE(e.d.state.CurSCODE, qint16(50));
-        QCOMPARE(e.grid(3)->item(49, 0)->text(), QStringLiteral("五十番目"));
-        // the list grows by a blank row; saving again updates rather than adds
         QCOMPARE(e.grid(3)->rowCount(), 51);
-        e.type(e.sho(4), QStringLiteral("75"));
+        QCOMPARE(e.grid(3)->item(49, 0)->text(), QStringLiteral("五十番目"));
+        QCOMPARE(e.highlighted(3), QList<int>{50});
+        QCOMPARE(e.d.state.CurSCODE, qint16(0));
+        for (int i = 0; i < 5; ++i) QVERIFY(e.sho(i)->text().isEmpty());
+        e.fillSmall(QStringLiteral("五十一番目"), QStringLiteral("種"), QString(), QStringLiteral("本"), QStringLiteral("75"));
         e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
-        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), 50);
-        QCOMPARE(e.count(QStringLiteral("SELECT 単価 FROM 分類小 WHERE SCODE = 50")), 750000);
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), 51);
+        QCOMPARE(e.count(QStringLiteral("SELECT 単価 FROM 分類小 WHERE SCODE = 50")), 700000);
+        QCOMPARE(e.count(QStringLiteral("SELECT 単価 FROM 分類小 WHERE SCODE = 51")), 750000);
+        QCOMPARE(e.highlighted(3), QList<int>{51});
+    }
+
+    // An entry typed into the last blank row, far below a short list, is shown at the list's
+    // end; the frame moves on to the blank row after it.
+    void savingInTheLastRowBelowAShortList()
+    {
+        Editor e;
+        e.seed(1, 1, 3);
+        e.open();
+        e.click(3, 49);
+        e.fillSmall(QStringLiteral("下の方"), QStringLiteral("種"), QString(), QStringLiteral("本"), QStringLiteral("5"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.names(3).last(), QStringLiteral("下の方"));
+        QCOMPARE(e.highlighted(3), QList<int>{4});
+        QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+        QVERIFY(e.sho(0)->text().isEmpty());
+        e.fillSmall(QStringLiteral("その次"), QStringLiteral("種"), QString(), QStringLiteral("本"), QStringLiteral("6"));
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.names(3), (QStringList{QStringLiteral("小1-1-1"), QStringLiteral("小1-1-2"), QStringLiteral("小1-1-3"),
+                                          QStringLiteral("下の方"), QStringLiteral("その次")}));
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), 5);
+    }
+
+    // Entry after entry typed into one middle class, well past the fifty rows the list starts
+    // with: each 登録 adds one, none overwrites the one before.
+    void sixtySmallClassesEachNew()
+    {
+        Editor e;
+        e.seed(1, 1, 0);
+        e.open();
+        e.click(3, 0);
+        QStringList typed;
+        for (int i = 1; i <= 60; ++i) {
+            const QString name = QStringLiteral("追加品%1").arg(i);
+            typed << name;
+            e.fillSmall(name, QStringLiteral("追加品"), QString(), QStringLiteral("個"), QString::number(i * 10));
+            e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+            QCOMPARE(e.highlighted(3), QList<int>{i});
+            QVERIFY(e.sho(0)->text().isEmpty());
+        }
+        QVERIFY(e.messenger.errors.isEmpty());
+        QCOMPARE(e.names(3), typed);
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), 60);
+        QCOMPARE(e.count(QStringLiteral("SELECT COUNT(DISTINCT 名称) FROM 分類小")), 60);
+        for (int code : {49, 50, 51, 60}) {
+            const std::optional<MinorClass> m = ReadMinorClass(e.d.store(), 1, 1, qint16(code));
+            QVERIFY(m);
+            QCOMPARE(m->名称, QStringLiteral("追加品%1").arg(code));
+            QCOMPARE(m->単価, Currency::fromYen(code * 10));
+        }
+        QCOMPARE(e.grid(3)->rowCount(), 61);
+        QVERIFY(e.grid(3)->viewport()->rect().contains(e.grid(3)->visualItemRect(e.grid(3)->item(60, 0))));
+        SnapshotIfAsked(&e.area, QStringLiteral("frmSub3_sixty_small_classes"));
     }
 
     void updateAdvancesToTheNextEntry()
@@ -518,6 +608,7 @@ private slots:
         QTest::newRow("unit: half-width katakana count one") << "IN_Sho_3" << QStringLiteral("ｹｰｽｽｽ") << QStringLiteral("ｹｰｽｽ");
         QTest::newRow("shape: 15 bytes, a half-width still fits") << "IN_Sho_2" << QStringLiteral("ab１２３４５６７c") << QStringLiteral("ab１２３４５６c");
         QTest::newRow("price: 8 bytes") << "IN_Sho_4" << "1234567890" << "12345678";
+        QTest::newRow("price: full-width digits read as half-width") << "IN_Sho_4" << QStringLiteral("１２３４．５６７８９") << "1234.567";
         QTest::newRow("small name: 24 bytes") << "IN_Sho_0" << QStringLiteral("一二三四五六七八九十一二三") << QStringLiteral("一二三四五六七八九十一二");
         QTest::newRow("item name: 24 bytes") << "IN_Sho_1" << QString(30, u'x') << QString(24, u'x');
         QTest::newRow("large name: 24 bytes") << "IN_Dai" << QStringLiteral("あいうえおかきくけこさしす") << QStringLiteral("あいうえおかきくけこさし");
@@ -594,6 +685,181 @@ private slots:
         QCOMPARE(e.openFrame(), QStringLiteral("Frame_Dai"));
     }
 
+    // While an edit frame is open the item picker of a breakdown sets the program-wide codes and
+    // row to its own item, or resets them when it is cancelled. The frame still acts on the
+    // entry it shows, and on nothing else.
+    void frameActsOnItsOwnEntryAfterThePicker_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("picked");   // an item was picked; otherwise the picker was cancelled
+        QTest::addColumn<bool>("remove");   // 削除 rather than 登録
+        for (int level = 1; level <= 3; ++level) {
+            const QByteArray l = level == 1 ? "large" : level == 2 ? "middle" : "small";
+            for (bool picked : {true, false})
+                for (bool remove : {false, true})
+                    QTest::newRow(l + (picked ? ", item picked" : ", picker cancelled") + (remove ? ", 削除" : ", 登録"))
+                        << level << picked << remove;
+        }
+    }
+    void frameActsOnItsOwnEntryAfterThePicker()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, picked);
+        QFETCH(bool, remove);
+        Editor e;
+        e.seedPipesAndStopValves();
+        e.open();
+        e.messenger.answers = {Messenger::Yes};
+        QStringList expected = e.contents();
+        const auto replace = [&](const QString &from, const QString &to) {
+            QVERIFY(expected.contains(from));
+            expected.replace(expected.indexOf(from), to);
+        };
+        const char *frame = level == 1 ? "Frame_Dai" : level == 2 ? "Frame_Chu" : "Frame_Sho";
+        if (level == 3) {
+            e.press(1, 0);
+            e.press(2, 0);
+            e.click(3, 1);
+            QCOMPARE(e.sho(0)->text(), QStringLiteral("ポリエチレン管 φ20"));
+            SnapshotIfAsked(&e.area, QStringLiteral("frmSub3_small_frame"));
+        } else {
+            e.press(level, 0, Qt::ControlModifier);
+        }
+
+        // what the picker does to the program-wide fields
+        InputLine line;
+        line.行番号 = 3;
+        line.工事種別 = QStringLiteral("1");
+        if (picked) {
+            e.d.state.CurDCODE = 2;
+            e.d.state.CurCCODE = 1;
+            e.d.state.CurSCODE = 1;
+            line.名称 = QStringLiteral("甲形止水栓");
+            line.形状寸法 = QStringLiteral("φ13");
+            line.数量書式 = QStringLiteral("個");
+            line.単価 = Currency::fromYen(2100);
+        } else {
+            e.d.state.CurDCODE = 0;
+            e.d.state.CurCCODE = 0;
+            e.d.state.CurSCODE = 0;
+        }
+        e.d.state.CurInputLine = line;
+
+        if (remove) {
+            e.button(frame, level == 1 ? "Cmd_Dai_Del" : level == 2 ? "Cmd_Chu_Del" : "Cmd_Sho_Del")->click();
+            if (level == 1) {
+                expected.removeIf([](const QString &r) {
+                    return r.startsWith(QStringLiteral("L1 ")) || r.startsWith(QStringLiteral("M1/")) || r.startsWith(QStringLiteral("S1/"));
+                });
+            } else if (level == 2) {
+                expected.removeIf([](const QString &r) {
+                    return r.startsWith(QStringLiteral("M1/1 ")) || r.startsWith(QStringLiteral("S1/1/"));
+                });
+            } else {
+                expected.removeIf([](const QString &r) { return r.startsWith(QStringLiteral("S1/1/2 ")); });
+            }
+        } else if (level == 1) {
+            e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("給水管"));
+            e.button(frame, "Cmd_Dai_Toroku")->click();
+            replace(QStringLiteral("L1 給水管材"), QStringLiteral("L1 給水管"));
+        } else if (level == 2) {
+            e.type(e.edit(QStringLiteral("IN_Chu")), QStringLiteral("ＰＥ管"));
+            e.button(frame, "Cmd_Chu_Toroku")->click();
+            replace(QStringLiteral("M1/1 ポリエチレン管"), QStringLiteral("M1/1 ＰＥ管"));
+        } else {
+            e.type(e.sho(4), QStringLiteral("610"));
+            e.button(frame, "Cmd_Sho_Toroku")->click();
+            replace(QStringLiteral("S1/1/2 ポリエチレン管 φ20|m|5800000|ポリエチレン管|φ20"),
+                    QStringLiteral("S1/1/2 ポリエチレン管 φ20|m|6100000|ポリエチレン管|φ20"));
+        }
+        QVERIFY(e.messenger.errors.isEmpty());
+        QCOMPARE(e.messenger.questions.size(), remove ? 1 : 0);
+        QCOMPARE(e.contents(), expected);
+        // the lists go on showing the editor's own classes, not the picker's
+        if (!remove) {
+            QCOMPARE(e.names(2).first(), level == 2 ? QStringLiteral("ＰＥ管") : QStringLiteral("ポリエチレン管"));
+            QCOMPARE(e.names(3).first(), QStringLiteral("ポリエチレン管 φ13"));
+        } else if (level == 3) {
+            QCOMPARE(e.names(3), QStringList{QStringLiteral("ポリエチレン管 φ13")});
+        }
+    }
+
+    // The user comes back to the program by clicking into the editor's list. The window system
+    // tells of the activation only after the press; the press still selects the row it hit.
+    void firstClickActs_data()
+    {
+        QTest::addColumn<bool>("ownWindow");  // a window of its own rather than a child of an area
+        QTest::addColumn<int>("grid");
+        QTest::newRow("area: middle row") << false << 2;
+        QTest::newRow("area: small row") << false << 3;
+        QTest::newRow("own window: middle row") << true << 2;
+        QTest::newRow("own window: small row") << true << 3;
+    }
+    void firstClickActs()
+    {
+        QFETCH(bool, ownWindow);
+        QFETCH(int, grid);
+        Editor e;
+        e.seed(3, 3, 3);
+        QWidget sheet;  // the window the user worked in before
+        std::unique_ptr<frmSub3> own;
+        QWidget *top = nullptr;
+        if (ownWindow) {
+            own = std::make_unique<frmSub3>(e.d.store(), e.d.state, e.messenger);
+            e.window = own.get();
+            own->show();
+            own->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(own.get()));
+            top = own.get();
+        } else {
+            e.area.resize(900, 700);
+            e.area.show();
+            QVERIFY(QTest::qWaitForWindowActive(&e.area));
+            QMdiSubWindow *sheetChild = e.area.addSubWindow(new QWidget);
+            sheetChild->show();
+            e.window = new frmSub3(e.d.store(), e.d.state, e.messenger);
+            e.sub = e.area.addSubWindow(e.window);
+            e.sub->show();
+            e.area.setActiveSubWindow(e.sub);
+            e.area.setActiveSubWindow(sheetChild);
+            top = &e.area;
+        }
+        sheet.show();
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+
+        if (grid == 2) e.press(2, 1);
+        else e.click(3, 2);
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+        QCoreApplication::processEvents();
+
+        if (grid == 2) {
+            QCOMPARE(e.highlighted(2), QList<int>{1});
+            QCOMPARE(e.d.state.CurCCODE, qint16(2));
+            QCOMPARE(e.names(3).first(), QStringLiteral("小1-2-1"));
+            QCOMPARE(e.openFrame(), QString());
+        } else {
+            QCOMPARE(e.highlighted(3), QList<int>{2});
+            QCOMPARE(e.d.state.CurSCODE, qint16(3));
+            QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+            QCOMPARE(e.sho(0)->text(), QStringLiteral("小1-1-3"));
+        }
+        QCOMPARE(e.highlighted(1), QList<int>{0});
+
+        // coming to the editor again from the other window starts from the top, as always
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        if (!ownWindow) e.area.setActiveSubWindow(e.area.subWindowList().first());
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+        if (!ownWindow) e.area.setActiveSubWindow(e.sub);
+        QCoreApplication::processEvents();
+        QCOMPARE(e.openFrame(), QString());
+        QCOMPARE(e.highlighted(2), QList<int>{0});
+        QCOMPARE(e.highlighted(3), QList<int>{0});
+    }
+
     void activationStartsFromTheTop()
     {
         Editor e;
@@ -665,7 +931,7 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmBG main(d.store(), d.state, m);
+        frmBG main(d.session(m));
         main.show();
         auto *other = new QWidget;
         other->setObjectName(QStringLiteral("other"));

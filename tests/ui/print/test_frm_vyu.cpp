@@ -392,7 +392,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
-        frmBG main(d.store(), d.state, m);
+        frmBG main(d.session(m));
         main.show();
         main.MENU_F4();
         auto *preview = main.findChild<frmVyu *>(QStringLiteral("frmVyu"));
@@ -455,7 +455,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         FocusTakingMessenger m;
-        frmBG main(d.store(), d.state, m);
+        frmBG main(d.session(m));
         m.owner = &main;
         main.show();
         main.activateWindow();

@@ -65,11 +65,12 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmBG w(d.store(), d.state, m);
+        frmBG w(d.session(m));
         QCOMPARE(w.windowTitle(), QStringLiteral("CorvassaVer7.1.0"));
         struct Item { const char *name, *caption, *parent; bool enabled; };
         const Item items[] = {
             {"MENU_F1", "新規作成", "MENU_F", true},      {"MENU_F2", "開く", "MENU_F", true},
+            {"MENU_F21", "複製して新規作成", "MENU_F", false},
             {"MENU_cl", "閉じる", "MENU_F", false},        {"MENU_L1", "", "MENU_F", true},
             {"MENU_F3", "保存", "MENU_F", false},          {"MENU_F33", "上書保存", "MENU_F", false},
             {"MENU_L2", "", "MENU_F", true},              {"MENU_F4", "印刷プレビュー", "MENU_F", false},
@@ -105,7 +106,7 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmBG w(d.store(), d.state, m);
+        frmBG w(d.session(m));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         SnapshotIfAsked(&w, QStringLiteral("frmBG"));
@@ -137,7 +138,7 @@ private slots:
         TestDataDir d;
         ScriptedMessenger m;
         m.answers << answer;
-        frmBG w(d.store(), d.state, m);
+        frmBG w(d.session(m));
         d.state.DataChanged = qint16(changed);
         QSignalSpy quit(&w, &frmBG::quitRequested);
         w.findChild<QAction *>(QStringLiteral("MENU_F6"))->trigger();
@@ -150,7 +151,7 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmBG w(d.store(), d.state, m);
+        frmBG w(d.session(m));
         d.state.IsNewEstimate = 1;
         d.state.DataChanged = 1;
         w.findChild<QAction *>(QStringLiteral("MENU_cl"))->setEnabled(true);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "master/price_items.h"
+#include "shell/currency.h"
+#include "shell/rows.h"
+#include "store/input_lines.h"
+
+#include <QMap>
+#include <array>
+#include <vector>
+
+// Matching a copied estimate's breakdown rows to the current unit-price master: each row is
+// looked up by its name, shape/size and unit. Nothing of the master changes.
+struct RepriceRow {
+    enum Kind { Changed, Unmatched, Ambiguous };
+    Kind kind = Unmatched;
+    WorkRow work;          // the row as stored, with its old price
+    Currency newPrice;     // the master's price (Changed only)
+    Currency oldAmount;    // quantity × price, truncated to whole yen as when entered
+    Currency newAmount;
+};
+
+struct RepricePlan {
+    std::vector<RepriceRow> rows;          // rows whose price differs, then rows left as they were
+    QMap<qint16, Currency> lineDifference; // by estimate line: new - old amounts of its changed rows
+    Currency totalDifference;
+    bool hasChanges() const { return !lineDifference.isEmpty(); }
+};
+
+// The plan for the work-table rows `rows`. A row with no master item of its name, shape and unit
+// is Unmatched; one whose matching items disagree on the price is Ambiguous; both stay as they
+// are. Throws CurrencyOverflow when an amount is beyond the range.
+RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<PricedItem> &master);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "shell/currency.h"
+
+#include <QString>
+#include <vector>
+
+class Store;
+
+// A priced item of the master as an estimate's breakdown row names it.
+struct PricedItem {
+    QString 種別, 形状寸法, 数量書式;  // the row's name, shape/size and unit
+    Currency 単価;
+};
+
+// Every small class of the master with its price, in code order. Throws StoreError.
+std::vector<PricedItem> ReadPricedItems(Store &store);

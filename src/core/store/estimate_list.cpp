@@ -1,0 +1,59 @@
+#include "estimate_list.h"
+
+#include "database.h"
+#include "transaction.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+
+std::vector<EstimateListEntry> ListEstimateEntries(Store &store)
+{
+    const QString operation = QStringLiteral("見積一覧の読み込み");
+    // The sums are taken along the lines' key, one row per estimate, in the same read as the
+    // headers.
+    QSqlQuery q = Select(store.EstimateDb(), operation,
+                         QStringLiteral("SELECT m.MSTID, m.見積番号, m.日付, m.現場名称, m.設置者名, m.件名, "
+                                        "(SELECT SUM(l.金額) FROM 見積内容 l WHERE l.MSTID = m.MSTID) "
+                                        "FROM マスタ m ORDER BY m.MSTID DESC"));
+    std::vector<EstimateListEntry> list;
+    while (q.next()) {
+        EstimateListEntry e;
+        e.header.MSTID = q.value(0).toInt();
+        e.header.見積番号 = q.value(1).toString();
+        e.header.日付 = q.value(2).toString();
+        e.header.現場名称 = q.value(3).toString();
+        e.header.設置者名 = q.value(4).toString();
+        e.header.件名 = q.value(5).toString();
+        e.amount = Currency::fromRaw(q.value(6).toLongLong());
+        list.push_back(std::move(e));
+    }
+    return list;
+}
+
+QHash<qint32, QString> ReadLineNamesOfAll(const QString &estimateFile)
+{
+    const QString operation = QStringLiteral("見積一覧の読み込み");
+    static QAtomicInt serial;
+    const QString name = QStringLiteral("corvassa-line-names-%1").arg(serial.fetchAndAddRelaxed(1));
+    QHash<qint32, QString> names;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(estimateFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT MSTID, GROUP_CONCAT(名称, char(10)) FROM 見積内容 GROUP BY MSTID"))) {
+                failure = q.lastError().text();
+            } else {
+                while (q.next()) names.insert(q.value(0).toInt(), q.value(1).toString());
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty()) throw StoreError(operation, failure);
+    return names;
+}

@@ -1,0 +1,410 @@
+// Start-up on data files as they are found on real machines: a full or read-only disk, links,
+// shared and read-only files, damage, a folder where the scratch file goes, the wrong file under
+// a name.
+#include "data_fixture.h"
+#include "store/store_error.h"
+#include "tmpfs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestStartupFiles : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir mSource;  // one data directory with free pages, copied into each case
+
+    QString source(const QString &file) const { return QDir(mSource.path()).filePath(file); }
+    void copyData(const QString &to) const
+    {
+        QVERIFY(copyFile(source(QStringLiteral("単価マスタ.dat")), QDir(to).filePath(QStringLiteral("単価マスタ.dat"))));
+        QVERIFY(copyFile(source(QStringLiteral("見積情報.dat")), QDir(to).filePath(QStringLiteral("見積情報.dat"))));
+    }
+    qint64 dataBytes() const
+    {
+        return QFileInfo(source(QStringLiteral("単価マスタ.dat"))).size() + QFileInfo(source(QStringLiteral("見積情報.dat"))).size();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        makeFreePages(mSource.path());
+        QVERIFY(freePages(source(QStringLiteral("見積情報.dat"))) > 100);
+        QCOMPARE(freePages(source(QStringLiteral("単価マスタ.dat"))), qint64(0));
+    }
+
+    // Compaction is housekeeping: too little room for the copy opens the data as it is and says
+    // so once, naming the file.
+    void tooLittleRoomToCompactOpensTheDataAndWarns()
+    {
+        Tmpfs fs(dataBytes() + 256 * 1024);
+        REQUIRE_TMPFS(fs);
+        copyData(fs.path());
+        const DataPaths p = DataPathsFor(fs.path());
+        const QByteArray before = digest(p.estimate);
+        Store s(fs.path(), uniqueSuffix());
+        QStringList notices;
+        try {
+            notices = startUp(s);
+        } catch (const StoreError &e) {
+            QFAIL(qPrintable(QStringLiteral("start-up stopped: ") + e.operation() + u' ' + e.detail()));
+        }
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("見積情報.dat")) && notices[0].contains(QStringLiteral("ディスクの空き")),
+                 qPrintable(notices[0]));
+        QCOMPARE(estimates(s), 1000);
+        QCOMPARE(digest(p.estimate), before);
+        QVERIFY(!QFileInfo::exists(p.scratch));
+    }
+
+    // The room runs out while the copy is being written (something else filled the disk after
+    // the check): the scratch file and its journal go, the data opens as it was.
+    void diskFullWhileCompactingLeavesNoScratchOrJournal()
+    {
+        Tmpfs fs(dataBytes() * 3);
+        REQUIRE_TMPFS(fs);
+        copyData(fs.path());
+        const DataPaths p = DataPathsFor(fs.path());
+        const QByteArray before = digest(p.estimate);
+        QStringList notices;
+        {
+            Store s(fs.path(), uniqueSuffix());
+            try {
+                notices = startUp(s, [&](CompactStep at, const QString &) {
+                    if (at == CompactStep::WriteScratch) fillUp(fs.path());
+                });
+            } catch (const StoreError &e) {
+                QFAIL(qPrintable(QStringLiteral("start-up stopped: ") + e.detail()));
+            }
+            QCOMPARE(estimates(s), 1000);
+        }
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("見積情報.dat")) && notices[0].contains(QStringLiteral("空き")), qPrintable(notices[0]));
+        QVERIFY(!QFileInfo::exists(p.scratch));
+        QVERIFY(!QFileInfo::exists(p.scratch + QStringLiteral("-journal")));
+        QCOMPARE(digest(p.estimate), before);
+        // With the room back the next start compacts.
+        QVERIFY(QFile::remove(fs.path() + QStringLiteral("/filler")));
+        {
+            Store s(fs.path(), uniqueSuffix());
+            QCOMPARE(startUp(s), QStringList());
+            QCOMPARE(estimates(s), 1000);
+        }
+        QCOMPARE(freePages(p.estimate), qint64(0));
+    }
+
+    void readOnlyMediumOpensTheDataAndSaysSo()
+    {
+        Tmpfs fs(dataBytes() * 3);
+        REQUIRE_TMPFS(fs);
+        copyData(fs.path());
+        QVERIFY(fs.makeReadOnly());
+        const DataPaths p = DataPathsFor(fs.path());
+        Store s(fs.path(), uniqueSuffix());
+        QStringList notices;
+        try {
+            notices = startUp(s);
+        } catch (const StoreError &e) {
+            QFAIL(qPrintable(QStringLiteral("start-up stopped: ") + e.detail()));
+        }
+        QCOMPARE(notices.size(), 2);
+        QVERIFY2(notices[0].contains(QStringLiteral("単価マスタ.dat")) && notices[0].contains(QStringLiteral("読み取り専用")), qPrintable(notices[0]));
+        QVERIFY2(notices[1].contains(QStringLiteral("見積情報.dat")) && notices[1].contains(QStringLiteral("読み取り専用")), qPrintable(notices[1]));
+        QCOMPARE(estimates(s), 1000);
+        QVERIFY(!QFileInfo::exists(p.scratch));
+    }
+
+    // One damaged page in a file with free pages: the copy fails, the quick check names the damage,
+    // and the estimates that can be read are there.
+    void damagedFileWithFreePagesOpensAndNamesTheDamage()
+    {
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        // The leaf page of マスタ that holds MSTID 500, overwritten with garbage.
+        qint64 pageSize = pragma(p.estimate, "page_size"), page = -1;
+        {
+            const QString name = uniqueSuffix();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(p.estimate);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'マスタ' AND pagetype = 'leaf' "
+                                          "ORDER BY pageno LIMIT 1 OFFSET 40")) && q.next())
+                    page = q.value(0).toLongLong();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        if (page < 0) QSKIP("this SQLite has no dbstat table to find a page by");
+        {
+            QFile f(p.estimate);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek((page - 1) * pageSize);
+            f.write(QByteArray(int(pageSize), '\xff'));
+        }
+        const QByteArray before = digest(p.estimate);
+        Store s(dir.path(), uniqueSuffix());
+        QStringList notices;
+        try {
+            notices = startUp(s);
+        } catch (const StoreError &e) {
+            QFAIL(qPrintable(QStringLiteral("start-up stopped: ") + e.operation() + u' ' + e.detail()));
+        }
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("見積情報.dat")) && notices[0].contains(QStringLiteral("壊れ")), qPrintable(notices[0]));
+        QVERIFY2(!notices[0].contains(QStringLiteral("途中でやめ")), qPrintable(notices[0]));
+        QCOMPARE(digest(p.estimate), before);
+        QVERIFY(!QFileInfo::exists(p.scratch));
+        QVERIFY(!QFileInfo::exists(p.scratch + QStringLiteral("-journal")));
+        AppState state;
+        state.CurMSTID = 1;
+        ReadEstimateHeader(s, state);
+        QCOMPARE(state.HeaderRecord.件名, Title);
+    }
+
+    // Read-only files are told as such, stay read-only and are not compacted.
+    void readOnlyFileKeepsItsModeAndIsReported()
+    {
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        QVERIFY(::chmod(native(p.estimate).constData(), 0444) == 0);
+        const qint64 freeBefore = freePages(p.estimate);
+        Store s(dir.path(), uniqueSuffix());
+        const QStringList notices = startUp(s);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("見積情報.dat は読み取り専用です")), qPrintable(notices[0]));
+        QCOMPARE(statOf(p.estimate).st_mode & 07777, mode_t(0444));
+        QCOMPARE(freePages(p.estimate), freeBefore);
+        QCOMPARE(estimates(s), 1000);
+        // Not even a user the system lets write everything writes it.
+        QSqlQuery q(s.EstimateDb());
+        QVERIFY(!q.exec(QStringLiteral("DELETE FROM マスタ")));
+        QCOMPARE(estimates(s), 1000);
+    }
+
+    // A folder shared by a group: the compacted files keep mode, owner and group.
+    void groupSharedFilesKeepModeOwnerAndGroup()
+    {
+        gid_t group = 0;
+        if (::geteuid() == 0) {
+            group = 4321;
+        } else {
+            gid_t groups[64];
+            const int n = ::getgroups(64, groups);
+            for (int i = 0; i < n; ++i)
+                if (groups[i] != ::getegid()) group = groups[i];
+            if (!group) QSKIP("needs root or a second group of the user's own");
+        }
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        for (const QString &f : {p.master, p.estimate}) {
+            QVERIFY(::chown(native(f).constData(), ::geteuid(), group) == 0);
+            QVERIFY(::chmod(native(f).constData(), 0660) == 0);
+        }
+        {
+            Store s(dir.path(), uniqueSuffix());
+            QCOMPARE(startUp(s), QStringList());
+            QCOMPARE(estimates(s), 1000);
+        }
+        QCOMPARE(freePages(p.estimate), qint64(0));  // it was compacted
+        for (const QString &f : {p.master, p.estimate}) {
+            const struct stat st = statOf(f);
+            QCOMPARE(st.st_mode & 07777, mode_t(0660));
+            QCOMPARE(st.st_uid, ::geteuid());
+            QCOMPARE(st.st_gid, group);
+        }
+    }
+
+    // Another user's file in a shared folder is not taken over by compacting it.
+    void anotherUsersFileIsNotCompacted()
+    {
+        if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        QVERIFY(::chown(native(p.estimate).constData(), 4321, 4321) == 0);
+        QVERIFY(::chmod(native(p.estimate).constData(), 0660) == 0);
+        const QByteArray before = digest(p.estimate);
+        Store s(dir.path(), uniqueSuffix());
+        const QStringList notices = startUp(s);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("見積情報.dat は他の利用者")), qPrintable(notices[0]));
+        const struct stat st = statOf(p.estimate);
+        QCOMPARE(st.st_uid, uid_t(4321));
+        QCOMPARE(st.st_gid, gid_t(4321));
+        QCOMPARE(st.st_mode & 07777, mode_t(0660));
+        QCOMPARE(digest(p.estimate), before);
+        QCOMPARE(estimates(s), 1000);
+    }
+
+    // The scratch file has the original's mode while the copy is being written, whatever the
+    // umask, so a crash never leaves a copy others can read.
+    void scratchFileHasTheOriginalsModeWhileBeingWritten_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("umask");
+        QTest::newRow("private file, open umask") << 0600 << 0022;
+        QTest::newRow("group file, strict umask") << 0640 << 0077;
+    }
+    void scratchFileHasTheOriginalsModeWhileBeingWritten()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, umask);
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        QVERIFY(::chmod(native(p.estimate).constData(), mode_t(mode)) == 0);
+        const mode_t saved = ::umask(mode_t(umask));
+        QList<int> seen;
+        {
+            Store s(dir.path(), uniqueSuffix());
+            startUp(s, {}, [&](StartupStep step, const QString &file) {
+                if (step == StartupStep::Compact && file == QStringLiteral("見積情報.dat") && QFileInfo::exists(p.scratch))
+                    seen << int(statOf(p.scratch).st_mode & 07777);
+            });
+        }
+        ::umask(saved);
+        QVERIFY2(!seen.isEmpty(), "the copy was never seen while being written");
+        for (int m : seen) QCOMPARE(m, mode);
+        QCOMPARE(int(statOf(p.estimate).st_mode & 07777), mode);
+        QCOMPARE(freePages(p.estimate), qint64(0));
+    }
+
+    // Something named Tmp.mdb that is not a file does not keep the program from starting.
+    void folderNamedTmpMdbDoesNotBlockStart()
+    {
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        QVERIFY(QDir().mkpath(p.scratch + QStringLiteral("/inside")));
+        Store s(dir.path(), uniqueSuffix());
+        QStringList notices;
+        try {
+            notices = startUp(s);
+        } catch (const StoreError &e) {
+            QFAIL(qPrintable(QStringLiteral("start-up stopped: ") + e.detail()));
+        }
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("「Tmp.mdb」という名前のフォルダ")), qPrintable(notices[0]));
+        QVERIFY(QFileInfo(p.scratch + QStringLiteral("/inside")).isDir());
+        QCOMPARE(estimates(s), 1000);
+    }
+
+    // A link to a file elsewhere stays a link; compaction works beside the target and the saves
+    // reach the target.
+    void linkedFileStaysALinkAndTheTargetReceivesTheSaves()
+    {
+        QTemporaryDir dir, elsewhere;
+        copyData(elsewhere.path());
+        const DataPaths p = DataPathsFor(dir.path()), target = DataPathsFor(elsewhere.path());
+        QVERIFY(QFile::link(target.estimate, p.estimate));
+        {
+            Store s(dir.path(), uniqueSuffix());
+            QCOMPARE(startUp(s), QStringList());
+            AppState state;
+            state.HeaderRecord.件名 = QStringLiteral("リンク先へ");
+            SaveNewEstimate(s, state);
+            QCOMPARE(estimates(s), 1001);
+        }
+        QVERIFY(S_ISLNK(statOf(p.estimate).st_mode));
+        QCOMPARE(QFileInfo(p.estimate).symLinkTarget(), target.estimate);
+        QCOMPARE(freePages(target.estimate), qint64(0));
+        QVERIFY(!QFileInfo::exists(p.scratch));
+        QVERIFY(!QFileInfo::exists(target.scratch));
+        // The target holds the new estimate: read it without the link.
+        Store direct(elsewhere.path(), uniqueSuffix());
+        direct.OpenDatabases();
+        QCOMPARE(estimates(direct), 1001);
+    }
+
+    // A link whose target is not there (a drive not mounted): refused, naming the target; nothing
+    // is created over the link or at the target.
+    void danglingLinkIsRefusedNamingTheTarget_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("estimate file") << QStringLiteral("見積情報.dat");
+        QTest::newRow("master file") << QStringLiteral("単価マスタ.dat");
+    }
+    void danglingLinkIsRefusedNamingTheTarget()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir, gone;
+        const QString target = gone.path() + QStringLiteral("/usb/") + file;
+        const QString link = QDir(dir.path()).filePath(file);
+        QVERIFY(QFile::link(target, link));
+        Store s(dir.path(), uniqueSuffix());
+        try {
+            s.OpenDatabases();
+            QFAIL("a dangling link was taken as a missing file");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.detail().contains(target), qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(file), qPrintable(e.detail()));
+        }
+        QVERIFY(S_ISLNK(statOf(link).st_mode));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // The wrong file under a name is found at start, naming the file and what is wrong.
+    void wrongKindOfFileIsNamedAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("master copied in as the estimate file")
+            << QStringLiteral("見積情報.dat") << QStringLiteral("copy master")
+            << QStringList{"見積情報.dat は見積のファイルではありません", "「マスタ」", "単価マスタ.dat を写したもの"};
+        QTest::newRow("estimate file copied in as the master")
+            << QStringLiteral("単価マスタ.dat") << QStringLiteral("copy estimate")
+            << QStringList{"単価マスタ.dat は単価マスタのファイルではありません", "「分類小」", "見積情報.dat を写したもの"};
+        QTest::newRow("a column gone")
+            << QStringLiteral("見積情報.dat") << QStringLiteral("ALTER TABLE 見積内容 DROP COLUMN 数量書式")
+            << QStringList{"見積情報.dat", "表「見積内容」の列が違います", "「数量書式」がありません"};
+        QTest::newRow("a table gone")
+            << QStringLiteral("単価マスタ.dat") << QStringLiteral("DROP TABLE 印刷内訳書")
+            << QStringList{"単価マスタ.dat", "表「印刷内訳書」がありません"};
+    }
+    void wrongKindOfFileIsNamedAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, words);
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        const QString path = QDir(dir.path()).filePath(file);
+        if (sql == QStringLiteral("copy master")) {
+            QVERIFY(copyFile(p.master, path));
+        } else if (sql == QStringLiteral("copy estimate")) {
+            QVERIFY(copyFile(p.estimate, path));
+        } else {
+            const QString name = uniqueSuffix();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY2(q.exec(sql), qPrintable(sql));
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        const QByteArray before = digest(path);
+        Store s(dir.path(), uniqueSuffix());
+        try {
+            s.OpenDatabases();
+            QFAIL("the wrong file was opened");
+        } catch (const StoreError &e) {
+            for (const QString &w : words) QVERIFY2(e.detail().contains(w), qPrintable(e.detail() + QStringLiteral(" lacks ") + w));
+        }
+        QCOMPARE(digest(path), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupFiles)
+#include "test_startup_files.moc"
