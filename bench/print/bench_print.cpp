@@ -90,11 +90,9 @@ std::vector<BarePage> prepareBarePages(FullEstimate &e)
     probe.setResolution(PaperResolution);
     std::vector<BarePage> pages;
     AppState &s = e.state;
-    s.OutputMode = 1;
     for (qint16 page : PrintedPages(s)) {
         RecordingTarget r;
-        if (page == 0) DrawEstimatePage(*e.store, s, r);
-        else DrawBreakdownPage(*e.store, s, r, page);
+        DrawPage(*e.store, s, r, page, OutputMode::Printer);
         BarePage ops;
         // Texts first in drawing order, then the lines: the order within each kind is kept.
         RecordingTarget::Font current{QString(), -1};

@@ -28,6 +28,9 @@ public:
     }
     // Prints a text whose top left corner is the current position; the position stays put.
     virtual void printText(const QString &text) = 0;
+    // Horizontal scale of the texts printed from now on: 1 as the font draws them, 0.6 condensed
+    // to 60 % of their width (the way forms fit a long entry into its box).
+    virtual void setTextStretch(double factor) = 0;
 
     // Line width in device units: screen pixels on the preview, printer dots on paper.
     virtual void setDrawWidth(int deviceUnits) = 0;

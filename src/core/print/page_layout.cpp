@@ -1,11 +1,11 @@
 #include "page_layout.h"
 #include "draw_target.h"
+#include "page_plan.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "store/store_error.h"
 
-#include <functional>
 
 namespace {
 
@@ -17,46 +17,19 @@ void printAt(DrawTarget &t, double x, double y, const QString &text)
     t.printText(text);
 }
 
-// Reports a failure of drawing or printing; the caller's state is left alone.
-bool reported(Messenger &messenger, const std::function<void()> &work, const std::function<void()> &onFailure = {})
-{
-    try {
-        work();
-        return true;
-    } catch (const StoreError &e) {
-        if (onFailure) onFailure();
-        messenger.failure(e.operation(), e.detail());
-    } catch (const PrintError &e) {
-        if (onFailure) onFailure();
-        messenger.failure(e.operation(), e.detail());
-    } catch (const CurrencyOverflow &e) {
-        if (onFailure) onFailure();
-        messenger.failure(QStringLiteral("金額の計算"), QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-
-void drawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page)
-{
-    if (page == 0) DrawEstimatePage(store, state, target);
-    else DrawBreakdownPage(store, state, target, page);
-}
-
 bool printPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page)
 {
-    bool open = false;
-    return reported(
-        messenger,
-        [&] {
-            DrawTarget &target = printer.beginDocument(PageTitle(state, page));
-            open = true;
-            drawPage(store, state, target, page);
-            open = false;
-            printer.endDocument();
-        },
-        [&] {
-            if (open) printer.abortDocument();
-        });
+    return Attempt(messenger, [&] {
+        DrawTarget &target = printer.beginDocument(PageTitle(state, page));
+        try {
+            DrawPage(store, state, target, page, OutputMode::Printer);
+        } catch (...) {
+            // Nothing of a page that could not be drawn to the end goes to the printer.
+            printer.abortDocument();
+            throw;
+        }
+        printer.endDocument();
+    });
 }
 
 const EstimateLine &lineOf(const AppState &state, qint16 n)
@@ -78,7 +51,9 @@ void ResetTextStyle(DrawTarget &t)
     t.setFontStrikethru(false);
 }
 
-void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &t)
+namespace {
+
+void drawEstimateContent(Store &store, const AppState &state, DrawTarget &t, OutputMode mode)
 {
     ResetTextStyle(t);
 
@@ -131,10 +106,10 @@ void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &t)
     printAt(t, 25.6, 90.2, RightAlign(FormatAmount(state.SheetTotal, AmountPattern::Yen), 20));
     printAt(t, 25.6, 96.2, RightAlign(FormatAmount(state.SheetTax, AmountPattern::Yen), 20));
 
-    DrawPageItems(store, state, t, PageTable::Cover);
+    DrawPageItems(store, state, t, PageTable::Cover, mode);
 }
 
-void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &t, qint16 line)
+void drawBreakdownContent(Store &store, const AppState &state, DrawTarget &t, qint16 line, OutputMode mode)
 {
     ResetTextStyle(t);
 
@@ -167,10 +142,27 @@ void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &t, qint1
     printAt(t, 138.1, 269.6, RightAlign(FormatAmount(sum, AmountPattern::Zero), 13));
 
     ResetTextStyle(t);
-    DrawPageItems(store, state, t, PageTable::Breakdown);
+    DrawPageItems(store, state, t, PageTable::Breakdown, mode);
 }
 
-void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable table)
+} // namespace
+
+// Both pages are collected first, so that every text is fitted to its room before it is drawn.
+void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode)
+{
+    PagePlan page;
+    drawEstimateContent(store, state, page, mode);
+    page.drawOn(target);
+}
+
+void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line, OutputMode mode)
+{
+    PagePlan page;
+    drawBreakdownContent(store, state, page, line, mode);
+    page.drawOn(target);
+}
+
+void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable table, OutputMode mode)
 {
     for (const PageItem &it : ReadPageItems(store, table)) {
         if (it.種別 == QLatin1String("TEXT")) {
@@ -186,10 +178,16 @@ void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable
         // The width code is screen pixels on the preview; on paper 3 means the thick line of the
         // company settings and anything else a normal line of 2 dots.
         t.setDrawStyle(0);
-        if (state.OutputMode == 1) t.setDrawWidth(it.FontSize == 3 ? state.ThickLineWidth : 2);
+        if (mode == OutputMode::Printer) t.setDrawWidth(it.FontSize == 3 ? state.ThickLineWidth : 2);
         else t.setDrawWidth(qRound(it.FontSize));
         t.drawLine(float(it.X1), float(it.Y1), float(it.X2), float(it.Y2));
     }
+}
+
+void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode)
+{
+    if (page == 0) DrawEstimatePage(store, state, target, mode);
+    else DrawBreakdownPage(store, state, target, page, mode);
 }
 
 std::vector<qint16> PrintedPages(const AppState &state)
@@ -211,19 +209,19 @@ QString PageTitle(const AppState &state, qint16 page)
 
 bool PreviewEstimatePage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger)
 {
-    return reported(messenger, [&] {
+    return Attempt(messenger, [&] {
         surface.clear();
         surface.setForeColor(Qt::black);
-        DrawEstimatePage(store, state, surface);
+        DrawEstimatePage(store, state, surface, OutputMode::Preview);
     });
 }
 
-bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger)
+bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger, qint16 line)
 {
-    return reported(messenger, [&] {
+    return Attempt(messenger, [&] {
         surface.clear();
         surface.setForeColor(Qt::black);
-        DrawBreakdownPage(store, state, surface, state.CurrentPage);
+        DrawBreakdownPage(store, state, surface, line, OutputMode::Preview);
     });
 }
 
@@ -235,8 +233,8 @@ bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, Pa
     return true;
 }
 
-bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer)
+bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page)
 {
     if (messenger.AskQuestion(3) != Messenger::Yes) return false;
-    return printPage(store, state, messenger, printer, state.CurrentPage);
+    return printPage(store, state, messenger, printer, page);
 }

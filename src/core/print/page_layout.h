@@ -15,26 +15,33 @@ class Messenger;
 class Store;
 struct AppState;
 
+// What a page is drawn for. Paper and preview differ only in the width of ruled lines; the values
+// are those the program-wide OutputMode holds.
+enum class OutputMode : qint16 { Printer = 1, Preview = 2 };
+
 // The two printed pages, drawn on a DrawTarget: the estimate page and the breakdown page of one
 // work-kind line. Company particulars, page items and breakdown rows are read afresh for every
-// page; the editing state (BreakdownTable, CurInputLine, CurLine ...) is never touched.
+// page; the editing state (BreakdownTable, CurInputLine, CurLine ...) and the program-wide
+// OutputMode and CurrentPage are never touched: what is drawn, and for what, are the arguments.
 // Store failures throw StoreError, an amount out of range CurrencyOverflow.
 
 void ResetTextStyle(DrawTarget &target);
-void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target);
+void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode);
 // The breakdown page of estimate line `line` (1 to 23).
-void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line);
-// The captions and ruled lines of a page; line widths follow OutputMode (2 preview, 1 printer).
-void DrawPageItems(Store &store, const AppState &state, DrawTarget &target, PageTable table);
+void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line, OutputMode mode);
+// The captions and ruled lines of a page; line widths follow the mode.
+void DrawPageItems(Store &store, const AppState &state, DrawTarget &target, PageTable table, OutputMode mode);
+// The estimate page (0) or the breakdown page of line `page`.
+void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode);
 
 // The pages of the open estimate in print order: 0 for the estimate page, then the number of
 // every line of kind 1.
 std::vector<qint16> PrintedPages(const AppState &state);
 
-// Wipes the preview surface and draws the estimate page, or the breakdown page of CurrentPage.
+// Wipes the preview surface and draws the estimate page, or the breakdown page of line `line`.
 // A failure is reported through the messenger; false then.
 bool PreviewEstimatePage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger);
-bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger);
+bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger, qint16 line);
 
 // A printer: every document it is given is one print job of one page.
 class PageSink {
@@ -49,11 +56,11 @@ public:
 };
 
 // 全　　頁: asks MSG08, then prints the estimate page and every breakdown page, each as its own
-// document. 表示中頁: asks MSG03, then prints the page named by CurrentPage.
+// document. 表示中頁: asks MSG03, then prints `page` (0 the estimate page, n the breakdown of line n).
 // Both return true when every page went out; a declined question prints nothing and returns false.
 // A failure stops at the page concerned with a message; the open estimate is left as it was.
 bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer);
-bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer);
+bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page);
 
 // Title of the document of a page, as a print queue shows it.
 QString PageTitle(const AppState &state, qint16 page);

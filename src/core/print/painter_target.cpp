@@ -84,7 +84,15 @@ void PainterTarget::printText(const QString &text)
     if (text.isEmpty()) return;
     if (mFontDirty) applyFont();
     mPainter.setPen(QPen(mColor));
-    mPainter.drawText(QPointF(mX * mPxX, mY * mPxY + mAscent), text);
+    if (mStretch == 1) {
+        mPainter.drawText(QPointF(mX * mPxX, mY * mPxY + mAscent), text);
+        return;
+    }
+    mPainter.save();
+    mPainter.translate(mX * mPxX, mY * mPxY + mAscent);
+    mPainter.scale(mStretch, 1);
+    mPainter.drawText(QPointF(0, 0), text);
+    mPainter.restore();
 }
 
 void PainterTarget::setDrawWidth(int deviceUnits) { mWidth = deviceUnits < 1 ? 1 : deviceUnits; }

@@ -27,6 +27,7 @@ public:
     void setCurrentX(double mm) override { mX = mm; }
     void setCurrentY(double mm) override { mY = mm; }
     void printText(const QString &text) override;
+    void setTextStretch(double factor) override { mStretch = factor > 0 ? factor : 1; }
     void setDrawWidth(int deviceUnits) override;
     void setDrawStyle(int style) override;
     void drawLine(double x1, double y1, double x2, double y2) override;
@@ -43,6 +44,7 @@ private:
     bool mFontDirty = true;
     double mAscent = 0;  // of mFont on this device, in pixels
     QColor mColor = Qt::black;
+    double mStretch = 1;
     int mWidth = 1;
     int mStyle = 0;
 };

@@ -4,7 +4,6 @@
 #include "painter_target.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
-#include "store/store_error.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -14,26 +13,14 @@
 
 namespace {
 const QString Operation = QStringLiteral("PDF出力");
-
-// Pages of a PDF are drawn as for the printer; the preview's mode comes back afterwards.
-class PrinterMode {
-public:
-    explicit PrinterMode(AppState &state) : mState(state), mSaved(state.OutputMode) { state.OutputMode = 1; }
-    ~PrinterMode() { mState.OutputMode = mSaved; }
-
-private:
-    AppState &mState;
-    qint16 mSaved;
-};
 }
 
-void WriteEstimatePdf(Store &store, AppState &state, const QString &fileName)
+void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
 
-    PrinterMode mode(state);
     {
         QPdfWriter writer(&file);
         writer.setResolution(PaperResolution);
@@ -49,8 +36,7 @@ void WriteEstimatePdf(Store &store, AppState &state, const QString &fileName)
         for (qint16 page : PrintedPages(state)) {
             if (!first) writer.newPage();
             first = false;
-            if (page == 0) DrawEstimatePage(store, state, target);
-            else DrawBreakdownPage(store, state, target, page);
+            DrawPage(store, state, target, page, OutputMode::Printer);
         }
         if (!painter.end())
             throw PrintError(Operation, QStringLiteral("「%1」を書き終えられません。").arg(fileName));
@@ -59,17 +45,7 @@ void WriteEstimatePdf(Store &store, AppState &state, const QString &fileName)
         throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
 }
 
-bool ExportEstimatePdf(Store &store, AppState &state, Messenger &messenger, const QString &fileName)
+bool ExportEstimatePdf(Store &store, const AppState &state, Messenger &messenger, const QString &fileName)
 {
-    try {
-        WriteEstimatePdf(store, state, fileName);
-        return true;
-    } catch (const PrintError &e) {
-        messenger.failure(e.operation(), e.detail());
-    } catch (const StoreError &e) {
-        messenger.failure(e.operation(), e.detail());
-    } catch (const CurrencyOverflow &e) {
-        messenger.failure(Operation, QString::fromUtf8(e.what()));
-    }
-    return false;
+    return Attempt(messenger, [&] { WriteEstimatePdf(store, state, fileName); });
 }

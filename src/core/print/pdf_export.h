@@ -7,8 +7,8 @@ class Store;
 struct AppState;
 
 // The estimate page and every breakdown page of the open estimate in one A4 portrait PDF, drawn
-// as for the printer, fonts embedded so the text can be searched and copied. The file appears
+// as for paper, fonts embedded so the text can be searched and copied. The file appears
 // whole or not at all. Throws PrintError when it cannot be written, StoreError when a read fails.
-void WriteEstimatePdf(Store &store, AppState &state, const QString &fileName);
+void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileName);
 // The same, reporting a failure through the messenger; true when the file was written.
-bool ExportEstimatePdf(Store &store, AppState &state, Messenger &messenger, const QString &fileName);
+bool ExportEstimatePdf(Store &store, const AppState &state, Messenger &messenger, const QString &fileName);

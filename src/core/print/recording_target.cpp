@@ -64,8 +64,14 @@ void RecordingTarget::setForeColor(const QColor &color)
 
 void RecordingTarget::printText(const QString &text)
 {
-    texts.append({mX, mY, text, mFont, mColor});
+    texts.append({mX, mY, text, mFont, mColor, mStretch});
     calls << QStringLiteral("text ") + mm(mX) + u',' + mm(mY) + u' ' + text;
+}
+
+void RecordingTarget::setTextStretch(double factor)
+{
+    mStretch = factor;
+    calls << QStringLiteral("stretch ") + mm(factor);
 }
 
 void RecordingTarget::setDrawWidth(int deviceUnits)

@@ -19,6 +19,7 @@ public:
         QString text;
         Font font;
         QColor color;
+        double stretch = 1;  // horizontal scale it was printed with
     };
     struct Line {
         double x1, y1, x2, y2;
@@ -46,6 +47,7 @@ public:
     void setCurrentX(double mm) override { mX = mm; }
     void setCurrentY(double mm) override { mY = mm; }
     void printText(const QString &text) override;
+    void setTextStretch(double factor) override;
     void setDrawWidth(int deviceUnits) override;
     void setDrawStyle(int style) override;
     void drawLine(double x1, double y1, double x2, double y2) override;
@@ -57,5 +59,6 @@ private:
     Font mFont;
     QColor mColor = Qt::black;
     double mX = 0, mY = 0;
+    double mStretch = 1;
     int mWidth = 1, mStyle = 0;
 };

@@ -170,12 +170,10 @@ void FrmKagami::drawPictures(double estimateDepth, double breakdownDepth)
 {
     mEstimatePicture = blankPicture(estimateDepth);
     mBreakdownPicture = blankPicture(breakdownDepth);
-    // Drawn as the preview draws, from a copy so that nothing of the open estimate changes.
-    AppState view = mState;
-    view.OutputMode = 2;
+    // Drawn as the preview draws; nothing of the open estimate changes.
     qint16 line = 1;
     for (qint16 n = 1; n <= 23; ++n) {
-        if (view.LineTable[n].種別 == 1) {
+        if (mState.LineTable[n].種別 == 1) {
             line = n;
             break;
         }
@@ -191,8 +189,8 @@ void FrmKagami::drawPictures(double estimateDepth, double breakdownDepth)
             image.fill(Qt::white);
         }
     };
-    draw(mEstimatePicture, [&](PainterTarget &t) { DrawEstimatePage(mStore, view, t); });
-    draw(mBreakdownPicture, [&](PainterTarget &t) { DrawBreakdownPage(mStore, view, t, line); });
+    draw(mEstimatePicture, [&](PainterTarget &t) { DrawEstimatePage(mStore, mState, t, OutputMode::Preview); });
+    draw(mBreakdownPicture, [&](PainterTarget &t) { DrawBreakdownPage(mStore, mState, t, line, OutputMode::Preview); });
 }
 
 void FrmKagami::Com_Ok()

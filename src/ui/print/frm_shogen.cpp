@@ -1,5 +1,6 @@
 #include "frm_shogen.h"
 #include "shell/design_units.h"
+#include "shell/half_width_box.h"
 
 #include "print/company_settings_check.h"
 #include "shell/app_state.h"
@@ -9,30 +10,112 @@
 #include "store/print_settings.h"
 #include "store/store_error.h"
 
+#include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
 
-std::optional<QFont> askFontDialog(const QFont &initial, QWidget *parent)
+// The family as the font dialog lists it: the list names a family found at two foundries
+// "Family [Foundry]".
+QString listedFamily(const QString &family)
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent);
-    if (!ok) return std::nullopt;
-    return font;
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(family)) return family;
+    for (const QString &f : families)
+        if (f.startsWith(family + QStringLiteral(" ["))) return f;
+    return family;
 }
+
+// The name to store for a family the dialog gave: without the foundry when the plain name
+// prints in the same face.
+QString printableFamily(const QString &listed)
+{
+    const qsizetype bracket = listed.indexOf(QStringLiteral(" ["));
+    if (bracket < 0) return listed;
+    const QString plain = listed.left(bracket);
+    return QFontInfo(QFont(plain)).family() == QFontInfo(QFont(listed)).family() ? plain : listed;
+}
+
+int execFontDialog(QFontDialog &dialog) { return dialog.exec(); }
+
+} // namespace
+
+std::optional<QFont> frmShogen::AskFont(const QFont &initial, QWidget *parent, const FontDialogRunner &run)
+{
+    // A stored name such as "ＭＳ 明朝" is not in the dialog's list; the face it prints in is.
+    QFont preset(listedFamily(QFontInfo(initial).family()));
+    preset.setPointSizeF(initial.pointSizeF());
+    QFontDialog dialog(preset, parent);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+
+    // Bold and italic as boxes beside the dialog's own effects: the style list of a face without
+    // a bold or italic style would otherwise drop them when the user only confirms.
+    auto *bold = new QCheckBox(QStringLiteral("太字"), &dialog);
+    bold->setObjectName(QStringLiteral("FontBold"));
+    bold->setChecked(initial.bold());
+    auto *italic = new QCheckBox(QStringLiteral("斜体"), &dialog);
+    italic->setObjectName(QStringLiteral("FontItalic"));
+    italic->setChecked(initial.italic());
+    QLineEdit *sample = nullptr;
+    for (auto *group : dialog.findChildren<QGroupBox *>()) {
+        if (!group->findChildren<QCheckBox *>().isEmpty() && group->layout()) {
+            group->layout()->addWidget(bold);
+            group->layout()->addWidget(italic);
+        } else if (auto *edit = group->findChild<QLineEdit *>()) {
+            sample = edit;
+        }
+    }
+    const auto showSample = [&dialog, bold, italic, sample] {
+        if (!sample) return;
+        QFont f = dialog.currentFont();
+        f.setBold(bold->isChecked() || f.bold());
+        f.setItalic(italic->isChecked() || f.italic());
+        sample->setFont(f);
+    };
+    QObject::connect(&dialog, &QFontDialog::currentFontChanged, &dialog, [=](const QFont &f) {
+        // A bold or italic style picked in the list ticks its box.
+        if (f.bold()) bold->setChecked(true);
+        if (f.italic()) italic->setChecked(true);
+        showSample();
+    });
+    QObject::connect(bold, &QCheckBox::toggled, &dialog, showSample);
+    QObject::connect(italic, &QCheckBox::toggled, &dialog, showSample);
+    showSample();
+    // Once shown, the lists scroll to what is selected in them.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        for (auto *list : dialog.findChildren<QListView *>())
+            if (list->currentIndex().isValid()) list->scrollTo(list->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+
+    if (run(dialog) != QDialog::Accepted) return std::nullopt;
+    QFont chosen = dialog.currentFont();
+    chosen.setFamily(printableFamily(chosen.family()));
+    chosen.setBold(bold->isChecked() || chosen.bold());
+    chosen.setItalic(italic->isChecked() || chosen.italic());
+    return chosen;
+}
+
+void frmShogen::setFontDialogRunner(FontDialogRunner run)
+{
+    mChooseFont = [run = std::move(run)](const QFont &initial, QWidget *parent) { return AskFont(initial, parent, run); };
 }
 
 frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger), mChooseFont(&askFontDialog)
+    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger)
 {
+    setFontDialogRunner(&execFontDialog);
     setObjectName(QStringLiteral("frmShogen"));
     setWindowTitle(QStringLiteral("会社名の設定"));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
@@ -56,7 +139,11 @@ frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidge
         auto *edit = new QLineEdit;
         edit->setObjectName(QStringLiteral("Text1_%1").arg(i));
         edit->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 11));
-        if (i >= 8) edit->setFixedWidth(px(i == 8 ? 825 : 795));
+        if (i >= 8) {
+            edit->setFixedWidth(px(i == 8 ? 825 : 795));
+            // The tax rate and the line width are numbers: typed half-width, full-width read so.
+            MakeHalfWidthBox(edit);
+        }
         edit->setMinimumHeight(px(i == 2 ? 450 : 345));
         edit->installEventFilter(this);
         mText1[i] = edit;
@@ -140,9 +227,8 @@ void frmShogen::chooseFont(int row)
     const std::optional<QFont> chosen = mChooseFont(initial, this);
     if (chosen) {
         PrintSettingRow &r = mState.PrintSettings[row];
-        // The dialog answers with the family it actually shows; when that is the one the stored
-        // name stands for, keep the stored name.
-        if (chosen->family() != QFontInfo(initial).family()) r.フォント = chosen->family();
+        // When the face chosen is the one the stored name stands for, the stored name stays.
+        if (QFontInfo(QFont(chosen->family())).family() != QFontInfo(initial).family()) r.フォント = chosen->family();
         const double points = std::nearbyint(chosen->pointSizeF());
         r.サイズ = qint16(std::clamp(points, 1.0, 32767.0));
         r.太文字 = chosen->bold();

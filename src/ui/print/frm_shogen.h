@@ -7,6 +7,7 @@
 #include <optional>
 
 class Messenger;
+class QFontDialog;
 class QLineEdit;
 class Store;
 struct AppState;
@@ -19,10 +20,19 @@ class frmShogen : public QDialog {
 public:
     // Asks for a font starting from the given one; nothing when the user cancels.
     using FontChooser = std::function<std::optional<QFont>(const QFont &initial, QWidget *parent)>;
+    // Runs the prepared font dialog and gives QDialog::Accepted or Rejected; exec() for a person.
+    using FontDialogRunner = std::function<int(QFontDialog &dialog)>;
 
     frmShogen(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
 
     void setFontChooser(FontChooser chooser) { mChooseFont = std::move(chooser); }
+    // The real font dialog, answered by `run` instead of a person.
+    void setFontDialogRunner(FontDialogRunner run);
+
+    // The font dialog opened on `initial` as it prints: the face the name stands for, selected in
+    // the list, its size, and bold and italic (offered as boxes, since most Japanese faces have
+    // no bold or italic style of their own). Gives the choice with a family name that prints.
+    static std::optional<QFont> AskFont(const QFont &initial, QWidget *parent, const FontDialogRunner &run);
 
     bool inp_check();
 

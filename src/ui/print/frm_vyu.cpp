@@ -7,12 +7,14 @@
 #include "shell/messages.h"
 #include "shell/menu_builder.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPageLayout>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QCloseEvent>
 #include <QShowEvent>
 
@@ -106,23 +108,26 @@ void frmVyu::rebuildLineEntries()
 void frmVyu::Form_Activate()
 {
     rebuildLineEntries();
-    mState.OutputMode = 2;
+    mPageShown = 0;
+    mState.OutputMode = qint16(OutputMode::Preview);
     mState.CurrentPage = 0;
     mPicture->drawPage([this](DrawTarget &t) { return PreviewEstimatePage(mStore, mState, t, mMessenger); });
 }
 
 void frmVyu::Redraw()
 {
-    if (isVisible()) showPage(mState.CurrentPage);
+    if (isVisible()) showPage(mPageShown);
 }
 
 void frmVyu::showPage(qint16 page)
 {
-    mState.OutputMode = 2;
+    // The program-wide fields say what the preview shows; the drawing is told by its arguments.
+    mPageShown = page;
+    mState.OutputMode = qint16(OutputMode::Preview);
     mState.CurrentPage = page;
     mPicture->drawPage([this, page](DrawTarget &t) {
         return page == 0 ? PreviewEstimatePage(mStore, mState, t, mMessenger)
-                         : PreviewBreakdownPage(mStore, mState, t, mMessenger);
+                         : PreviewBreakdownPage(mStore, mState, t, mMessenger, page);
     });
     Command1();
 }
@@ -158,7 +163,7 @@ std::unique_ptr<PageSink> frmVyu::makePageSink() { return std::make_unique<Print
 void frmVyu::P_21()
 {
     if (!PrinterIsA4Portrait()) return;
-    mState.OutputMode = 1;
+    mState.OutputMode = qint16(OutputMode::Printer);
     const std::unique_ptr<PageSink> sink = makePageSink();
     PrintAllPages(mStore, mState, mMessenger, *sink);
 }
@@ -166,9 +171,9 @@ void frmVyu::P_21()
 void frmVyu::P_22()
 {
     if (!PrinterIsA4Portrait()) return;
-    mState.OutputMode = 1;
+    mState.OutputMode = qint16(OutputMode::Printer);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintCurrentPage(mStore, mState, mMessenger, *sink);
+    PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown);
 }
 
 void frmVyu::P_3()
@@ -188,6 +193,9 @@ bool frmVyu::execPrinterSetup(QPrinter &printer)
     dialog.setWindowTitle(QStringLiteral("プリンタ設定"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // The dialog only chooses the printer and its settings; its button must not promise a print.
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("設定"));
     return dialog.exec() == QDialog::Accepted;
 }
 

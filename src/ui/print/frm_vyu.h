@@ -77,6 +77,7 @@ private:
     QAction *mSeparator = nullptr;
     std::array<QAction *, 24> mLines{};  // Utiwake_1 to Utiwake_23
     bool mActive = false;
+    qint16 mPageShown = 0;  // the page on display, which 表示中頁 prints
     QPointer<QMdiSubWindow> mSubWindow;
     QMetaObject::Connection mActivation;  // cut in the destructor: the frame outlives this window
 };

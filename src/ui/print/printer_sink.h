@@ -8,7 +8,9 @@
 
 class QPrinter;
 
-// A printer reached through Qt's printing (CUPS underneath): every document is one print job.
+// A printer reached through Qt's printing (CUPS underneath): every document is one print job,
+// sent only to the queue chosen; a queue that is gone or refuses the job is reported as a
+// PrintError naming the printer and the reason.
 class PrinterSink : public PageSink {
 public:
     explicit PrinterSink(QPrinter &printer);
@@ -20,6 +22,7 @@ public:
 
 private:
     QString printerLabel() const;
+    bool toQueue() const;  // a print queue rather than a file
 
     QPrinter &mPrinter;
     QPainter mPainter;

@@ -40,7 +40,7 @@ QRectF inkBox(const RecordingTarget::Text &t)
     const QString trimmed = t.text.trimmed();
     const int lead = int(t.text.indexOf(trimmed));
     const double x = t.x + fm.horizontalAdvance(t.text.left(lead)) / pxPerMm;
-    return QRectF(x, t.y, fm.horizontalAdvance(trimmed) / pxPerMm, (fm.ascent() + fm.descent()) / pxPerMm);
+    return QRectF(x, t.y, t.stretch * fm.horizontalAdvance(trimmed) / pxPerMm, (fm.ascent() + fm.descent()) / pxPerMm);
 }
 
 // Every pair of texts apart, no ruled line through a text, everything on the page.
@@ -118,7 +118,7 @@ private slots:
         sample::build(d.store(), d.state);
         d.state.HeaderRecord.F_Size = 12;
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r);
+        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
         const RecordingTarget::Text *t = r.textAt(x, y);
         QVERIFY2(t, qPrintable(r.textLog().join(u'\n')));
         QCOMPARE(t->text, text);
@@ -132,7 +132,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r);
+        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
         // Lines 5, 7, 8 and 10 to 23 are empty: nothing at their rows in the table's columns.
         for (int n : {5, 7, 8, 10, 15, 23}) {
             const double y = 119.0 + 6.0 * (n - 1);
@@ -150,7 +150,7 @@ private slots:
         TestDataDir d;
         sample::header(d.state);
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r);
+        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
         for (double y : {257.0, 263.0, 269.0}) QCOMPARE(r.textAt(148.5, y)->text, QString(20, u' '));
         QCOMPARE(r.textAt(25.6, 90.2)->text, pad(QStringLiteral("\\-"), 20));
         QCOMPARE(r.textAt(25.6, 96.2)->text, pad(QStringLiteral("\\-"), 20));
@@ -168,7 +168,7 @@ private slots:
                           {QStringLiteral("ＭＳ ゴシック")});
         TestDataDir::exec(m, QStringLiteral("UPDATE 緒言 SET 文字 = ?, X1 = 10, Y1 = 10 WHERE ID = 8"), {QStringLiteral("消費税の行")});
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r);
+        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
 
         const RecordingTarget::Text *name = r.textAt(120.5, 60.25);
         QVERIFY(name);
@@ -221,7 +221,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         RecordingTarget r;
-        DrawBreakdownPage(d.store(), d.state, r, 1);
+        DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
         const RecordingTarget::Text *t = r.textAt(x, y);
         QVERIFY2(t, qPrintable(r.textLog().join(u'\n')));
         QCOMPARE(t->text, text);
@@ -234,7 +234,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         RecordingTarget r;
-        DrawBreakdownPage(d.store(), d.state, r, 1);
+        DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
         // Rows 3 and 6 hold nothing; row 5 has a name but no amount.
         for (int k : {3, 5, 6, 8, 39})
             for (double x : {15.6, 60.6, 88.6, 110.6, 116.6, 138.1, 163.6})
@@ -247,13 +247,13 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         RecordingTarget drain;
-        DrawBreakdownPage(d.store(), d.state, drain, 2);
+        DrawBreakdownPage(d.store(), d.state, drain, 2, OutputMode::Printer);
         QCOMPARE(drain.textAt(15.6, 263.6)->text, QStringLiteral("残土処分"));
         QCOMPARE(drain.textAt(138.1, 269.6)->text, pad(QStringLiteral("84,600"), 13));
         for (const auto &t : drain.texts) QVERIFY(!t.text.contains(QStringLiteral("架橋")));
 
         RecordingTarget empty;
-        DrawBreakdownPage(d.store(), d.state, empty, 6);
+        DrawBreakdownPage(d.store(), d.state, empty, 6, OutputMode::Printer);
         QCOMPARE(empty.textAt(65, 15)->text, QStringLiteral("衛生器具設置工事 内訳書"));
         QCOMPARE(empty.textAt(138.1, 269.6)->text, pad(QStringLiteral("0"), 13));
         QVERIFY(!empty.textAt(15.6, 35.6));
@@ -265,7 +265,7 @@ private slots:
         sample::build(d.store(), d.state);
         sample::insertRow(d.store(), 77, 1, {3, "よその見積の行", "  ", "1", "式", 999, "   "});
         RecordingTarget r;
-        DrawBreakdownPage(d.store(), d.state, r, 1);
+        DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
         QVERIFY(!r.textAt(15.6, 47.6));
     }
 
@@ -283,8 +283,8 @@ private slots:
         const AppState before = d.state;
 
         RecordingTarget r;
-        DrawBreakdownPage(d.store(), d.state, r, 1);
-        DrawEstimatePage(d.store(), d.state, r);
+        DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
         QCOMPARE(d.state.BreakdownTable, before.BreakdownTable);
         QCOMPARE(d.state.CurInputLine, before.CurInputLine);
         QCOMPARE(d.state.CurLine, before.CurLine);
@@ -304,8 +304,8 @@ private slots:
         TestDataDir::exec(m, QStringLiteral("UPDATE 印刷内訳書 SET Text1 = ? WHERE LINE_NO = 1"), {QStringLiteral("品　　　名")});
         sample::insertRow(d.store(), -1, 1, {3, "後から足した行", "  ", "2", "個", 100, "   "});
         RecordingTarget estimate, breakdown;
-        DrawEstimatePage(d.store(), d.state, estimate);
-        DrawBreakdownPage(d.store(), d.state, breakdown, 1);
+        DrawEstimatePage(d.store(), d.state, estimate, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, breakdown, 1, OutputMode::Printer);
         QVERIFY(estimate.textLog().join(u'\n').contains(QStringLiteral("株式会社　新社名")));
         QVERIFY(estimate.textLog().join(u'\n').contains(QStringLiteral("御　請　求　書")));
         QVERIFY(breakdown.textLog().join(u'\n').contains(QStringLiteral("品　　　名")));
@@ -324,9 +324,8 @@ private slots:
         TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 VALUES (3, 'LINE', NULL, NULL, 1, 0, 0, 0, 10.1, 20.2, 150.3, 20.2)"));
         TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 VALUES (4, '', 'no text', NULL, 2, 0, 0, 0, 5, 6, 5, 60)"));
         TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 VALUES (5, 'TEXT', '', 'ＭＳ 明朝', 9, 0, 0, 0, 7, 8, 0, 0)"));
-        d.state.OutputMode = 2;
         RecordingTarget r;
-        DrawPageItems(d.store(), d.state, r, PageTable::Cover);
+        DrawPageItems(d.store(), d.state, r, PageTable::Cover, OutputMode::Preview);
 
         QCOMPARE(r.texts.size(), 2);  // the NULL text draws nothing, the empty one is printed
         const RecordingTarget::Font heading{QStringLiteral("ＭＳ ゴシック"), 16, true, true, true, false};
@@ -370,10 +369,9 @@ private slots:
         drop(d, QStringLiteral("印刷内訳書"));
         TestDataDir::exec(d.store().PriceMasterDb(),
                           QStringLiteral("INSERT INTO 印刷内訳書 VALUES (1, 'LINE', NULL, NULL, ?, 0, 0, 0, 10, 20, 30, 20)"), {fontSize});
-        d.state.OutputMode = qint16(outputMode);
         d.state.ThickLineWidth = qint16(thick);
         RecordingTarget r;
-        DrawPageItems(d.store(), d.state, r, PageTable::Breakdown);
+        DrawPageItems(d.store(), d.state, r, PageTable::Breakdown, OutputMode(outputMode));
         QCOMPARE(r.lines.size(), 1);
         QCOMPARE(r.lines[0].width, width);
     }
@@ -384,9 +382,8 @@ private slots:
         TestDataDir d;
         TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 数値 = 9 WHERE ID = 9"));
         LoadPrintSettings(d.store(), d.state);
-        d.state.OutputMode = 1;
         RecordingTarget r;
-        DrawPageItems(d.store(), d.state, r, PageTable::Cover);
+        DrawPageItems(d.store(), d.state, r, PageTable::Cover, OutputMode::Printer);
         QSet<int> widths;
         for (const auto &l : r.lines) widths.insert(l.width);
         QCOMPARE(widths, QSet<int>({2, 9}));
@@ -402,10 +399,47 @@ private slots:
                                        QStringLiteral("size 11"), QStringLiteral("bold 0"), QStringLiteral("italic 0"),
                                        QStringLiteral("underline 0"), QStringLiteral("strikethru 0")}));
         RecordingTarget page;
-        DrawBreakdownPage(d.store(), d.state, page, 1);
+        DrawBreakdownPage(d.store(), d.state, page, 1, OutputMode::Printer);
         // The page's first captions come after a reset, whatever the items before them set.
         const RecordingTarget::Font itemFont{QStringLiteral("ＭＳ 明朝"), 10, false, false, false, false};
         QCOMPARE(page.textAt(15.6, 35.6)->font, itemFont);
+    }
+
+    // A text longer than its room keeps its place and is condensed across, down to 60 %, and only
+    // then cut; texts that fit are drawn as they are.
+    void longTextsAreCondensedThenCut_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<double>("minStretch");
+        QTest::addColumn<double>("maxStretch");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << QStringLiteral("山田邸給排水衛生設備工事") << 1.0 << 1.0 << false;
+        QTest::newRow("20 characters: condensed") << QStringLiteral("山田ビル給排水衛生設備改修工事一式第二期") << 0.6 << 0.99 << false;
+        QTest::newRow("40 characters: condensed to 60 % and cut")
+            << QStringLiteral("山田ビル給排水衛生設備改修工事一式第二期山田ビル給排水衛生設備改修工事一式第二期") << 0.6 << 0.6 << true;
+    }
+    void longTextsAreCondensedThenCut()
+    {
+        QFETCH(QString, subject);
+        QFETCH(double, minStretch);
+        QFETCH(double, maxStretch);
+        QFETCH(bool, cut);
+        TestDataDir d;
+        sample::header(d.state);
+        d.state.HeaderRecord.F_Size = 12;
+        d.state.HeaderRecord.件名 = subject;
+        RecordingTarget r;
+        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        const RecordingTarget::Text *t = r.textAt(35.6, 70.2);
+        QVERIFY(t);
+        QVERIFY2(t->stretch >= minStretch - 1e-9 && t->stretch <= maxStretch + 1e-9, qPrintable(QString::number(t->stretch)));
+        QCOMPARE(t->text != subject, cut);
+        QVERIFY(subject.startsWith(t->text));
+        // It ends within its underline and before the company name.
+        QVERIFY2(inkBox(*t).right() <= 106.0 + 0.01, qPrintable(QString::number(inkBox(*t).right())));
+        // What follows is drawn at its natural width again.
+        QCOMPARE(r.textAt(35.6, 76.2)->stretch, 1.0);
+        QCOMPARE(r.calls.contains(QStringLiteral("stretch 1")), minStretch < 1);
     }
 
     void deliveredLayoutFitsTogether_data()
@@ -439,8 +473,8 @@ private slots:
         d.state.SheetTotal = Currency::fromYen(999999999);
         d.state.SheetTax = Currency::fromYen(99999999);
         RecordingTarget r;
-        if (page == 0) DrawEstimatePage(d.store(), d.state, r);
-        else DrawBreakdownPage(d.store(), d.state, r, 1);
+        if (page == 0) DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        else DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
         const QStringList faults = layoutFaults(r);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }

@@ -1,7 +1,9 @@
 // The PDF of a saved estimate: one A4 page per printed page, Japanese fonts embedded, text that
 // a reader can search.
 
+#include "print/page_layout.h"
 #include "print/pdf_export.h"
+#include "print/recording_target.h"
 #include "sample_estimate.h"
 #include "shell/messages.h"
 #include "store/estimate_records.h"
@@ -51,6 +53,54 @@ void keep(const QString &file, const QString &name)
     if (dir.isEmpty()) return;
     QFile::remove(dir + u'/' + name);
     QFile::copy(file, dir + u'/' + name);
+}
+
+// A word of a PDF page and its box in millimetres, as pdftotext lays it out.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+QList<Word> words(const QString &pdf, int page)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                                           QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    const double mm = 25.4 / 72;
+    QList<Word> out;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto w = it.next();
+        out.append({w.captured(5), QRectF(QPointF(w.captured(1).toDouble() * mm, w.captured(2).toDouble() * mm),
+                                          QPointF(w.captured(3).toDouble() * mm, w.captured(4).toDouble() * mm))});
+    }
+    return out;
+}
+
+// Words that overprint each other, cross a rule of the page or leave it.
+QStringList overprints(const QList<Word> &words, const QList<RecordingTarget::Line> &rules)
+{
+    QStringList faults;
+    for (int i = 0; i < words.size(); ++i) {
+        const QRectF a = words[i].box.adjusted(0.1, 0.1, -0.1, -0.1);
+        if (a.right() > 200.5) faults << QStringLiteral("beyond the page: ") + words[i].text;
+        for (int j = i + 1; j < words.size(); ++j)
+            if (a.intersects(words[j].box))
+                faults << QStringLiteral("overlap: %1 / %2").arg(words[i].text, words[j].text);
+        for (const RecordingTarget::Line &l : rules) {
+            const QRectF rule = QRectF(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2)).normalized().adjusted(-0.05, -0.05, 0.05, 0.05);
+            if (rule.intersects(words[i].box.adjusted(0.2, 0.2, -0.2, -0.2)))
+                faults << QStringLiteral("rule %1,%2-%3,%4 through: %5").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).arg(words[i].text);
+        }
+    }
+    return faults;
+}
+
+QString repeat(const QString &unit, int count)
+{
+    QString s;
+    while (s.size() < count) s += unit;
+    return s.left(count);
 }
 
 } // namespace
@@ -140,6 +190,58 @@ private slots:
         for (const QString &e : expected)
             QVERIFY2(squeezed(text).contains(squeezed(e)), qPrintable(e + QStringLiteral(" not in:\n") + text));
         if (page == 2) QVERIFY2(!text.contains(QStringLiteral("名称だけの行")), "an item of amount 0 is not printed");
+    }
+
+    void longTextsStayInTheirCells_data()
+    {
+        QTest::addColumn<int>("length");  // of the header texts, which have no limit of their own
+        QTest::addColumn<int>("fontSize");
+        QTest::newRow("realistic, large text") << 21 << 12;
+        QTest::newRow("realistic, small text") << 21 << 10;
+        QTest::newRow("longest, large text") << 40 << 12;
+    }
+
+    // Every box filled to what it accepts (the header texts, which accept anything, long): no
+    // text overprints another or crosses a rule of its cell; each one is condensed or cut instead.
+    void longTextsStayInTheirCells()
+    {
+        QFETCH(int, length);
+        QFETCH(int, fontSize);
+        TestDataDir d;
+        sample::header(d.state);
+        EstimateHeader &h = d.state.HeaderRecord;
+        h.F_Size = qint16(fontSize);
+        h.見積番号 = QStringLiteral("WWWWWWWW");
+        h.設置者名 = repeat(QStringLiteral("株式会社山田不動産管理　"), length);
+        h.件名 = repeat(QStringLiteral("山田ビル給排水衛生設備改修工事"), length - 1);
+        h.現場名称 = repeat(QStringLiteral("見本県見本市見本町三丁目四番五号山田ビル"), length);
+        h.期限 = repeat(QStringLiteral("御見積提出後３０日間有効"), length);
+        const QSqlDatabase master = d.store().PriceMasterDb();
+        TestDataDir::exec(master, QStringLiteral("UPDATE 緒言 SET 文字 = ? WHERE ID = 5"),
+                          {QStringLiteral("〒123-4567　見本県見本市見本町三丁目四番五号山田ビル２階")});
+        TestDataDir::exec(master, QStringLiteral("UPDATE 緒言 SET 文字 = ? WHERE ID = 2"),
+                          {QStringLiteral("株式会社　見本設備工業所　本店")});
+        d.state.CurMSTID = 5;
+        for (qint16 n = 1; n <= 23; ++n)
+            sample::setLine(d.state, n, 1, repeat(QStringLiteral("給排水衛生設備改修工事"), 14), QStringLiteral("1"),
+                            QStringLiteral("式"), Currency::fromYen(99999999));
+        for (qint16 k = 1; k <= 39; ++k)
+            sample::insertRow(d.store(), 5, 1, {k, "硬質塩化ビニル管ＶＵ管継手類及び支持金具一式", "φ100×75ＶＵ継手ＤＶ",
+                                                "1234.5", "箇所程度", 99999, "既設撤去共場外搬出処分含む"});
+        d.state.SheetTotal = Currency::fromYen(999999999);
+        d.state.SheetTax = Currency::fromYen(99999999);
+
+        const QString pdf = d.path() + QStringLiteral("/長い文字.pdf");
+        WriteEstimatePdf(d.store(), d.state, pdf);
+        keep(pdf, QStringLiteral("long-texts-%1-%2.pdf").arg(length).arg(fontSize));
+        for (int page : {1, 2}) {
+            RecordingTarget drawn;
+            DrawPage(d.store(), d.state, drawn, qint16(page - 1), OutputMode::Printer);
+            const QList<Word> found = words(pdf, page);
+            QVERIFY(found.size() > 20);
+            const QStringList faults = overprints(found, drawn.lines);
+            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("page %1\n").arg(page) + faults.join(u'\n')));
+        }
     }
 
     void unwritableFileIsReportedAndLeavesNothing()

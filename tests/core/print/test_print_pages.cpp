@@ -126,15 +126,42 @@ private slots:
         QFETCH(QString, firstText);
         TestDataDir d;
         sample::build(d.store(), d.state);
-        d.state.CurrentPage = qint16(page);
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
-        QVERIFY(PrintCurrentPage(d.store(), d.state, m, printer));
+        QVERIFY(PrintCurrentPage(d.store(), d.state, m, printer, qint16(page)));
         QCOMPARE(m.questions, QStringList{Msg03});
         QCOMPARE(printer.titles(), QStringList{title});
         if (!firstText.isEmpty()) QCOMPARE(printer.documents[0].page->texts.first().text, firstText);
         QVERIFY(printer.documents[0].ended);
+    }
+
+    // The page and the mode are the caller's arguments: program-wide fields left over from another
+    // window neither choose the page nor the line widths, and drawing leaves them as they were.
+    void argumentsDecideNotTheProgramWideFields()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        d.state.OutputMode = 2;
+        d.state.CurrentPage = 6;
+        ScriptedMessenger m;
+        m.answers = {Messenger::Yes};
+        RecordingPrinter printer;
+        QVERIFY(PrintCurrentPage(d.store(), d.state, m, printer, 2));
+        QCOMPARE(printer.titles(), QStringList{QStringLiteral("排水設備工事 内訳書")});
+        QSet<int> widths;
+        for (const auto &l : printer.documents[0].page->lines) widths.insert(l.width);
+        QCOMPARE(widths, QSet<int>({2, int(d.state.ThickLineWidth)}));
+
+        d.state.OutputMode = 1;
+        RecordingTarget surface;
+        QVERIFY(PreviewBreakdownPage(d.store(), d.state, surface, m, 1));
+        QCOMPARE(surface.textAt(65, 15)->text, QStringLiteral("給水設備工事 内訳書"));
+        widths.clear();
+        for (const auto &l : surface.lines) widths.insert(l.width);
+        QCOMPARE(widths, QSet<int>({1, 2, 3}));
+        QCOMPARE(d.state.OutputMode, qint16(1));
+        QCOMPARE(d.state.CurrentPage, qint16(6));
     }
 
     void declinedQuestionPrintsNothing_data()
@@ -152,7 +179,7 @@ private slots:
         ScriptedMessenger m;
         m.answers = {Messenger::No};
         RecordingPrinter printer;
-        QVERIFY(!(all ? PrintAllPages(d.store(), d.state, m, printer) : PrintCurrentPage(d.store(), d.state, m, printer)));
+        QVERIFY(!(all ? PrintAllPages(d.store(), d.state, m, printer) : PrintCurrentPage(d.store(), d.state, m, printer, 0)));
         QCOMPARE(m.questions.size(), 1);
         QVERIFY(printer.documents.empty());
         QVERIFY(m.informations.isEmpty());
@@ -217,8 +244,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         RecordingTarget surface;
-        d.state.CurrentPage = 1;
-        QVERIFY(PreviewBreakdownPage(d.store(), d.state, surface, m));
+        QVERIFY(PreviewBreakdownPage(d.store(), d.state, surface, m, 1));
         QVERIFY(PreviewEstimatePage(d.store(), d.state, surface, m));
         QCOMPARE(surface.clears, 2);
         // Only the estimate page is left on the surface, drawn in black.
@@ -253,8 +279,7 @@ private slots:
         sample::insertRow(d.store(), -1, 1, {1, "過大な行", "  ", "900000000", "個", 900000000, "   "});
         ScriptedMessenger m;
         RecordingTarget surface;
-        d.state.CurrentPage = 1;
-        QVERIFY(!PreviewBreakdownPage(d.store(), d.state, surface, m));
+        QVERIFY(!PreviewBreakdownPage(d.store(), d.state, surface, m, 1));
         QCOMPARE(m.informations.size(), 1);
         QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|内訳の読み込みに失敗しました。")),
                  qPrintable(m.informations[0]));

@@ -1,7 +1,10 @@
 // Printing through a real CUPS queue whose backend writes every job to a PDF file: 全　　頁 sends
-// one job per page, and every page arrives.
+// one job per page, every page arrives, and it lies on the sheet where the exported PDF has it.
 
 #include "print/frm_vyu.h"
+#include "page_ink.h"
+#include "print/pdf_export.h"
+#include "print/printer_sink.h"
 #include "sample_estimate.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
@@ -13,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +46,25 @@ class TestCupsPrint : public QObject {
     QTemporaryDir mOut;
     QString mQueue;
     QString mConfig;
+    QStringList mSeen;  // files that earlier cases already looked at
+
+    // Every job the scheduler knows of, finished ones included.
+    int jobCount() const
+    {
+        return int(output(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")})
+                       .split(u'\n', Qt::SkipEmptyParts).size());
+    }
+
+    // A cups-pdf queue that writes its files into our folder.
+    bool addQueue(const QString &name, QString *why) const
+    {
+        int rc = 0;
+        *why = output(QStringLiteral("lpadmin"),
+                      {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + name,
+                       QStringLiteral("-P"), CupsPdfPpd, QStringLiteral("-o"), QStringLiteral("PageSize=A4")},
+                      &rc);
+        return rc == 0;
+    }
 
     QStringList arrived() const
     {
@@ -90,13 +113,8 @@ private slots:
             QVERIFY2(conf.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(mConfig));
             conf.write(QStringLiteral("Out %1\nAnonDirName %1\nUserUMask 0000\nLabel 1\n").arg(mOut.path()).toUtf8());
         }
-        int rc = 0;
-        const QString added = output(QStringLiteral("lpadmin"),
-                                     {QStringLiteral("-p"), mQueue, QStringLiteral("-E"), QStringLiteral("-v"),
-                                      QStringLiteral("cups-pdf:/") + mQueue, QStringLiteral("-P"), CupsPdfPpd,
-                                      QStringLiteral("-o"), QStringLiteral("PageSize=A4")},
-                                     &rc);
-        QVERIFY2(rc == 0, qPrintable(added));
+        QString added;
+        QVERIFY2(addQueue(mQueue, &added), qPrintable(added));
     }
 
     void cleanupTestCase()
@@ -107,6 +125,145 @@ private slots:
             mCupsd.terminate();
             mCupsd.waitForFinished(10000);
         }
+    }
+
+    // The sheet that comes out of the printer carries every word where the PDF has it: the page's
+    // coordinates are measured from the corner of the sheet, and the printer adds no margin.
+    void printedPageLiesWhereThePdfHasIt()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        w.printer().setPrinterName(mQueue);
+        const int before = arrived().size();
+        w.findChild<QAction *>(QStringLiteral("P_22"))->trigger();
+        QVERIFY2(m.errors.isEmpty() && m.informations.isEmpty(), qPrintable((m.errors + m.informations).join(u'\n')));
+        QVERIFY(waitForFiles(before + 1));
+        QStringList files = arrived();
+        QCOMPARE(files.size(), before + 1);
+        const QString pdf = d.path() + QStringLiteral("/見積書.pdf");
+        WriteEstimatePdf(d.store(), d.state, pdf);
+
+        QString printed;
+        for (const QString &f : files)
+            if (!mSeen.contains(f)) printed = mOut.filePath(f);
+        mSeen = files;
+        const QString keep = qEnvironmentVariable("CORVASSA_PRINT_OUT");
+        if (!keep.isEmpty()) {
+            QFile::copy(printed, keep + QStringLiteral("/cups-estimate.pdf"));
+            QFile::copy(pdf, keep + QStringLiteral("/exported-estimate.pdf"));
+        }
+        const Ink onPaper = inkOf(printed, d.path() + QStringLiteral("/printed"));
+        const Ink inPdf = inkOf(pdf, d.path() + QStringLiteral("/exported"));
+        const QString both = QStringLiteral("printed: ") + describe(onPaper) + QStringLiteral("\nPDF:     ") + describe(inPdf);
+        QVERIFY2(inPdf.box.width() > 150 && inPdf.firstLongRule > 100, qPrintable(both));
+        const double worst = inkDistance(onPaper, inPdf);
+        QVERIFY2(worst < 0.5, qPrintable(both));
+    }
+
+    // A queue that refuses jobs: the user is told which printer and why, and nothing is queued.
+    void rejectingQueueIsReported_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("全　　頁") << QStringLiteral("P_21");
+        QTest::newRow("表示中頁") << QStringLiteral("P_22");
+    }
+    void rejectingQueueIsReported()
+    {
+        QFETCH(QString, command);
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        w.printer().setPrinterName(mQueue);
+        const int jobs = jobCount();
+        const int files = arrived().size();
+        output(QStringLiteral("cupsreject"), {QStringLiteral("-r"), QStringLiteral("点検中"), mQueue});
+        {
+            const auto accept = qScopeGuard([&] { output(QStringLiteral("cupsaccept"), {mQueue}); });
+            w.findChild<QAction *>(command)->trigger();
+        }
+        QCOMPARE(m.informations.size(), 1);
+        const QString message = m.informations.first();
+        QVERIFY2(message.contains(QStringLiteral("「%1」").arg(mQueue)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("受け付けていません")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("点検中")), qPrintable(message));
+        QTest::qWait(1000);
+        QCOMPARE(jobCount(), jobs);
+        QCOMPARE(arrived().size(), files);
+    }
+
+    // A queue chosen in the preview and deleted before printing: the user is told, and the job
+    // goes nowhere else, not even to the default printer.
+    void deletedQueueIsReportedAndNothingGoesElsewhere()
+    {
+        const QString gone = mQueue + QStringLiteral("Gone");
+        QString why;
+        QVERIFY2(addQueue(gone, &why), qPrintable(why));
+        const QString oldDefault = output(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+        output(QStringLiteral("lpadmin"), {QStringLiteral("-d"), mQueue});
+        const auto restore = qScopeGuard([&] {
+            output(QStringLiteral("lpadmin"), {QStringLiteral("-x"), gone});
+            static const QRegularExpression name(QStringLiteral(":\\s*(\\S+)\\s*$"));
+            const auto previous = name.match(oldDefault.trimmed());
+            if (previous.hasMatch() && previous.captured(1) != mQueue)
+                output(QStringLiteral("lpadmin"), {QStringLiteral("-d"), previous.captured(1)});
+        });
+
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        w.printer().setPrinterName(gone);
+        QCOMPARE(w.printer().printerName(), gone);
+        output(QStringLiteral("lpadmin"), {QStringLiteral("-x"), gone});
+        const int jobs = jobCount();
+        const int files = arrived().size();
+
+        for (const QString command : {QStringLiteral("P_22"), QStringLiteral("P_21")}) {
+            m.clear();
+            w.findChild<QAction *>(command)->trigger();
+            QCOMPARE(m.informations.size(), 1);
+            const QString message = m.informations.first();
+            QVERIFY2(message.contains(QStringLiteral("「%1」").arg(gone)), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("見つかりません")), qPrintable(message));
+        }
+        QTest::qWait(1000);
+        QCOMPARE(jobCount(), jobs);
+        QCOMPARE(arrived().size(), files);
+        QCOMPARE(w.printer().printerName(), gone);
+    }
+
+    // A queue that starts refusing while the page is drawn: the scheduler's answer to the job is
+    // read, not dropped.
+    void jobRefusedWhenSentIsReported()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(mQueue);
+        const int jobs = jobCount();
+        PrinterSink sink(printer);
+        DrawTarget &page = sink.beginDocument(QStringLiteral("見積書"));
+        DrawEstimatePage(d.store(), d.state, page, OutputMode::Printer);
+        output(QStringLiteral("cupsreject"), {mQueue});
+        const auto accept = qScopeGuard([&] { output(QStringLiteral("cupsaccept"), {mQueue}); });
+        QString message;
+        try {
+            sink.endDocument();
+        } catch (const PrintError &e) {
+            message = e.detail();
+        }
+        QVERIFY2(message.contains(QStringLiteral("「%1」").arg(mQueue)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("受け付けませんでした")), qPrintable(message));
+        QCOMPARE(jobCount(), jobs);
     }
 
     void allPagesArriveOneFileEach()
@@ -123,10 +280,11 @@ private slots:
         w.findChild<QAction *>(QStringLiteral("P_21"))->trigger();
         QVERIFY2(m.errors.isEmpty() && m.informations.isEmpty(), qPrintable((m.errors + m.informations).join(u'\n')));
         // The estimate page and the breakdowns of lines 1, 2 and 6.
-        QVERIFY2(waitForFiles(4), qPrintable(arrived().join(u' ') + u'\n'
+        QVERIFY2(waitForFiles(mSeen.size() + 4), qPrintable(arrived().join(u' ') + u'\n'
                                              + output(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")})));
+        const int before = mSeen.size();
         const QStringList files = arrived();
-        QCOMPARE(files.size(), 4);
+        QCOMPARE(files.size(), before + 4);
         const QString keep = qEnvironmentVariable("CORVASSA_PRINT_OUT");
         for (const QString &f : files) {
             if (!keep.isEmpty()) QFile::copy(mOut.filePath(f), keep + QStringLiteral("/cups-") + f);
@@ -137,8 +295,9 @@ private slots:
         // 表示中頁 afterwards prints the page still on display, one more file.
         w.findChild<QAction *>(QStringLiteral("Utiwake_2"))->trigger();
         w.findChild<QAction *>(QStringLiteral("P_22"))->trigger();
-        QVERIFY(waitForFiles(5));
-        QCOMPARE(arrived().size(), 5);
+        QVERIFY(waitForFiles(before + 5));
+        QCOMPARE(arrived().size(), before + 5);
+        mSeen = arrived();
     }
 };
 

@@ -97,14 +97,14 @@ private slots:
         QCOMPARE(c.stored("印刷内訳書", c.d.state.CoverTexts[9].LINE_NO), QStringLiteral("品　　　名"));
 
         RecordingTarget estimate;
-        DrawEstimatePage(c.d.store(), c.d.state, estimate);
+        DrawEstimatePage(c.d.store(), c.d.state, estimate, OutputMode::Preview);
         const QPointF title = c.printedAt("印刷表紙", c.d.state.CoverTexts[1].LINE_NO);
         QVERIFY(estimate.textAt(title.x(), title.y()));
         QCOMPARE(estimate.textAt(title.x(), title.y())->text, QStringLiteral("御　見　積　書（控）"));
         QVERIFY(estimate.textLog().join(u'\n').contains(QStringLiteral("工事名 'A'")));
 
         RecordingTarget breakdown;
-        DrawBreakdownPage(c.d.store(), c.d.state, breakdown, 1);
+        DrawBreakdownPage(c.d.store(), c.d.state, breakdown, 1, OutputMode::Preview);
         const QPointF heading = c.printedAt("印刷内訳書", c.d.state.CoverTexts[9].LINE_NO);
         QVERIFY(breakdown.textAt(heading.x(), heading.y()));
         QCOMPARE(breakdown.textAt(heading.x(), heading.y())->text, QStringLiteral("品　　　名"));

@@ -3,12 +3,23 @@
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+void keepImage(const QImage &image, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("CORVASSA_PRINT_OUT");
+    if (!dir.isEmpty()) image.save(dir + u'/' + name);
+}
+
 // The dialog over real files, with the font dialog scripted.
 struct Settings {
     TestDataDir d;
@@ -57,6 +68,7 @@ private slots:
         for (int i = 0; i < 8; ++i) QCOMPARE(s.box(i)->text(), s.d.state.PrintSettings[i].文字);
         QCOMPARE(s.box(8)->text(), QStringLiteral("10"));
         QCOMPARE(s.box(9)->text(), QStringLiteral("3"));
+        for (int i : {8, 9}) QVERIFY(!s.box(i)->testAttribute(Qt::WA_InputMethodEnabled));
         QCOMPARE(s.box(2)->font().family(), QStringLiteral("ＭＳ 明朝"));
         QCOMPARE(s.box(2)->font().pointSize(), 16);
         QVERIFY(s.box(2)->font().bold());
@@ -90,6 +102,7 @@ private slots:
         QTest::newRow("tax 9.5 to even 10, width 2.5 to 2") << "社" << "9.5" << "2.5" << 0 << 10 << 2;
         QTest::newRow("grouped and blanks") << "社" << " 1,000 " << "3" << 0 << 1000 << 3;
         QTest::newRow("negative tax accepted") << "社" << "-5" << "3" << 0 << -5 << 3;
+        QTest::newRow("full-width numbers read as half-width") << "社" << QStringLiteral("１０") << QStringLiteral("３") << 0 << 10 << 3;
     }
     void check()
     {
@@ -217,6 +230,84 @@ private slots:
         QCOMPARE(row.フォント, storedName);
         QCOMPARE(int(row.サイズ), storedSize);
         QVERIFY(row.斜体);
+    }
+
+    // The real font dialog, opened by Ctrl-click: it shows the row's face (the one the stored
+    // name prints in), size, bold and italic; OK without a change leaves the row as it was.
+    void fontDialogOpensOnTheRowsFont_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("company name, bold 16") << 2 << false;
+        QTest::newRow("fax, italic") << 7 << true;
+        QTest::newRow("address, plain 9") << 5 << false;
+    }
+    void fontDialogOpensOnTheRowsFont()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, italic);
+        Settings s;
+        s.d.state.PrintSettings[row].斜体 = italic;
+        const PrintSettingRow before = s.d.state.PrintSettings[row];
+        s.open();
+        QString family, size, listed;
+        bool boldShown = !before.太文字, italicShown = !before.斜体;
+        s.dialog->setFontDialogRunner([&](QFontDialog &dialog) {
+            dialog.show();
+            QCoreApplication::processEvents();
+            keepImage(dialog.grab().toImage(), QStringLiteral("font-dialog-%1.png").arg(row));
+            family = dialog.currentFont().family();
+            if (auto *list = dialog.findChild<QListView *>(); list && list->currentIndex().isValid())
+                listed = list->currentIndex().data().toString();
+            for (QLineEdit *e : dialog.findChildren<QLineEdit *>())
+                if (e->text() == QString::number(before.サイズ)) size = e->text();
+            for (QCheckBox *b : dialog.findChildren<QCheckBox *>()) {
+                if (b->text() == QStringLiteral("太字")) boldShown = b->isChecked();
+                if (b->text() == QStringLiteral("斜体")) italicShown = b->isChecked();
+            }
+            return int(QDialog::Accepted);
+        });
+        s.ctrlPress(row);
+        QCOMPARE(family, QStringLiteral("IPAMincho"));
+        QCOMPARE(listed, QStringLiteral("IPAMincho"));
+        QCOMPARE(size, QString::number(before.サイズ));
+        QCOMPARE(boldShown, before.太文字);
+        QCOMPARE(italicShown, before.斜体);
+        const PrintSettingRow &after = s.d.state.PrintSettings[row];
+        QCOMPARE(after.フォント, before.フォント);
+        QCOMPARE(after.サイズ, before.サイズ);
+        QCOMPARE(after.太文字, before.太文字);
+        QCOMPARE(after.斜体, before.斜体);
+        QCOMPARE(s.box(row)->font().bold(), before.太文字);
+        QCOMPARE(s.box(row)->font().italic(), before.斜体);
+    }
+
+    // A face chosen in the dialog is stored under a name that prints in that face, also when the
+    // dialog lists it with its foundry.
+    void chosenFaceIsStoredUnderAPrintingName()
+    {
+        QStringList faces{QStringLiteral("IPAGothic"), QStringLiteral("DejaVu Serif")};
+        for (const QString &f : QFontDatabase::families())
+            if (f.contains(QStringLiteral(" ["))) {
+                faces << f;
+                break;
+            }
+        for (const QString &face : faces) {
+            Settings s;
+            s.open();
+            bool shownBold = false;
+            s.dialog->setFontDialogRunner([&](QFontDialog &dialog) {
+                dialog.setCurrentFont(QFont(face, 12));
+                shownBold = dialog.currentFont().bold();
+                return int(QDialog::Accepted);
+            });
+            s.ctrlPress(3);
+            const PrintSettingRow &row = s.d.state.PrintSettings[3];
+            QVERIFY2(!row.フォント.contains(u'['), qPrintable(row.フォント));
+            QCOMPARE(QFontInfo(QFont(row.フォント)).family(), QFontInfo(QFont(face)).family());
+            QCOMPARE(row.サイズ, qint16(12));
+            QCOMPARE(row.太文字, shownBold);
+        }
     }
 
     void onlyCtrlAloneOpensTheFontDialog_data()

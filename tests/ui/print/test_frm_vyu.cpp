@@ -1,7 +1,9 @@
 // The preview window: its menus, the entries of the work-kind lines, scrolling, the checks and
 // questions before printing, the printer set-up, PDF output, and its place in the main window.
 
+#include "page_ink.h"
 #include "print/frm_vyu.h"
+#include "print/pdf_export.h"
 #include "print/page_layout.h"
 #include "print/preview_widgets.h"
 #include "print/recording_target.h"
@@ -11,6 +13,8 @@
 #include "support/test_data_dir.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDialog>
 #include <QFile>
 #include <QMdiArea>
@@ -80,12 +84,9 @@ QImage expectedPage(TestDataDir &d, qint16 page)
 {
     ScriptedMessenger m;
     PreviewPicture picture;
-    const qint16 saved = d.state.CurrentPage;
-    d.state.CurrentPage = page;
     picture.drawPage([&](DrawTarget &t) {
-        return page == 0 ? PreviewEstimatePage(d.store(), d.state, t, m) : PreviewBreakdownPage(d.store(), d.state, t, m);
+        return page == 0 ? PreviewEstimatePage(d.store(), d.state, t, m) : PreviewBreakdownPage(d.store(), d.state, t, m, page);
     });
-    d.state.CurrentPage = saved;
     return picture.image();
 }
 
@@ -314,6 +315,36 @@ private slots:
         QCOMPARE(w.printed.size(), 4);
     }
 
+    // プリンタ設定 only sets the printer up: its confirming button says so and prints nothing.
+    void printerSetUpButtonSaysWhatItDoes()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        w.printer().setOutputFormat(QPrinter::PdfFormat);
+        w.printer().setOutputFileName(d.path() + QStringLiteral("/must-not-exist.pdf"));
+        QStringList captions;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            title = dialog->windowTitle();
+            keepImage(dialog->grab().toImage(), QStringLiteral("printer-setup.png"));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->isVisible()) captions << b->text();
+            dialog->reject();
+        });
+        action(&w, QStringLiteral("P_4"))->trigger();
+        QCOMPARE(title, QStringLiteral("プリンタ設定"));
+        QVERIFY2(captions.contains(QStringLiteral("設定")), qPrintable(captions.join(u',')));
+        for (const QString &c : captions) QVERIFY2(!c.contains(QStringLiteral("印刷")) && !c.contains(QStringLiteral("Print")), qPrintable(c));
+        QVERIFY(!QFile::exists(d.path() + QStringLiteral("/must-not-exist.pdf")));
+        QVERIFY(m.questions.isEmpty());
+    }
+
     void allPagesThenThePageOnDisplay()
     {
         TestDataDir d;
@@ -470,6 +501,30 @@ private slots:
         QCOMPARE(m.errors, QStringList{Err30});
         QCOMPARE(d.state.CurrentPage, qint16(6));
         QCOMPARE(preview->picture()->image(), expectedPage(d, 6));
+    }
+
+    // Qt's printer adds margins of its own unless told not to; the page's millimetres count from
+    // the corner of the sheet, so the printed page must lie where the PDF export has it.
+    void printedPageLiesWhereThePdfHasIt()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        m.defaultAnswer = Messenger::Yes;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        const QString printed = d.path() + QStringLiteral("/printed.pdf");
+        w.printer().setOutputFormat(QPrinter::PdfFormat);
+        w.printer().setOutputFileName(printed);
+        w.findChild<QAction *>(QStringLiteral("P_22"))->trigger();
+        QVERIFY2(m.informations.isEmpty(), qPrintable(m.informations.join(u'\n')));
+        const QString exported = d.path() + QStringLiteral("/exported.pdf");
+        WriteEstimatePdf(d.store(), d.state, exported);
+        const Ink onPaper = inkOf(printed, d.path() + QStringLiteral("/printed"));
+        const Ink inPdf = inkOf(exported, d.path() + QStringLiteral("/exported"));
+        const QString both = QStringLiteral("printed: ") + describe(onPaper) + QStringLiteral("\nPDF:     ") + describe(inPdf);
+        QVERIFY2(inPdf.box.width() > 150 && inPdf.firstLongRule > 100, qPrintable(both));
+        QVERIFY2(inkDistance(onPaper, inPdf) < 0.5, qPrintable(both));
     }
 
     void printerThatCannotPrintIsReported()
