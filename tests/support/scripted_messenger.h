@@ -15,6 +15,8 @@ public:
     QList<int> answers;       // answers to give, in order; when empty, defaultAnswer
     int defaultAnswer = No;
     QStringList fileNames;    // file names to give to save dialogs, in order
+    QStringList openNames;    // file names to give to open dialogs, in order
+    QStringList fileCaptions; // captions of the file dialogs shown, in order
 
     void errorBox(const QString &text) override { errors << text; }
     int questionBox(const QString &text) override
@@ -23,9 +25,15 @@ public:
         return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
     }
     void information(const QString &title, const QString &text) override { informations << title + u'|' + text; }
-    QString saveFileName(const QString &, const QString &, const QString &) override
+    QString saveFileName(const QString &caption, const QString &, const QString &) override
     {
+        fileCaptions << caption;
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    }
+    QString openFileName(const QString &caption, const QString &, const QString &) override
+    {
+        fileCaptions << caption;
+        return openNames.isEmpty() ? QString() : openNames.takeFirst();
     }
     void clear()
     {

@@ -32,4 +32,10 @@ public:
     }
     // A file to write; empty when cancelled.
     virtual QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) = 0;
+    // An existing file to read; empty when cancelled. A messenger with no one to ask cancels.
+    virtual QString openFileName(const QString &caption, const QString &folder, const QString &filter)
+    {
+        (void)caption, (void)folder, (void)filter;
+        return {};
+    }
 };

@@ -1,11 +1,15 @@
 #include "frm_sub3.h"
 #include "shell/design_units.h"
 #include "shell/half_width_box.h"
+#include "shell/menu_builder.h"
 
 #include "class_grid.h"
+#include "frm_price_export.h"
+#include "frm_price_import.h"
 #include "shift_jis_validator.h"
 
 #include "master/classification_store.h"
+#include "master/price_list.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
@@ -14,6 +18,7 @@
 #include "store/database.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +106,10 @@ frmSub3::frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *p
     mMenuBar = new QMenuBar(this);
     QMenu *view = mMenuBar->addMenu(QStringLiteral("表示"));
     view->setObjectName(QStringLiteral("SUB3_1"));
+    // The whole master out to a spreadsheet program and back, beside closing the editor.
+    AddItem(view, "SUB_3", QStringLiteral("単価表の書出し..."), this, &frmSub3::SUB_3);
+    AddItem(view, "SUB_4", QStringLiteral("単価表の読込み..."), this, &frmSub3::SUB_4);
+    AddSeparator(view, "SUB_L1");
     view->addAction(QStringLiteral("編集終了"), this, &QWidget::close)->setObjectName(QStringLiteral("SUB_2"));
     layout->setMenuBar(mMenuBar);
 
@@ -505,4 +514,36 @@ void frmSub3::Cmd_Sho_Del()
     hideFrames();
     fillList(Small);
     keepRow(Small);
+}
+
+void frmSub3::SUB_3()
+{
+    frmPriceExport options(this);
+    if (options.exec() != QDialog::Accepted) return;
+    QString file = mMessenger.saveFileName(QStringLiteral("単価表の書出し"), QDir::home().filePath(QStringLiteral("単価表.csv")),
+                                           QStringLiteral("CSV (*.csv)"));
+    if (file.isEmpty()) return;
+    if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) file += QStringLiteral(".csv");
+    int count = 0;
+    if (!Attempt(mMessenger, [&] { count = WritePriceList(mStore, file, options.encoding()); })) return;
+    mMessenger.information(QStringLiteral("単価表の書出し"),
+                           QStringLiteral("%1 項目を書き出しました。\n%2").arg(count).arg(QDir::toNativeSeparators(file)));
+}
+
+void frmSub3::SUB_4()
+{
+    const QString file = mMessenger.openFileName(QStringLiteral("単価表の読込み"), QDir::homePath(),
+                                                 QStringLiteral("CSV (*.csv);;すべてのファイル (*)"));
+    if (file.isEmpty()) return;
+    PriceImportPlan plan;
+    if (!Attempt(mMessenger, [&] { plan = PlanPriceImportFile(mStore, file); })) return;
+    frmPriceImport preview(plan, file, this);
+    if (preview.exec() != QDialog::Accepted) return;
+    if (!Attempt(mMessenger, [&] { ApplyPriceImport(mStore, plan); })) return;
+    // The lists show the master as it now is, from the top.
+    Form_Activate();
+    mMessenger.information(QStringLiteral("単価表の読込み"),
+                           QStringLiteral("追加 %1 件、変更 %2 件を単価マスタに書き込みました。")
+                               .arg(plan.newMajors.size() + plan.newMiddles.size() + plan.newItems.size())
+                               .arg(plan.renamedMajors.size() + plan.renamedMiddles.size() + plan.changedItems.size()));
 }

@@ -66,6 +66,8 @@ private:
     void Cmd_Chu_Del();
     void Cmd_Sho_Toroku();
     void Cmd_Sho_Del();
+    void SUB_3();  // 単価表の書出し
+    void SUB_4();  // 単価表の読込み
 
     Store &mStore;
     AppState &mState;

@@ -2,6 +2,7 @@
 #include "preview_widgets.h"
 #include "printer_sink.h"
 #include "print/page_layout.h"
+#include "export/estimate_workbook.h"
 #include "print/pdf_export.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
@@ -71,6 +72,7 @@ void frmVyu::buildMenus()
     AddSeparator(p2, "L3");
     AddItem(p2, "P_22", QStringLiteral("表示中頁"), this, &frmVyu::P_22);
     AddItem(p1, "P_3", QStringLiteral("PDF出力"), this, &frmVyu::P_3);
+    AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, [this] { AskAndExportEstimateWorkbook(mStore, mState, mMessenger); });
     AddSeparator(p1, "L2");
     AddItem(p1, "P_4", QStringLiteral("プリンタ設定"), this, &frmVyu::P_4);
     AddSeparator(p1, "L1");

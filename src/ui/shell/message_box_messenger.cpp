@@ -38,3 +38,8 @@ QString MessageBoxMessenger::saveFileName(const QString &caption, const QString 
 {
     return QFileDialog::getSaveFileName(mParent, caption, suggested, filter);
 }
+
+QString MessageBoxMessenger::openFileName(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(mParent, caption, folder, filter);
+}

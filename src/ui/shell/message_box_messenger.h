@@ -14,6 +14,7 @@ public:
     int questionBox(const QString &text) override;
     void information(const QString &title, const QString &text) override;
     QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
+    QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
 
 private:
     QWidget *mParent;

@@ -1,0 +1,267 @@
+#include "export/estimate_workbook.h"
+#include "master/price_list_csv.h"
+#include "print/draw_target.h"
+#include "sample_estimate.h"
+#include "store/page_reads.h"
+#include "support/office.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <xlsxwriter.h>
+
+namespace L = EstimateWorkbookLayout;
+
+// The estimate as an Excel workbook, read back by LibreOffice: every value and every formula
+// result against the program's own figures.
+class EstimateWorkbookTest : public QObject {
+    Q_OBJECT
+
+private:
+    // One estimate of every line kind: breakdowns with halves in their quantities (a row of
+    // 2.5 × 333 has a half yen), a line whose amount was entered apart from its rows, a typed
+    // amount with a fraction, a comment, a discount; the tax rate and the discount vary.
+    struct Case {
+        const char *name;
+        qint16 rate;
+        qint64 discount;
+    };
+    static QList<Case> cases()
+    {
+        return {{"10 percent", 10, -5000}, {"8 percent", 8, -5000}, {"5 percent", 5, -5000},
+                {"negative sum", 10, -300000}};
+    }
+
+    static void build(TestDataDir &d, const Case &c)
+    {
+        AppState &s = d.state;
+        sample::build(d.store(), s);
+        const auto halves = {sample::Item{1, "排水トラップ", "φ50", "2.5", "個", 333, "   "},
+                             sample::Item{3, "掃除口", "φ75", "0.5", "個", 4321, "点検用"}};
+        for (const sample::Item &it : halves) sample::insertRow(d.store(), s.CurMSTID, 5, it);
+        sample::setLine(s, 5, 1, QStringLiteral("排水器具工事"), QStringLiteral("1"), QStringLiteral("式"),
+                        sample::breakdownTotal(halves));
+        // Entered while the rows were being typed: the amount is the truncated 832, not 832.5.
+        const auto entered = {sample::Item{1, "排水トラップ", "φ50", "2.5", "個", 333, "   "}};
+        for (const sample::Item &it : entered) sample::insertRow(d.store(), s.CurMSTID, 7, it);
+        sample::setLine(s, 7, 1, QStringLiteral("追加工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(832));
+        sample::setLine(s, 8, 2, QStringLiteral("出精値引き"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(c.discount));
+        sample::setLine(s, 10, 2, QStringLiteral("交通費"), QStringLiteral("2.5"), QStringLiteral("日"),
+                        Currency::fromRaw(123455000));
+        s.TaxRate = c.rate;
+        sample::computeTotals(s);
+    }
+
+    // The CSV LibreOffice wrote for one sheet, as rows of fields.
+    static QList<QStringList> sheet(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QString text;
+        TextEncoding encoding;
+        DecodeText(f.readAll(), text, encoding);
+        QList<QStringList> rows;
+        for (const CsvRecord &r : ParseCsv(text)) rows << r.fields;
+        return rows;
+    }
+    static QString at(const QList<QStringList> &rows, int row, int column)
+    {
+        if (row < 1 || row > rows.size()) return {};
+        const QStringList &r = rows[row - 1];
+        return column >= 1 && column <= r.size() ? r[column - 1] : QString();
+    }
+    static Currency money(const QString &text)
+    {
+        Currency c;
+        if (!Currency::tryParse(text, c)) return Currency::fromRaw(std::numeric_limits<qint64>::min());
+        return c;
+    }
+
+    // Converts every workbook into one CSV per sheet: values recalculated, values as stored, or
+    // the formulas' texts.
+    enum Mode { Recalculated, Stored, Formulas };
+    static QString convert(const QStringList &books, const QString &outDir, Mode mode)
+    {
+        static Office recalculating(true), keeping(false);
+        QDir().mkpath(outDir);
+        // Comma, quote, UTF-8, from line 1; raw values (not as shown); formulas or values; every sheet.
+        const QString filter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,%1,false,-1")
+                                   .arg(mode == Formulas ? QStringLiteral("true") : QStringLiteral("false"));
+        return (mode == Stored ? keeping : recalculating).convert(books, filter, outDir);
+    }
+    static QString sheetFile(const QString &dir, const QString &book, const QString &sheetName)
+    {
+        return dir + u'/' + book + u'-' + sheetName + QStringLiteral(".csv");
+    }
+
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void sheetNames()
+    {
+        AppState s;
+        sample::setLine(s, 1, 1, QStringLiteral("給水設備工事"), {}, {}, {});
+        sample::setLine(s, 2, 1, QStringLiteral("給水設備工事"), {}, {}, {});
+        sample::setLine(s, 3, 2, QStringLiteral("諸経費"), {}, {}, {});
+        sample::setLine(s, 4, 1, QStringLiteral("配管[1/2]: 撤去*?"), {}, {}, {});
+        sample::setLine(s, 5, 1, QString(), {}, {}, {});
+        sample::setLine(s, 6, 1, QStringLiteral("見積書"), {}, {}, {});
+        sample::setLine(s, 7, 1, QStringLiteral("とても長い名前の工事とても長い名前の工事とても長い名前の工事とても長い"), {}, {}, {});
+        sample::setLine(s, 8, 1, QStringLiteral("とても長い名前の工事とても長い名前の工事とても長い名前の工事とても長い"), {}, {}, {});
+        const QStringList names = EstimateWorkbookSheets(s);
+        QCOMPARE(names.size(), 8);
+        QCOMPARE(names[0], QStringLiteral("見積書"));
+        QCOMPARE(names[1], QStringLiteral("給水設備工事"));
+        QCOMPARE(names[2], QStringLiteral("給水設備工事(2)"));
+        QCOMPARE(names[3], QStringLiteral("配管＿1＿2＿＿ 撤去＿＿"));
+        QCOMPARE(names[4], QStringLiteral("内訳5"));
+        QCOMPARE(names[5], QStringLiteral("見積書(2)"));
+        QCOMPARE(names[6].size(), 31);
+        QVERIFY(names[7].endsWith(QStringLiteral("(2)")) && names[7].size() == 31);
+    }
+
+    void aFileThatCannotBeWrittenIsReported()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger messenger;
+        const QString file = d.path() + QStringLiteral("/no such folder/見積書.xlsx");
+        QVERIFY_THROWS_EXCEPTION(PrintError, WriteEstimateWorkbook(d.store(), d.state, file));
+        QVERIFY(!ExportEstimateWorkbook(d.store(), d.state, messenger, file));
+        QCOMPARE(messenger.informations.size(), 1);
+        QVERIFY(messenger.informations[0].contains(QStringLiteral("Excel出力に失敗しました")));
+
+        // Asked for a name without the extension, it gets one; cancelled, nothing is written.
+        messenger.fileNames << d.path() + QStringLiteral("/見積");
+        QVERIFY(AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
+        QVERIFY(QFile::exists(d.path() + QStringLiteral("/見積.xlsx")));
+        QVERIFY(!AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
+    }
+
+    void libreOfficeReadsTheProgramsFigures()
+    {
+        SKIP_WITHOUT_OFFICE();
+        QTemporaryDir work;
+        QStringList books;
+        std::vector<std::unique_ptr<TestDataDir>> dirs;
+        for (const Case &c : cases()) {
+            dirs.push_back(std::make_unique<TestDataDir>());
+            TestDataDir &d = *dirs.back();
+            build(d, c);
+            const QString book = work.filePath(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".xlsx"));
+            WriteEstimateWorkbook(d.store(), d.state, book);
+            books << book;
+            // For looking at it: CORVASSA_SNAPSHOT_DIR keeps a copy.
+            const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
+            if (!keep.isEmpty()) QFile::copy(book, keep + u'/' + QFileInfo(book).fileName());
+        }
+        // A workbook whose stored result is wrong on purpose shows that the recalculating
+        // conversion does compute the formulas, and the other one reads what is stored.
+        {
+            const QString probe = work.filePath(QStringLiteral("probe.xlsx"));
+            lxw_workbook *wb = workbook_new(QFile::encodeName(probe).constData());
+            lxw_worksheet *ws = workbook_add_worksheet(wb, "probe");
+            worksheet_write_formula_num(ws, 0, 0, "=1+1", nullptr, 5);
+            QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+            books << probe;
+        }
+        const QString recalculated = work.filePath(QStringLiteral("recalculated"));
+        const QString stored = work.filePath(QStringLiteral("stored"));
+        const QString formulas = work.filePath(QStringLiteral("formulas"));
+        for (const auto &[dir, mode] : {std::pair{recalculated, Recalculated}, {stored, Stored}, {formulas, Formulas}}) {
+            const QString failure = convert(books, dir, mode);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        QCOMPARE(at(sheet(sheetFile(recalculated, QStringLiteral("probe"), QStringLiteral("probe"))), 1, 1), QStringLiteral("2"));
+        QCOMPARE(at(sheet(sheetFile(stored, QStringLiteral("probe"), QStringLiteral("probe"))), 1, 1), QStringLiteral("5"));
+
+        for (size_t i = 0; i < dirs.size(); ++i) {
+            const Case c = cases()[int(i)];
+            const AppState &s = dirs[i]->state;
+            const QString book = QFileInfo(books[int(i)]).completeBaseName();
+            const QStringList sheetNames = EstimateWorkbookSheets(s);
+            for (const QString &dir : {recalculated, stored}) {
+                const QByteArray where = QByteArray(c.name) + " (" + QFileInfo(dir).fileName().toUtf8() + ")";
+                const QList<QStringList> page = sheet(sheetFile(dir, book, QStringLiteral("見積書")));
+                QVERIFY2(!page.isEmpty(), where.constData());
+
+                // Header, customer, subject, site, validity, company.
+                QCOMPARE(at(page, 1, 1), s.CoverTexts[1].Text1);
+                QCOMPARE(at(page, 3, 6), QStringLiteral("見積番号：A2405017"));
+                QCOMPARE(at(page, 4, 6), s.HeaderRecord.日付);
+                QCOMPARE(at(page, 6, 1), QStringLiteral("山田　太郎"));
+                QCOMPARE(at(page, 6, 3), QStringLiteral("様"));
+                QCOMPARE(at(page, 8, 2), s.HeaderRecord.件名);
+                QCOMPARE(at(page, 9, 2), s.HeaderRecord.現場名称);
+                QCOMPARE(at(page, 10, 2), s.HeaderRecord.期限);
+                QCOMPARE(at(page, 9, 3), s.PrintSettings[2].文字);
+
+                // Every line; an empty line is an empty row, a comment has no amount.
+                for (int n = 1; n <= 23; ++n) {
+                    const EstimateLine &l = s.LineTable[size_t(n)];
+                    const int row = L::FirstLineRow + n - 1;
+                    const QByteArray line = where + " line " + QByteArray::number(n);
+                    QVERIFY2(at(page, row, 1) == l.名称, line.constData());
+                    const QString quantity = at(page, row, L::LineQuantityColumn);
+                    if (l.数量.isEmpty()) QVERIFY2(quantity.isEmpty(), line.constData());
+                    else QVERIFY2(money(quantity) == money(l.数量), line.constData());
+                    QVERIFY2(at(page, row, L::LineUnitColumn) == l.数量書式, line.constData());
+                    const QString amount = at(page, row, L::LineAmountColumn);
+                    if (l.種別 == 0 || l.種別 == 3) QVERIFY2(amount.isEmpty(), line.constData());
+                    else QVERIFY2(money(amount) == l.金額, (line + " amount " + amount.toUtf8()).constData());
+                }
+                QCOMPARE(money(at(page, L::SumRow, L::LineAmountColumn)), s.SheetSum);
+                QCOMPARE(money(at(page, L::SumRow + 1, L::LineAmountColumn)), s.SheetTax);
+                QCOMPARE(money(at(page, L::SumRow + 2, L::LineAmountColumn)), s.SheetTotal);
+                QCOMPARE(money(at(page, L::TotalFigureRow, 2)), s.SheetTotal);
+                QCOMPARE(money(at(page, L::TotalFigureRow + 1, 2)), s.SheetTax);
+
+                // Every breakdown: rows at their places, amounts and the total.
+                for (int k = 1; k < sheetNames.size(); ++k) {
+                    qint16 line = 0;
+                    for (qint16 n = 1, seen = 0; n <= 23 && !line; ++n)
+                        if (s.LineTable[size_t(n)].種別 == 1 && ++seen == k) line = n;
+                    const QList<QStringList> items = sheet(sheetFile(dir, book, sheetNames[k]));
+                    QVERIFY2(!items.isEmpty(), qPrintable(sheetNames[k]));
+                    QCOMPARE(at(items, 1, 1), s.LineTable[size_t(line)].名称 + QStringLiteral(" 内訳書"));
+                    const std::array<InputLine, 40> rows = ReadBreakdownRows(dirs[i]->store(), s.CurMSTID, line);
+                    Currency sum;
+                    for (int r = 1; r <= 39; ++r) {
+                        const InputLine &it = rows[size_t(r)];
+                        const int row = L::FirstItemRow + r - 1;
+                        if (it.金額.isZero()) {
+                            QVERIFY(at(items, row, 1).isEmpty() && at(items, row, L::ItemAmountColumn).isEmpty());
+                            continue;
+                        }
+                        QCOMPARE(at(items, row, 1), it.名称);
+                        QCOMPARE(at(items, row, 2), it.形状寸法.trimmed());
+                        QCOMPARE(money(at(items, row, 3)), it.数量);
+                        QCOMPARE(at(items, row, 4), it.数量書式);
+                        QCOMPARE(money(at(items, row, 5)), it.単価);
+                        QCOMPARE(money(at(items, row, L::ItemAmountColumn)), it.金額);
+                        QCOMPARE(at(items, row, 7), it.備考.trimmed());
+                        sum += it.金額;
+                    }
+                    QCOMPARE(money(at(items, L::ItemTotalRow, L::ItemAmountColumn)), sum);
+                }
+            }
+
+            // Live formulas: lines follow their breakdowns, totals sum, the tax is truncated.
+            const QList<QStringList> page = sheet(sheetFile(formulas, book, QStringLiteral("見積書")));
+            // (LibreOffice writes a reference to another sheet in its own notation.)
+            QCOMPARE(at(page, L::FirstLineRow, L::LineAmountColumn), QStringLiteral("=$給水設備工事.F43"));
+            QCOMPARE(at(page, L::FirstLineRow + 6, L::LineAmountColumn), QStringLiteral("832"));  // entered apart
+            QCOMPARE(at(page, L::SumRow, L::LineAmountColumn), QStringLiteral("=SUM(F16:F38)"));
+            QCOMPARE(at(page, L::SumRow + 1, L::LineAmountColumn), QStringLiteral("=ROUNDDOWN(F39*%1/100,0)").arg(c.rate));
+            QCOMPARE(at(page, L::SumRow + 2, L::LineAmountColumn), QStringLiteral("=F39+F40"));
+            const QList<QStringList> water = sheet(sheetFile(formulas, book, QStringLiteral("給水設備工事")));
+            QCOMPARE(at(water, L::FirstItemRow + 1, L::ItemAmountColumn), QStringLiteral("=C5*E5"));
+            QCOMPARE(at(water, L::ItemTotalRow, L::ItemAmountColumn), QStringLiteral("=SUM(F4:F42)"));
+        }
+    }
+};
+
+QTEST_MAIN(EstimateWorkbookTest)
+#include "test_estimate_workbook.moc"
