@@ -1,10 +1,11 @@
 #include "frm_about.h"
+#include "corvassa_version.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
@@ -13,13 +14,17 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     auto *picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    picIcon->setPixmap(ProgramIcon().pixmap(48, 48));
     auto *lblTitle = new QLabel(QStringLiteral("Corvassa"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont big(QStringLiteral("ＭＳ ゴシック"), 14);
     big.setBold(true);
     lblTitle->setFont(big);
-    auto *lblVersion = new QLabel(QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(7).arg(1).arg(1), this);
+    const QString version = QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3")
+                                .arg(CorvassaVersionMajor)
+                                .arg(CorvassaVersionMinor)
+                                .arg(CorvassaVersionPatch);
+    auto *lblVersion = new QLabel(version, this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     auto *cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -38,4 +43,13 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
     all->addLayout(top);
     all->addWidget(cmdOK, 0, Qt::AlignRight);
     setFixedSize(340, 150);
+}
+
+QIcon ProgramIcon()
+{
+    // The pictures installed for the desktop, compiled in so the running program has them too.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/corvassa.png").arg(size), QSize(size, size));
+    return icon;
 }

@@ -1,5 +1,6 @@
 #include "frm_splash.h"
 #include "store/backup.h"
+#include "corvassa_version.h"
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/print_settings.h"
@@ -24,7 +25,7 @@ frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidge
     QFont title(QStringLiteral("ＭＳ 明朝"), 28);
     title.setBold(true);
     lblProductName->setFont(title);
-    auto *lblVersion = new QLabel(QStringLiteral("Version 7.1.1"), frame);
+    auto *lblVersion = new QLabel(QStringLiteral("Version ") + QLatin1String(CorvassaVersion), frame);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 12));
     auto *lblWarning = new QLabel(QStringLiteral("Warning このソフトについてのお問い合わせはＭａｌｖｅｘまで！！"), frame);

@@ -1,3 +1,4 @@
+#include "corvassa_version.h"
 #include "shell/application.h"
 #include "shell/frm_about.h"
 #include "shell/frm_bg.h"
@@ -187,7 +188,7 @@ private slots:
         ScriptedMessenger m;
         frmSplash splash(store, state, m);
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblProductName"))->text(), QStringLiteral("Corvassa"));
-        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 7.1.1"));
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version ") + QLatin1String(CorvassaVersion));
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblWarning"))->text(),
                  QStringLiteral("Warning このソフトについてのお問い合わせはＭａｌｖｅｘまで！！"));
         splash.show();
@@ -221,7 +222,7 @@ private slots:
     {
         frmAbout about;
         QCOMPARE(about.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
-        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 7.1.1"));
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QLatin1String(CorvassaVersion));
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Corvassa"));
         QVERIFY(about.findChild<QWidget *>(QStringLiteral("picIcon")));
         about.show();

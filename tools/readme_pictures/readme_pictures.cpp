@@ -1,0 +1,221 @@
+// Makes a sample estimate through the program's own windows, as a user would with the mouse,
+// and saves pictures of them for the README: the estimate sheet, a breakdown sheet, the item
+// selection, the preview, and the first two printed pages (from the PDF export, by pdftoppm).
+//
+//   corvassa_readme_pictures OUTPUT_DIR
+//
+// Runs offscreen in a temporary data directory; any message the program shows on the way is an
+// error here, since the sample is meant to go through without one. Everything that knows how
+// the windows are driven is in this one file.
+#include "estimate/estimate_session.h"
+#include "estimate/frm_bunrui.h"
+#include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
+#include "estimate_test_helpers.h"
+#include "print/frm_vyu.h"
+#include "shell/application.h"
+#include "shell/frm_about.h"
+#include "shell/frm_bg.h"
+#include "shell/frm_date.h"
+#include "shell/messages.h"
+#include "store/database.h"
+#include "store/print_settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+
+// Answers yes, names the PDF file, and remembers anything else that was shown.
+class SampleMessenger : public Messenger {
+public:
+    QString pdfPath;
+    QStringList shown;
+    void errorBox(const QString &text) override { shown << text; }
+    int questionBox(const QString &) override { return Yes; }
+    void information(const QString &title, const QString &text) override { shown << title + u'|' + text; }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return pdfPath; }
+};
+
+[[noreturn]] void Fail(const QString &why)
+{
+    std::fprintf(stderr, "readme_pictures: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+void Save(QWidget *window, const QString &dir, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    if (!window->grab().save(path)) Fail(QStringLiteral("cannot write ") + path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+struct Sample {
+    Store &store;
+    AppState &state;
+    SampleMessenger &messenger;
+    frmBG &bg;
+
+    frmSub1 *sheet() const
+    {
+        frmSub1 *s = bg.estimateSheet();
+        if (!s) Fail(QStringLiteral("no estimate sheet"));
+        return s;
+    }
+
+    // 新規作成 with the work outline filled in, the date picked on the calendar.
+    void newEstimate()
+    {
+        OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+            OnModal(QStringLiteral("frmDate"), [](QDialog *picker) {
+                emit static_cast<frmDate *>(picker)->calendar()->clicked(QDate(2026, 4, 10));
+            });
+            Child<QPushButton>(dlg, "CmdDAY")->click();
+            QTest::keyClicks(Child<QLineEdit>(dlg, "Text4"), QStringLiteral("A0042"));
+            Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("見本　太郎"));
+            Child<QLineEdit>(dlg, "Text2")->setText(QStringLiteral("住宅給排水設備工事"));
+            Child<QLineEdit>(dlg, "Text3")->setText(QStringLiteral("見本市中央町１－２－３"));
+            Child<QLineEdit>(dlg, "Text5")->setText(QStringLiteral("御見積後３０日"));
+            Child<QPushButton>(dlg, "Command1")->click();
+        });
+        bg.MENU_F1();
+    }
+
+    // A double click on a line's name cell and the item settings dialog filled in.
+    void setLine(int row, int kind, const QString &name, const QString &amount = QString())
+    {
+        OnModal(QStringLiteral("frmKojiName"), [=](QDialog *dlg) {
+            auto *option = Child<QRadioButton>(dlg, qPrintable(QStringLiteral("OptKoji_%1").arg(kind)));
+            QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+            Child<QLineEdit>(dlg, "IN_te_1")->setText(name);
+            Child<QLineEdit>(dlg, "IN_te_4")->setText(amount);
+            Child<QPushButton>(dlg, "Com_Ok")->click();
+        });
+        DoubleClickCell(sheet()->grid(), row, 2);
+    }
+
+    frmSub2 *openBreakdown(int line)
+    {
+        DoubleClickCell(sheet()->grid(), line, 1);
+        frmSub2 *breakdown = bg.breakdownSheet();
+        if (!breakdown) Fail(QStringLiteral("no breakdown sheet for line %1").arg(line));
+        return breakdown;
+    }
+
+    // 内訳編集終了, and the sheet gone before anything else happens.
+    void endBreakdown(frmSub2 *breakdown)
+    {
+        breakdown->MENU_V1();
+        if (!QTest::qWaitFor([this] { return !bg.breakdownSheet(); }))
+            Fail(QStringLiteral("the breakdown sheet stayed open"));
+    }
+
+    // One item picked from the master by its list positions (large, middle, small class) into
+    // breakdown row `row`; `picture` keeps the picker showing the small classes with the item chosen.
+    void pick(frmSub2 *breakdown, int row, int large, int middle, int small, const QString &quantity,
+              const QString &picture = QString(), const QString &dir = QString())
+    {
+        bool picked = false;
+        OnModal(QStringLiteral("frmBunrui"), [&, large, middle, small, quantity, picture, dir](QDialog *dlg) {
+            auto *picker = static_cast<frmBunrui *>(dlg);
+            picker->ChooseEntry(large);
+            picker->ChooseEntry(middle);
+            if (!picture.isEmpty()) {
+                picker->list()->setCurrentItem(picker->list()->topLevelItem(small - 1));
+                Save(dlg, dir, picture);
+            }
+            picker->ChooseEntry(small);
+            auto *box = Child<QLineEdit>(dlg, "Suu_0");
+            box->setFocus();
+            QTest::keyClicks(box, quantity);
+            QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
+            picked = true;
+        });
+        DoubleClickCell(breakdown->grid(), row, 1);
+        if (!picked) Fail(QStringLiteral("the item picker did not open on row %1").arg(row));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvassa"));
+    if (argc != 2) Fail(QStringLiteral("usage: corvassa_readme_pictures OUTPUT_DIR"));
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    if (!QDir().mkpath(out)) Fail(QStringLiteral("cannot make ") + out);
+    QApplication::setWindowIcon(ProgramIcon());
+    CorvassaApplication::setUpFontsAndTranslations();
+
+    QTemporaryDir dataDir;
+    Store store(dataDir.path());
+    AppState state;
+    SampleMessenger messenger;
+    messenger.pdfPath = dataDir.filePath(QStringLiteral("sample.pdf"));
+    store.OpenDatabases();
+    ResetProgramState(store, state);
+    ModalWatchdog watchdog;
+
+    EstimateSession session(store, state, messenger);
+    frmBG bg(session);
+    bg.show();
+    if (!QTest::qWaitForWindowExposed(&bg)) Fail(QStringLiteral("main window not shown"));
+    Sample s{store, state, messenger, bg};
+
+    s.newEstimate();
+    s.setLine(1, 1, QStringLiteral("給水設備工事"));
+    s.setLine(2, 1, QStringLiteral("排水設備工事"));
+    s.setLine(3, 2, QStringLiteral("諸経費"), QStringLiteral("25000"));
+    s.setLine(5, 3, QStringLiteral("※ 既設配管の撤去処分は別途"));
+
+    // 給水管・継手 → 水道用ポリエチレン管 → φ20, and a few more from the delivered master.
+    frmSub2 *water = s.openBreakdown(1);
+    s.pick(water, 1, 1, 1, 2, QStringLiteral("18.5"), QStringLiteral("item-selection"), out);
+    s.pick(water, 2, 2, 1, 1, QStringLiteral("1"));
+    s.pick(water, 3, 2, 2, 1, QStringLiteral("1"));
+    s.pick(water, 4, 2, 4, 1, QStringLiteral("1"));
+    s.endBreakdown(water);
+
+    frmSub2 *drain = s.openBreakdown(2);
+    s.pick(drain, 1, 3, 3, 4, QStringLiteral("6"));
+    s.pick(drain, 2, 4, 1, 1, QStringLiteral("3"));
+    s.pick(drain, 3, 4, 1, 3, QStringLiteral("2"));
+    s.pick(drain, 4, 3, 1, 1, QStringLiteral("8"));
+    s.pick(drain, 5, 3, 4, 1, QStringLiteral("1"));
+    Save(&bg, out, QStringLiteral("breakdown-sheet"));
+    s.endBreakdown(drain);
+    Save(&bg, out, QStringLiteral("estimate-sheet"));
+
+    bg.MENU_F3();
+    bg.MENU_F4();
+    frmVyu *preview = bg.preview();
+    if (!preview) Fail(QStringLiteral("no preview"));
+    Save(&bg, out, QStringLiteral("preview"));
+    preview->P_3();
+    if (!QFile::exists(messenger.pdfPath)) Fail(QStringLiteral("no PDF written"));
+
+    // The printed pages as they come out of the PDF export.
+    const QString prefix = QDir(out).filePath(QStringLiteral("printed-page"));
+    const int rc = QProcess::execute(QStringLiteral("pdftoppm"),
+                                     {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                      QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"),
+                                      messenger.pdfPath, prefix});
+    if (rc != 0) Fail(QStringLiteral("pdftoppm failed"));
+    for (const char *page : {"-1", "-2"}) std::printf("%s%s.png\n", qPrintable(prefix), page);
+
+    if (!messenger.shown.isEmpty()) Fail(QStringLiteral("the program said: ") + messenger.shown.join(u'\n'));
+    if (!watchdog.closed.isEmpty()) Fail(QStringLiteral("left unanswered: ") + watchdog.closed.join(u','));
+    return 0;
+}
