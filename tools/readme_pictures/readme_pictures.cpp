@@ -215,6 +215,22 @@ int main(int argc, char *argv[])
     if (rc != 0) Fail(QStringLiteral("pdftoppm failed"));
     for (const char *page : {"-1", "-2"}) std::printf("%s%s.png\n", qPrintable(prefix), page);
 
+    // A second estimate copied from the first for another customer, then the list of saved
+    // estimates searched by that customer's name typed in hiragana.
+    preview->Byu_2();
+    OnModal(QStringLiteral("frmReprice"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Com_Can")->click(); });
+    bg.MENU_F21();
+    state.HeaderRecord.設置者名 = QStringLiteral("ミホン設備　様邸");
+    state.HeaderRecord.件名 = QStringLiteral("給湯器交換工事");
+    bg.MENU_F3();
+    bg.MENU_cl();
+    OnModal(QStringLiteral("frmSel"), [out](QDialog *dlg) {
+        Child<QLineEdit>(dlg, "Txt_Find")->setText(QStringLiteral("みほん"));
+        Save(dlg, out, QStringLiteral("saved-estimates"));
+        Child<QPushButton>(dlg, "Com_Sel_Can")->click();
+    });
+    bg.MENU_F2();
+
     if (!messenger.shown.isEmpty()) Fail(QStringLiteral("the program said: ") + messenger.shown.join(u'\n'));
     if (!watchdog.closed.isEmpty()) Fail(QStringLiteral("left unanswered: ") + watchdog.closed.join(u','));
     return 0;
