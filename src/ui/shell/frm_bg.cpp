@@ -151,9 +151,10 @@ bool frmBG::eventFilter(QObject *watched, QEvent *event)
 
 void frmBG::openBreakdown(int row)
 {
-    // One breakdown at a time: while one is open it only comes to the front.
-    if (mBreakdown) {
-        bringToFront(mBreakdown);
+    // One breakdown at a time: while one is open it only comes to the front. A sheet whose
+    // breakdown has ended is on its way out even while it still exists.
+    if (mSession.hasOpenBreakdown()) {
+        if (mBreakdown) bringToFront(mBreakdown);
         return;
     }
     mSession.beginBreakdown(row);

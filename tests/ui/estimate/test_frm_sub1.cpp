@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -29,6 +30,7 @@ private slots:
     void cellsWithoutActionDoNothing();
     void breakdownCellOpensBreakdownOfWorkKindLine();
     void openBreakdownKeepsItsLineAgainstOtherDoubleClicks();
+    void anotherBreakdownRightAfterEndingOneIsNew();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
     void cleanup()
@@ -369,6 +371,29 @@ void TestFrmSub1::openBreakdownKeepsItsLineAgainstOtherDoubleClicks()
         QCOMPARE(s.area.subWindowList().size(), 2);
         QCOMPARE(s.area.activeSubWindow()->widget(), breakdown);
     }
+}
+
+// The next breakdown asked for before the ended one's window is gone gets a window of its own:
+// the ended one never comes back to run a picker while it is being deleted.
+void TestFrmSub1::anotherBreakdownRightAfterEndingOneIsNew()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    someLines(d.state);
+    d.state.LineTable[7] = {7, 1, QStringLiteral("排水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen("500")};
+    SheetInArea s(d, m);
+    DoubleClickCell(s.sheet->grid(), 1, 1);
+    QPointer<frmSub2> first = s.main.breakdownSheet();
+    QVERIFY(first);
+    first->MENU_V1();
+    DoubleClickCell(s.sheet->grid(), 7, 1);  // before the event loop deletes the first
+    frmSub2 *second = s.main.breakdownSheet();
+    QVERIFY(second);
+    QVERIFY(second != first.data());
+    QCOMPARE(d.session(m).breakdownRow(), 7);
+    QCOMPARE(d.state.CurLine.名称, QStringLiteral("排水設備工事"));
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(s.main.breakdownSheet(), second);
 }
 
 QTEST_MAIN(TestFrmSub1)
