@@ -207,6 +207,18 @@ void frmSel::fillList()
     mList->header()->setSortIndicator(No, Qt::DescendingOrder);
     mList->addTopLevelItems(items);
     mList->setSortingEnabled(true);
+    // The period starts out spanning every estimate listed, so ticking it narrows from there.
+    QDate first, last;
+    for (QTreeWidgetItem *i : items) {
+        const QDate date = static_cast<EntryItem *>(i)->date;
+        if (!date.isValid()) continue;
+        if (!first.isValid() || date < first) first = date;
+        if (!last.isValid() || date > last) last = date;
+    }
+    if (first.isValid()) {
+        mFrom->setDate(first);
+        mTo->setDate(last);
+    }
     mPendingKeys = std::async(std::launch::async, makeSearchKeys, mSession.store().paths().estimate, std::move(sources));
     applyFilter();
 }

@@ -235,7 +235,9 @@ void TestFrmSel::searchPeriodAndSortWorkOnTheListAsSeen()
     QVERIFY(m.questions.isEmpty());
     find->clear();
 
-    // A period narrows by the estimate's date.
+    // The period starts out spanning every estimate; narrowed, it keeps both bounds.
+    QCOMPARE(Child<QDateEdit>(&dlg, "Dat_From")->date(), QDate(1988, 3, 3));
+    QCOMPARE(Child<QDateEdit>(&dlg, "Dat_To")->date(), QDate(2024, 1, 20));
     Child<QDateEdit>(&dlg, "Dat_From")->setDate(QDate(2018, 4, 1));
     Child<QDateEdit>(&dlg, "Dat_To")->setDate(QDate(2020, 5, 10));
     Child<QCheckBox>(&dlg, "Chk_Period")->setChecked(true);
