@@ -1,6 +1,9 @@
 #pragma once
 
+#include "estimate/estimate_totals.h"
+#include "shell/app_state.h"
 #include "shell/messages.h"
+#include "shell/text_rules.h"
 #include "store/database.h"
 #include "store/transaction.h"
 
@@ -30,4 +33,33 @@ inline void FillWideMaster(Store &store)
         t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, ?, ?, 'ｍ', ?, 'ＶＰ管', ?)"),
                {s, QStringLiteral("ＶＰ管　φ%1").arg(s), qint64(s) * 10000, QStringLiteral("φ%1").arg(s)});
     t.commit();
+}
+
+// The largest estimate a user can make, open: a header with long texts and 23 work-kind lines,
+// each with a breakdown of 39 rows in the work table (MSTID 1), and its totals.
+inline void FillFullEstimate(Store &store, AppState &state)
+{
+    EstimateHeader &h = state.HeaderRecord;
+    h.日付 = MakeEraDate(QDate(2024, 5, 20)).display;
+    h.見積番号 = QStringLiteral("B0000001");
+    h.設置者名 = QStringLiteral("見本　花子");
+    h.件名 = QStringLiteral("見本邸給排水衛生設備工事");
+    h.現場名称 = QStringLiteral("見本県見本市見本町１－２－３");
+    h.期限 = QStringLiteral("御見積提出後３０日間");
+    state.CurMSTID = 1;
+    Transaction t(store.EstimateDb(), QStringLiteral("benchmark estimate"));
+    for (qint16 n = 1; n <= 23; ++n) {
+        Currency lineTotal;
+        for (qint16 k = 1; k <= 39; ++k) {
+            const Currency quantity = Currency::fromRaw(15000 + k * 10000);
+            const Currency price = Currency::fromYen(1000 + 37 * k);
+            t.exec(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {1, n, k, QStringLiteral("硬質塩化ビニル管%1").arg(k), QStringLiteral("φ%1").arg(k * 5), quantity.raw(),
+                    QStringLiteral("ｍ"), price.raw(), QStringLiteral("既設撤去共")});
+            lineTotal += quantity * price;
+        }
+        state.LineTable[size_t(n)] = {n, 1, QStringLiteral("給排水設備工事%1").arg(n), QStringLiteral("1"), QStringLiteral("式"), lineTotal};
+    }
+    t.commit();
+    ComputeTotals(state);
 }

@@ -126,29 +126,7 @@ struct FullEstimate {
         store = std::make_unique<Store>(dir.path(), QStringLiteral("bench_exchange_estimate"));
         store->OpenDatabases();
         ResetProgramState(*store, state);
-        state.HeaderRecord.見積番号 = QStringLiteral("B0000001");
-        state.HeaderRecord.設置者名 = QStringLiteral("見本　花子");
-        state.HeaderRecord.件名 = QStringLiteral("見本邸給排水衛生設備工事");
-        state.CurMSTID = 1;
-        QSqlDatabase db = store->EstimateDb();
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (qint16 n = 1; n <= 23; ++n) {
-            Currency lineTotal;
-            for (qint16 k = 1; k <= 39; ++k) {
-                const Currency quantity = Currency::fromRaw(15000 + k * 10000);
-                const Currency price = Currency::fromYen(1000 + 37 * k);
-                for (const QVariant &v : QVariantList{1, n, k, QStringLiteral("硬質塩化ビニル管%1").arg(k), QStringLiteral("φ%1").arg(k * 5),
-                                                      quantity.raw(), QStringLiteral("ｍ"), price.raw(), QStringLiteral("既設撤去共")})
-                    q.addBindValue(v);
-                if (!q.exec()) throw std::runtime_error("insert failed");
-                lineTotal += quantity * price;
-            }
-            state.LineTable[size_t(n)] = {n, 1, QStringLiteral("給排水設備工事%1").arg(n), QStringLiteral("1"), QStringLiteral("式"), lineTotal};
-        }
-        db.commit();
-        ComputeTotals(state);
+        FillFullEstimate(*store, state);
     }
 };
 

@@ -1,6 +1,7 @@
 // The estimate page and 23 full breakdown pages (39 items each) into one PDF through the layout
 // engine, beside a bare QPdfWriter drawing the same texts and lines from a prepared list: the
 // engine's own cost is the difference (store reads, page items, the DrawTarget layer).
+#include "bench_fixtures.h"
 #include "bench_main.h"
 
 #include "estimate/estimate_totals.h"
@@ -43,34 +44,7 @@ struct FullEstimate {
         store = std::make_unique<Store>(dir.path(), QStringLiteral("bench_print"));
         store->OpenDatabases();
         ResetProgramState(*store, state);
-        EstimateHeader &h = state.HeaderRecord;
-        h.日付 = MakeEraDate(QDate(2024, 5, 20)).display;
-        h.見積番号 = QStringLiteral("B0000001");
-        h.設置者名 = QStringLiteral("見本　花子");
-        h.件名 = QStringLiteral("見本邸給排水衛生設備工事");
-        h.現場名称 = QStringLiteral("見本県見本市見本町１－２－３");
-        h.期限 = QStringLiteral("御見積提出後３０日間");
-        state.CurMSTID = 1;
-        QSqlDatabase db = store->EstimateDb();
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (qint16 n = 1; n <= 23; ++n) {
-            Currency lineTotal;
-            for (qint16 k = 1; k <= 39; ++k) {
-                const Currency quantity = Currency::fromRaw(15000 + k * 10000);
-                const Currency price = Currency::fromYen(1000 + 37 * k);
-                for (const QVariant &v : QVariantList{1, n, k, QStringLiteral("硬質塩化ビニル管%1").arg(k), QStringLiteral("φ%1").arg(k * 5),
-                                                      quantity.raw(), QStringLiteral("ｍ"), price.raw(), QStringLiteral("既設撤去共")})
-                    q.addBindValue(v);
-                if (!q.exec()) throw std::runtime_error("insert failed");
-                lineTotal += quantity * price;
-            }
-            EstimateLine &l = state.LineTable[n];
-            l = {n, 1, QStringLiteral("給排水設備工事%1").arg(n), QStringLiteral("1"), QStringLiteral("式"), lineTotal};
-        }
-        db.commit();
-        ComputeTotals(state);
+        FillFullEstimate(*store, state);
     }
 };
 
