@@ -1,6 +1,7 @@
 -- Estimate file (見積情報.dat): saved estimates, their sheet lines and breakdown rows, the
 -- working copy of the open estimate's breakdown rows, and the scratch tally of the import.
--- Currency columns hold an exact integer count of ten-thousandths.
+-- Currency columns hold an exact integer count of ten-thousandths. 版 counts the overwrites of
+-- an estimate, so that one saved from a PC that read an older 版 is not written over it.
 CREATE TABLE マスタ (
   MSTID INTEGER NOT NULL PRIMARY KEY,
   YY TEXT,
@@ -12,7 +13,8 @@ CREATE TABLE マスタ (
   設置者名 TEXT,
   見積番号 TEXT,
   期限 TEXT,
-  F_Size INTEGER NOT NULL DEFAULT 11
+  F_Size INTEGER NOT NULL DEFAULT 11,
+  版 INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE 見積内容 (
   MSTID INTEGER NOT NULL,

@@ -2,6 +2,7 @@
 #include "store/print_settings.h"
 #include "shell/application.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -11,9 +12,72 @@
 
 TestDataDir::TestDataDir()
 {
-    mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (onServer()) mServerDatabase = createServerDatabase();
+    mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), mServerDatabase);
     mStore->OpenDatabases();
     ResetProgramState(*mStore, state);
+}
+
+TestDataDir::~TestDataDir()
+{
+    mSession.reset();
+    mStore.reset();
+    if (mServerDatabase) dropServerDatabase(*mServerDatabase);
+}
+
+std::optional<ServerSetting> TestDataDir::testServer()
+{
+    static const std::optional<ServerSetting> server = []() -> std::optional<ServerSetting> {
+        const QString state = qEnvironmentVariable("CORVASSA_TEST_SERVER");
+        if (state.isEmpty()) return std::nullopt;
+        QFile uri(state + QStringLiteral("/uri"));
+        if (!uri.open(QIODevice::ReadOnly))
+            throw std::runtime_error("CORVASSA_TEST_SERVER is set but the test server is not running");
+        qputenv("PGPASSFILE", QFile::encodeName(state + QStringLiteral("/pgpass")));
+        QString why;
+        std::optional<ServerSetting> s = ParseServerUri(QString::fromUtf8(uri.readAll()).trimmed(), &why);
+        if (!s) throw std::runtime_error(why.toStdString());
+        return s;
+    }();
+    return server;
+}
+
+namespace {
+void maintenance(const QString &sql)
+{
+    const std::optional<ServerSetting> server = TestDataDir::testServer();
+    const QString name = QStringLiteral("test-maintenance-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        ConfigureServerConnection(db, *server, QString());
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(sql)) failure = q.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty()) throw std::runtime_error((sql + QStringLiteral(": ") + failure).toStdString());
+}
+}
+
+ServerSetting TestDataDir::createServerDatabase()
+{
+    ServerSetting s = *testServer();
+    s.database = QStringLiteral("corvassa_test_") + QUuid::createUuid().toString(QUuid::Id128);
+    maintenance(QStringLiteral("CREATE DATABASE %1").arg(s.database));
+    return s;
+}
+
+void TestDataDir::dropServerDatabase(const ServerSetting &database)
+{
+    try {
+        maintenance(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database.database));
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
 }
 
 void TestDataDir::clearMaster()

@@ -6,11 +6,22 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
-// A fresh data directory with the delivered database files, opened, and a fresh state.
+// A fresh data directory with the delivered database files, opened, and a fresh state. With
+// CORVASSA_TEST_SERVER naming the state folder of scripts/test-server, the master and estimates
+// are on a fresh database of that server instead (dropped again at the end), and only the work
+// table stays in the directory.
 class TestDataDir {
 public:
     TestDataDir();
+    ~TestDataDir();
+    // The test server's maintenance database, when the tests run on one.
+    static std::optional<ServerSetting> testServer();
+    static bool onServer() { return testServer().has_value(); }
+    // A new, empty database on the test server; its setting.
+    static ServerSetting createServerDatabase();
+    static void dropServerDatabase(const ServerSetting &database);
     QString path() const { return mDir.path(); }
     Store &store() { return *mStore; }
     AppState state;
@@ -26,8 +37,12 @@ public:
     static void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 
+    // The server database, when on a server.
+    const std::optional<ServerSetting> &serverDatabase() const { return mServerDatabase; }
+
 private:
     QTemporaryDir mDir;
+    std::optional<ServerSetting> mServerDatabase;
     std::unique_ptr<Store> mStore;
     std::unique_ptr<EstimateSession> mSession;
 };

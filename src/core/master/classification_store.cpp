@@ -34,6 +34,23 @@ qint16 nextCode(Transaction &t, const QString &operation, const QString &sql, co
                                  .arg(MaxCode));
     return qint16(largest < 0 ? 1 : largest + 1);
 }
+
+// Every write to the classes holds the three tables against other writers until it commits:
+// a code read as free stays free, and a class deleted with what is under it cannot get a new
+// child meanwhile. Always the same order, so two editors cannot deadlock.
+void lockClasses(Transaction &t)
+{
+    LockForAllocation(t, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小")});
+}
+
+// A new class under a parent that someone else deleted meanwhile would be lost from view.
+void requireParent(Transaction &t, const QString &operation, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = t.exec(sql, values);
+    if (!q.next())
+        throw StoreError(operation, QStringLiteral("上の分類がありません。ほかのパソコンで削除された可能性があります。"
+                                                   "分類を読み直してください。"));
+}
 }
 
 int SmallClassError(const MinorClass &entry)
@@ -56,6 +73,7 @@ qint16 Dai_Toroku(Store &store, const MajorClass &entry)
 {
     const QString op = QStringLiteral("大分類の登録");
     Transaction t(store.PriceMasterDb(), op);
+    lockClasses(t);
     const QString name = nonNull(entry.名称);
     if (entry.DCODE != 0) {
         t.exec(QStringLiteral("UPDATE 分類大 SET 名称 = ? WHERE DCODE = ?"), {name, entry.DCODE});
@@ -71,6 +89,7 @@ qint16 Dai_Toroku(Store &store, const MajorClass &entry)
 void Dai_Del(Store &store, qint16 dcode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("大分類の削除"));
+    lockClasses(t);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ?"), {dcode});
     t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ?"), {dcode});
     t.exec(QStringLiteral("DELETE FROM 分類大 WHERE DCODE = ?"), {dcode});
@@ -81,6 +100,7 @@ qint16 Chu_Toroku(Store &store, const MiddleClass &entry)
 {
     const QString op = QStringLiteral("中分類の登録");
     Transaction t(store.PriceMasterDb(), op);
+    lockClasses(t);
     const QString name = nonNull(entry.名称);
     if (entry.CCODE != 0) {
         t.exec(QStringLiteral("UPDATE 分類中 SET 名称 = ? WHERE DCODE = ? AND CCODE = ?"),
@@ -88,6 +108,7 @@ qint16 Chu_Toroku(Store &store, const MiddleClass &entry)
         t.commit();
         return entry.CCODE;
     }
+    requireParent(t, op, QStringLiteral("SELECT 1 FROM 分類大 WHERE DCODE = ?"), {entry.DCODE});
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(CCODE) AS ID FROM 分類中 WHERE DCODE = ?"),
                                  {entry.DCODE});
     t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"), {entry.DCODE, code, name});
@@ -98,6 +119,7 @@ qint16 Chu_Toroku(Store &store, const MiddleClass &entry)
 void Chu_Del(Store &store, qint16 dcode, qint16 ccode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("中分類の削除"));
+    lockClasses(t);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ?"), {dcode, ccode});
     t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {dcode, ccode});
     t.commit();
@@ -107,6 +129,7 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
 {
     const QString op = QStringLiteral("小分類の登録");
     Transaction t(store.PriceMasterDb(), op);
+    lockClasses(t);
     if (entry.SCODE != 0) {
         t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?"
                               " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
@@ -115,6 +138,7 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
         t.commit();
         return entry.SCODE;
     }
+    requireParent(t, op, QStringLiteral("SELECT 1 FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {entry.DCODE, entry.CCODE});
     const qint16 code = nextCode(t, op,
                                  QStringLiteral("SELECT MAX(SCODE) AS ID FROM 分類小 WHERE DCODE = ? AND CCODE = ?"),
                                  {entry.DCODE, entry.CCODE});
@@ -128,6 +152,7 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
 void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("小分類の削除"));
+    lockClasses(t);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"), {dcode, ccode, scode});
     t.commit();
 }

@@ -687,6 +687,8 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
 {
     QSqlDatabase db = store.PriceMasterDb();
     Transaction t(db, InOperation);
+    // Held until the commit: another PC's editor cannot slip a change in between check and write.
+    LockForAllocation(t, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小")});
     if (readSnapshot(db, InOperation).stamp != plan.masterStamp)
         throw StoreError(InOperation, QStringLiteral("確認の後に単価マスタが変わりました。もう一度読み込んでください。"));
 

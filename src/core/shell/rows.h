@@ -13,6 +13,7 @@ struct EstimateHeader {
     QString YY, MM, DD, 日付;
     QString 現場名称, 件名, 設置者名, 見積番号, 期限;
     qint16 F_Size = 11;
+    qint64 版 = 0;  // the stored header's overwrite count when it was read
     bool operator==(const EstimateHeader &) const = default;
 };
 

@@ -22,6 +22,8 @@ namespace {
 const QString MasterFile = QStringLiteral("単価マスタ.dat");
 const QString EstimateFile = QStringLiteral("見積情報.dat");
 const QString ScratchFile = QStringLiteral("Tmp.mdb");
+const QString WorkFile = QStringLiteral("作業中.dat");
+const QString VersionColumn = QStringLiteral("版");
 
 const QStringList MasterSql{QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql"),
                             QStringLiteral(":/sql/master_layout.sql"), QStringLiteral(":/sql/master_items.sql")};
@@ -77,23 +79,36 @@ QStringList splitStatements(const QString &script)
 
 void runScripts(Transaction &t, const QStringList &sqlResources, const QString &op)
 {
+    const Engine engine = t.engine();
     for (const QString &res : sqlResources) {
         QFile f(res);
         if (!f.open(QIODevice::ReadOnly)) throw StoreError(op, QStringLiteral("SQLが見つかりません: ") + res);
-        for (const QString &stmt : splitStatements(QString::fromUtf8(f.readAll()))) t.exec(stmt);
+        for (const QString &stmt : splitStatements(QString::fromUtf8(f.readAll()))) {
+            // Run unprepared: each delivered statement runs once, and a server then answers in
+            // one round trip instead of three.
+            QSqlQuery q(t.db());
+            if (!q.exec(StatementFor(engine, stmt)))
+                throw StoreError(op, FailureText(t.db(), q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                                                                 : q.lastError().databaseText()));
+        }
     }
 }
 
 using TableColumns = QList<std::pair<QString, QStringList>>;
 
-QStringList columnNames(QSqlDatabase db, const QString &table)
+QStringList columnNames(QSqlDatabase db, const QString &table) { return ColumnNames(db, table); }
+
+// Columns as wanted, or as wanted before the header's 版 was added.
+bool sameColumns(const QString &table, const QStringList &have, const QStringList &wanted)
 {
-    QStringList cols;
-    QSqlQuery q(db);
-    // A table name cannot be bound; it comes from our own schema, quoted as an identifier.
-    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(u'"', QStringLiteral("\"\"")))))
-        while (q.next()) cols << q.value(1).toString();
-    return cols;
+    auto same = [](const QStringList &a, const QStringList &b) {
+        if (a.size() != b.size()) return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].compare(b[i], Qt::CaseInsensitive) != 0) return false;
+        return true;
+    };
+    if (same(have, wanted)) return true;
+    return table == QStringLiteral("マスタ") && wanted.endsWith(VersionColumn) && same(have, wanted.mid(0, wanted.size() - 1));
 }
 
 // The tables and columns of a file as delivered, taken from the schema itself. The import's tally
@@ -160,6 +175,7 @@ DataPaths DataPathsFor(const QString &dir)
     p.master = p.dir + MasterFile;
     p.estimate = p.dir + EstimateFile;
     p.scratch = p.dir + ScratchFile;
+    p.work = p.dir + WorkFile;
     return p;
 }
 
@@ -225,7 +241,7 @@ void CheckDataFile(const QString &path, DataFileKind kind)
         const QStringList have = columnNames(c.db(), table);
         if (have.isEmpty()) {
             missing << table;
-        } else if (have != columns) {
+        } else if (!sameColumns(table, have, columns)) {
             QStringList lacking, extra;
             for (const QString &col : columns)
                 if (!have.contains(col)) lacking << col;
@@ -250,7 +266,7 @@ void CheckDataFile(const QString &path, DataFileKind kind)
         const TableColumns other = deliveredTables(isMaster ? DataFileKind::Estimate : DataFileKind::Master);
         bool looksLikeOther = true;
         for (const auto &[table, columns] : other)
-            if (columnNames(c.db(), table) != columns) looksLikeOther = false;
+            if (!sameColumns(table, columnNames(c.db(), table), columns)) looksLikeOther = false;
         if (looksLikeOther)
             detail += isMaster ? QStringLiteral("見積情報.dat を写したもののようです。")
                                : QStringLiteral("単価マスタ.dat を写したもののようです。");
@@ -300,16 +316,84 @@ void CreateDeliveredFile(const QString &path, const QStringList &sqlResources)
     syncDir(QFileInfo(path).absolutePath());
 }
 
-Store::Store(const QString &dataDir, const QString &connectionSuffix)
+void UpgradeDataFile(const QString &path)
+{
+    if (!WritableDataFile(path)) return;
+    MaintenanceConnection c(path);
+    if (columnNames(c.db(), QStringLiteral("マスタ")).contains(VersionColumn)) return;
+    Transaction t(c.db(), fileName(path) + QStringLiteral(" の更新"));
+    t.exec(QStringLiteral("ALTER TABLE マスタ ADD COLUMN 版 INTEGER NOT NULL DEFAULT 0"));
+    t.commit();
+}
+
+void PrepareServerDatabase(QSqlDatabase db)
+{
+    const QString op = QStringLiteral("データベースの準備");
+    const QStringList ours = [] {
+        QStringList names;
+        for (DataFileKind kind : {DataFileKind::Master, DataFileKind::Estimate})
+            for (const auto &[table, columns] : deliveredTables(kind)) names << table;
+        return names;
+    }();
+    auto missingTables = [&] {
+        const QStringList have = TableNames(db);
+        QStringList missing;
+        for (const QString &t : ours)
+            if (!have.contains(t, Qt::CaseInsensitive)) missing << t;
+        return missing;
+    };
+    if (missingTables().size() == ours.size()) {
+        Transaction t(db, op);
+        // Two PCs connecting to a new database at once: the second waits here, then finds the
+        // tables made by the first. The key is this program's own, "Corvassa" in ASCII.
+        t.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4859359228851053409)"));
+        if (missingTables().size() == ours.size()) {
+            runScripts(t, MasterSql, op);
+            runScripts(t, EstimateSql, op);
+        }
+        t.commit();
+    }
+    const QStringList missing = missingTables();
+    if (!missing.isEmpty())
+        throw StoreError(op, QStringLiteral("サーバーのデータベースは、このプログラムのものではありません（表%1がありません）。"
+                                            "空のデータベースを指定してください。").arg(quotedList(missing)));
+    QStringList problems;
+    for (DataFileKind kind : {DataFileKind::Master, DataFileKind::Estimate})
+        for (const auto &[table, columns] : deliveredTables(kind))
+            if (!sameColumns(table, columnNames(db, table), columns))
+                problems << QStringLiteral("表「%1」の列が違います").arg(table);
+    if (!problems.isEmpty())
+        throw StoreError(op, QStringLiteral("サーバーのデータベースの表がこのプログラムのものと違います（%1）。").arg(problems.join(u'、')));
+}
+
+QSqlDatabase EstimateSource::open(const QString &connectionName) const
+{
+    const QString op = QStringLiteral("見積一覧の読み込み");
+    QSqlDatabase db;
+    if (server) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        ConfigureServerConnection(db, *server, password);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+    }
+    if (!db.open()) throw StoreError(op, FailureText(db, db.lastError().text()));
+    return db;
+}
+
+Store::Store(const QString &dataDir, const QString &connectionSuffix, std::optional<ServerSetting> server)
     : mPaths(DataPathsFor(dataDir)),
       mMasterName(QStringLiteral("PriceMasterDb") + connectionSuffix),
-      mEstimateName(QStringLiteral("EstimateDb") + connectionSuffix)
+      mEstimateName(QStringLiteral("EstimateDb") + connectionSuffix),
+      mWorkName(QStringLiteral("WorkDb") + connectionSuffix),
+      mServer(std::move(server))
 {
 }
 
 Store::~Store()
 {
-    for (const QString &name : {mMasterName, mEstimateName}) {
+    for (const QString &name : {mMasterName, mEstimateName, mWorkName}) {
         if (!QSqlDatabase::contains(name)) continue;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -319,7 +403,69 @@ Store::~Store()
     }
 }
 
+QString Store::displayName() const
+{
+    if (mServer) return QStringLiteral("サーバーのデータベース ") + mServer->display();
+    return QDir::toNativeSeparators(QDir::cleanPath(mPaths.dir));
+}
+
+EstimateSource Store::estimateSource() const
+{
+    EstimateSource s;
+    if (mServer) {
+        s.server = mServer;
+        s.password = mPassword;
+    } else {
+        s.file = mPaths.estimate;
+    }
+    return s;
+}
+
 QStringList Store::OpenDatabases(const CompactHook &hook, const StartupProgress &progress)
+{
+    if (!mServer) return openFiles(hook, progress);
+    openServer(progress);
+    return {};
+}
+
+void Store::openServer(const StartupProgress &progress)
+{
+    const QString op = QStringLiteral("データベースサーバーへの接続");
+    if (progress) progress(StartupStep::Open, mServer->display());
+    for (int attempt = 0;; ++attempt) {
+        QStringList failed;
+        for (const QString &name : {mMasterName, mEstimateName}) {
+            QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                           : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            ConfigureServerConnection(db, *mServer, mPassword);
+            if (!db.isOpen() && !db.open()) failed << name;
+        }
+        if (failed.isEmpty()) break;
+        const ServerCheck check = CheckServer(*mServer, mPassword);
+        const bool askable = check.result == ServerCheck::NeedsPassword || check.result == ServerCheck::WrongPassword;
+        if (check.result == ServerCheck::Ok) {
+            throw StoreError(op, QSqlDatabase::database(failed.first(), false).lastError().text());
+        }
+        if (!askable || !mPrompt || attempt >= 3) throw StoreError(op, check.text);
+        const QString password = mPrompt(check.text);
+        if (password.isEmpty()) throw StoreError(op, check.text);
+        mPassword = password;
+    }
+    PrepareServerDatabase(PriceMasterDb());
+
+    // This PC's work table.
+    if (progress) progress(StartupStep::Create, fileName(mPaths.work));
+    CreateDeliveredFile(mPaths.work, EstimateSql);
+    const QString work = ResolveDataFile(mPaths.work);
+    UpgradeDataFile(work);
+    CheckDataFile(work, DataFileKind::Estimate);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mWorkName);
+    db.setDatabaseName(work);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!db.open()) throw StoreError(reading(mPaths.work), db.lastError().text());
+}
+
+QStringList Store::openFiles(const CompactHook &hook, const StartupProgress &progress)
 {
     struct File {
         const QString &path;
@@ -338,7 +484,9 @@ QStringList Store::OpenDatabases(const CompactHook &hook, const StartupProgress 
     }
     for (const File &f : files) {
         tell(StartupStep::Check, f.path);
-        CheckDataFile(ResolveDataFile(f.path), f.kind);
+        const QString file = ResolveDataFile(f.path);
+        CheckDataFile(file, f.kind);
+        if (f.kind == DataFileKind::Estimate) UpgradeDataFile(file);
     }
     const QStringList notices = CompactDatabases(mPaths, hook, progress);
     for (const File &f : files) {

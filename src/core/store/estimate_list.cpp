@@ -30,28 +30,24 @@ std::vector<EstimateListEntry> ListEstimateEntries(Store &store)
     return list;
 }
 
-QHash<qint32, QString> ReadLineNamesOfAll(const QString &estimateFile)
+QHash<qint32, QString> ReadLineNamesOfAll(const EstimateSource &source)
 {
     const QString operation = QStringLiteral("見積一覧の読み込み");
     static QAtomicInt serial;
     const QString name = QStringLiteral("corvassa-line-names-%1").arg(serial.fetchAndAddRelaxed(1));
     QHash<qint32, QString> names;
     QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(estimateFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!db.open()) {
-            failure = db.lastError().text();
+    try {
+        QSqlDatabase db = source.open(name);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(LineNamesOfAllQuery(EngineOf(db)))) {
+            failure = q.lastError().text();
         } else {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT MSTID, GROUP_CONCAT(名称, char(10)) FROM 見積内容 GROUP BY MSTID"))) {
-                failure = q.lastError().text();
-            } else {
-                while (q.next()) names.insert(q.value(0).toInt(), q.value(1).toString());
-            }
+            while (q.next()) names.insert(q.value(0).toInt(), q.value(1).toString());
         }
+    } catch (const StoreError &e) {
+        failure = e.detail();
     }
     QSqlDatabase::removeDatabase(name);
     if (!failure.isEmpty()) throw StoreError(operation, failure);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database.h"
 #include "shell/currency.h"
 #include "shell/rows.h"
 
@@ -18,7 +19,7 @@ struct EstimateListEntry {
 // Every saved estimate, newest (highest MSTID) first. Throws StoreError.
 std::vector<EstimateListEntry> ListEstimateEntries(Store &store);
 
-// The names of every saved estimate's lines, one per line, by MSTID. Reads the estimate file
-// `estimateFile` through a read-only connection of its own, so it may run on another thread
-// while the list is already shown. Throws StoreError.
-QHash<qint32, QString> ReadLineNamesOfAll(const QString &estimateFile);
+// The names of every saved estimate's lines, one per line, by MSTID. Reads the estimates through
+// a read-only connection of its own, so it may run on another thread while the list is already
+// shown. Throws StoreError.
+QHash<qint32, QString> ReadLineNamesOfAll(const EstimateSource &source);

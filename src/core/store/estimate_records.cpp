@@ -1,7 +1,10 @@
 #include "estimate_records.h"
 #include "database.h"
+#include "input_lines.h"
 #include "transaction.h"
 #include "shell/app_state.h"
+
+#include <QSqlRecord>
 
 #include <QStringList>
 #include <QVariant>
@@ -58,11 +61,10 @@ void ReadEstimateHeader(Store &store, AppState &state)
     text("見積番号", h.見積番号);
     text("期限", h.期限);
     h.F_Size = qint16(q.value(QStringLiteral("F_Size")).toInt());
+    // A read-only file from before 版 has no such column.
+    const int version = q.record().indexOf(QStringLiteral("版"));
+    h.版 = version < 0 ? 0 : q.value(version).toLongLong();
 }
-
-// A stored sheet line the sheet has a row for: a whole 行番号 from 1 to 23. Others are kept as
-// they are, never shown and never replaced (StrayEstimateLines).
-const QString SheetRowCondition = QStringLiteral("typeof(行番号) = 'integer' AND 行番号 BETWEEN 1 AND 23");
 
 void ReadEstimateLines(Store &store, AppState &state)
 {
@@ -88,7 +90,7 @@ std::vector<StrayEstimateLine> StrayEstimateLines(Store &store, qint32 mstid)
 {
     QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
                          QStringLiteral("SELECT 行番号, 名称 FROM 見積内容 WHERE MSTID = ? AND NOT (") +
-                             SheetRowCondition + QStringLiteral(") ORDER BY rowid"),
+                             SheetRowCondition(store.engine()) + QStringLiteral(") ORDER BY ") + StoredOrder(store.engine()),
                          {mstid});
     std::vector<StrayEstimateLine> out;
     while (q.next()) out.push_back({q.value(0).toString(), trimBlanks(q.value(1).toString())});
@@ -112,6 +114,7 @@ QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines)
 void SaveNewEstimate(Store &store, AppState &state)
 {
     Transaction t(store.EstimateDb(), QStringLiteral("見積の保存"));
+    LockForAllocation(t, {QStringLiteral("マスタ")});
     QSqlQuery q = t.exec(QStringLiteral("SELECT MAX(MSTID) AS ID FROM マスタ"));
     qint32 id = 1;
     if (q.next() && !q.value(0).isNull()) {
@@ -123,29 +126,43 @@ void SaveNewEstimate(Store &store, AppState &state)
     q.finish();
     QVariantList values{id};
     values += headerValues(state.HeaderRecord);
-    t.exec(QStringLiteral("INSERT INTO マスタ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), values);
-    t.exec(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {id});
-    t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT * FROM 入力TEMP WHERE MSTID = ?"), {id});
+    t.exec(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 版) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+           values);
+    // The work table holds the rows of this estimate only: all of them become the new one's.
+    StoreWorkRows(t, store, std::nullopt, id);
     writeEstimateLines(t, state, id);
+    const bool workInFile = store.WorkDb().connectionName() == store.EstimateDb().connectionName();
+    if (workInFile) t.exec(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {id});
     t.commit();
+    if (!workInFile) RenumberWorkRows(store, id);
     state.CurMSTID = id;
     state.HeaderRecord.MSTID = id;
+    state.HeaderRecord.版 = 0;
 }
 
 void OverwriteEstimate(Store &store, AppState &state)
 {
     Transaction t(store.EstimateDb(), QStringLiteral("見積の上書保存"));
     QVariantList values = headerValues(state.HeaderRecord);
-    values << state.CurMSTID;
-    t.exec(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                          "見積番号 = ?, 期限 = ?, F_Size = ? WHERE MSTID = ?"),
-           values);
+    values << state.CurMSTID << state.HeaderRecord.版;
+    // The header row is written first: from here until the commit, a second PC overwriting the
+    // same estimate waits for this one, then finds 版 moved on.
+    const QSqlQuery header =
+        t.exec(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
+                              "見積番号 = ?, 期限 = ?, F_Size = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ?"),
+               values);
+    if (header.numRowsAffected() != 1) {
+        QSqlQuery there = t.exec(QStringLiteral("SELECT 1 FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
+        throw EstimateChangedElsewhere(!there.next());
+    }
     t.exec(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
-    t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT * FROM 入力TEMP WHERE MSTID = ?"), {state.CurMSTID});
+    StoreWorkRows(t, store, state.CurMSTID, state.CurMSTID);
     // Only the lines the sheet shows are replaced; lines it has no row for stay as stored.
-    t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ? AND ") + SheetRowCondition, {state.CurMSTID});
+    t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ? AND ") + SheetRowCondition(store.engine()), {state.CurMSTID});
     writeEstimateLines(t, state, state.CurMSTID);
     t.commit();
+    state.HeaderRecord.版 += 1;
 }
 
 void DeleteEstimate(Store &store, AppState &state)

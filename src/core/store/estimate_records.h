@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/rows.h"
+#include "store_error.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -8,6 +9,19 @@
 
 struct AppState;
 class Store;
+
+class EstimateChangedElsewhere : public StoreError {
+public:
+    EstimateChangedElsewhere(bool deleted)
+        : StoreError(QStringLiteral("見積の上書保存"),
+                     deleted ? QStringLiteral("この見積は、開いた後にほかのパソコンで削除されました。")
+                             : QStringLiteral("この見積は、開いた後にほかのパソコンで変更されて保存されました。")),
+          mDeleted(deleted) {}
+    bool deleted() const { return mDeleted; }
+
+private:
+    bool mDeleted;
+};
 
 // Moving the open estimate between memory (HeaderRecord, LineTable) and マスタ / 見積内容 / 入力DATA.
 // Every write is one transaction: on failure it rolls back and throws StoreError, leaving
@@ -25,7 +39,11 @@ std::vector<StrayEstimateLine> StrayEstimateLines(Store &store, qint32 mstid);
 // The message telling the user about such lines when the estimate is opened; empty when none.
 QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines);
 
-void SaveNewEstimate(Store &store, AppState &state);   // allocates CurMSTID (largest + 1)
+// Allocates CurMSTID (largest + 1) inside the writing transaction, with the table locked against
+// other writers, so two PCs saving at once get two numbers.
+void SaveNewEstimate(Store &store, AppState &state);
+// Refused with EstimateChangedElsewhere when the stored header's 版 is no longer the one read
+// (someone saved it since) or the estimate is gone; nothing is written then.
 void OverwriteEstimate(Store &store, AppState &state);
 void DeleteEstimate(Store &store, AppState &state);
 

@@ -8,33 +8,109 @@
 namespace {
 // Stored files hold two spaces for an empty 形状寸法 and three for an empty 備考.
 QString orBlanks(const QString &text, int blanks) { return text.isEmpty() ? QString(blanks, QLatin1Char(' ')) : text; }
+
+const QString RowColumns = QStringLiteral("MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考");
+constexpr int RowWidth = 9;
+
+bool sameConnection(const Store &store) { return store.WorkDb().connectionName() == store.EstimateDb().connectionName(); }
+
+// Rows of 入力DATA or 入力TEMP as they are stored, of one estimate or all.
+std::vector<QVariantList> readRows(QSqlDatabase db, const QString &operation, const QString &table,
+                                   std::optional<qint32> mstid)
+{
+    QSqlQuery q = mstid ? Select(db, operation, QStringLiteral("SELECT %1 FROM %2 WHERE MSTID = ?").arg(RowColumns, table), {*mstid})
+                        : Select(db, operation, QStringLiteral("SELECT %1 FROM %2").arg(RowColumns, table));
+    std::vector<QVariantList> rows;
+    while (q.next()) {
+        QVariantList r;
+        r.reserve(RowWidth);
+        for (int i = 0; i < RowWidth; ++i) r << q.value(i);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+// Many rows per statement: a server then answers a breakdown's hundreds of rows in a few round trips.
+void insertRows(Transaction &t, const QString &table, const std::vector<QVariantList> &rows, std::optional<qint32> as)
+{
+    constexpr size_t Chunk = 100;
+    const QString one = u'(' + QStringList(RowWidth, QStringLiteral("?")).join(u',') + u')';
+    for (size_t start = 0; start < rows.size(); start += Chunk) {
+        const size_t n = std::min(Chunk, rows.size() - start);
+        QVariantList values;
+        values.reserve(qsizetype(n * RowWidth));
+        for (size_t i = start; i < start + n; ++i) {
+            QVariantList r = rows[i];
+            if (as) r[0] = *as;
+            values += r;
+        }
+        t.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, RowColumns) + QStringList(qsizetype(n), one).join(u','),
+               values);
+    }
+}
 }
 
 void ClearInputTemp(Store &store)
 {
-    Transaction t(store.EstimateDb(), QStringLiteral("内訳作業表の消去"));
+    Transaction t(store.WorkDb(), QStringLiteral("内訳作業表の消去"));
     t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
     t.commit();
 }
 
 void CopyInputDataToTemp(Store &store, const AppState &state)
 {
-    Transaction t(store.EstimateDb(), QStringLiteral("内訳の読み込み"));
-    t.exec(QStringLiteral("INSERT INTO 入力TEMP SELECT * FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+    const QString op = QStringLiteral("内訳の読み込み");
+    if (sameConnection(store)) {
+        Transaction t(store.WorkDb(), op);
+        t.exec(QStringLiteral("INSERT INTO 入力TEMP SELECT * FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+        t.commit();
+        return;
+    }
+    const std::vector<QVariantList> rows = readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID);
+    Transaction t(store.WorkDb(), op);
+    insertRows(t, QStringLiteral("入力TEMP"), rows, std::nullopt);
     t.commit();
 }
 
 void ReplaceInputTempWithStored(Store &store, const AppState &state)
 {
-    Transaction t(store.EstimateDb(), QStringLiteral("内訳の読み込み"));
+    const QString op = QStringLiteral("内訳の読み込み");
+    if (sameConnection(store)) {
+        Transaction t(store.WorkDb(), op);
+        t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
+        t.exec(QStringLiteral("INSERT INTO 入力TEMP SELECT * FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+        t.commit();
+        return;
+    }
+    const std::vector<QVariantList> rows = readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID);
+    Transaction t(store.WorkDb(), op);
     t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
-    t.exec(QStringLiteral("INSERT INTO 入力TEMP SELECT * FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+    insertRows(t, QStringLiteral("入力TEMP"), rows, std::nullopt);
+    t.commit();
+}
+
+void StoreWorkRows(Transaction &t, Store &store, std::optional<qint32> from, qint32 as)
+{
+    if (sameConnection(store)) {
+        if (from)
+            t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT * FROM 入力TEMP WHERE MSTID = ?"), {*from});
+        else
+            t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT ?, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考 FROM 入力TEMP"), {as});
+        return;
+    }
+    insertRows(t, QStringLiteral("入力DATA"), readRows(store.WorkDb(), QStringLiteral("内訳の読み込み"), QStringLiteral("入力TEMP"), from), as);
+}
+
+void RenumberWorkRows(Store &store, qint32 mstid)
+{
+    Transaction t(store.WorkDb(), QStringLiteral("見積の保存"));
+    t.exec(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {mstid});
     t.commit();
 }
 
 void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
 {
-    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("内訳の読み込み"),
+    QSqlQuery q = Select(store.WorkDb(), QStringLiteral("内訳の読み込み"),
                          QStringLiteral("SELECT * FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"),
                          {state.CurMSTID, workKind});
     while (q.next()) {
@@ -59,7 +135,7 @@ void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
 
 void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::array<InputLine, 40> &rows)
 {
-    Transaction t(store.EstimateDb(), QStringLiteral("内訳の書き込み"));
+    Transaction t(store.WorkDb(), QStringLiteral("内訳の書き込み"));
     t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
     for (int i = 1; i <= 39; ++i) {
         const InputLine &l = rows[size_t(i)];
@@ -73,7 +149,7 @@ void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::arra
 
 void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind)
 {
-    Transaction t(store.EstimateDb(), QStringLiteral("内訳の削除"));
+    Transaction t(store.WorkDb(), QStringLiteral("内訳の削除"));
     t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
     t.commit();
 }
@@ -88,7 +164,7 @@ void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scod
 
 std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
 {
-    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("内訳の読み込み"),
+    QSqlQuery q = Select(store.WorkDb(), QStringLiteral("内訳の読み込み"),
                          QStringLiteral("SELECT 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考 FROM 入力TEMP "
                                         "WHERE MSTID = ? ORDER BY 工事種別, 行番号"),
                          {mstid});
@@ -111,7 +187,7 @@ std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
 
 void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> &rows)
 {
-    Transaction t(store.EstimateDb(), QStringLiteral("単価の見直し"));
+    Transaction t(store.WorkDb(), QStringLiteral("単価の見直し"));
     for (const WorkRow &w : rows)
         t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ? WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
                {w.row.単価.raw(), mstid, w.line, w.row.行番号});

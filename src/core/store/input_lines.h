@@ -4,10 +4,12 @@
 
 #include <QtGlobal>
 #include <array>
+#include <optional>
 #include <vector>
 
 struct AppState;
 class Store;
+class Transaction;
 
 // The working copy 入力TEMP of the open estimate's breakdown rows, and the master price update.
 void ClearInputTemp(Store &store);
@@ -27,6 +29,13 @@ struct WorkRow {
 std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid);
 // New unit prices for work-table rows of estimate `mstid`, all in one transaction.
 void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> &rows);
+
+// Writes the work table's rows (all, or those of estimate `from`) into 入力DATA as estimate `as`,
+// inside the transaction of the save. The work table may be on another connection (this PC's
+// when the estimates are on a server): its rows are read first, then written in a few statements.
+void StoreWorkRows(Transaction &t, Store &store, std::optional<qint32> from, qint32 as);
+// Every row of the work table becomes estimate `mstid`'s, once the new estimate is stored.
+void RenumberWorkRows(Store &store, qint32 mstid);
 
 // The unit price of one small class of the master.
 void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price);

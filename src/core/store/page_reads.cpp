@@ -63,7 +63,7 @@ std::vector<PageItem> ReadPageItems(Store &store, PageTable table)
 std::array<InputLine, 40> ReadBreakdownRows(Store &store, qint32 mstid, qint16 workKind)
 {
     const QString op = QStringLiteral("内訳の読み込み");
-    QSqlQuery q = Select(store.EstimateDb(), op,
+    QSqlQuery q = Select(store.WorkDb(), op,
                          QStringLiteral("SELECT * FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
     std::array<InputLine, 40> rows{};
     while (q.next()) {

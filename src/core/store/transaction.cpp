@@ -3,11 +3,11 @@
 #include <QSqlError>
 
 namespace {
-QString engineText(const QSqlError &e)
+QString engineText(QSqlDatabase db, const QSqlError &e)
 {
     QString t = e.databaseText();
     if (t.isEmpty()) t = e.text();
-    return t;
+    return FailureText(db, t);
 }
 
 QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, const QVariantList &values)
@@ -15,18 +15,20 @@ QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, con
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw StoreError(operation, engineText(q.lastError()));
+        throw StoreError(operation, engineText(db, q.lastError()));
     for (const QVariant &v : values) q.addBindValue(v);
     if (!q.exec())
-        throw StoreError(operation, engineText(q.lastError()));
+        throw StoreError(operation, engineText(db, q.lastError()));
     return q;
 }
 }
 
 Transaction::Transaction(QSqlDatabase db, const QString &operation) : mDb(db), mOperation(operation)
 {
-    if (!mDb.transaction())
-        throw StoreError(mOperation, engineText(mDb.lastError()));
+    // A server that went away and came back: the connection is opened again before anything of
+    // this operation ran.
+    if (!mDb.transaction() && !(ReviveIfLost(mDb) && mDb.transaction()))
+        throw StoreError(mOperation, engineText(mDb, mDb.lastError()));
     mOpen = true;
 }
 
@@ -43,7 +45,7 @@ QSqlQuery Transaction::exec(const QString &sql, const QVariantList &values)
 void Transaction::commit()
 {
     if (!mDb.commit()) {
-        const QString detail = engineText(mDb.lastError());
+        const QString detail = engineText(mDb, mDb.lastError());
         mDb.rollback();
         mOpen = false;
         throw StoreError(mOperation, detail);
@@ -53,5 +55,10 @@ void Transaction::commit()
 
 QSqlQuery Select(QSqlDatabase db, const QString &operation, const QString &sql, const QVariantList &values)
 {
+    try {
+        return run(db, operation, sql, values);
+    } catch (const StoreError &) {
+        if (!ReviveIfLost(db)) throw;
+    }
     return run(db, operation, sql, values);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine.h"
 #include "store_error.h"
 
 #include <QSqlDatabase>
@@ -19,6 +20,9 @@ public:
     // Runs one statement with its values bound in order; throws StoreError on failure.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
     void commit();
+    Engine engine() const { return EngineOf(mDb); }
+    QSqlDatabase db() const { return mDb; }
+    const QString &operation() const { return mOperation; }
 
 private:
     QSqlDatabase mDb;
@@ -26,6 +30,7 @@ private:
     bool mOpen = false;
 };
 
-// A read outside any transaction: forward-only, values bound in order; throws StoreError.
+// A read outside any transaction: forward-only, values bound in order; throws StoreError. A read
+// that finds the server's connection gone opens it again and reads once more.
 QSqlQuery Select(QSqlDatabase db, const QString &operation, const QString &sql,
                  const QVariantList &values = {});

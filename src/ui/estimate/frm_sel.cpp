@@ -55,9 +55,9 @@ struct KeySource {
 
 // The search text of each estimate: its number, customer, subject, site and line names, folded.
 // Runs on its own thread with its own folding and connection.
-QHash<qint32, QString> makeSearchKeys(const QString &estimateFile, const std::vector<KeySource> &sources)
+QHash<qint32, QString> makeSearchKeys(const EstimateSource &estimates, const std::vector<KeySource> &sources)
 {
-    const QHash<qint32, QString> lineNames = ReadLineNamesOfAll(estimateFile);
+    const QHash<qint32, QString> lineNames = ReadLineNamesOfAll(estimates);
     SearchFolding folding;
     QHash<qint32, QString> keys;
     keys.reserve(qsizetype(sources.size()));
@@ -219,7 +219,7 @@ void frmSel::fillList()
         mFrom->setDate(first);
         mTo->setDate(last);
     }
-    mPendingKeys = std::async(std::launch::async, makeSearchKeys, mSession.store().paths().estimate, std::move(sources));
+    mPendingKeys = std::async(std::launch::async, makeSearchKeys, mSession.store().estimateSource(), std::move(sources));
     applyFilter();
 }
 

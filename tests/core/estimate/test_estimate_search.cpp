@@ -121,7 +121,7 @@ void TestEstimateSearch::listEntriesCarryCustomerSubjectAndAmount()
     QCOMPARE(list[1].header.設置者名, QStringLiteral("見本ｶﾞｽ"));
     QCOMPARE(list[1].header.件名, QStringLiteral("給湯器交換"));
     QCOMPARE(list[1].amount, yen("128000.5"));
-    const QHash<qint32, QString> names = ReadLineNamesOfAll(d.store().paths().estimate);
+    const QHash<qint32, QString> names = ReadLineNamesOfAll(d.store().estimateSource());
     QCOMPARE(names.value(list[1].header.MSTID), QStringLiteral("給湯器\n撤去費"));
     QVERIFY(!names.contains(9));
 }

@@ -1,0 +1,187 @@
+#include "engine.h"
+#include "store_error.h"
+#include "transaction.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+namespace {
+PGconn *serverHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver()) return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0) return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+bool connectionLost(const QSqlDatabase &db)
+{
+    PGconn *conn = serverHandle(db);
+    return conn && PQstatus(conn) == CONNECTION_BAD;
+}
+}
+
+Engine EngineOf(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
+}
+
+QString StatementFor(Engine engine, const QString &statement)
+{
+    if (engine == Engine::SQLite || !statement.trimmed().startsWith(QStringLiteral("CREATE"), Qt::CaseInsensitive))
+        return statement;
+    static const QRegularExpression integer(QStringLiteral("\\bINTEGER\\b"));
+    static const QRegularExpression real(QStringLiteral("\\bREAL\\b"));
+    QString s = statement;
+    s.replace(integer, QStringLiteral("BIGINT"));
+    s.replace(real, QStringLiteral("DOUBLE PRECISION"));
+    return s;
+}
+
+QStringList TableNames(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool ok = EngineOf(db) == Engine::SQLite
+                        ? q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"))
+                        : q.exec(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"));
+    QStringList names;
+    if (ok)
+        while (q.next()) names << q.value(0).toString();
+    return names;
+}
+
+QStringList ColumnNames(QSqlDatabase db, const QString &table)
+{
+    QStringList cols;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (EngineOf(db) == Engine::SQLite) {
+        // A table name cannot be bound; it comes from our own schema, quoted as an identifier.
+        if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(u'"', QStringLiteral("\"\"")))))
+            while (q.next()) cols << q.value(1).toString();
+        return cols;
+    }
+    // Unquoted names fold to lower case on the server: 入力DATA is stored as 入力data.
+    q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                             "WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position"));
+    q.addBindValue(table);
+    if (q.exec())
+        while (q.next()) cols << q.value(0).toString();
+    return cols;
+}
+
+void LockForAllocation(Transaction &t, const QStringList &tables)
+{
+    if (t.engine() != Engine::PostgreSQL) return;
+    // EXCLUSIVE lets readers on and keeps every other writer out until this transaction ends.
+    // LOCK cannot be a prepared statement on the server: it runs as plain text (the names are ours).
+    QSqlQuery q(t.db());
+    if (!q.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", ")))))
+        throw StoreError(t.operation(), FailureText(t.db(), q.lastError().text()));
+}
+
+QString LineNamesOfAllQuery(Engine engine)
+{
+    return engine == Engine::SQLite
+               ? QStringLiteral("SELECT MSTID, GROUP_CONCAT(名称, char(10)) FROM 見積内容 GROUP BY MSTID")
+               : QStringLiteral("SELECT MSTID, string_agg(名称, chr(10) ORDER BY 行番号) FROM 見積内容 GROUP BY MSTID");
+}
+
+QString SheetRowCondition(Engine engine)
+{
+    // The server's column only holds whole numbers; a file's may hold anything.
+    return engine == Engine::SQLite ? QStringLiteral("typeof(行番号) = 'integer' AND 行番号 BETWEEN 1 AND 23")
+                                    : QStringLiteral("行番号 BETWEEN 1 AND 23");
+}
+
+QString StoredOrder(Engine engine)
+{
+    return engine == Engine::SQLite ? QStringLiteral("rowid") : QStringLiteral("行番号");
+}
+
+bool ReviveIfLost(QSqlDatabase db)
+{
+    if (!connectionLost(db)) return false;
+    db.close();
+    return db.open();
+}
+
+QString FailureText(QSqlDatabase db, const QString &engineText)
+{
+    if (!connectionLost(db)) return engineText;
+    return QStringLiteral("データベースサーバー（%1）との接続が切れました。サーバーが動いているか、ネットワークを確かめてください。"
+                          "保存されていない内容は画面に残っています。")
+        .arg(db.hostName() + (db.port() > 0 ? u':' + QString::number(db.port()) : QString()));
+}
+
+namespace {
+void appendCopyValue(QByteArray &line, const QVariant &v)
+{
+    if (v.isNull()) {
+        line += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double: line += QByteArray::number(v.toDouble(), 'g', 17); return;
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::UInt:
+    case QMetaType::ULongLong: case QMetaType::Bool:
+        line += QByteArray::number(v.toLongLong());
+        return;
+    default: break;
+    }
+    const QByteArray text = v.toString().toUtf8();
+    for (const char c : text) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+}
+}
+
+void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &table, const QStringList &columns,
+                    const std::function<bool(QVariantList &row)> &next)
+{
+    PGconn *conn = serverHandle(db);
+    if (!conn) throw StoreError(operation, QStringLiteral("サーバーへの接続がありません。"));
+    auto failed = [&](PGresult *r) {
+        const QString words = FailureText(db, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        if (r) PQclear(r);
+        throw StoreError(operation, words);
+    };
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+    PGresult *start = PQexec(conn, sql.constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) failed(start);
+    PQclear(start);
+    QByteArray buffer;
+    QVariantList row;
+    bool ok = true;
+    while (next(row)) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i) buffer += '\t';
+            appendCopyValue(buffer, row[i]);
+        }
+        buffer += '\n';
+        row.clear();
+        if (buffer.size() > (1 << 20)) {
+            ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+            buffer.clear();
+            if (!ok) break;
+        }
+    }
+    if (ok && !buffer.isEmpty()) ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+    if (PQputCopyEnd(conn, ok ? nullptr : "aborted") != 1) failed(nullptr);
+    PGresult *end = PQgetResult(conn);
+    if (PQresultStatus(end) != PGRES_COMMAND_OK) failed(end);
+    PQclear(end);
+    while (PGresult *extra = PQgetResult(conn)) PQclear(extra);
+}

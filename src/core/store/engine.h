@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+class Transaction;
+
+// What differs between the two engines the store runs on lives here and nowhere else: the
+// column kinds of the schema, how the tables are listed, the locks that make code allocation
+// safe for several writers, the few statements whose words differ, and the connection's health.
+enum class Engine { SQLite, PostgreSQL };
+
+Engine EngineOf(const QSqlDatabase &db);
+
+// A statement of the delivered SQL in the engine's words. SQLite's INTEGER is 64 bits and its
+// REAL a double; the server's are not, so they become BIGINT and DOUBLE PRECISION there.
+QString StatementFor(Engine engine, const QString &statement);
+
+// The tables of the connection's database, and the columns of one (server names fold to lower
+// case, so compare them with CaseInsensitive).
+QStringList TableNames(QSqlDatabase db);
+QStringList ColumnNames(QSqlDatabase db, const QString &table);
+
+// Makes the transaction the only writer of the tables until it ends, so that "largest code + 1"
+// read inside it stays free until the row is written. Tables are locked in the order given; every
+// caller names them in the same order (分類大, 分類中, 分類小), so two writers cannot deadlock.
+// SQLite's single writer needs nothing more.
+void LockForAllocation(Transaction &t, const QStringList &tables);
+
+// The line names of every saved estimate in one row per estimate, separated by line feeds.
+QString LineNamesOfAllQuery(Engine engine);
+// A stored sheet line that the sheet has a row for (a whole 行番号 from 1 to 23).
+QString SheetRowCondition(Engine engine);
+// The order in which the lines of one estimate were stored.
+QString StoredOrder(Engine engine);
+
+// For the server: true when the connection answered nothing and was opened again, so that a read
+// can be retried. Never used inside a transaction: the server rolled that back already.
+bool ReviveIfLost(QSqlDatabase db);
+// The words for a failed statement: for a connection to the server that is gone, plain words that
+// say so instead of the driver's.
+QString FailureText(QSqlDatabase db, const QString &engineText);
+
+// The server's bulk load: rows from `next` (false when there are no more) go into the table's
+// columns through COPY, inside the connection's open transaction. Throws StoreError.
+void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &table, const QStringList &columns,
+                    const std::function<bool(QVariantList &row)> &next);

@@ -1,0 +1,91 @@
+#include "migration.h"
+
+#include "compaction.h"
+#include "database.h"
+#include "engine.h"
+#include "transaction.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+const QString Operation = QStringLiteral("SQLiteから移行");
+
+struct Source {
+    DataFileKind kind;
+    QStringList tables;
+};
+// The work table (入力TEMP) belongs to each PC and the import's 集計 is never used: neither moves.
+const Source Sources[] = {
+    {DataFileKind::Master, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小"), QStringLiteral("緒言"),
+                            QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書")}},
+    {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA")}},
+};
+
+qint64 count(QSqlDatabase db, const QString &table, Transaction *t = nullptr)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table;
+    QSqlQuery q = t ? t->exec(sql) : Select(db, Operation, sql);
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+}
+
+TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
+                                 const std::function<void(const QString &table)> &progress)
+{
+    if (server.engine() != Engine::PostgreSQL)
+        throw StoreError(Operation, QStringLiteral("移行先のデータベースサーバーが設定されていません。"));
+    const QString masterFile = ResolveDataFile(files.master);
+    const QString estimateFile = ResolveDataFile(files.estimate);
+    CheckDataFile(masterFile, DataFileKind::Master);
+    CheckDataFile(estimateFile, DataFileKind::Estimate);
+    MaintenanceConnection master(masterFile, true), estimates(estimateFile, true);
+
+    QSqlDatabase db = server.PriceMasterDb();
+    Transaction t(db, Operation);
+    QStringList all;
+    for (const Source &s : Sources) all += s.tables;
+    // Nobody else writes these tables until the copy is committed (or rolled back).
+    LockForAllocation(t, all);
+    const qint64 already = count(db, QStringLiteral("マスタ"), &t);
+    if (already > 0)
+        throw StoreError(Operation, QStringLiteral("サーバーのデータベースには見積がすでに%1件あります。"
+                                                   "移行できるのは、見積のないデータベースだけです。").arg(already));
+
+    TableCounts counts;
+    for (const Source &s : Sources) {
+        QSqlDatabase from = s.kind == DataFileKind::Master ? master.db() : estimates.db();
+        for (const QString &table : s.tables) {
+            if (progress) progress(table);
+            t.exec(QStringLiteral("DELETE FROM ") + table);
+            // The columns both sides have: a file from before the header's 版 leaves it at 0.
+            const QStringList target = ColumnNames(db, table);
+            QStringList columns;
+            for (const QString &c : ColumnNames(from, table))
+                if (target.contains(c, Qt::CaseInsensitive)) columns << c;
+            QSqlQuery rows = Select(from, Operation, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
+            qint64 copied = 0;
+            CopyIntoServer(db, Operation, table, columns, [&](QVariantList &row) {
+                if (!rows.next()) return false;
+                for (qsizetype i = 0; i < columns.size(); ++i) row << rows.value(int(i));
+                ++copied;
+                return true;
+            });
+            const qint64 inFile = count(from, table);
+            const qint64 onServer = count(db, table, &t);
+            if (inFile != copied || onServer != copied)
+                throw StoreError(Operation, QStringLiteral("表「%1」の件数が合いません（ファイル %2件、サーバー %3件）。"
+                                                           "サーバーには何も書き込んでいません。").arg(table).arg(inFile).arg(onServer));
+            counts.push_back({table, copied});
+        }
+    }
+    t.commit();
+    return counts;
+}
+
+QString TableCountsText(const TableCounts &counts)
+{
+    QStringList parts;
+    for (const auto &[table, n] : counts) parts << QStringLiteral("%1 %2件").arg(table).arg(n);
+    return parts.join(QStringLiteral("、"));
+}
