@@ -1,0 +1,339 @@
+// The estimates on the SQLite files and on a PostgreSQL server, side by side, on the large data
+// set (10,000 saved estimates of 23 lines and 80 breakdown rows, 5,000 master items) plus one full
+// estimate: 23 work-kind lines of 39 breakdown rows each. The server is a throw-away one that this
+// benchmark starts itself (scripts/test-server), fills once by the migration from the data set's
+// files, and stops when it ends, however it ends.
+#include "bench_main.h"
+#include "dataset.h"
+
+#include "shell/app_state.h"
+#include "store/database.h"
+#include "store/estimate_list.h"
+#include "store/estimate_records.h"
+#include "store/input_lines.h"
+#include "store/migration.h"
+#include "store/print_settings.h"
+#include "store/server.h"
+#include "store/transaction.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+[[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
+
+QString shellQuoted(const QString &s)
+{
+    QString q = s;
+    q.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + q + u'\'';
+}
+
+// The benchmark's own server, started on first use. Stopped when the program ends normally, and
+// by a watchdog when it does not (a crash, a kill, Ctrl+C), so no cluster outlives a run.
+class BenchServer {
+public:
+    ~BenchServer() { stop(); }
+
+    // Starts the server the first time; needs the application object.
+    void start()
+    {
+        if (mTried) return;
+        mTried = true;
+        launch();
+    }
+
+    // Empty when the server runs; otherwise why the server cases are skipped.
+    const QString &unavailable() const { return mUnavailable; }
+    // The maintenance database's setting.
+    const ServerSetting &maintenance() const { return mMaintenance; }
+
+private:
+    void launch()
+    {
+        if (QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()
+            || !QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+            mUnavailable = QStringLiteral("PostgreSQL (server or Qt driver) is not installed: the server cases are "
+                                          "skipped (bash scripts/install-deps installs it)");
+            return;
+        }
+        mState = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvassa-bench-server-XXXXXX"));
+        if (!mState->isValid()) {
+            mUnavailable = QStringLiteral("no temporary folder for the server's state");
+            return;
+        }
+        startWatchdog();
+        QProcess start;
+        start.setProcessChannelMode(QProcess::MergedChannels);
+        start.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), mState->path()});
+        if (!start.waitForFinished(180000) || start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
+            mUnavailable = QStringLiteral("the test server did not start: ") + QString::fromLocal8Bit(start.readAll()).trimmed();
+            stop();
+            return;
+        }
+        mStarted = true;
+        qputenv("PGPASSFILE", QFile::encodeName(mState->path() + QStringLiteral("/pgpass")));
+        QFile uri(mState->path() + QStringLiteral("/uri"));
+        QString why;
+        std::optional<ServerSetting> s;
+        if (uri.open(QIODevice::ReadOnly)) s = ParseServerUri(QString::fromUtf8(uri.readAll()).trimmed(), &why);
+        if (!s) {
+            mUnavailable = QStringLiteral("the test server's address cannot be read: ") + why;
+            stop();
+            return;
+        }
+        mMaintenance = *s;
+    }
+
+    static QString script() { return QStringLiteral(CORVASSA_SOURCE_DIR "/scripts/test-server"); }
+
+    // A process of its own session (Ctrl+C in the terminal does not reach it) that waits for this
+    // one to end, then stops the cluster and removes the state.
+    void startWatchdog()
+    {
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        const QString state = shellQuoted(mState->path());
+        const QString watch = QStringLiteral("trap '' INT HUP; while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                                             "bash %2 stop %3; rm -rf %3")
+                                  .arg(pid, shellQuoted(script()), state);
+        QProcess::startDetached(QStringLiteral("setsid"), {QStringLiteral("bash"), QStringLiteral("-c"), watch});
+    }
+
+    // Runs after the application object is gone (static destruction), so without Qt's processes.
+    void stop()
+    {
+        if (!mState) return;
+        if (mStarted) {
+            const QString command = QStringLiteral("bash %1 stop %2 >/dev/null 2>&1").arg(shellQuoted(script()), shellQuoted(mState->path()));
+            if (std::system(command.toLocal8Bit().constData()) != 0) fprintf(stderr, "bench_server: the test server did not stop\n");
+            mStarted = false;
+        }
+        mState.reset();
+    }
+
+    bool mTried = false;
+    std::unique_ptr<QTemporaryDir> mState;
+    bool mStarted = false;
+    QString mUnavailable;
+    ServerSetting mMaintenance;
+};
+
+// Declared before the fixtures, so that it is destroyed (and the server stopped) after them.
+BenchServer gServer;
+BenchServer &TheServer() { return gServer; }
+
+// Runs one statement on the server's maintenance database (no bound values: CREATE DATABASE takes
+// none, and the name is this file's own).
+void maintenance(const ServerSetting &server, const QString &sql)
+{
+    const QString name = QStringLiteral("bench-maintenance");
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        ConfigureServerConnection(db, server, QString());
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(sql)) failure = q.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty()) fail(sql + QStringLiteral(": ") + failure);
+}
+
+enum class Side { Files, Server };
+
+// One engine's store on the large data set, with the full estimate saved in it.
+struct EngineFixture {
+    QTemporaryDir dir;
+    LargeDataSet data;
+    std::unique_ptr<Store> store;
+    AppState state;
+    qint32 fullId = 0;
+    qsizetype listed = 0;  // estimates the list shows
+    // The server only: the migration of the data set's files.
+    double migrationSeconds = 0;
+    TableCounts migrated;
+
+    explicit EngineFixture(Side side)
+    {
+        const LargeDataSet &cached = CachedLargeDataSet();
+        if (side == Side::Files) {
+            data = CopyDataSet(cached, dir.path());
+            store = std::make_unique<Store>(dir.path(), QStringLiteral("bench-files"));
+            store->OpenDatabases();
+        } else {
+            BenchServer &server = TheServer();
+            server.start();
+            if (!server.unavailable().isEmpty()) fail(server.unavailable());
+            ServerSetting db = server.maintenance();
+            db.database = QStringLiteral("corvassa_bench");
+            maintenance(server.maintenance(), QStringLiteral("CREATE DATABASE corvassa_bench"));
+            data = cached;
+            store = std::make_unique<Store>(dir.path(), QStringLiteral("bench-server"), db);
+            store->OpenDatabases();
+            // The files are only read: the cached set itself can be the source.
+            QElapsedTimer timer;
+            timer.start();
+            migrated = MigrateFilesToServer(DataPathsFor(cached.dir), *store);
+            migrationSeconds = timer.nsecsElapsed() / 1e9;
+        }
+        ResetProgramState(*store, state);
+        saveFullEstimate();
+        listed = data.lastMSTID + 1;
+    }
+
+    // The full estimate, made as a user would: lines, then each line's breakdown, then 保存.
+    void saveFullEstimate()
+    {
+        ClearInputTemp(*store);
+        for (qint16 line = 1; line <= 23; ++line) {
+            state.CurLine = {line, 1, QStringLiteral("給排水設備工事その%1").arg(line), QStringLiteral("1"), QStringLiteral("式"), {}};
+            state.BreakdownTable.fill(InputLine());
+            Currency total;
+            for (qint16 r = 1; r <= 39; ++r) {
+                InputLine &l = state.BreakdownTable[r];
+                l.行番号 = r;
+                l.名称 = QStringLiteral("硬質塩化ビニル管　ＶＰ%1").arg(r);
+                l.形状寸法 = QStringLiteral("φ%1").arg(r * 5);
+                l.数量 = Currency::fromRaw(r * 25000);
+                l.数量書式 = QStringLiteral("ｍ");
+                l.単価 = Currency::fromYen(r * 333);
+                l.金額 = (l.数量 * l.単価).truncated();
+                total += l.金額;
+            }
+            WriteBreakdown(*store, state.CurMSTID, state.CurLine.行番号, state.BreakdownTable);
+            state.CurLine.金額 = total;
+            state.LineTable[line] = state.CurLine;
+        }
+        state.HeaderRecord.現場名称 = QStringLiteral("見本県見本市見本町１－２－３");
+        state.HeaderRecord.件名 = QStringLiteral("見本邸給排水設備工事");
+        SaveNewEstimate(*store, state);
+        fullId = state.CurMSTID;
+    }
+
+    // 開く of the full estimate, as the estimate session does it.
+    void openFull()
+    {
+        state.CurMSTID = fullId;
+        ReplaceInputTempWithStored(*store, state);
+        state.LineTable.fill(EstimateLine());
+        state.HeaderRecord = EstimateHeader();
+        ReadEstimateHeader(*store, state);
+        ReadEstimateLines(*store, state);
+    }
+};
+
+struct Made {
+    std::unique_ptr<EngineFixture> fixture;
+    std::string failure;
+};
+Made gMade[2];
+
+// The fixture of a side, made once; nullptr (and the run skipped with the reason) when it cannot be.
+EngineFixture *fixture(benchmark::State &state, Side side)
+{
+    Made &m = gMade[side == Side::Files ? 0 : 1];
+    if (!m.fixture && m.failure.empty()) {
+        try {
+            m.fixture = std::make_unique<EngineFixture>(side);
+        } catch (const std::exception &e) {
+            m.failure = e.what();
+        }
+        if (m.failure.empty() && !m.fixture) m.failure = "not made";
+    }
+    if (!m.fixture) state.SkipWithError(m.failure.c_str());
+    return m.fixture.get();
+}
+
+// The one-shot copy of the large data set's two files into the empty server database (COPY, one
+// transaction, counts checked), timed while the server's fixture was made.
+void BM_MigrateLargeSet(benchmark::State &state)
+{
+    EngineFixture *f = fixture(state, Side::Server);
+    if (!f) return;
+    for (auto _ : state) state.SetIterationTime(f->migrationSeconds);
+    qint64 rows = 0;
+    for (const auto &[table, n] : f->migrated) rows += n;
+    state.counters["rows"] = double(rows);
+}
+
+// "開く": every saved estimate with its amount, newest first, as the list of saved estimates reads it.
+void BM_ListEntries(benchmark::State &state, Side side)
+{
+    EngineFixture *f = fixture(state, side);
+    if (!f) return;
+    for (auto _ : state) {
+        const std::vector<EstimateListEntry> list = ListEstimateEntries(*f->store);
+        if (qsizetype(list.size()) != f->listed) state.SkipWithError("wrong list");
+    }
+}
+
+// Opening the full estimate: its 897 breakdown rows copied to the work table, header and lines read.
+void BM_OpenEstimate(benchmark::State &state, Side side)
+{
+    EngineFixture *f = fixture(state, side);
+    if (!f) return;
+    for (auto _ : state) {
+        f->openFull();
+        if (f->state.LineTable[23].名称.isEmpty() || f->state.HeaderRecord.件名.isEmpty()) state.SkipWithError("not read");
+    }
+}
+
+// "上書保存" of the opened full estimate.
+void BM_Overwrite(benchmark::State &state, Side side)
+{
+    EngineFixture *f = fixture(state, side);
+    if (!f) return;
+    f->openFull();
+    for (auto _ : state) OverwriteEstimate(*f->store, f->state);
+}
+
+// "保存" of the opened full estimate as a new one (removed again outside the timing).
+void BM_SaveNew(benchmark::State &state, Side side)
+{
+    EngineFixture *f = fixture(state, side);
+    if (!f) return;
+    f->openFull();
+    for (auto _ : state) {
+        SaveNewEstimate(*f->store, f->state);
+        state.PauseTiming();
+        if (f->state.CurMSTID != f->fullId + 1) state.SkipWithError("unexpected identifier");
+        DeleteEstimate(*f->store, f->state);
+        state.ResumeTiming();
+    }
+    f->openFull();
+}
+
+// Wall time: on the server the program mostly waits for answers, which takes no CPU time here.
+void Settings(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly(true);
+}
+}
+
+BENCHMARK(BM_MigrateLargeSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
+BENCHMARK_CAPTURE(BM_ListEntries, Files, Side::Files)->Apply(Settings);
+BENCHMARK_CAPTURE(BM_ListEntries, Server, Side::Server)->Apply(Settings);
+BENCHMARK_CAPTURE(BM_OpenEstimate, Files, Side::Files)->Apply(Settings);
+BENCHMARK_CAPTURE(BM_OpenEstimate, Server, Side::Server)->Apply(Settings);
+BENCHMARK_CAPTURE(BM_Overwrite, Files, Side::Files)->Apply(Settings);
+BENCHMARK_CAPTURE(BM_Overwrite, Server, Side::Server)->Apply(Settings);
+BENCHMARK_CAPTURE(BM_SaveNew, Files, Side::Files)->Apply(Settings);
+BENCHMARK_CAPTURE(BM_SaveNew, Server, Side::Server)->Apply(Settings);
+
+CORVASSA_BENCHMARK_MAIN();
