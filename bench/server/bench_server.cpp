@@ -7,7 +7,9 @@
 #include "dataset.h"
 
 #include "shell/app_state.h"
+#include "store/compaction.h"
 #include "store/database.h"
+#include "store/engine.h"
 #include "store/estimate_list.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
@@ -22,9 +24,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <libpq-fe.h>
 
 #include <cstdlib>
 #include <memory>
@@ -70,23 +75,29 @@ private:
                                           "skipped (bash scripts/install-deps installs it)");
             return;
         }
-        mState = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvassa-bench-server-XXXXXX"));
-        if (!mState->isValid()) {
-            mUnavailable = QStringLiteral("no temporary folder for the server's state");
-            return;
+        // A server started by hand (scripts/test-server start STATE) is used as it is and left
+        // running, with the benchmark's database in it, for a look at the plans afterwards.
+        QString state = qEnvironmentVariable("CORVASSA_BENCH_SERVER");
+        if (state.isEmpty()) {
+            mState = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvassa-bench-server-XXXXXX"));
+            if (!mState->isValid()) {
+                mUnavailable = QStringLiteral("no temporary folder for the server's state");
+                return;
+            }
+            state = mState->path();
+            startWatchdog();
+            QProcess start;
+            start.setProcessChannelMode(QProcess::MergedChannels);
+            start.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), state});
+            if (!start.waitForFinished(180000) || start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
+                mUnavailable = QStringLiteral("the test server did not start: ") + QString::fromLocal8Bit(start.readAll()).trimmed();
+                stop();
+                return;
+            }
+            mStarted = true;
         }
-        startWatchdog();
-        QProcess start;
-        start.setProcessChannelMode(QProcess::MergedChannels);
-        start.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), mState->path()});
-        if (!start.waitForFinished(180000) || start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
-            mUnavailable = QStringLiteral("the test server did not start: ") + QString::fromLocal8Bit(start.readAll()).trimmed();
-            stop();
-            return;
-        }
-        mStarted = true;
-        qputenv("PGPASSFILE", QFile::encodeName(mState->path() + QStringLiteral("/pgpass")));
-        QFile uri(mState->path() + QStringLiteral("/uri"));
+        qputenv("PGPASSFILE", QFile::encodeName(state + QStringLiteral("/pgpass")));
+        QFile uri(state + QStringLiteral("/uri"));
         QString why;
         std::optional<ServerSetting> s;
         if (uri.open(QIODevice::ReadOnly)) s = ParseServerUri(QString::fromUtf8(uri.readAll()).trimmed(), &why);
@@ -155,6 +166,89 @@ void maintenance(const ServerSetting &server, const QString &sql)
     if (!failure.isEmpty()) fail(sql + QStringLiteral(": ") + failure);
 }
 
+// The connection's libpq handle, whichever name the driver registered its type under.
+PGconn *serverHandle(QSqlDatabase db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0)) return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+void appendCopyValue(QByteArray &line, const QVariant &v)
+{
+    if (v.isNull()) {
+        line += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double: line += QByteArray::number(v.toDouble(), 'g', 17); return;
+    case QMetaType::Int: case QMetaType::LongLong: line += QByteArray::number(v.toLongLong()); return;
+    default: break;
+    }
+    for (const char c : v.toString().toUtf8()) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+}
+
+// The migration's copy without the migration: every table it moves, replaced on the server by the
+// files' rows through COPY in one transaction. Used when MigrateFilesToServer itself fails.
+void FillByCopy(const DataPaths &files, Store &server)
+{
+    const QString operation = QStringLiteral("benchmark fill");
+    const std::pair<QString, QStringList> sources[] = {
+        {files.master, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小"), QStringLiteral("緒言"),
+                        QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書")}},
+        {files.estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA")}},
+    };
+    QSqlDatabase db = server.PriceMasterDb();
+    Transaction t(db, operation);
+    PGconn *conn = serverHandle(db);
+    if (!conn) fail(QStringLiteral("no libpq handle for the server's connection"));
+    for (const auto &[file, tables] : sources) {
+        MaintenanceConnection from(file, true);
+        for (const QString &table : tables) {
+            t.exec(QStringLiteral("DELETE FROM ") + table);
+            const QStringList target = ColumnNames(db, table);
+            QStringList columns;
+            for (const QString &c : ColumnNames(from.db(), table))
+                if (target.contains(c, Qt::CaseInsensitive)) columns << c;
+            QSqlQuery rows = Select(from.db(), operation, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
+            const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+            PGresult *r = PQexec(conn, sql.constData());
+            const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+            PQclear(r);
+            if (!copying) fail(table + QStringLiteral(": ") + QString::fromUtf8(PQerrorMessage(conn)));
+            QByteArray buffer;
+            bool ok = true;
+            while (ok && rows.next()) {
+                for (qsizetype i = 0; i < columns.size(); ++i) {
+                    if (i) buffer += '\t';
+                    appendCopyValue(buffer, rows.value(int(i)));
+                }
+                buffer += '\n';
+                if (buffer.size() > (1 << 20)) {
+                    ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+                    buffer.clear();
+                }
+            }
+            if (ok && !buffer.isEmpty()) ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+            ok = PQputCopyEnd(conn, ok ? nullptr : "aborted") == 1 && ok;
+            r = PQgetResult(conn);
+            ok = PQresultStatus(r) == PGRES_COMMAND_OK && ok;
+            PQclear(r);
+            while (PGresult *extra = PQgetResult(conn)) PQclear(extra);
+            if (!ok) fail(table + QStringLiteral(": ") + QString::fromUtf8(PQerrorMessage(conn)));
+        }
+    }
+    t.commit();
+}
+
 enum class Side { Files, Server };
 
 // One engine's store on the large data set, with the full estimate saved in it.
@@ -168,6 +262,8 @@ struct EngineFixture {
     // The server only: the migration of the data set's files.
     double migrationSeconds = 0;
     TableCounts migrated;
+    std::string migrationFailure;  // then the rows were copied by FillByCopy, in fillSeconds
+    double fillSeconds = 0;
 
     explicit EngineFixture(Side side)
     {
@@ -182,6 +278,7 @@ struct EngineFixture {
             if (!server.unavailable().isEmpty()) fail(server.unavailable());
             ServerSetting db = server.maintenance();
             db.database = QStringLiteral("corvassa_bench");
+            maintenance(server.maintenance(), QStringLiteral("DROP DATABASE IF EXISTS corvassa_bench WITH (FORCE)"));
             maintenance(server.maintenance(), QStringLiteral("CREATE DATABASE corvassa_bench"));
             data = cached;
             store = std::make_unique<Store>(dir.path(), QStringLiteral("bench-server"), db);
@@ -189,8 +286,16 @@ struct EngineFixture {
             // The files are only read: the cached set itself can be the source.
             QElapsedTimer timer;
             timer.start();
-            migrated = MigrateFilesToServer(DataPathsFor(cached.dir), *store);
-            migrationSeconds = timer.nsecsElapsed() / 1e9;
+            try {
+                migrated = MigrateFilesToServer(DataPathsFor(cached.dir), *store);
+                migrationSeconds = timer.nsecsElapsed() / 1e9;
+            } catch (const StoreError &e) {
+                // The comparison of the three operations still runs: the same rows go in by COPY here.
+                migrationFailure = e.what();
+                timer.restart();
+                FillByCopy(DataPathsFor(cached.dir), *store);
+                fillSeconds = timer.nsecsElapsed() / 1e9;
+            }
         }
         ResetProgramState(*store, state);
         saveFullEstimate();
@@ -266,10 +371,26 @@ void BM_MigrateLargeSet(benchmark::State &state)
 {
     EngineFixture *f = fixture(state, Side::Server);
     if (!f) return;
+    if (!f->migrationFailure.empty()) {
+        state.SkipWithError(f->migrationFailure.c_str());
+        return;
+    }
     for (auto _ : state) state.SetIterationTime(f->migrationSeconds);
     qint64 rows = 0;
     for (const auto &[table, n] : f->migrated) rows += n;
     state.counters["rows"] = double(rows);
+}
+
+// Filling the server by the benchmark's own COPY of the same tables, only when the migration failed.
+void BM_FillByCopy(benchmark::State &state)
+{
+    EngineFixture *f = fixture(state, Side::Server);
+    if (!f) return;
+    if (f->migrationFailure.empty()) {
+        state.SkipWithError("not needed: the migration filled the server");
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(f->fillSeconds);
 }
 
 // "開く": every saved estimate with its amount, newest first, as the list of saved estimates reads it.
@@ -327,6 +448,7 @@ void Settings(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_MigrateLargeSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_FillByCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK_CAPTURE(BM_ListEntries, Files, Side::Files)->Apply(Settings);
 BENCHMARK_CAPTURE(BM_ListEntries, Server, Side::Server)->Apply(Settings);
 BENCHMARK_CAPTURE(BM_OpenEstimate, Files, Side::Files)->Apply(Settings);
