@@ -31,11 +31,13 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 [[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
@@ -264,6 +266,7 @@ struct EngineFixture {
     TableCounts migrated;
     std::string migrationFailure;  // then the rows were copied by FillByCopy, in fillSeconds
     double fillSeconds = 0;
+    double listBeforeAnalyseSeconds = 0;  // median of three lists right after the copy
 
     explicit EngineFixture(Side side)
     {
@@ -296,6 +299,20 @@ struct EngineFixture {
                 FillByCopy(DataPathsFor(cached.dir), *store);
                 fillSeconds = timer.nsecsElapsed() / 1e9;
             }
+            // The list right after the copy, before the server has counted the new rows: its
+            // planner then guesses and may compile the query. Afterwards the tables are analysed
+            // as the server's own background work does within minutes, so that the figures below
+            // do not depend on whether it came round yet.
+            std::vector<double> lists;
+            for (int i = 0; i < 3; ++i) {
+                timer.restart();
+                ListEstimateEntries(*store);
+                lists.push_back(timer.nsecsElapsed() / 1e9);
+            }
+            std::sort(lists.begin(), lists.end());
+            listBeforeAnalyseSeconds = lists[1];
+            QSqlQuery analyse(store->EstimateDb());
+            if (!analyse.exec(QStringLiteral("ANALYZE"))) fail(QStringLiteral("ANALYZE: ") + analyse.lastError().text());
         }
         ResetProgramState(*store, state);
         saveFullEstimate();
@@ -393,6 +410,14 @@ void BM_FillByCopy(benchmark::State &state)
     for (auto _ : state) state.SetIterationTime(f->fillSeconds);
 }
 
+// The list right after the migration, before the server analysed the new rows (median of three).
+void BM_ListEntriesBeforeAnalyse(benchmark::State &state)
+{
+    EngineFixture *f = fixture(state, Side::Server);
+    if (!f) return;
+    for (auto _ : state) state.SetIterationTime(f->listBeforeAnalyseSeconds);
+}
+
 // "開く": every saved estimate with its amount, newest first, as the list of saved estimates reads it.
 void BM_ListEntries(benchmark::State &state, Side side)
 {
@@ -449,6 +474,7 @@ void Settings(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_MigrateLargeSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_FillByCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_ListEntriesBeforeAnalyse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK_CAPTURE(BM_ListEntries, Files, Side::Files)->Apply(Settings);
 BENCHMARK_CAPTURE(BM_ListEntries, Server, Side::Server)->Apply(Settings);
 BENCHMARK_CAPTURE(BM_OpenEstimate, Files, Side::Files)->Apply(Settings);
