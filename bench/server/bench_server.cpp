@@ -65,6 +65,9 @@ public:
 
     // Empty when the server runs; otherwise why the server cases are skipped.
     const QString &unavailable() const { return mUnavailable; }
+    // A server started by hand: it keeps running, and the benchmark's database of an earlier run
+    // in it is replaced.
+    bool givenByHand() const { return !mState && mUnavailable.isEmpty(); }
     // The maintenance database's setting.
     const ServerSetting &maintenance() const { return mMaintenance; }
 
@@ -281,7 +284,8 @@ struct EngineFixture {
             if (!server.unavailable().isEmpty()) fail(server.unavailable());
             ServerSetting db = server.maintenance();
             db.database = QStringLiteral("corvassa_bench");
-            maintenance(server.maintenance(), QStringLiteral("DROP DATABASE IF EXISTS corvassa_bench WITH (FORCE)"));
+            if (server.givenByHand())
+                maintenance(server.maintenance(), QStringLiteral("DROP DATABASE IF EXISTS corvassa_bench WITH (FORCE)"));
             maintenance(server.maintenance(), QStringLiteral("CREATE DATABASE corvassa_bench"));
             data = cached;
             store = std::make_unique<Store>(dir.path(), QStringLiteral("bench-server"), db);
@@ -371,12 +375,19 @@ EngineFixture *fixture(benchmark::State &state, Side side)
 {
     Made &m = gMade[side == Side::Files ? 0 : 1];
     if (!m.fixture && m.failure.empty()) {
+        // The connections close while the application and its SQL drivers are still there.
+        static const bool released = (qAddPostRoutine([] {
+                                          for (Made &each : gMade) each.fixture.reset();
+                                      }),
+                                      true);
+        Q_UNUSED(released);
         try {
             m.fixture = std::make_unique<EngineFixture>(side);
         } catch (const std::exception &e) {
             m.failure = e.what();
         }
         if (m.failure.empty() && !m.fixture) m.failure = "not made";
+        if (!m.fixture) fprintf(stderr, "bench_server: the %s cases are skipped: %s\n", side == Side::Files ? "SQLite" : "server", m.failure.c_str());
     }
     if (!m.fixture) state.SkipWithError(m.failure.c_str());
     return m.fixture.get();
