@@ -2,7 +2,9 @@
 // set (10,000 saved estimates of 23 lines and 80 breakdown rows, 5,000 master items) plus one full
 // estimate: 23 work-kind lines of 39 breakdown rows each. The server is a throw-away one that this
 // benchmark starts itself (scripts/test-server), fills once by the migration from the data set's
-// files, and stops when it ends, however it ends.
+// files, and stops when it ends, however it ends. CORVASSA_BENCH_SERVER=STATE runs it on a test
+// server started by hand instead (scripts/test-server start STATE), which is left running.
+// Without PostgreSQL the server cases are skipped and the SQLite ones still run.
 #include "bench_main.h"
 #include "dataset.h"
 
@@ -99,7 +101,6 @@ private:
                 stop();
                 return;
             }
-            mStarted = true;
         }
         qputenv("PGPASSFILE", QFile::encodeName(state + QStringLiteral("/pgpass")));
         QFile uri(state + QStringLiteral("/uri"));
@@ -128,21 +129,18 @@ private:
         QProcess::startDetached(QStringLiteral("setsid"), {QStringLiteral("bash"), QStringLiteral("-c"), watch});
     }
 
-    // Runs after the application object is gone (static destruction), so without Qt's processes.
+    // Also stops a cluster that a failed start left behind. Runs at static destruction too, after
+    // the application object is gone, so without Qt's processes.
     void stop()
     {
         if (!mState) return;
-        if (mStarted) {
-            const QString command = QStringLiteral("bash %1 stop %2 >/dev/null 2>&1").arg(shellQuoted(script()), shellQuoted(mState->path()));
-            if (std::system(command.toLocal8Bit().constData()) != 0) fprintf(stderr, "bench_server: the test server did not stop\n");
-            mStarted = false;
-        }
+        const QString command = QStringLiteral("bash %1 stop %2 >/dev/null 2>&1").arg(shellQuoted(script()), shellQuoted(mState->path()));
+        if (std::system(command.toLocal8Bit().constData()) != 0) fprintf(stderr, "bench_server: the test server did not stop\n");
         mState.reset();
     }
 
     bool mTried = false;
     std::unique_ptr<QTemporaryDir> mState;
-    bool mStarted = false;
     QString mUnavailable;
     ServerSetting mMaintenance;
 };
