@@ -201,7 +201,8 @@ void appendCopyValue(QByteArray &line, const QVariant &v)
 
 // The migration's copy without the migration: every table it moves, replaced on the server by the
 // files' rows through COPY in one transaction. Used when MigrateFilesToServer itself fails.
-void FillByCopy(const DataPaths &files, Store &server)
+// Gives the rows copied.
+qint64 FillByCopy(const DataPaths &files, Store &server)
 {
     const QString operation = QStringLiteral("benchmark fill");
     const std::pair<QString, QStringList> sources[] = {
@@ -210,6 +211,7 @@ void FillByCopy(const DataPaths &files, Store &server)
         {files.estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA")}},
     };
     QSqlDatabase db = server.PriceMasterDb();
+    qint64 copied = 0;
     Transaction t(db, operation);
     PGconn *conn = serverHandle(db);
     if (!conn) fail(QStringLiteral("no libpq handle for the server's connection"));
@@ -235,6 +237,7 @@ void FillByCopy(const DataPaths &files, Store &server)
                     appendCopyValue(buffer, rows.value(int(i)));
                 }
                 buffer += '\n';
+                ++copied;
                 if (buffer.size() > (1 << 20)) {
                     ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
                     buffer.clear();
@@ -250,6 +253,7 @@ void FillByCopy(const DataPaths &files, Store &server)
         }
     }
     t.commit();
+    return copied;
 }
 
 enum class Side { Files, Server };
@@ -262,11 +266,10 @@ struct EngineFixture {
     AppState state;
     qint32 fullId = 0;
     qsizetype listed = 0;  // estimates the list shows
-    // The server only: the migration of the data set's files.
-    double migrationSeconds = 0;
-    TableCounts migrated;
-    std::string migrationFailure;  // then the rows were copied by FillByCopy, in fillSeconds
+    // The server only: the copy of the data set's files into it.
     double fillSeconds = 0;
+    qint64 fillRows = 0;
+    std::string migrationFailure;  // then FillByCopy copied the rows
     double listBeforeAnalyseSeconds = 0;  // median of three lists right after the copy
 
     explicit EngineFixture(Side side)
@@ -292,15 +295,16 @@ struct EngineFixture {
             QElapsedTimer timer;
             timer.start();
             try {
-                migrated = MigrateFilesToServer(DataPathsFor(cached.dir), *store);
-                migrationSeconds = timer.nsecsElapsed() / 1e9;
+                for (const auto &[table, n] : MigrateFilesToServer(DataPathsFor(cached.dir), *store)) fillRows += n;
             } catch (const StoreError &e) {
                 // The comparison of the three operations still runs: the same rows go in by COPY here.
                 migrationFailure = e.what();
+                fprintf(stderr, "bench_server: MigrateFilesToServer failed (%s); the benchmark fills the server itself\n",
+                        migrationFailure.c_str());
                 timer.restart();
-                FillByCopy(DataPathsFor(cached.dir), *store);
-                fillSeconds = timer.nsecsElapsed() / 1e9;
+                fillRows = FillByCopy(DataPathsFor(cached.dir), *store);
             }
+            fillSeconds = timer.nsecsElapsed() / 1e9;
             // The list right after the copy, before the server has counted the new rows: its
             // planner then guesses and may compile the query. Afterwards the tables are analysed
             // as the server's own background work does within minutes, so that the figures below
@@ -391,32 +395,16 @@ EngineFixture *fixture(benchmark::State &state, Side side)
     return m.fixture.get();
 }
 
-// The one-shot copy of the large data set's two files into the empty server database (COPY, one
-// transaction, counts checked), timed while the server's fixture was made.
-void BM_MigrateLargeSet(benchmark::State &state)
+// The one-shot copy of the large data set's two files into the empty server database, timed
+// while the server's fixture was made: by MigrateFilesToServer (COPY, one transaction, counts
+// checked), or when that failed by the benchmark's own COPY of the same tables, as the label says.
+void BM_FillServer(benchmark::State &state)
 {
     EngineFixture *f = fixture(state, Side::Server);
     if (!f) return;
-    if (!f->migrationFailure.empty()) {
-        state.SkipWithError(f->migrationFailure.c_str());
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(f->migrationSeconds);
-    qint64 rows = 0;
-    for (const auto &[table, n] : f->migrated) rows += n;
-    state.counters["rows"] = double(rows);
-}
-
-// Filling the server by the benchmark's own COPY of the same tables, only when the migration failed.
-void BM_FillByCopy(benchmark::State &state)
-{
-    EngineFixture *f = fixture(state, Side::Server);
-    if (!f) return;
-    if (f->migrationFailure.empty()) {
-        state.SkipWithError("not needed: the migration filled the server");
-        return;
-    }
     for (auto _ : state) state.SetIterationTime(f->fillSeconds);
+    state.counters["rows"] = double(f->fillRows);
+    state.SetLabel(f->migrationFailure.empty() ? "MigrateFilesToServer" : "own COPY: MigrateFilesToServer failed");
 }
 
 // The list right after the migration, before the server analysed the new rows (median of three).
@@ -481,8 +469,7 @@ void Settings(benchmark::internal::Benchmark *b)
 }
 }
 
-BENCHMARK(BM_MigrateLargeSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
-BENCHMARK(BM_FillByCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_FillServer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_ListEntriesBeforeAnalyse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK_CAPTURE(BM_ListEntries, Files, Side::Files)->Apply(Settings);
 BENCHMARK_CAPTURE(BM_ListEntries, Server, Side::Server)->Apply(Settings);
