@@ -14,7 +14,8 @@ PGconn *serverHandle(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.driver()) return nullptr;
     const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0) return nullptr;
+    // The driver registers the handle under the struct's own name, pg_conn*, not the typedef's.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0)) return nullptr;
     return *static_cast<PGconn *const *>(v.constData());
 }
 

@@ -29,11 +29,15 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,13 +69,22 @@ QString serverPassword()
     return QString::fromUtf8(f.readAll()).trimmed().section(u':', 4);
 }
 
+// A fresh database on the test server, dropped at the end of the scope (made before, and so
+// dropped after, a NoPasswordFile).
+struct FreshDatabase {
+    ServerSetting setting = TestDataDir::createServerDatabase();
+    ~FreshDatabase() { TestDataDir::dropServerDatabase(setting); }
+};
+
 // libpq finds no password for the test server while one of these lives.
 class NoPasswordFile {
 public:
     NoPasswordFile() : mSaved(qgetenv("PGPASSFILE"))
     {
         TestDataDir::testServer();  // it points PGPASSFILE at the server's file once, first
-        QFile(mDir.filePath(QStringLiteral("pgpass"))).open(QIODevice::WriteOnly);
+        QFile empty(mDir.filePath(QStringLiteral("pgpass")));
+        empty.open(QIODevice::WriteOnly);
+        empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         qputenv("PGPASSFILE", QFile::encodeName(mDir.filePath(QStringLiteral("pgpass"))));
     }
     ~NoPasswordFile() { qputenv("PGPASSFILE", mSaved); }
@@ -129,9 +142,15 @@ void answerNextBox(QString &text)
 // A loopback port nothing listens on.
 int closedPort()
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length);
+    ::close(fd);  // bound, never listened on, now free again
+    return ntohs(a.sin_port);
 }
 
 // Records the text a label shows each time it is painted.
@@ -229,7 +248,8 @@ private slots:
         child<QRadioButton>(&again, "optFiles")->click();
         child<QPushButton>(&again, "cmdOK")->click();
         QCOMPARE(ConfiguredServer(), std::nullopt);
-        QVERIFY2(m.informations.last().contains(QStringLiteral("このパソコンのファイル（SQLite）")), qPrintable(m.informations.last()));
+        // What the running program already uses needs no word about the next start.
+        QCOMPARE(m.informations.size(), 1);
     }
 
     // Fields the setting cannot carry are refused in the dialog, and nothing is written.
@@ -354,7 +374,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, said);
         QFETCH(bool, good);
-        ServerSetting s = database.isEmpty() ? TestDataDir::createServerDatabase() : *TestDataDir::testServer();
+        std::optional<FreshDatabase> fresh;
+        if (database.isEmpty()) fresh.emplace();
+        ServerSetting s = fresh ? fresh->setting : *TestDataDir::testServer();
         if (!database.isEmpty()) s.database = database;
         if (closedPort) s.port = ::closedPort();
         std::optional<NoPasswordFile> noPgpass;
@@ -375,7 +397,6 @@ private slots:
         // Testing saves nothing.
         QVERIFY(!QFile::exists(DatabaseSettingsFile()));
         SnapshotIfAsked(&dlg, QStringLiteral("frmDatabase_test_") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
-        if (database.isEmpty() && !closedPort) TestDataDir::dropServerDatabase(s);
     }
 
     // The files of this PC reach an empty server database through the dialog; a second move
@@ -386,7 +407,8 @@ private slots:
         filesWithEstimates(dir.path(), 3);
         Store running(dir.path(), QStringLiteral("-running"));
         running.OpenDatabases();
-        const ServerSetting s = TestDataDir::createServerDatabase();
+        FreshDatabase fresh;
+        const ServerSetting &s = fresh.setting;
         ScriptedMessenger m;
         frmDatabase dlg(running, m);
         fill(dlg, s);
@@ -419,7 +441,6 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("見積がすでに3件あります")), qPrintable(text));
         QVERIFY(!child<QLabel>(&dlg, "lblResult")->styleSheet().isEmpty());
         QVERIFY(!QFile::exists(DatabaseSettingsFile()));
-        TestDataDir::dropServerDatabase(s);
     }
 
     // Without ~/.pgpass and with an empty password box, the move asks for the password.
@@ -428,7 +449,8 @@ private slots:
         QTemporaryDir dir;
         filesWithEstimates(dir.path(), 1);
         Store running(dir.path(), QStringLiteral("-asking"));
-        const ServerSetting s = TestDataDir::createServerDatabase();
+        FreshDatabase fresh;
+        const ServerSetting &s = fresh.setting;
         NoPasswordFile noPgpass;
         ScriptedMessenger m;
         m.answers << Messenger::Yes;
@@ -438,14 +460,14 @@ private slots:
         child<QPushButton>(&dlg, "cmdMigrate")->click();
         QCOMPARE(answers.reasons.size(), 1);
         QVERIFY2(resultText(dlg).startsWith(QStringLiteral("移行しました。")), qPrintable(resultText(dlg)));
-        TestDataDir::dropServerDatabase(s);
     }
 
     // The splash names the server it connects to.
     void splashNamesTheServer()
     {
         QTemporaryDir dir;
-        const ServerSetting s = TestDataDir::createServerDatabase();
+        FreshDatabase fresh;
+        const ServerSetting &s = fresh.setting;
         {
             Store store(dir.path(), QStringLiteral("-splash"), s);
             AppState state;
@@ -463,7 +485,6 @@ private slots:
             SnapshotIfAsked(&splash, QStringLiteral("frmSplash_server"));
             splash.hide();
         }
-        TestDataDir::dropServerDatabase(s);
     }
 
     // The whole start on a server whose password is not in ~/.pgpass: asked, asked again only
@@ -480,7 +501,8 @@ private slots:
     {
         QFETCH(QStringList, typed);
         QFETCH(int, code);
-        const ServerSetting s = TestDataDir::createServerDatabase();
+        FreshDatabase fresh;
+        const ServerSetting &s = fresh.setting;
         QTemporaryDir dir;
         SaveConfiguredServer(s);
         NoPasswordFile noPgpass;
@@ -512,7 +534,6 @@ private slots:
                          qPrintable(said));
             }
         }
-        TestDataDir::dropServerDatabase(s);
     }
 
     // The backups work on this PC's files: on a server they are refused with where to go, and
