@@ -141,7 +141,7 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     grid->addWidget(caption(QStringLiteral("パスワード"), mPassword), 4, 0);
     grid->addWidget(mPassword, 4, 1, 1, 3);
     grid->addWidget(smallLabel(QStringLiteral("パスワードは接続テストと移行にだけ使い、保存しません。"
-                                              "起動のときは ~/.pgpass から読むか、そのつど尋ねます。"),
+                                              "起動のときはホームフォルダの .pgpass から読むか、そのつど尋ねます。"),
                                "lblPasswordNote", mServerFields),
                     5, 1, 1, 3);
     grid->setColumnStretch(1, 1);
@@ -155,6 +155,7 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     mMigrate->setAutoDefault(false);
     mMigrate->setToolTip(QStringLiteral("このパソコンのファイルの単価マスタと見積を、見積のないサーバーのデータベースに移します。"));
     connect(mMigrate, &QPushButton::clicked, this, &frmDatabase::cmdMigrate_Click);
+    for (QPushButton *b : {mTest, mMigrate}) b->setMinimumWidth(px(1800));
     auto *serverButtons = new QHBoxLayout;
     serverButtons->addWidget(mTest);
     serverButtons->addWidget(mMigrate);
@@ -277,7 +278,7 @@ void frmDatabase::cmdTest_Click()
     QApplication::restoreOverrideCursor();
     QString text = check.text;
     if (check.result == ServerCheck::NeedsPassword)
-        text += QStringLiteral("パスワード欄に入れてもう一度試すか、~/.pgpass に書いてください。");
+        text += QStringLiteral("パスワード欄に入れてもう一度試すか、ホームフォルダの .pgpass に書いてください。");
     showResult(text, check.result == ServerCheck::Ok);
 }
 

@@ -27,7 +27,7 @@ frmPassword::frmPassword(const QString &reason, QWidget *parent)
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("パスワード"), mPassword);
-    auto *note = new QLabel(QStringLiteral("入力したパスワードは保存しません。このプログラムを終了するまで使います。"), this);
+    auto *note = new QLabel(QStringLiteral("パスワードは保存せず、プログラムを終了するまで使います。"), this);
     note->setObjectName(QStringLiteral("lblNote"));
     note->setWordWrap(true);
 
