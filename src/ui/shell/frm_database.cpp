@@ -176,8 +176,7 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     QLabel *environment = nullptr;
     if (!qEnvironmentVariable("CORVASSA_DATABASE").trimmed().isEmpty())
         // The value itself is not shown: it is not this dialog's, and may hold what should not be.
-        environment = smallLabel(QStringLiteral("環境変数 CORVASSA_DATABASE が設定されています。"
-                                                "起動のときは、この設定ファイルよりそちらが使われます。"),
+        environment = smallLabel(QStringLiteral("環境変数 CORVASSA_DATABASE があるため、起動のときはそちらが使われます。"),
                                  "lblEnvironment", this);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);

@@ -348,6 +348,7 @@ private slots:
         frmDatabase dlg(running, m);
         qunsetenv("CORVASSA_DATABASE");
         QVERIFY(child<QLabel>(&dlg, "lblEnvironment")->text().contains(QStringLiteral("そちらが使われます")));
+        SnapshotIfAsked(&dlg, QStringLiteral("frmDatabase_environment"));
         // The dialog shows the file, which is what it writes.
         QVERIFY(child<QRadioButton>(&dlg, "optFiles")->isChecked());
     }
