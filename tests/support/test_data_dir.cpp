@@ -117,3 +117,37 @@ EstimateSession &TestDataDir::session(Messenger &messenger)
     if (!mSession) mSession = std::make_unique<EstimateSession>(*mStore, state, messenger);
     return *mSession;
 }
+
+namespace {
+void run(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+}
+}
+
+void TestDataDir::failOn(QSqlDatabase db, const QString &name, const QString &event, const QString &when,
+                         const QString &message)
+{
+    if (EngineOf(db) == Engine::SQLite) {
+        run(db, QStringLiteral("CREATE TEMP TRIGGER %1 %2 %3 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                    .arg(name, event, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when, message));
+        return;
+    }
+    run(db, QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                           "IF %2 THEN RAISE EXCEPTION '%3'; END IF; "
+                           "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $f$")
+                .arg(name, when.isEmpty() ? QStringLiteral("TRUE") : when, message));
+    run(db, QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %1()").arg(name, event));
+}
+
+void TestDataDir::stopFailing(QSqlDatabase db, const QString &name, const QString &event)
+{
+    if (EngineOf(db) == Engine::SQLite) {
+        run(db, QStringLiteral("DROP TRIGGER %1").arg(name));
+        return;
+    }
+    const QString table = event.section(u' ', -1);
+    run(db, QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+    run(db, QStringLiteral("DROP FUNCTION %1()").arg(name));
+}

@@ -33,6 +33,18 @@ public:
     // of working around the delivered starter master.
     void clearMaster();
 
+    // The connection a statement on the estimates runs on: the work table's (入力TEMP) has one of
+    // its own when the estimates are on a server.
+    QSqlDatabase estimatesFor(const QString &sql) const
+    {
+        return sql.contains(QStringLiteral("入力TEMP")) ? mStore->WorkDb() : mStore->EstimateDb();
+    }
+    // Makes statements of `event` ("BEFORE INSERT ON 見積内容") fail with `message` where `when`
+    // holds (empty: always), on either engine; stopFailing takes it away again.
+    static void failOn(QSqlDatabase db, const QString &name, const QString &event, const QString &when,
+                       const QString &message);
+    static void stopFailing(QSqlDatabase db, const QString &name, const QString &event);
+
     // Runs a statement on one of the two files (for arranging and checking rows).
     static void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});

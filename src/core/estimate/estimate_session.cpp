@@ -10,6 +10,8 @@
 #include "store/input_lines.h"
 #include "master/price_items.h"
 
+#include <optional>
+
 namespace {
 constexpr int BreakdownRows = 39;
 
@@ -109,10 +111,41 @@ bool EstimateSession::overwrite()
     // A copy that was never saved has nothing of its own to overwrite: it is saved as new.
     if (!mStored) return save();
     if (!storeOpenBreakdown()) return false;
-    if (!Attempt(mMessenger, [&] { OverwriteEstimate(mStore, mState); })) return false;
+    std::optional<bool> elsewhere;  // changed (false) or deleted (true) by another PC since it was read
+    if (!Attempt(mMessenger, [&] {
+            try {
+                OverwriteEstimate(mStore, mState);
+            } catch (const EstimateChangedElsewhere &e) {
+                elsewhere = e.deleted();
+            }
+        }))
+        return false;
+    if (elsewhere) return overwriteRefused(*elsewhere);
     mState.DataChanged = 0;
     emit saved();
     return true;
+}
+
+bool EstimateSession::overwriteRefused(bool deleted)
+{
+    // Nothing was written: the user decides between keeping this version as an estimate of its
+    // own and taking the other PC's.
+    const QString what = deleted ? QStringLiteral("この見積は、開いた後にほかのパソコンで削除されました。")
+                                 : QStringLiteral("この見積は、開いた後にほかのパソコンで変更され、保存されています。\n"
+                                                  "上書きするとその変更が失われるため、上書保存しませんでした。");
+    if (mMessenger.questionBox(what + QStringLiteral("\n\nこの画面の内容を新しい見積として保存しますか？")) == Messenger::Yes)
+        return save();
+    if (deleted) return false;
+    if (mMessenger.questionBox(QStringLiteral("ほかのパソコンで保存された内容を読み直しますか？\n"
+                                              "この画面で変更した内容は失われます。")) != Messenger::Yes)
+        return false;
+    const qint32 mstid = mState.CurMSTID;
+    if (!endBreakdown()) return false;
+    mState.DataChanged = 0;
+    mState.IsOpenedEstimate = 0;
+    mState.IsNewEstimate = 0;
+    emit closed();
+    return open(mstid);
 }
 
 bool EstimateSession::deleteStored(qint32 mstid)

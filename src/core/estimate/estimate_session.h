@@ -118,6 +118,8 @@ signals:
 
 private:
     bool storeOpenBreakdown();
+    // 上書保存 found the stored estimate changed or deleted by another PC: asks what to do.
+    bool overwriteRefused(bool deleted);
 
     Store &mStore;
     AppState &mState;

@@ -72,7 +72,8 @@ void ReadEstimateLines(Store &store, AppState &state)
                          QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
     while (q.next()) {
         const QVariant number = q.value(QStringLiteral("行番号"));
-        if (number.typeId() != QMetaType::LongLong) continue;
+        // A whole number only (the server's driver gives non-negative ones as unsigned).
+        if (number.typeId() != QMetaType::LongLong && number.typeId() != QMetaType::ULongLong) continue;
         const qint64 n = number.toLongLong();
         if (n < 1 || n > 23) continue;
         EstimateLine l;

@@ -13,7 +13,9 @@ QString engineText(QSqlDatabase db, const QSqlError &e)
 QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    // Forward-only on the server streams rows one at a time, and the next statement on the
+    // connection would throw away what is not read yet: there the whole result is fetched.
+    q.setForwardOnly(EngineOf(db) == Engine::SQLite);
     if (!q.prepare(sql))
         throw StoreError(operation, engineText(db, q.lastError()));
     for (const QVariant &v : values) q.addBindValue(v);

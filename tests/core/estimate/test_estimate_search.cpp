@@ -185,7 +185,7 @@ void TestEstimateSearch::repricePlan()
 namespace {
 int count(TestDataDir &d, const QString &sql, const QVariantList &values = {})
 {
-    return TestDataDir::scalar(d.store().EstimateDb(), sql, values).toInt();
+    return TestDataDir::scalar(d.estimatesFor(sql), sql, values).toInt();
 }
 
 // A saved estimate of two lines, the first with a breakdown of two rows; its MSTID.

@@ -51,7 +51,7 @@ void typeLine(EstimateSession &s, int row, qint16 kind, const QString &name, con
 
 int count(TestDataDir &d, const QString &sql, const QVariantList &values = {})
 {
-    return TestDataDir::scalar(d.store().EstimateDb(), sql, values).toInt();
+    return TestDataDir::scalar(d.estimatesFor(sql), sql, values).toInt();
 }
 }
 
@@ -237,8 +237,8 @@ void TestEstimateSession::breakdownThatCannotBeStoredStaysOpen()
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
     s.beginBreakdown(1);
     s.setBreakdownRow(1, item(QStringLiteral("硬質塩ビ管"), "2", "100"));
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE INSERT ON 入力TEMP "
-                                                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    TestDataDir::failOn(d.store().WorkDb(), QStringLiteral("full_disk"), QStringLiteral("BEFORE INSERT ON 入力TEMP"), {},
+                        QStringLiteral("database or disk is full"));
     m.defaultAnswer = Messenger::Yes;
     QVERIFY(!s.close());
     QVERIFY(s.isOpen());
@@ -247,7 +247,7 @@ void TestEstimateSession::breakdownThatCannotBeStoredStaysOpen()
     QVERIFY(m.questions.isEmpty());  // the rows were not stored, so nothing was asked yet
     QCOMPARE(m.informations.size(), 1);
     QVERIFY(m.informations[0].contains(QStringLiteral("内訳の書き込みに失敗しました")));
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER full_disk"));
+    TestDataDir::stopFailing(d.store().WorkDb(), QStringLiteral("full_disk"), QStringLiteral("BEFORE INSERT ON 入力TEMP"));
     QVERIFY(s.close());
     QCOMPARE(m.questions, QStringList{QuestionText(1)});
 }

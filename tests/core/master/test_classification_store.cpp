@@ -289,7 +289,7 @@ private slots:
         QFETCH(int, operation);
         EmptyMasterDir d;
         fillTwoTrees(d);
-        TestDataDir::exec(db(d), QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger));
+        TestDataDir::failOn(db(d), QStringLiteral("refuse"), trigger, {}, QStringLiteral("refused"));
         const QStringList before = contents(d);
         AppState &s = d.state;
         try {
@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(s.CurSCODE, qint16(0));
         QCOMPARE(s.CurDCODE, qint16(0));
         // the connection is usable again afterwards
-        TestDataDir::exec(db(d), QStringLiteral("DROP TRIGGER refuse"));
+        TestDataDir::stopFailing(db(d), QStringLiteral("refuse"), trigger);
         Dai_Del(d.store(), 2);
         QVERIFY(!contents(d).contains(QStringLiteral("L2 大2")));
     }

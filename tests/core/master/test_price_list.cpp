@@ -383,9 +383,8 @@ private slots:
         const QStringList before = contents(d);
 
         // The engine fails on the fifteenth insert, after fourteen went in.
-        QSqlQuery q(db(d));
-        QVERIFY(q.exec(QStringLiteral("CREATE TEMP TRIGGER fail_halfway BEFORE INSERT ON 分類小 "
-                                      "WHEN NEW.名称 = '追加15' BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+        TestDataDir::failOn(db(d), QStringLiteral("fail_halfway"), QStringLiteral("BEFORE INSERT ON 分類小"),
+                            QStringLiteral("NEW.名称 = '追加15'"), QStringLiteral("injected failure"));
         try {
             ApplyPriceImport(d.store(), plan);
             QFAIL("applied in spite of the failure");
@@ -394,7 +393,7 @@ private slots:
         }
         QCOMPARE(contents(d), before);
 
-        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER fail_halfway")));
+        TestDataDir::stopFailing(db(d), QStringLiteral("fail_halfway"), QStringLiteral("BEFORE INSERT ON 分類小"));
         ApplyPriceImport(d.store(), plan);
         QCOMPARE(contents(d).size(), before.size() + 30);
     }

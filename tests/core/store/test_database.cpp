@@ -74,6 +74,7 @@ class TestDatabase : public QObject {
 private slots:
     void firstStartCreatesBothFilesWithEveryTable()
     {
+        if (TestDataDir::onServer()) QSKIP("the files of a PC of its own");
         TestDataDir d;
         const DataPaths &p = d.store().paths();
         QVERIFY(QFileInfo::exists(p.master));
@@ -311,7 +312,7 @@ private slots:
         QSqlDatabase m = d.store().PriceMasterDb();
         // gaps in LINE_NO and more than eight rows: slots follow the order, the ninth row is not a cover text
         TestDataDir::exec(m, QStringLiteral("UPDATE 印刷表紙 SET LINE_NO = LINE_NO * 10 + 100"));
-        TestDataDir::exec(m, QStringLiteral("INSERT OR REPLACE INTO 印刷表紙 (LINE_NO, 種別, Text1) VALUES (5, 'TEXT', 'first')"));
+        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1) VALUES (5, 'TEXT', 'first')"));
         AppState s;
         LoadCoverTexts(d.store(), s);
         QCOMPARE(s.CoverTexts[1].Text1, QStringLiteral("first"));

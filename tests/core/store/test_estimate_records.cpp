@@ -89,7 +89,7 @@ void beginNew(TestDataDir &d, const QString &site)
 
 int count(TestDataDir &d, const QString &sql, const QVariantList &values = {})
 {
-    return TestDataDir::scalar(d.store().EstimateDb(), sql, values).toInt();
+    return TestDataDir::scalar(d.estimatesFor(sql), sql, values).toInt();
 }
 }
 
@@ -271,6 +271,8 @@ void TestEstimateRecords::emptySlotsAreNotStored()
 // hand): not shown, told about at 開く, and kept through 上書保存.
 void TestEstimateRecords::linesTheSheetHasNoRowForAreKeptAndTold()
 {
+    // Text and fractional 行番号 come from files of other programs; a server's column holds whole numbers.
+    if (TestDataDir::onServer()) QSKIP("files only");
     TestDataDir d;
     beginNew(d, QStringLiteral("現場"));
     d.state.LineTable[1] = {1, 3, QStringLiteral("一行目"), {}, {}, {}};
@@ -353,9 +355,8 @@ void TestEstimateRecords::failedSaveWritesNothing()
     d.state.LineTable[2] = {2, 2, QStringLiteral("失敗する行"), {}, {}, yen("1")};
     writeBreakdown(d, 1, {row(1, QStringLiteral("品"), "1", QStringLiteral("個"), "100")});
     // The last statement of the save fails, after the header and the breakdown went in.
-    TestDataDir::exec(d.store().EstimateDb(),
-                      QStringLiteral("CREATE TRIGGER fail_line BEFORE INSERT ON 見積内容 WHEN NEW.種別 = 2 "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    TestDataDir::failOn(d.store().EstimateDb(), QStringLiteral("fail_line"), QStringLiteral("BEFORE INSERT ON 見積内容"),
+                        QStringLiteral("NEW.種別 = 2"), QStringLiteral("disk full"));
     try {
         SaveNewEstimate(d.store(), d.state);
         QFAIL("the save should have failed");
@@ -370,7 +371,7 @@ void TestEstimateRecords::failedSaveWritesNothing()
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE MSTID = -1")), 1);
     QCOMPARE(readBreakdown(d, 1)[1].名称, QStringLiteral("品"));
 
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER fail_line"));
+    TestDataDir::stopFailing(d.store().EstimateDb(), QStringLiteral("fail_line"), QStringLiteral("BEFORE INSERT ON 見積内容"));
     SaveNewEstimate(d.store(), d.state);
     QCOMPARE(d.state.CurMSTID, 1);
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容")), 2);
@@ -388,9 +389,8 @@ void TestEstimateRecords::failedOverwriteKeepsTheStoredEstimate()
     d.state.LineTable[1].名称 = QStringLiteral("変えた工事");
     d.state.LineTable[2] = {2, 2, QStringLiteral("失敗する行"), {}, {}, yen("1")};
     writeBreakdown(d, 1, {row(1, QStringLiteral("変えた品"), "2", QStringLiteral("個"), "100")});
-    TestDataDir::exec(d.store().EstimateDb(),
-                      QStringLiteral("CREATE TRIGGER fail_line BEFORE INSERT ON 見積内容 WHEN NEW.種別 = 2 "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    TestDataDir::failOn(d.store().EstimateDb(), QStringLiteral("fail_line"), QStringLiteral("BEFORE INSERT ON 見積内容"),
+                        QStringLiteral("NEW.種別 = 2"), QStringLiteral("disk full"));
     QVERIFY_THROWS_EXCEPTION(StoreError, OverwriteEstimate(d.store(), d.state));
     d.state = AppState();
     reopen(d, 1);
@@ -418,8 +418,8 @@ void TestEstimateRecords::openingReplacesTheWorkTableWhole()
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE MSTID = 1 AND 工事種別 = 1")), 2);
 
     // A failure half-way leaves the work table as it was.
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("CREATE TRIGGER fail_copy BEFORE INSERT ON 入力TEMP "
-                                                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    TestDataDir::failOn(d.store().WorkDb(), QStringLiteral("fail_copy"), QStringLiteral("BEFORE INSERT ON 入力TEMP"), {},
+                        QStringLiteral("disk full"));
     QVERIFY_THROWS_EXCEPTION(StoreError, ReplaceInputTempWithStored(d.store(), d.state));
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE MSTID = 1")), 2);
 }
@@ -433,7 +433,7 @@ void TestEstimateRecords::breakdownBlanksAndDroppedRows()
                           row(2, QStringLiteral("数量なし"), "0", QStringLiteral("個"), "10"),
                           row(3, QStringLiteral("書いた"), "1", QStringLiteral("個"), "10", QStringLiteral("φ50"),
                               QStringLiteral("備考"))});
-    QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT 形状寸法 || '|' || 備考 FROM 入力TEMP WHERE 行番号 = 1")).toString(),
+    QCOMPARE(TestDataDir::scalar(d.store().WorkDb(), QStringLiteral("SELECT 形状寸法 || '|' || 備考 FROM 入力TEMP WHERE 行番号 = 1")).toString(),
              QStringLiteral("  |   "));
     const auto b = readBreakdown(d, 1);
     QCOMPARE(b[1].形状寸法, QStringLiteral("  "));
