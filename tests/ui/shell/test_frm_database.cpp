@@ -537,6 +537,21 @@ private slots:
         }
     }
 
+    // No setting: the start works on the files of the data directory as always, asking nothing.
+    void startWithoutASettingUsesTheFiles()
+    {
+        QTemporaryDir dir;
+        PasswordAnswers answers({});
+        CorvassaApplication app(dir.path());
+        QCOMPARE(app.start(), 0);
+        QCOMPARE(app.store()->engine(), Engine::SQLite);
+        QVERIFY(QFile::exists(app.store()->paths().estimate));
+        QVERIFY(!QFile::exists(app.store()->paths().work));
+        QVERIFY(answers.reasons.isEmpty());
+        QVERIFY(app.mainWindow()->findChild<QAction *>(QStringLiteral("MENU_F7"))->isEnabled());
+        QVERIFY(app.mainWindow()->findChild<QAction *>(QStringLiteral("MENU_F8"))->isEnabled());
+    }
+
     // The backups work on this PC's files: on a server they are refused with where to go, and
     // the end of a run leaves no generation.
     void fileBackupsStayOffOnAServer()
