@@ -423,7 +423,7 @@ private slots:
         m.answers << Messenger::Yes;
         child<QPushButton>(&dlg, "cmdMigrate")->click();
         QString text = resultText(dlg);
-        QVERIFY2(text.startsWith(QStringLiteral("移行しました。")) && text.contains(QStringLiteral("マスタ 3件")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("移行しました。")) && text.contains(QStringLiteral("見積：マスタ\u00A03件")), qPrintable(text));
         SnapshotIfAsked(&dlg, QStringLiteral("frmDatabase_migrated"));
         {
             QTemporaryDir check;
