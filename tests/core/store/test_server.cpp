@@ -9,6 +9,7 @@
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "store/migration.h"
+#include "store/server.h"
 #include "support/test_data_dir.h"
 
 #include <QDir>
@@ -94,6 +95,63 @@ private slots:
     void initTestCase()
     {
         if (!TestDataDir::onServer()) QSKIP("runs on the test server only");
+    }
+
+    // The program's own connections run over TLS when the server offers it, and only over TLS
+    // when told to require it.
+    void connectionsAreEncryptedWhenTheServerOffersIt()
+    {
+        TestDataDir d;
+        for (QSqlDatabase db : {d.store().PriceMasterDb(), d.store().EstimateDb()})
+            QCOMPARE(TestDataDir::scalar(db, QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool(), true);
+        ServerSetting required = *d.serverDatabase();
+        required.sslmode = QStringLiteral("require");
+        QTemporaryDir pc;
+        Store store(pc.path(), QStringLiteral("-tls"), required);
+        store.OpenDatabases();
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool(), true);
+        const ServerCheck check = CheckServer(required, QString());
+        QCOMPARE(check.result, ServerCheck::Ok);
+        QVERIFY(check.encrypted);
+        QVERIFY(check.text.contains(QStringLiteral("暗号化された接続")));
+    }
+
+    void connectionFailuresAreNamed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("right") << QString() << QString() << int(ServerCheck::Ok) << QStringLiteral("につながりました");
+        QTest::newRow("unencrypted by choice") << QStringLiteral("disable") << QString() << int(ServerCheck::Ok)
+                                               << QStringLiteral("暗号化されていない");
+        QTest::newRow("wrong password") << QString() << QStringLiteral("not-the-password") << int(ServerCheck::WrongPassword)
+                                        << QStringLiteral("パスワードが違います");
+        QTest::newRow("no password anywhere") << QStringLiteral("no-pgpass") << QString() << int(ServerCheck::NeedsPassword)
+                                              << QStringLiteral("パスワードが必要です");
+        QTest::newRow("database missing") << QStringLiteral("database") << QString() << int(ServerCheck::DatabaseMissing)
+                                          << QStringLiteral("「no_such_database」がない");
+        QTest::newRow("nothing listening") << QStringLiteral("port") << QString() << int(ServerCheck::Unreachable)
+                                           << QStringLiteral("に届きません");
+    }
+    void connectionFailuresAreNamed()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, password);
+        QFETCH(int, result);
+        QFETCH(QString, words);
+        ServerSetting s = *TestDataDir::testServer();
+        const QByteArray pgpass = qgetenv("PGPASSFILE");
+        auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", pgpass); });
+        QTemporaryDir empty;
+        if (change == QStringLiteral("disable")) s.sslmode = change;
+        if (change == QStringLiteral("no-pgpass")) qputenv("PGPASSFILE", QFile::encodeName(empty.filePath(QStringLiteral("none"))));
+        if (change == QStringLiteral("database")) s.database = QStringLiteral("no_such_database");
+        if (change == QStringLiteral("port")) s.port = 1;
+        const ServerCheck check = CheckServer(s, password);
+        QVERIFY2(check.text.contains(words), qPrintable(check.text));
+        QCOMPARE(int(check.result), result);
+        if (!password.isEmpty()) QVERIFY(!check.text.contains(password));
     }
 
     void twoPcsSavingNewEstimatesAtOnceGetDistinctNumbers()
