@@ -37,28 +37,6 @@ const std::pair<const char *, const char *> SslModes[] = {
     {"disable", "暗号化しない（disable）"},
 };
 
-// The setting kept in the settings file, whatever CORVASSA_DATABASE says: the file is what OK
-// writes, so the dialog starts from it. Read as ConfiguredServer reads it (the last "server=").
-std::optional<ServerSetting> savedSetting(QString *problem)
-{
-    QFile f(DatabaseSettingsFile());
-    if (!f.exists()) return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *problem = QStringLiteral("%1 を読めません: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
-        return std::nullopt;
-    }
-    QString uri;
-    for (const QByteArray &raw : f.read(64 * 1024).split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QStringLiteral("server="))) uri = line.mid(7).trimmed();
-    }
-    if (uri.isEmpty()) return std::nullopt;
-    QString why;
-    std::optional<ServerSetting> s = ParseServerUri(uri, &why);
-    if (!s) *problem = QStringLiteral("設定ファイルのサーバーの指定が読めません。%1").arg(why);
-    return s;
-}
-
 QString described(const std::optional<ServerSetting> &server)
 {
     return server ? QStringLiteral("サーバーのデータベース ") + server->display()
@@ -209,8 +187,14 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     setFixedWidth(px(8700));
 
     connect(mServer, &QRadioButton::toggled, this, &frmDatabase::serverChosen);
+    // The dialog edits the file, whatever CORVASSA_DATABASE says: the file is what OK writes.
+    std::optional<ServerSetting> saved;
     QString problem;
-    const std::optional<ServerSetting> saved = savedSetting(&problem);
+    try {
+        saved = SavedServer();
+    } catch (const StoreError &e) {
+        problem = e.detail();
+    }
     showSetting(saved);
     if (!problem.isEmpty()) showResult(problem, false);
 }
