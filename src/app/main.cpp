@@ -42,6 +42,10 @@ QString HelpText()
             "  -h, --help      この説明を表示して終了する\n"
             "  -v, --version   バージョンを表示して終了する\n"
             "\n"
+            "環境変数 CORVASSA_DATABASE に postgresql://ユーザー@サーバー:ポート/データベース\n"
+            "を指定すると、そのデータベースサーバーを使います（編集 → 諸設定 →\n"
+            "データベースの設定 より優先）。\n"
+            "\n"
             "Qt のオプション（-platform、-style など）も使えます。\n");
     return QStringLiteral(
         "Usage: corvassa [OPTION]\n"
@@ -52,6 +56,9 @@ QString HelpText()
         "                  (default: $CORVASSA_DATA_DIR, else ~/.local/share/Corvassa)\n"
         "  -h, --help      show this help and exit\n"
         "  -v, --version   show the version and exit\n"
+        "\n"
+        "With CORVASSA_DATABASE set to postgresql://user@host:port/database the program\n"
+        "works on that database server, whatever the program's own setting says.\n"
         "\n"
         "Qt's own options (-platform, -style, ...) are accepted as well.\n");
 }

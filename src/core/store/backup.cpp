@@ -475,7 +475,10 @@ void checkSchema(const Connection &c, const QString &name, const QString &resour
         const auto it = have.find(table);
         if (it == have.end())
             throw BackupError(Checking, QStringLiteral("%1 は%2のファイルではありません（表「%3」がありません）。").arg(name, kind, table));
-        if (it->second != columns)
+        // Archives made before the header's 版 are fine: the column is added when the file is opened.
+        const bool beforeVersion = table == QStringLiteral("マスタ") && !columns.isEmpty() &&
+                                   columns.last().startsWith(QStringLiteral("版 ")) && it->second == columns.mid(0, columns.size() - 1);
+        if (it->second != columns && !beforeVersion)
             throw BackupError(Checking, QStringLiteral("%1 の表「%2」の列がこのプログラムのものと違います。").arg(name, table));
     }
     for (const auto &[table, columns] : have)
@@ -569,6 +572,7 @@ void setConnections(Store &store, bool open)
             db.close();
             continue;
         }
+        UpgradeDataFile(db.databaseName());
         if (!db.open()) throw StoreError(Restoring, db.databaseName() + QStringLiteral(": ") + db.lastError().text());
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));

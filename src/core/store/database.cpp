@@ -320,7 +320,8 @@ void UpgradeDataFile(const QString &path)
 {
     if (!WritableDataFile(path)) return;
     MaintenanceConnection c(path);
-    if (columnNames(c.db(), QStringLiteral("マスタ")).contains(VersionColumn)) return;
+    const QStringList header = columnNames(c.db(), QStringLiteral("マスタ"));
+    if (header.isEmpty() || header.contains(VersionColumn)) return;
     Transaction t(c.db(), fileName(path) + QStringLiteral(" の更新"));
     t.exec(QStringLiteral("ALTER TABLE マスタ ADD COLUMN 版 INTEGER NOT NULL DEFAULT 0"));
     t.commit();

@@ -14,14 +14,17 @@ PGconn *serverHandle(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.driver()) return nullptr;
     const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0) return nullptr;
+    // The driver names the type after libpq's struct (pg_conn*).
+    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0)) return nullptr;
     return *static_cast<PGconn *const *>(v.constData());
 }
 
+// A server connection that failed and was not opened again counts as lost too.
 bool connectionLost(const QSqlDatabase &db)
 {
+    if (EngineOf(db) != Engine::PostgreSQL) return false;
     PGconn *conn = serverHandle(db);
-    return conn && PQstatus(conn) == CONNECTION_BAD;
+    return !db.isOpen() || !conn || PQstatus(conn) == CONNECTION_BAD;
 }
 }
 

@@ -85,7 +85,14 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
 
 QString TableCountsText(const TableCounts &counts)
 {
-    QStringList parts;
-    for (const auto &[table, n] : counts) parts << QStringLiteral("%1 %2件").arg(table).arg(n);
-    return parts.join(QStringLiteral("、"));
+    // Grouped by the file they came from; a no-break space keeps each name with its count.
+    QStringList master, estimates;
+    for (const auto &[table, n] : counts) {
+        const bool isEstimate = table == QStringLiteral("マスタ") || table == QStringLiteral("見積内容") || table == QStringLiteral("入力DATA");
+        (isEstimate ? estimates : master) << table + QChar(0x00A0) + QStringLiteral("%1件").arg(n);
+    }
+    QStringList lines;
+    if (!master.isEmpty()) lines << QStringLiteral("単価マスタ：") + master.join(QStringLiteral("、"));
+    if (!estimates.isEmpty()) lines << QStringLiteral("見積：") + estimates.join(QStringLiteral("、"));
+    return lines.join(u'\n');
 }

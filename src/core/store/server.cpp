@@ -101,25 +101,31 @@ QString DatabaseSettingsFile()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/database.conf");
 }
 
-std::optional<ServerSetting> ConfiguredServer()
+std::optional<ServerSetting> SavedServer()
 {
-    QString uri = qEnvironmentVariable("CORVASSA_DATABASE").trimmed();
-    QString from = QStringLiteral("CORVASSA_DATABASE");
-    if (uri.isEmpty()) {
-        QFile f(DatabaseSettingsFile());
-        if (!f.exists()) return std::nullopt;
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw StoreError(SettingsOperation, QStringLiteral("%1 を読めません: %2").arg(f.fileName(), f.errorString()));
-        from = f.fileName();
-        for (const QByteArray &raw : f.read(64 * 1024).split('\n')) {
-            const QString line = QString::fromUtf8(raw).trimmed();
-            if (line.startsWith(QStringLiteral("server="))) uri = line.mid(7).trimmed();
-        }
-        if (uri.isEmpty()) return std::nullopt;
+    QFile f(DatabaseSettingsFile());
+    if (!f.exists()) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw StoreError(SettingsOperation, QStringLiteral("%1 を読めません: %2").arg(f.fileName(), f.errorString()));
+    QString uri;
+    for (const QByteArray &raw : f.read(64 * 1024).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QStringLiteral("server="))) uri = line.mid(7).trimmed();
     }
+    if (uri.isEmpty()) return std::nullopt;
     QString why;
     std::optional<ServerSetting> s = ParseServerUri(uri, &why);
-    if (!s) throw StoreError(SettingsOperation, QStringLiteral("%1 のサーバーの指定が読めません。%2").arg(from, why));
+    if (!s) throw StoreError(SettingsOperation, QStringLiteral("%1 のサーバーの指定が読めません。%2").arg(f.fileName(), why));
+    return s;
+}
+
+std::optional<ServerSetting> ConfiguredServer()
+{
+    const QString uri = qEnvironmentVariable("CORVASSA_DATABASE").trimmed();
+    if (uri.isEmpty()) return SavedServer();
+    QString why;
+    std::optional<ServerSetting> s = ParseServerUri(uri, &why);
+    if (!s) throw StoreError(SettingsOperation, QStringLiteral("CORVASSA_DATABASE のサーバーの指定が読めません。%1").arg(why));
     return s;
 }
 

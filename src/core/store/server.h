@@ -26,6 +26,9 @@ std::optional<ServerSetting> ParseServerUri(const QString &uri, QString *error =
 
 // The settings file in the user's configuration folder.
 QString DatabaseSettingsFile();
+// The settings file's server, whatever the environment says (what the settings dialog edits);
+// nothing when the file has none. Throws StoreError when the file cannot be read.
+std::optional<ServerSetting> SavedServer();
 // CORVASSA_DATABASE when set, otherwise the settings file's server; empty for the SQLite files.
 // A setting that cannot be read throws StoreError: working on the local files instead would let
 // an office's PCs drift apart without anyone noticing.

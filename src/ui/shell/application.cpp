@@ -1,7 +1,9 @@
 #include "application.h"
 #include "frm_bg.h"
+#include "frm_password.h"
 #include "frm_splash.h"
 #include "estimate/estimate_session.h"
+#include "store/store_error.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,7 +12,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-CorvassaApplication::CorvassaApplication(const QString &dataDir) : mDataDir(dataDir), mStore(dataDir) {}
+CorvassaApplication::CorvassaApplication(const QString &dataDir) : mDataDir(dataDir) {}
 
 CorvassaApplication::~CorvassaApplication() = default;
 
@@ -35,21 +37,41 @@ bool CorvassaApplication::acquireInstanceLock()
     return mLock->acquire() == InstanceLock::Outcome::Acquired;
 }
 
-int CorvassaApplication::Main()
+int CorvassaApplication::start()
 {
+    // The setting is read before anything is touched: one that cannot be read ends the start, as
+    // falling back to this PC's files would let an office's PCs drift apart unnoticed.
+    std::optional<ServerSetting> server;
+    try {
+        server = ConfiguredServer();
+    } catch (const StoreError &e) {
+        // As the splash ends a start it cannot finish: naming what failed and that the program ends.
+        mMessenger.information(QStringLiteral("Corvassa"), e.operation() + QStringLiteral("に失敗しました。\n") + e.detail() +
+                                                               QStringLiteral("\nプログラムを終了します"));
+        return 2;
+    }
     if (!acquireInstanceLock()) {
         mMessenger.information(QStringLiteral("Corvassa"), lockMessage());
         return 1;
     }
+    mStore = std::make_unique<Store>(mDataDir, QString(), server);
+    // Asked only when the server wants one and ~/.pgpass has none; again only after a wrong one.
+    mStore->setPasswordPrompt([](const QString &reason) { return AskServerPassword(reason, QApplication::activeModalWidget()); });
     {
-        frmSplash splash(mStore, mState, mMessenger);
+        frmSplash splash(*mStore, mState, mMessenger);
         splash.exec();
         if (!splash.succeeded()) return 2;
     }
-    mSession = std::make_unique<EstimateSession>(mStore, mState, mMessenger);
+    mSession = std::make_unique<EstimateSession>(*mStore, mState, mMessenger);
     mMain = std::make_unique<frmBG>(*mSession);
     mMessenger.setParent(mMain.get());
     QObject::connect(mMain.get(), &frmBG::quitRequested, [] { QCoreApplication::exit(0); });
     mMain->show();
+    return 0;
+}
+
+int CorvassaApplication::Main()
+{
+    if (const int ended = start()) return ended;
     return QApplication::exec();
 }

@@ -15,8 +15,11 @@ class CorvassaApplication {
 public:
     explicit CorvassaApplication(const QString &dataDir);
     ~CorvassaApplication();
-    // Main: refuses a second copy, shows the splash, then the main window; returns the exit code.
+    // Main: start(), then the event loop; returns the exit code.
     int Main();
+    // Reads which database to work on, refuses a second copy, shows the splash, then the main
+    // window: 0 when the main window is up, otherwise the exit code of a start that ended.
+    int start();
 
     static void setUpFontsAndTranslations();
     // The lock that keeps a second copy on the same data directory from starting; when it is not
@@ -24,10 +27,14 @@ public:
     bool acquireInstanceLock();
     QString lockMessage() const { return mLock ? mLock->message() : QString(); }
 
+    // What start() made; null before it, or when the start ended early.
+    Store *store() const { return mStore.get(); }
+    frmBG *mainWindow() const { return mMain.get(); }
+
 private:
     QString mDataDir;
     std::unique_ptr<InstanceLock> mLock;
-    Store mStore;
+    std::unique_ptr<Store> mStore;
     AppState mState;
     MessageBoxMessenger mMessenger;
     std::unique_ptr<EstimateSession> mSession;

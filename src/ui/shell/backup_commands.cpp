@@ -21,6 +21,20 @@ QString startFolder(const QString &folder) { return folder.isEmpty() ? QDir::hom
 QString counted(qint64 n) { return QLocale(QLocale::Japanese, QLocale::Japan).toString(n); }
 
 QString when(const QDateTime &at) { return at.toString(QStringLiteral("yyyy年M月d日 H:mm")); }
+
+// The archives hold this PC's two files: on a server they would miss everything that matters.
+bool refusedOnServer(EstimateSession &session)
+{
+    if (session.store().engine() != Engine::PostgreSQL) return false;
+    session.messenger().information(QStringLiteral("Corvassa"), ServerBackupText());
+    return true;
+}
+}
+
+QString ServerBackupText()
+{
+    return QStringLiteral("データベースサーバーを使っているときは、バックアップと復元はサーバーで行います"
+                          "（pg_dump と pg_restore）。");
 }
 
 QString RestoreQuestion(const BackupManifest &m)
@@ -33,6 +47,7 @@ QString RestoreQuestion(const BackupManifest &m)
 
 bool CreateBackupCommand(EstimateSession &session, const QString &folder)
 {
+    if (refusedOnServer(session)) return false;
     Messenger &messenger = session.messenger();
     const QString suggested = QDir(startFolder(folder)).filePath(BackupFileName(QDateTime::currentDateTime()));
     QString path = messenger.saveFileName(QStringLiteral("バックアップ作成"), suggested, Filter);
@@ -51,6 +66,7 @@ bool CreateBackupCommand(EstimateSession &session, const QString &folder)
 
 bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> &beforeReplace, const QString &folder)
 {
+    if (refusedOnServer(session)) return false;
     Messenger &messenger = session.messenger();
     const QString path = messenger.openFileName(QStringLiteral("バックアップから復元"), startFolder(folder), Filter);
     if (path.isEmpty()) return false;
@@ -76,5 +92,7 @@ bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> 
 
 void WriteGenerationAtExit(EstimateSession &session)
 {
+    // The server keeps the office's data; the files in the data directory are no longer written.
+    if (session.store().engine() == Engine::PostgreSQL) return;
     Attempt(session.messenger(), [&] { WriteGenerationIfChanged(session.store().paths()); });
 }

@@ -1,6 +1,7 @@
 #include "frm_bg.h"
 #include "backup_commands.h"
 #include "frm_about.h"
+#include "frm_database.h"
 #include "menu_builder.h"
 #include "estimate/estimate_session.h"
 #include "estimate/frm_kouji.h"
@@ -14,6 +15,7 @@
 #include "print/frm_vyu.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
+#include "store/database.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -56,6 +58,8 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddItem(e2, "MENU_E21", QStringLiteral("会社名の設定"), this, &frmBG::MENU_E21);
     AddSeparator(e2, "MENU_L41");
     AddItem(e2, "MENU_E22", QStringLiteral("鑑の文字"), this, &frmBG::MENU_E22);
+    AddSeparator(e2, "MENU_L42");
+    AddItem(e2, "MENU_E23", QStringLiteral("データベースの設定"), this, &frmBG::MENU_E23);
     AddSeparator(e, "MENU_L5");
     AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmBG::MENU_E3);
 
@@ -63,6 +67,15 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddItem(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &frmBG::MENU_H2);
 
     setMenuRow(MenuRow::Idle);
+    // The backups are archives of this PC's files; a server's are made with its own tools.
+    if (mSession.store().engine() == Engine::PostgreSQL) {
+        f->setToolTipsVisible(true);
+        for (const char *n : {"MENU_F7", "MENU_F8"}) {
+            action(n)->setEnabled(false);
+            action(n)->setToolTip(ServerBackupText());
+            action(n)->setStatusTip(ServerBackupText());
+        }
+    }
     // The menus and the estimate's windows follow the open estimate.
     connect(&mSession, &EstimateSession::opened, this, [this] {
         setMenuRow(mSession.state().IsNewEstimate == 1 ? MenuRow::NewAccepted : MenuRow::Opened);
@@ -287,6 +300,12 @@ void frmBG::MENU_E22()
         dlg.exec();
     }
     mSession.coverTextsEdited();
+}
+
+void frmBG::MENU_E23()
+{
+    frmDatabase dlg(mSession.store(), mSession.messenger(), this);
+    dlg.exec();
 }
 
 void frmBG::MENU_E3()

@@ -36,6 +36,7 @@ frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidge
     mStatus = new QLabel(frame);
     mStatus->setObjectName(QStringLiteral("lblStatus"));
     mStatus->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
+    mStatus->setWordWrap(true);  // a server's long name goes on a second line
     auto *inner = new QVBoxLayout(frame);
     inner->setContentsMargins(24, 24, 24, 18);
     inner->addWidget(lblProductName, 0, Qt::AlignLeft);
@@ -61,7 +62,11 @@ void frmSplash::showEvent(QShowEvent *event)
 
 void frmSplash::showStep(StartupStep step, const QString &fileName)
 {
-    mStatus->setText(StartupStepText(step, fileName));
+    // On a server the user is told which one: PCs of one office may be pointed at different ones.
+    if (step == StartupStep::Open && mStore.server())
+        mStatus->setText(mStore.displayName() + QStringLiteral("に接続しています…"));
+    else
+        mStatus->setText(StartupStepText(step, fileName));
     // Drawn now, not when the whole start-up is over; input waits until the main window is up.
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -23,7 +23,7 @@ protected:
 
 private:
     void startUp();
-    // Shows which file start-up works on (StartupStepText) and draws the window at once.
+    // Shows which file or server start-up works on and draws the window at once.
     void showStep(StartupStep step, const QString &fileName);
     QLabel *mStatus = nullptr;
     Store &mStore;

@@ -286,6 +286,37 @@ private slots:
         QCOMPARE(fingerprint(store), changed);
     }
 
+    // Files and archives from before the header's 版: the files open and get the column, an
+    // archive of them restores and gets it too.
+    void filesFromBeforeTheHeaderVersion()
+    {
+        QTemporaryDir old;
+        GenerateLargeDataSet(old.path(), SmallSet);
+        const DataPaths oldPaths = DataPathsFor(old.path());
+        {
+            MaintenanceConnection c(oldPaths.estimate);
+            QSqlQuery q(c.db());
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE マスタ DROP COLUMN 版")));
+        }
+        const QString archive = QDir(old.path()).filePath(QStringLiteral("old.zip"));
+        CreateBackup(oldPaths, archive);
+
+        QTemporaryDir dir;
+        GenerateLargeDataSet(dir.path(), SmallSet);
+        Store store(dir.path(), uniqueSuffix());
+        store.OpenDatabases();
+        changeData(store);
+        PreparedRestore prepared = PrepareRestore(store.paths(), archive);
+        CommitRestore(store, prepared);
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toInt(),
+                 SmallSet.estimates);
+
+        Store opened(old.path(), uniqueSuffix());
+        opened.OpenDatabases();
+        QCOMPARE(TestDataDir::scalar(opened.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toInt(),
+                 SmallSet.estimates);
+    }
+
     // A backup taken while another connection saves estimates on another thread holds each
     // estimate whole or not at all.
     void backupWhileAnEstimateIsSaved()

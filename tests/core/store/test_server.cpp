@@ -1,0 +1,428 @@
+// Several PCs on one server database at once, moving an office's files over, and the server going
+// away in the middle of a save. The other PCs are processes of their own (server_worker).
+#include "dataset.h"
+#include "estimate/estimate_session.h"
+#include "support/money.h"
+#include "support/scripted_messenger.h"
+#include "shell/app_state.h"
+#include "store/database.h"
+#include "store/estimate_records.h"
+#include "store/input_lines.h"
+#include "store/migration.h"
+#include "store/server.h"
+#include "support/test_data_dir.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+QString worker() { return QCoreApplication::applicationDirPath() + QStringLiteral("/server_worker"); }
+
+std::unique_ptr<QProcess> startWorker(const QStringList &args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(worker(), args);
+    if (!p->waitForStarted()) qFatal("server_worker did not start");
+    return p;
+}
+
+// Waits for the worker and gives its exit code; its error output goes into the test's log.
+int finish(QProcess &p)
+{
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        return -1;
+    }
+    const QByteArray err = p.readAllStandardError();
+    if (!err.isEmpty()) qWarning("server_worker: %s", err.constData());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+qint64 number(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    return TestDataDir::scalar(db, sql, values).toLongLong();
+}
+
+// A second PC on the same server database: a store of its own, its own work table.
+struct OtherPc {
+    QTemporaryDir dir;
+    Store store;
+    AppState state;
+    ScriptedMessenger messenger;
+    EstimateSession session;
+    explicit OtherPc(const ServerSetting &server)
+        : store(dir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), server),
+          session(store, state, messenger)
+    {
+        store.OpenDatabases();
+    }
+};
+
+void typeLine(EstimateSession &s, int row, qint16 kind, const QString &name, const char *amount)
+{
+    s.beginLineEdit(row);
+    AppState &st = s.state();
+    st.CurLine.種別 = kind;
+    st.CurLine.名称 = name;
+    st.CurLine.数量 = QStringLiteral("1");
+    st.CurLine.数量書式 = QStringLiteral("式");
+    st.CurLine.金額 = yen(amount);
+    st.DataChanged = 1;
+    s.endLineEdit(row);
+}
+
+QStringList run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return {QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()),
+            QString::number(p.exitCode())};
+}
+}
+
+class TestServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!TestDataDir::onServer()) QSKIP("runs on the test server only");
+    }
+
+    // The program's own connections run over TLS when the server offers it, and only over TLS
+    // when told to require it.
+    void connectionsAreEncryptedWhenTheServerOffersIt()
+    {
+        TestDataDir d;
+        for (QSqlDatabase db : {d.store().PriceMasterDb(), d.store().EstimateDb()})
+            QCOMPARE(TestDataDir::scalar(db, QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool(), true);
+        ServerSetting required = *d.serverDatabase();
+        required.sslmode = QStringLiteral("require");
+        QTemporaryDir pc;
+        Store store(pc.path(), QStringLiteral("-tls"), required);
+        store.OpenDatabases();
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool(), true);
+        const ServerCheck check = CheckServer(required, QString());
+        QCOMPARE(check.result, ServerCheck::Ok);
+        QVERIFY(check.encrypted);
+        QVERIFY(check.text.contains(QStringLiteral("暗号化された接続")));
+    }
+
+    void connectionFailuresAreNamed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("right") << QString() << QString() << int(ServerCheck::Ok) << QStringLiteral("につながりました");
+        QTest::newRow("unencrypted by choice") << QStringLiteral("disable") << QString() << int(ServerCheck::Ok)
+                                               << QStringLiteral("暗号化されていない");
+        QTest::newRow("wrong password") << QString() << QStringLiteral("not-the-password") << int(ServerCheck::WrongPassword)
+                                        << QStringLiteral("パスワードが違います");
+        QTest::newRow("no password anywhere") << QStringLiteral("no-pgpass") << QString() << int(ServerCheck::NeedsPassword)
+                                              << QStringLiteral("パスワードが必要です");
+        QTest::newRow("database missing") << QStringLiteral("database") << QString() << int(ServerCheck::DatabaseMissing)
+                                          << QStringLiteral("「no_such_database」がない");
+        QTest::newRow("nothing listening") << QStringLiteral("port") << QString() << int(ServerCheck::Unreachable)
+                                           << QStringLiteral("に届きません");
+    }
+    void connectionFailuresAreNamed()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, password);
+        QFETCH(int, result);
+        QFETCH(QString, words);
+        ServerSetting s = *TestDataDir::testServer();
+        const QByteArray pgpass = qgetenv("PGPASSFILE");
+        auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", pgpass); });
+        QTemporaryDir empty;
+        if (change == QStringLiteral("disable")) s.sslmode = change;
+        if (change == QStringLiteral("no-pgpass")) qputenv("PGPASSFILE", QFile::encodeName(empty.filePath(QStringLiteral("none"))));
+        if (change == QStringLiteral("database")) s.database = QStringLiteral("no_such_database");
+        if (change == QStringLiteral("port")) s.port = 1;
+        const ServerCheck check = CheckServer(s, password);
+        QVERIFY2(check.text.contains(words), qPrintable(check.text));
+        QCOMPARE(int(check.result), result);
+        if (!password.isEmpty()) QVERIFY(!check.text.contains(password));
+    }
+
+    void twoPcsSavingNewEstimatesAtOnceGetDistinctNumbers()
+    {
+        TestDataDir d;
+        const QString uri = d.serverDatabase()->uri();
+        auto a = startWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("A")});
+        auto b = startWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("B")});
+        QCOMPARE(finish(*a), 0);
+        QCOMPARE(finish(*b), 0);
+        QSqlDatabase db = d.store().EstimateDb();
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM マスタ")), 1000);
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(DISTINCT MSTID) FROM マスタ")), 1000);
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(DISTINCT 件名) FROM マスタ")), 1000);
+        // Every estimate whole: its two lines and the three breakdown rows named after it.
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM マスタ m WHERE "
+                                           "(SELECT COUNT(*) FROM 見積内容 l WHERE l.MSTID = m.MSTID AND "
+                                           " (l.名称 = m.件名 OR l.名称 = '諸経費')) = 2 AND "
+                                           "(SELECT COUNT(*) FROM 入力DATA i WHERE i.MSTID = m.MSTID AND i.名称 = m.件名) = 3")),
+                 1000);
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM 入力DATA")), 3000);
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM 見積内容")), 2000);
+    }
+
+    void twoPcsOverwritingOneEstimateAtOnce()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        EstimateSession &s = d.session(m);
+        s.prepareNew();
+        QVERIFY(s.startNew());
+        typeLine(s, 1, 2, QStringLiteral("元の工事"), "100");
+        QVERIFY(s.save());
+        const qint32 id = d.state.CurMSTID;
+
+        QTemporaryDir sync;
+        const QString uri = d.serverDatabase()->uri();
+        std::vector<std::unique_ptr<QProcess>> pcs;
+        for (const char *who : {"PC1", "PC2"})
+            pcs.push_back(startWorker({QStringLiteral("overwrite"), uri, QString::number(id), QString::fromLatin1(who),
+                                       sync.filePath(QString::fromLatin1(who)), sync.filePath(QStringLiteral("go"))}));
+        for (const char *who : {"PC1", "PC2"})
+            while (!QFile::exists(sync.filePath(QString::fromLatin1(who)))) QTest::qWait(10);
+        QFile(sync.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+        const int first = finish(*pcs[0]), second = finish(*pcs[1]);
+        // Exactly one is written; the other is refused and writes nothing.
+        QCOMPARE(QSet<int>({first, second}), QSet<int>({0, 3}));
+        const QString winner = first == 0 ? QStringLiteral("PC1") : QStringLiteral("PC2");
+        QSqlDatabase db = d.store().EstimateDb();
+        QCOMPARE(TestDataDir::scalar(db, QStringLiteral("SELECT 現場名称 FROM マスタ WHERE MSTID = ?"), {id}).toString(), winner);
+        QCOMPARE(TestDataDir::scalar(db, QStringLiteral("SELECT 名称 FROM 見積内容 WHERE MSTID = ? AND 行番号 = 1"), {id}).toString(), winner);
+        QCOMPARE(number(db, QStringLiteral("SELECT 版 FROM マスタ WHERE MSTID = ?"), {id}), 1);
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM マスタ")), 1);
+    }
+
+    void overwriteRefusedOffersSaveAsNewOrReload()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        EstimateSession &a = d.session(m);
+        a.prepareNew();
+        QVERIFY(a.startNew());
+        typeLine(a, 1, 2, QStringLiteral("元の工事"), "100");
+        QVERIFY(a.save());
+        const qint32 id = d.state.CurMSTID;
+
+        OtherPc b(*d.serverDatabase());
+        QVERIFY(b.session.open(id));
+        typeLine(a, 1, 2, QStringLiteral("Aの工事"), "200");
+        QVERIFY(a.overwrite());
+        typeLine(b.session, 1, 2, QStringLiteral("Bの工事"), "300");
+
+        // Saved as a new estimate: A's work stays, B's becomes an estimate of its own.
+        b.messenger.answers = {Messenger::Yes};
+        QVERIFY(b.session.overwrite());
+        QCOMPARE(b.messenger.questions.size(), 1);
+        QVERIFY(b.messenger.questions[0].contains(QStringLiteral("ほかのパソコンで変更され")));
+        QVERIFY(b.state.CurMSTID != id);
+        QSqlDatabase db = d.store().EstimateDb();
+        QCOMPARE(TestDataDir::scalar(db, QStringLiteral("SELECT 名称 FROM 見積内容 WHERE MSTID = ? AND 行番号 = 1"), {id}).toString(),
+                 QStringLiteral("Aの工事"));
+        QCOMPARE(TestDataDir::scalar(db, QStringLiteral("SELECT 名称 FROM 見積内容 WHERE MSTID = ? AND 行番号 = 1"),
+                                     {b.state.CurMSTID}).toString(),
+                 QStringLiteral("Bの工事"));
+
+        // Reloaded: B gets what A saved, and may overwrite from there.
+        QVERIFY(b.session.open(id));
+        typeLine(a, 1, 2, QStringLiteral("Aの二度目"), "250");
+        QVERIFY(a.overwrite());
+        typeLine(b.session, 1, 2, QStringLiteral("Bの二度目"), "350");
+        b.messenger.clear();
+        b.messenger.answers = {Messenger::No, Messenger::Yes};
+        QVERIFY(b.session.overwrite());
+        QCOMPARE(b.messenger.questions.size(), 2);
+        QCOMPARE(b.state.LineTable[1].名称, QStringLiteral("Aの二度目"));
+        QCOMPARE(b.state.DataChanged, qint16(0));
+        typeLine(b.session, 1, 2, QStringLiteral("Bの三度目"), "400");
+        QVERIFY(b.session.overwrite());
+        QCOMPARE(TestDataDir::scalar(db, QStringLiteral("SELECT 名称 FROM 見積内容 WHERE MSTID = ? AND 行番号 = 1"), {id}).toString(),
+                 QStringLiteral("Bの三度目"));
+
+        // Deleted by A meanwhile: B may only save as new.
+        QVERIFY(a.deleteStored(id));
+        typeLine(b.session, 1, 2, QStringLiteral("Bの四度目"), "500");
+        b.messenger.clear();
+        b.messenger.answers = {Messenger::No};
+        QVERIFY(!b.session.overwrite());
+        QCOMPARE(b.messenger.questions.size(), 1);
+        QVERIFY(b.messenger.questions[0].contains(QStringLiteral("削除されました")));
+        QCOMPARE(b.state.DataChanged, qint16(1));
+    }
+
+    void twoEditorsAddingSmallClassesToOneMiddleClass()
+    {
+        TestDataDir d;
+        QSqlDatabase db = d.store().PriceMasterDb();
+        const qint64 before = number(db, QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1"));
+        const QString uri = d.serverDatabase()->uri();
+        auto a = startWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
+        auto b = startWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
+        QCOMPARE(finish(*a), 0);
+        QCOMPARE(finish(*b), 0);
+        QSet<QString> codes;
+        for (QProcess *p : {a.get(), b.get()})
+            for (const QString &c : QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) codes << c;
+        QCOMPARE(codes.size(), 300);
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), before + 300);
+        QCOMPARE(number(db, QStringLiteral("SELECT COUNT(DISTINCT SCODE) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), before + 300);
+    }
+
+    void officeFilesMoveOverWhole()
+    {
+        QTemporaryDir files;
+        LargeDataSetOptions o;
+        o.estimates = 400;
+        o.masterItems = 1000;
+        GenerateLargeDataSet(files.path(), o);
+        const DataPaths paths = DataPathsFor(files.path());
+
+        const ServerSetting target = TestDataDir::createServerDatabase();
+        {
+            QTemporaryDir pc;
+            Store server(pc.path(), QStringLiteral("-migration"), target);
+            server.OpenDatabases();
+            const TableCounts counts = MigrateFilesToServer(paths, server);
+            Store local(files.path(), QStringLiteral("-source"));
+            local.OpenDatabases();
+            QCOMPARE(counts.size(), 9);
+            for (const auto &[table, n] : counts) {
+                QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印')
+                                        ? local.PriceMasterDb() : local.EstimateDb();
+                QCOMPARE(n, number(from, QStringLiteral("SELECT COUNT(*) FROM ") + table));
+                QCOMPARE(number(server.PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM ") + table), n);
+            }
+            QCOMPARE(number(server.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 400);
+            for (const QString &sum : {QStringLiteral("SELECT SUM(金額) FROM 見積内容"), QStringLiteral("SELECT SUM(数量 * 単価) FROM 入力DATA"),
+                                       QStringLiteral("SELECT SUM(単価) FROM 分類小")})
+                QCOMPARE(number(server.EstimateDb(), sum), number(sum.contains(u'分') ? local.PriceMasterDb() : local.EstimateDb(), sum));
+            // A texts' round trip, tabs and line feeds of the page texts included.
+            QCOMPARE(TestDataDir::scalar(server.PriceMasterDb(), QStringLiteral("SELECT string_agg(Text1, '|' ORDER BY LINE_NO) FROM 印刷表紙")),
+                     TestDataDir::scalar(local.PriceMasterDb(), QStringLiteral("SELECT group_concat(Text1, '|') FROM (SELECT Text1 FROM 印刷表紙 ORDER BY LINE_NO)")));
+
+            // The program opens an estimate that came over as it was.
+            AppState s;
+            s.CurMSTID = qint32(number(server.EstimateDb(), QStringLiteral("SELECT MAX(MSTID) FROM マスタ")));
+            ReadEstimateHeader(server, s);
+            ReadEstimateLines(server, s);
+            QVERIFY(!s.HeaderRecord.件名.isEmpty());
+            QVERIFY(!s.LineTable[1].名称.isEmpty());
+
+            // A second migration would mix two offices' estimates: refused, nothing written.
+            QVERIFY_THROWS_EXCEPTION(StoreError, MigrateFilesToServer(paths, server));
+            QCOMPARE(number(server.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 400);
+        }
+        TestDataDir::dropServerDatabase(target);
+    }
+
+    void failedMigrationLeavesTheServerAsItWas()
+    {
+        QTemporaryDir files;
+        LargeDataSetOptions o;
+        o.estimates = 50;
+        o.masterItems = 200;
+        GenerateLargeDataSet(files.path(), o);
+        TestDataDir d;
+        const qint64 items = number(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小"));
+        // The last table fails part-way, after the master and the headers went in.
+        TestDataDir::failOn(d.store().EstimateDb(), QStringLiteral("fail_rows"), QStringLiteral("BEFORE INSERT ON 入力DATA"),
+                            QStringLiteral("NEW.行番号 = 15"), QStringLiteral("disk full"));
+        try {
+            MigrateFilesToServer(DataPathsFor(files.path()), d.store());
+            QFAIL("the migration should have failed");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.detail().contains(QStringLiteral("disk full")), qPrintable(e.detail()));
+        }
+        QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 0);
+        QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 入力DATA")), 0);
+        QCOMPARE(number(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小")), items);
+    }
+
+    void serverStoppedInTheMiddleOfASave()
+    {
+        // A server of this test's own: the shared one serves other tests meanwhile.
+        QTemporaryDir state;
+        const QString script = QStringLiteral(CORVASSA_SOURCE_DIR "/scripts/test-server");
+        QStringList r = run(QStringLiteral("bash"), {script, QStringLiteral("start"), state.path()});
+        QVERIFY2(r[2] == QStringLiteral("0"), qPrintable(r[1]));
+        auto stopServer = qScopeGuard([&] { run(QStringLiteral("bash"), {script, QStringLiteral("stop"), state.path()}); });
+        QFile uriFile(state.filePath(QStringLiteral("uri")));
+        QVERIFY(uriFile.open(QIODevice::ReadOnly));
+        ServerSetting server = *ParseServerUri(QString::fromUtf8(uriFile.readAll()).trimmed());
+        const QByteArray pgpass = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", QFile::encodeName(state.filePath(QStringLiteral("pgpass"))));
+        auto restorePass = qScopeGuard([&] { qputenv("PGPASSFILE", pgpass); });
+        QFile clusterFile(state.filePath(QStringLiteral("cluster")));
+        QVERIFY(clusterFile.open(QIODevice::ReadOnly));
+        const QString cluster = QString::fromUtf8(clusterFile.readAll()).trimmed();
+        const QString pgctl = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        auto ctl = [&](const QStringList &args) {
+            QStringList all{QStringLiteral("/usr/lib/postgresql/") + pgctl + QStringLiteral("/bin/pg_ctl"), QStringLiteral("-D"),
+                            cluster + QStringLiteral("/data"), QStringLiteral("-w")};
+            all += args;
+            return getuid() == 0 ? run(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + all)
+                                 : run(all.takeFirst(), all);
+        };
+
+        QTemporaryDir pc;
+        Store store(pc.path(), QStringLiteral("-stopped"), server);
+        store.OpenDatabases();
+        AppState s;
+        s.HeaderRecord.件名 = QStringLiteral("止まる前");
+        s.LineTable[1] = {1, 2, QStringLiteral("工事"), QStringLiteral("1"), QStringLiteral("式"), yen("100")};
+        s.LineTable[2] = {2, 2, QStringLiteral("遅い行"), QStringLiteral("1"), QStringLiteral("式"), yen("1")};
+        // The save stops on its second line long enough for the server to go away under it.
+        TestDataDir::failOn(store.EstimateDb(), QStringLiteral("slow_line"), QStringLiteral("BEFORE INSERT ON 見積内容"),
+                            QStringLiteral("NEW.名称 = '遅い行' AND (SELECT FALSE FROM pg_sleep(3))"), QStringLiteral("never"));
+        const qint32 unsaved = s.CurMSTID;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            ctl({QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")});
+        });
+        try {
+            SaveNewEstimate(store, s);
+            stopper.join();
+            QFAIL("the save went through a stopped server");
+        } catch (const StoreError &e) {
+            stopper.join();
+            QVERIFY2(e.detail().contains(QStringLiteral("接続が切れました")), qPrintable(e.detail()));
+            QVERIFY(!e.detail().contains(QStringLiteral("password")));
+        }
+        QCOMPARE(s.CurMSTID, unsaved);
+
+        // While it is down: a clear message, nothing else.
+        try {
+            SaveNewEstimate(store, s);
+            QFAIL("saved with the server down");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.detail().contains(QStringLiteral("接続が切れました")) || e.detail().contains(QStringLiteral("サーバー")),
+                     qPrintable(e.detail()));
+        }
+
+        // Back again: the same store goes on (its connection is opened again by the next save), and
+        // the stopped save left nothing: one header and its two lines are all there is.
+        const QStringList started = ctl({QStringLiteral("-l"), cluster + QStringLiteral("/server.log"), QStringLiteral("start")});
+        QVERIFY2(started[2] == QStringLiteral("0"), qPrintable(started[1]));
+        SaveNewEstimate(store, s);
+        QCOMPARE(s.CurMSTID, 1);
+        QCOMPARE(number(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 1);
+        QCOMPARE(number(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 見積内容")), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "test_server.moc"
