@@ -9,9 +9,7 @@
 #include "dataset.h"
 
 #include "shell/app_state.h"
-#include "store/compaction.h"
 #include "store/database.h"
-#include "store/engine.h"
 #include "store/estimate_list.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
@@ -26,12 +24,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,93 +164,6 @@ void maintenance(const ServerSetting &server, const QString &sql)
     if (!failure.isEmpty()) fail(sql + QStringLiteral(": ") + failure);
 }
 
-// The connection's libpq handle, whichever name the driver registered its type under.
-PGconn *serverHandle(QSqlDatabase db)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0)) return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
-
-void appendCopyValue(QByteArray &line, const QVariant &v)
-{
-    if (v.isNull()) {
-        line += "\\N";
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Double: line += QByteArray::number(v.toDouble(), 'g', 17); return;
-    case QMetaType::Int: case QMetaType::LongLong: line += QByteArray::number(v.toLongLong()); return;
-    default: break;
-    }
-    for (const char c : v.toString().toUtf8()) {
-        switch (c) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        default: line += c;
-        }
-    }
-}
-
-// The migration's copy without the migration: every table it moves, replaced on the server by the
-// files' rows through COPY in one transaction. Used when MigrateFilesToServer itself fails.
-// Gives the rows copied.
-qint64 FillByCopy(const DataPaths &files, Store &server)
-{
-    const QString operation = QStringLiteral("benchmark fill");
-    const std::pair<QString, QStringList> sources[] = {
-        {files.master, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小"), QStringLiteral("緒言"),
-                        QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書")}},
-        {files.estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA")}},
-    };
-    QSqlDatabase db = server.PriceMasterDb();
-    qint64 copied = 0;
-    Transaction t(db, operation);
-    PGconn *conn = serverHandle(db);
-    if (!conn) fail(QStringLiteral("no libpq handle for the server's connection"));
-    for (const auto &[file, tables] : sources) {
-        MaintenanceConnection from(file, true);
-        for (const QString &table : tables) {
-            t.exec(QStringLiteral("DELETE FROM ") + table);
-            const QStringList target = ColumnNames(db, table);
-            QStringList columns;
-            for (const QString &c : ColumnNames(from.db(), table))
-                if (target.contains(c, Qt::CaseInsensitive)) columns << c;
-            QSqlQuery rows = Select(from.db(), operation, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
-            const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
-            PGresult *r = PQexec(conn, sql.constData());
-            const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
-            PQclear(r);
-            if (!copying) fail(table + QStringLiteral(": ") + QString::fromUtf8(PQerrorMessage(conn)));
-            QByteArray buffer;
-            bool ok = true;
-            while (ok && rows.next()) {
-                for (qsizetype i = 0; i < columns.size(); ++i) {
-                    if (i) buffer += '\t';
-                    appendCopyValue(buffer, rows.value(int(i)));
-                }
-                buffer += '\n';
-                ++copied;
-                if (buffer.size() > (1 << 20)) {
-                    ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
-                    buffer.clear();
-                }
-            }
-            if (ok && !buffer.isEmpty()) ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
-            ok = PQputCopyEnd(conn, ok ? nullptr : "aborted") == 1 && ok;
-            r = PQgetResult(conn);
-            ok = PQresultStatus(r) == PGRES_COMMAND_OK && ok;
-            PQclear(r);
-            while (PGresult *extra = PQgetResult(conn)) PQclear(extra);
-            if (!ok) fail(table + QStringLiteral(": ") + QString::fromUtf8(PQerrorMessage(conn)));
-        }
-    }
-    t.commit();
-    return copied;
-}
-
 enum class Side { Files, Server };
 
 // One engine's store on the large data set, with the full estimate saved in it.
@@ -266,11 +174,10 @@ struct EngineFixture {
     AppState state;
     qint32 fullId = 0;
     qsizetype listed = 0;  // estimates the list shows
-    // The server only: the copy of the data set's files into it.
-    double fillSeconds = 0;
-    qint64 fillRows = 0;
-    std::string migrationFailure;  // then FillByCopy copied the rows
-    double listBeforeAnalyseSeconds = 0;  // median of three lists right after the copy
+    // The server only: the migration of the data set's files into it.
+    double migrationSeconds = 0;
+    qint64 migratedRows = 0;
+    double listBeforeAnalyseSeconds = 0;  // median of three lists right after the migration
 
     explicit EngineFixture(Side side)
     {
@@ -294,18 +201,9 @@ struct EngineFixture {
             // The files are only read: the cached set itself can be the source.
             QElapsedTimer timer;
             timer.start();
-            try {
-                for (const auto &[table, n] : MigrateFilesToServer(DataPathsFor(cached.dir), *store)) fillRows += n;
-            } catch (const StoreError &e) {
-                // The comparison of the three operations still runs: the same rows go in by COPY here.
-                migrationFailure = e.what();
-                fprintf(stderr, "bench_server: MigrateFilesToServer failed (%s); the benchmark fills the server itself\n",
-                        migrationFailure.c_str());
-                timer.restart();
-                fillRows = FillByCopy(DataPathsFor(cached.dir), *store);
-            }
-            fillSeconds = timer.nsecsElapsed() / 1e9;
-            // The list right after the copy, before the server has counted the new rows: its
+            for (const auto &[table, n] : MigrateFilesToServer(DataPathsFor(cached.dir), *store)) migratedRows += n;
+            migrationSeconds = timer.nsecsElapsed() / 1e9;
+            // The list right after the migration, before the server has counted the new rows: its
             // planner then guesses and may compile the query. Afterwards the tables are analysed
             // as the server's own background work does within minutes, so that the figures below
             // do not depend on whether it came round yet.
@@ -395,16 +293,14 @@ EngineFixture *fixture(benchmark::State &state, Side side)
     return m.fixture.get();
 }
 
-// The one-shot copy of the large data set's two files into the empty server database, timed
-// while the server's fixture was made: by MigrateFilesToServer (COPY, one transaction, counts
-// checked), or when that failed by the benchmark's own COPY of the same tables, as the label says.
-void BM_FillServer(benchmark::State &state)
+// The one-shot migration of the large data set's two files into the empty server database (COPY,
+// one transaction, counts checked), timed while the server's fixture was made.
+void BM_MigrateLargeSet(benchmark::State &state)
 {
     EngineFixture *f = fixture(state, Side::Server);
     if (!f) return;
-    for (auto _ : state) state.SetIterationTime(f->fillSeconds);
-    state.counters["rows"] = double(f->fillRows);
-    state.SetLabel(f->migrationFailure.empty() ? "MigrateFilesToServer" : "own COPY: MigrateFilesToServer failed");
+    for (auto _ : state) state.SetIterationTime(f->migrationSeconds);
+    state.counters["rows"] = double(f->migratedRows);
 }
 
 // The list right after the migration, before the server analysed the new rows (median of three).
@@ -469,7 +365,7 @@ void Settings(benchmark::internal::Benchmark *b)
 }
 }
 
-BENCHMARK(BM_FillServer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_MigrateLargeSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_ListEntriesBeforeAnalyse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK_CAPTURE(BM_ListEntries, Files, Side::Files)->Apply(Settings);
 BENCHMARK_CAPTURE(BM_ListEntries, Server, Side::Server)->Apply(Settings);
