@@ -270,17 +270,20 @@ struct Made {
 };
 Made gMade[2];
 
+void releaseFixtures()
+{
+    for (Made &each : gMade) each.fixture.reset();
+}
+
 // The fixture of a side, made once; nullptr (and the run skipped with the reason) when it cannot be.
 EngineFixture *fixture(benchmark::State &state, Side side)
 {
     Made &m = gMade[side == Side::Files ? 0 : 1];
     if (!m.fixture && m.failure.empty()) {
         // The connections close while the application and its SQL drivers are still there.
-        static const bool released = (qAddPostRoutine([] {
-                                          for (Made &each : gMade) each.fixture.reset();
-                                      }),
-                                      true);
-        Q_UNUSED(released);
+        static bool releaseArranged = false;
+        if (!releaseArranged) qAddPostRoutine(releaseFixtures);
+        releaseArranged = true;
         try {
             m.fixture = std::make_unique<EngineFixture>(side);
         } catch (const std::exception &e) {
