@@ -89,9 +89,16 @@ void TestDataDir::clearMaster()
 void TestDataDir::exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values) q.addBindValue(v);
-    if (!q.exec()) throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    // Without values a statement runs unprepared: the server cannot prepare DDL.
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        q.prepare(sql);
+        for (const QVariant &v : values) q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
 }
 
 QVariant TestDataDir::scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)

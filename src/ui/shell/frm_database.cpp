@@ -1,6 +1,7 @@
 #include "frm_database.h"
 #include "design_units.h"
 #include "frm_password.h"
+#include "ok_cancel_row.h"
 
 #include "shell/messages.h"
 #include "store/database.h"
@@ -157,18 +158,9 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
         environment = smallLabel(QStringLiteral("環境変数 CORVASSA_DATABASE があるため、起動のときはそちらが使われます。"),
                                  "lblEnvironment", this);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
+    QPushButton *ok = nullptr;
+    QHBoxLayout *buttons = OkCancelRow(this, &ok);
     connect(ok, &QPushButton::clicked, this, &frmDatabase::cmdOK_Click);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(px(240), px(240), px(240), px(180));

@@ -1,4 +1,5 @@
 #include "frm_password.h"
+#include "ok_cancel_row.h"
 #include "design_units.h"
 
 #include <QFormLayout>
@@ -31,17 +32,9 @@ frmPassword::frmPassword(const QString &reason, QWidget *parent)
     note->setObjectName(QStringLiteral("lblNote"));
     note->setWordWrap(true);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    QPushButton *ok = nullptr;
+    QHBoxLayout *buttons = OkCancelRow(this, &ok);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(px(240), px(240), px(240), px(180));

@@ -2,6 +2,7 @@
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "store/estimate_records.h"
+#include "support/line_typing.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
@@ -32,21 +33,6 @@ InputLine item(const QString &name, const char *quantity, const char *price)
     l.単価 = yen(price);
     l.金額 = (l.数量 * l.単価).truncated();
     return l;
-}
-
-// What the item settings dialog leaves in CurLine for a line of `kind`.
-void typeLine(EstimateSession &s, int row, qint16 kind, const QString &name, const char *amount)
-{
-    s.pickSheetCell(row, 2);
-    s.beginLineEdit(row);
-    AppState &st = s.state();
-    st.CurLine.種別 = kind;
-    st.CurLine.名称 = name;
-    st.CurLine.数量 = QStringLiteral("1");
-    st.CurLine.数量書式 = QStringLiteral("式");
-    st.CurLine.金額 = yen(amount);
-    st.DataChanged = 1;
-    s.endLineEdit(row);
 }
 
 int count(TestDataDir &d, const QString &sql, const QVariantList &values = {})

@@ -2,6 +2,7 @@
 // away in the middle of a save. The other PCs are processes of their own (server_worker).
 #include "dataset.h"
 #include "estimate/estimate_session.h"
+#include "support/line_typing.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
 #include "shell/app_state.h"
@@ -66,18 +67,6 @@ struct OtherPc {
     }
 };
 
-void typeLine(EstimateSession &s, int row, qint16 kind, const QString &name, const char *amount)
-{
-    s.beginLineEdit(row);
-    AppState &st = s.state();
-    st.CurLine.種別 = kind;
-    st.CurLine.名称 = name;
-    st.CurLine.数量 = QStringLiteral("1");
-    st.CurLine.数量書式 = QStringLiteral("式");
-    st.CurLine.金額 = yen(amount);
-    st.DataChanged = 1;
-    s.endLineEdit(row);
-}
 
 QStringList run(const QString &program, const QStringList &args)
 {

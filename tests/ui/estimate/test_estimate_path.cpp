@@ -68,7 +68,7 @@ struct Program {
     }
     QAction *menu(const char *name) { return Child<QAction>(&bg, name); }
     frmSub1 *sheet() { return bg.estimateSheet(); }
-    int count(const QString &sql) { return TestDataDir::scalar(d.store().EstimateDb(), sql).toInt(); }
+    int count(const QString &sql) { return TestDataDir::scalar(d.estimatesFor(sql), sql).toInt(); }
 
     // 新規作成 with the outline filled in and accepted.
     void newEstimate(const QString &customer)
@@ -214,7 +214,7 @@ void TestEstimatePath::newSaveCloseOpenOverwrite()
 void TestEstimatePath::cancelledNewEstimateChangesNothing()
 {
     Program p;
-    TestDataDir::exec(p.d.store().EstimateDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (9, 1, 1, '残り', '  ', 1, '個', 1, '   ')"));
+    TestDataDir::exec(p.d.store().WorkDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (9, 1, 1, '残り', '  ', 1, '個', 1, '   ')"));
     OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
         Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("やめる"));
         Child<QPushButton>(dlg, "Command2")->click();
@@ -288,9 +288,8 @@ void TestEstimatePath::failedSaveKeepsTheEstimateOpenAndUnsaved()
     const qint32 id = p.d.state.CurMSTID;
     const int stored = p.count(QStringLiteral("SELECT COUNT(*) FROM 見積内容"));
     const int storedRows = p.count(QStringLiteral("SELECT COUNT(*) FROM 入力DATA"));
-    TestDataDir::exec(p.d.store().EstimateDb(),
-                      QStringLiteral("CREATE TRIGGER fail_line BEFORE INSERT ON 見積内容 WHEN NEW.種別 = 2 "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    TestDataDir::failOn(p.d.store().EstimateDb(), QStringLiteral("fail_line"), QStringLiteral("BEFORE INSERT ON 見積内容"),
+                        QStringLiteral("NEW.種別 = 2"), QStringLiteral("disk full"));
     p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
 
     QCOMPARE(p.m.informations.size(), 1);
@@ -309,7 +308,7 @@ void TestEstimatePath::failedSaveKeepsTheEstimateOpenAndUnsaved()
                  QStringLiteral("給水設備工事"));
 
     // Once the cause is gone, the same command stores it.
-    TestDataDir::exec(p.d.store().EstimateDb(), QStringLiteral("DROP TRIGGER fail_line"));
+    TestDataDir::stopFailing(p.d.store().EstimateDb(), QStringLiteral("fail_line"), QStringLiteral("BEFORE INSERT ON 見積内容"));
     p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
     QCOMPARE(p.d.state.DataChanged, 0);
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM 見積内容")), 2);
@@ -449,9 +448,8 @@ void TestEstimatePath::closeKeepsTheEstimateWhenTheBreakdownCannotBeStored()
     auto *breakdown = qobject_cast<frmSub2 *>(p.bg.breakdownSheet());
     QVERIFY(breakdown);
     p.d.state.BreakdownTable[1] = item(1, QStringLiteral("塩ビ管"), "1", "100");
-    TestDataDir::exec(p.d.store().EstimateDb(),
-                      QStringLiteral("CREATE TRIGGER fail_row BEFORE INSERT ON 入力TEMP "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    TestDataDir::failOn(p.d.store().WorkDb(), QStringLiteral("fail_row"), QStringLiteral("BEFORE INSERT ON 入力TEMP"), {},
+                        QStringLiteral("disk full"));
     p.menu("MENU_cl")->trigger();
 
     QCOMPARE(p.m.informations.size(), 1);
@@ -462,7 +460,7 @@ void TestEstimatePath::closeKeepsTheEstimateWhenTheBreakdownCannotBeStored()
     QVERIFY(!p.menu("MENU_F1")->isEnabled());
 
     // Once the cause is gone, closing ends the breakdown and asks about the unsaved estimate.
-    TestDataDir::exec(p.d.store().EstimateDb(), QStringLiteral("DROP TRIGGER fail_row"));
+    TestDataDir::stopFailing(p.d.store().WorkDb(), QStringLiteral("fail_row"), QStringLiteral("BEFORE INSERT ON 入力TEMP"));
     p.m.answers << Messenger::Yes;
     p.menu("MENU_cl")->trigger();
     QCOMPARE(p.m.questions, QStringList{QuestionText(1)});

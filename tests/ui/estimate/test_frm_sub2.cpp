@@ -29,13 +29,13 @@ Currency c(const char *text)
 void putTempRow(Store &store, int mstid, int kind, int row, const QString &name, const char *qty, const char *price,
                 const QString &shape = QStringLiteral("  "), const QString &remark = QStringLiteral("   "))
 {
-    TestDataDir::exec(store.EstimateDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    TestDataDir::exec(store.WorkDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                       {mstid, kind, row, name, shape, c(qty).raw(), QStringLiteral("ｍ"), c(price).raw(), remark});
 }
 QString tempRows(Store &store, int mstid, int kind)
 {
     // "row:quantity×price" of the stored rows, in row order
-    QSqlQuery q(store.EstimateDb());
+    QSqlQuery q(store.WorkDb());
     q.prepare(QStringLiteral("SELECT 行番号, 数量, 単価 FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ? ORDER BY 行番号"));
     q.addBindValue(mstid);
     q.addBindValue(kind);
@@ -224,7 +224,7 @@ void TestFrmSub2::endingStoresRowsAndSetsTheLine()
     QCOMPARE(tempRows(store, 7, 3), QStringLiteral("1:2.5x333 9:2x1500"));
     QCOMPARE(tempRows(store, 7, 2), QStringLiteral("1:1x500"));
     QCOMPARE(tempRows(store, 8, 3), QStringLiteral("2:1x700"));
-    QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT 形状寸法 || '|' || 備考 FROM 入力TEMP WHERE MSTID = 7 AND 工事種別 = 3 AND 行番号 = 9")).toString(),
+    QCOMPARE(TestDataDir::scalar(store.WorkDb(), QStringLiteral("SELECT 形状寸法 || '|' || 備考 FROM 入力TEMP WHERE MSTID = 7 AND 工事種別 = 3 AND 行番号 = 9")).toString(),
              QStringLiteral("  |   "));
     QCOMPARE(s.BreakdownTotal, c("3832.5"));
     QCOMPARE(s.CurLine.金額, c("3832.5"));
@@ -244,8 +244,8 @@ void TestFrmSub2::storeFailureKeepsTheSheetOpen()
     s.BreakdownTable[1].数量 = c("10");
     s.BreakdownTable[1].金額 = c("3330");
     mSheet->ComputeBreakdownTotal();
-    TestDataDir::exec(store.EstimateDb(), QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE INSERT ON 入力TEMP "
-                                                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    TestDataDir::failOn(store.WorkDb(), QStringLiteral("full_disk"), QStringLiteral("BEFORE INSERT ON 入力TEMP"), {},
+                        QStringLiteral("database or disk is full"));
     menuItem("MENU_V1")->trigger();
     flushDeletes();
     QVERIFY(mSheet);
@@ -258,7 +258,7 @@ void TestFrmSub2::storeFailureKeepsTheSheetOpen()
     QCOMPARE(s.BreakdownTable[1].数量, c("10"));
 
     // The same edits reach the store once it works again.
-    TestDataDir::exec(store.EstimateDb(), QStringLiteral("DROP TRIGGER full_disk"));
+    TestDataDir::stopFailing(store.WorkDb(), QStringLiteral("full_disk"), QStringLiteral("BEFORE INSERT ON 入力TEMP"));
     mSheet->close();
     flushDeletes();
     QVERIFY(!mSheet);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTableWidget>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -466,11 +467,13 @@ private slots:
         QCOMPARE(s.LineTable[2].金額, Currency::fromYen(28832));
         SaveNewEstimate(d.store(), s);
         QVERIFY(s.CurMSTID > 0);
-        QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(),
-                                     QStringLiteral("SELECT GROUP_CONCAT(行番号 || ':' || 名称 || ':' || 数量, ' ') FROM "
-                                                    "(SELECT * FROM 入力DATA WHERE MSTID = ? AND 工事種別 = 2 ORDER BY 行番号)"),
-                                     {s.CurMSTID}).toString(),
-                 QStringLiteral("1:品5-2-1:10000 2:品9-3-7:20000 3:品9-4-1:25000"));
+        QStringList stored;
+        QSqlQuery rows(d.store().EstimateDb());
+        rows.prepare(QStringLiteral("SELECT 行番号, 名称, 数量 FROM 入力DATA WHERE MSTID = ? AND 工事種別 = 2 ORDER BY 行番号"));
+        rows.addBindValue(s.CurMSTID);
+        QVERIFY(rows.exec());
+        while (rows.next()) stored << QStringLiteral("%1:%2:%3").arg(rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString());
+        QCOMPARE(stored.join(u' '), QStringLiteral("1:品5-2-1:10000 2:品9-3-7:20000 3:品9-4-1:25000"));
         QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(),
                                      QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = ? AND 行番号 = 2"), {s.CurMSTID})
                      .toLongLong(),

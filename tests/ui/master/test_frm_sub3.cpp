@@ -658,7 +658,7 @@ private slots:
     {
         Editor e;
         e.seed(2, 2, 2);
-        TestDataDir::exec(e.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON 分類大 BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+        TestDataDir::failOn(e.db(), QStringLiteral("refuse"), QStringLiteral("BEFORE DELETE ON 分類大"), {}, QStringLiteral("locked"));
         e.open();
         e.messenger.answers = {Messenger::Yes};
         e.press(1, 0, Qt::ControlModifier);
