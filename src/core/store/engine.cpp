@@ -89,6 +89,20 @@ void LockForAllocation(Transaction &t, const QStringList &tables)
         throw StoreError(t.operation(), FailureText(t.db(), q.lastError().text()));
 }
 
+QString EstimateListQuery(Engine engine)
+{
+    // SQLite sums along the lines' key, one estimate at a time, in the same read as the headers.
+    // The server plans that correlated sum as dear enough to compile it at every read; one
+    // grouped pass joined to the headers costs it a fraction.
+    return engine == Engine::SQLite
+               ? QStringLiteral("SELECT m.MSTID, m.見積番号, m.日付, m.現場名称, m.設置者名, m.件名, "
+                                "(SELECT SUM(l.金額) FROM 見積内容 l WHERE l.MSTID = m.MSTID) "
+                                "FROM マスタ m ORDER BY m.MSTID DESC")
+               : QStringLiteral("SELECT m.MSTID, m.見積番号, m.日付, m.現場名称, m.設置者名, m.件名, s.total "
+                                "FROM マスタ m LEFT JOIN (SELECT MSTID, SUM(金額) AS total FROM 見積内容 GROUP BY MSTID) s "
+                                "ON s.MSTID = m.MSTID ORDER BY m.MSTID DESC");
+}
+
 QString LineNamesOfAllQuery(Engine engine)
 {
     return engine == Engine::SQLite

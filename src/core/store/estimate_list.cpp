@@ -9,12 +9,7 @@
 std::vector<EstimateListEntry> ListEstimateEntries(Store &store)
 {
     const QString operation = QStringLiteral("見積一覧の読み込み");
-    // The sums are taken along the lines' key, one row per estimate, in the same read as the
-    // headers.
-    QSqlQuery q = Select(store.EstimateDb(), operation,
-                         QStringLiteral("SELECT m.MSTID, m.見積番号, m.日付, m.現場名称, m.設置者名, m.件名, "
-                                        "(SELECT SUM(l.金額) FROM 見積内容 l WHERE l.MSTID = m.MSTID) "
-                                        "FROM マスタ m ORDER BY m.MSTID DESC"));
+    QSqlQuery q = Select(store.EstimateDb(), operation, EstimateListQuery(store.engine()));
     std::vector<EstimateListEntry> list;
     while (q.next()) {
         EstimateListEntry e;

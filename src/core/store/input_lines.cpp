@@ -3,6 +3,7 @@
 #include "transaction.h"
 #include "shell/app_state.h"
 
+#include <QSqlError>
 #include <QVariant>
 
 namespace {
@@ -30,9 +31,21 @@ std::vector<QVariantList> readRows(QSqlDatabase db, const QString &operation, co
     return rows;
 }
 
-// Many rows per statement: a server then answers a breakdown's hundreds of rows in a few round trips.
+// Many rows per statement on a server, which then answers a breakdown's hundreds of rows in a
+// few round trips; one statement run row by row on a file, where long parameter lists cost more
+// than the statements they save.
 void insertRows(Transaction &t, const QString &table, const std::vector<QVariantList> &rows, std::optional<qint32> as)
 {
+    if (t.engine() == Engine::SQLite) {
+        const QString one = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, RowColumns, QStringList(RowWidth, QStringLiteral("?")).join(u','));
+        QSqlQuery q(t.db());
+        if (!q.prepare(one)) throw StoreError(t.operation(), q.lastError().text());
+        for (const QVariantList &row : rows) {
+            for (int i = 0; i < RowWidth; ++i) q.bindValue(i, i == 0 && as ? QVariant(*as) : row[i]);
+            if (!q.exec()) throw StoreError(t.operation(), q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+        }
+        return;
+    }
     constexpr size_t Chunk = 100;
     const QString one = u'(' + QStringList(RowWidth, QStringLiteral("?")).join(u',') + u')';
     for (size_t start = 0; start < rows.size(); start += Chunk) {

@@ -80,6 +80,10 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
         }
     }
     t.commit();
+    // The planner's figures for the new rows now, rather than when autovacuum next comes by:
+    // until then it guesses, and the list of estimates is read the slow way.
+    QSqlQuery analyze(db);
+    analyze.exec(QStringLiteral("ANALYZE"));
     return counts;
 }
 
