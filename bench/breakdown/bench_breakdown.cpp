@@ -97,7 +97,7 @@ void BM_PickerMiddleLevel(benchmark::State &state)
     f.state.CurRow = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto picker = std::make_unique<frmBunrui>(*f.store, f.state, f.messenger, nullptr);
+        auto picker = std::make_unique<frmBunrui>(*f.session, f.state.CurRow);
         picker->show();
         state.ResumeTiming();
         picker->ChooseEntry(1);
@@ -116,7 +116,7 @@ void BM_PickerSmallLevel(benchmark::State &state)
     f.state.CurRow = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto picker = std::make_unique<frmBunrui>(*f.store, f.state, f.messenger, nullptr);
+        auto picker = std::make_unique<frmBunrui>(*f.session, f.state.CurRow);
         picker->show();
         picker->ChooseEntry(1);
         state.ResumeTiming();
