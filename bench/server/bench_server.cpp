@@ -177,7 +177,7 @@ struct EngineFixture {
     // The server only: the migration of the data set's files into it.
     double migrationSeconds = 0;
     qint64 migratedRows = 0;
-    double listBeforeAnalyseSeconds = 0;  // median of three lists right after the migration
+    double listAfterMigrationSeconds = 0;  // median of three lists right after the migration
 
     explicit EngineFixture(Side side)
     {
@@ -203,10 +203,7 @@ struct EngineFixture {
             timer.start();
             for (const auto &[table, n] : MigrateFilesToServer(DataPathsFor(cached.dir), *store)) migratedRows += n;
             migrationSeconds = timer.nsecsElapsed() / 1e9;
-            // The list right after the migration, before the server has counted the new rows: its
-            // planner then guesses and may compile the query. Afterwards the tables are analysed
-            // as the server's own background work does within minutes, so that the figures below
-            // do not depend on whether it came round yet.
+            // The list right after the migration (which analyses the new rows before it returns).
             std::vector<double> lists;
             for (int i = 0; i < 3; ++i) {
                 timer.restart();
@@ -214,9 +211,7 @@ struct EngineFixture {
                 lists.push_back(timer.nsecsElapsed() / 1e9);
             }
             std::sort(lists.begin(), lists.end());
-            listBeforeAnalyseSeconds = lists[1];
-            QSqlQuery analyse(store->EstimateDb());
-            if (!analyse.exec(QStringLiteral("ANALYZE"))) fail(QStringLiteral("ANALYZE: ") + analyse.lastError().text());
+            listAfterMigrationSeconds = lists[1];
         }
         ResetProgramState(*store, state);
         saveFullEstimate();
@@ -306,12 +301,12 @@ void BM_MigrateLargeSet(benchmark::State &state)
     state.counters["rows"] = double(f->migratedRows);
 }
 
-// The list right after the migration, before the server analysed the new rows (median of three).
-void BM_ListEntriesBeforeAnalyse(benchmark::State &state)
+// The list right after the migration (median of three).
+void BM_ListEntriesAfterMigration(benchmark::State &state)
 {
     EngineFixture *f = fixture(state, Side::Server);
     if (!f) return;
-    for (auto _ : state) state.SetIterationTime(f->listBeforeAnalyseSeconds);
+    for (auto _ : state) state.SetIterationTime(f->listAfterMigrationSeconds);
 }
 
 // "開く": every saved estimate with its amount, newest first, as the list of saved estimates reads it.
@@ -369,7 +364,7 @@ void Settings(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_MigrateLargeSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
-BENCHMARK(BM_ListEntriesBeforeAnalyse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_ListEntriesAfterMigration)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK_CAPTURE(BM_ListEntries, Files, Side::Files)->Apply(Settings);
 BENCHMARK_CAPTURE(BM_ListEntries, Server, Side::Server)->Apply(Settings);
 BENCHMARK_CAPTURE(BM_OpenEstimate, Files, Side::Files)->Apply(Settings);
