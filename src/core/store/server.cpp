@@ -78,7 +78,7 @@ std::optional<ServerSetting> ParseServerUri(const QString &text, QString *error)
     if (!url.isValid() || (url.scheme() != QStringLiteral("postgresql") && url.scheme() != QStringLiteral("postgres")))
         return fail(QStringLiteral("「postgresql://ユーザー@サーバー:ポート/データベース」の形で書いてください。"));
     if (!url.password().isEmpty())
-        return fail(QStringLiteral("パスワードは設定に書けません。~/.pgpass に書くか、起動のときに入力してください。"));
+        return fail(QStringLiteral("パスワードは設定に書けません。ホームフォルダの .pgpass に書くか、起動のときに入力してください。"));
     ServerSetting s;
     s.host = url.host();
     if (s.host.isEmpty()) return fail(QStringLiteral("サーバーの名前かアドレスがありません。"));

@@ -5,6 +5,7 @@
 #include "support/line_typing.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
+#include "master/classification_store.h"
 #include "shell/app_state.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
@@ -269,6 +270,33 @@ private slots:
         QCOMPARE(codes.size(), 300);
         QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), before + 300);
         QCOMPARE(number(db, QStringLiteral("SELECT COUNT(DISTINCT SCODE) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1")), before + 300);
+    }
+
+    // A class deleted on one PC while another PC's editor still shows it: nothing can be added
+    // under it any more, and the delete took what was under it whole.
+    void classDeletedOnOnePcTakesNoNewItemsFromAnother()
+    {
+        TestDataDir d;
+        OtherPc other(*d.serverDatabase());
+        const qint16 dcode = Dai_Toroku(d.store(), MajorClass{0, QStringLiteral("消える大分類")});
+        const qint16 ccode = Chu_Toroku(d.store(), MiddleClass{dcode, 0, QStringLiteral("消える中分類")});
+        MinorClass item;
+        item.DCODE = dcode;
+        item.CCODE = ccode;
+        item.名称 = QStringLiteral("品");
+        item.種別 = QStringLiteral("品");
+        item.数量書式 = QStringLiteral("個");
+        Sho_Toroku(other.store, item);
+        Dai_Del(d.store(), dcode);
+        try {
+            Sho_Toroku(other.store, item);
+            QFAIL("an item went in under a deleted class");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.detail().contains(QStringLiteral("上の分類がありません")), qPrintable(e.detail()));
+        }
+        QVERIFY_THROWS_EXCEPTION(StoreError, Chu_Toroku(other.store, MiddleClass{dcode, 0, QStringLiteral("遅れた中分類")}));
+        QCOMPARE(number(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = ?"), {dcode}), 0);
+        QCOMPARE(number(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類中 WHERE DCODE = ?"), {dcode}), 0);
     }
 
     void officeFilesMoveOverWhole()
