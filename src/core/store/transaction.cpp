@@ -1,5 +1,6 @@
 #include "transaction.h"
 
+#include <QSet>
 #include <QSqlError>
 
 namespace {
@@ -25,6 +26,10 @@ QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, con
 }
 }
 
+// Connections of this thread inside a Transaction: a read there must never open the connection
+// again, or the rest of the transaction would run on a new one without it.
+static thread_local QSet<QString> connectionsInTransaction;
+
 Transaction::Transaction(QSqlDatabase db, const QString &operation) : mDb(db), mOperation(operation)
 {
     // A server that went away and came back: the connection is opened again before anything of
@@ -32,11 +37,13 @@ Transaction::Transaction(QSqlDatabase db, const QString &operation) : mDb(db), m
     if (!mDb.transaction() && !(ReviveIfLost(mDb) && mDb.transaction()))
         throw StoreError(mOperation, engineText(mDb, mDb.lastError()));
     mOpen = true;
+    connectionsInTransaction.insert(mDb.connectionName());
 }
 
 Transaction::~Transaction()
 {
     if (mOpen) mDb.rollback();
+    connectionsInTransaction.remove(mDb.connectionName());
 }
 
 QSqlQuery Transaction::exec(const QString &sql, const QVariantList &values)
@@ -60,7 +67,7 @@ QSqlQuery Select(QSqlDatabase db, const QString &operation, const QString &sql, 
     try {
         return run(db, operation, sql, values);
     } catch (const StoreError &) {
-        if (!ReviveIfLost(db)) throw;
+        if (connectionsInTransaction.contains(db.connectionName()) || !ReviveIfLost(db)) throw;
     }
     return run(db, operation, sql, values);
 }
