@@ -96,8 +96,6 @@ void runScripts(Transaction &t, const QStringList &sqlResources, const QString &
 
 using TableColumns = QList<std::pair<QString, QStringList>>;
 
-QStringList columnNames(QSqlDatabase db, const QString &table) { return ColumnNames(db, table); }
-
 // Columns as wanted, or as wanted before the header's 版 was added.
 bool sameColumns(const QString &table, const QStringList &have, const QStringList &wanted)
 {
@@ -130,7 +128,7 @@ TableColumns deliveredTables(DataFileKind kind)
     while (q.next()) names << q.value(0).toString();
     q.finish();
     for (const QString &table : names)
-        if (table != QStringLiteral("集計")) out.push_back({table, columnNames(mem.db(), table)});
+        if (table != QStringLiteral("集計")) out.push_back({table, ColumnNames(mem.db(), table)});
     return out;
 }
 
@@ -238,7 +236,7 @@ void CheckDataFile(const QString &path, DataFileKind kind)
     MaintenanceConnection c(path, true);
     QStringList missing, problems;
     for (const auto &[table, columns] : wanted) {
-        const QStringList have = columnNames(c.db(), table);
+        const QStringList have = ColumnNames(c.db(), table);
         if (have.isEmpty()) {
             missing << table;
         } else if (!sameColumns(table, have, columns)) {
@@ -266,7 +264,7 @@ void CheckDataFile(const QString &path, DataFileKind kind)
         const TableColumns other = deliveredTables(isMaster ? DataFileKind::Estimate : DataFileKind::Master);
         bool looksLikeOther = true;
         for (const auto &[table, columns] : other)
-            if (!sameColumns(table, columnNames(c.db(), table), columns)) looksLikeOther = false;
+            if (!sameColumns(table, ColumnNames(c.db(), table), columns)) looksLikeOther = false;
         if (looksLikeOther)
             detail += isMaster ? QStringLiteral("見積情報.dat を写したもののようです。")
                                : QStringLiteral("単価マスタ.dat を写したもののようです。");
@@ -320,7 +318,7 @@ void UpgradeDataFile(const QString &path)
 {
     if (!WritableDataFile(path)) return;
     MaintenanceConnection c(path);
-    const QStringList header = columnNames(c.db(), QStringLiteral("マスタ"));
+    const QStringList header = ColumnNames(c.db(), QStringLiteral("マスタ"));
     if (header.isEmpty() || header.contains(VersionColumn)) return;
     Transaction t(c.db(), fileName(path) + QStringLiteral(" の更新"));
     t.exec(QStringLiteral("ALTER TABLE マスタ ADD COLUMN 版 INTEGER NOT NULL DEFAULT 0"));
@@ -361,7 +359,7 @@ void PrepareServerDatabase(QSqlDatabase db)
     QStringList problems;
     for (DataFileKind kind : {DataFileKind::Master, DataFileKind::Estimate})
         for (const auto &[table, columns] : deliveredTables(kind))
-            if (!sameColumns(table, columnNames(db, table), columns))
+            if (!sameColumns(table, ColumnNames(db, table), columns))
                 problems << QStringLiteral("表「%1」の列が違います").arg(table);
     if (!problems.isEmpty())
         throw StoreError(op, QStringLiteral("サーバーのデータベースの表がこのプログラムのものと違います（%1）。").arg(problems.join(u'、')));
