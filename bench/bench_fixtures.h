@@ -5,6 +5,8 @@
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
+#include "store/estimate_records.h"
+#include "store/input_lines.h"
 #include "store/transaction.h"
 
 #include <stdexcept>
@@ -47,7 +49,7 @@ inline void FillFullEstimate(Store &store, AppState &state)
     h.現場名称 = QStringLiteral("見本県見本市見本町１－２－３");
     h.期限 = QStringLiteral("御見積提出後３０日間");
     state.CurMSTID = 1;
-    Transaction t(store.EstimateDb(), QStringLiteral("benchmark estimate"));
+    Transaction t(store.WorkDb(), QStringLiteral("benchmark estimate"));
     for (qint16 n = 1; n <= 23; ++n) {
         Currency lineTotal;
         for (qint16 k = 1; k <= 39; ++k) {
@@ -62,4 +64,34 @@ inline void FillFullEstimate(Store &store, AppState &state)
     }
     t.commit();
     ComputeTotals(state);
+}
+
+// The full estimate made as a user would (lines, then each line's breakdown through the work
+// table, then 保存), stored as a new estimate; gives its MSTID.
+inline qint32 SaveTypedFullEstimate(Store &store, AppState &state)
+{
+    ClearInputTemp(store);
+    for (qint16 line = 1; line <= 23; ++line) {
+        state.CurLine = {line, 1, QStringLiteral("給排水設備工事その%1").arg(line), QStringLiteral("1"), QStringLiteral("式"), {}};
+        state.BreakdownTable.fill(InputLine());
+        Currency total;
+        for (qint16 r = 1; r <= 39; ++r) {
+            InputLine &l = state.BreakdownTable[r];
+            l.行番号 = r;
+            l.名称 = QStringLiteral("硬質塩化ビニル管　ＶＰ%1").arg(r);
+            l.形状寸法 = QStringLiteral("φ%1").arg(r * 5);
+            l.数量 = Currency::fromRaw(r * 25000);
+            l.数量書式 = QStringLiteral("ｍ");
+            l.単価 = Currency::fromYen(r * 333);
+            l.金額 = (l.数量 * l.単価).truncated();
+            total += l.金額;
+        }
+        WriteBreakdown(store, state.CurMSTID, state.CurLine.行番号, state.BreakdownTable);
+        state.CurLine.金額 = total;
+        state.LineTable[line] = state.CurLine;
+    }
+    state.HeaderRecord.現場名称 = QStringLiteral("見本県見本市見本町１－２－３");
+    state.HeaderRecord.件名 = QStringLiteral("見本邸給排水設備工事");
+    SaveNewEstimate(store, state);
+    return state.CurMSTID;
 }

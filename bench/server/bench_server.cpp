@@ -6,6 +6,7 @@
 // server started by hand instead (scripts/test-server start STATE), which is left running.
 // Without PostgreSQL the server cases are skipped and the SQLite ones still run.
 #include "bench_main.h"
+#include "bench_fixtures.h"
 #include "dataset.h"
 
 #include "shell/app_state.h"
@@ -218,34 +219,7 @@ struct EngineFixture {
         listed = data.lastMSTID + 1;
     }
 
-    // The full estimate, made as a user would: lines, then each line's breakdown, then 保存.
-    void saveFullEstimate()
-    {
-        ClearInputTemp(*store);
-        for (qint16 line = 1; line <= 23; ++line) {
-            state.CurLine = {line, 1, QStringLiteral("給排水設備工事その%1").arg(line), QStringLiteral("1"), QStringLiteral("式"), {}};
-            state.BreakdownTable.fill(InputLine());
-            Currency total;
-            for (qint16 r = 1; r <= 39; ++r) {
-                InputLine &l = state.BreakdownTable[r];
-                l.行番号 = r;
-                l.名称 = QStringLiteral("硬質塩化ビニル管　ＶＰ%1").arg(r);
-                l.形状寸法 = QStringLiteral("φ%1").arg(r * 5);
-                l.数量 = Currency::fromRaw(r * 25000);
-                l.数量書式 = QStringLiteral("ｍ");
-                l.単価 = Currency::fromYen(r * 333);
-                l.金額 = (l.数量 * l.単価).truncated();
-                total += l.金額;
-            }
-            WriteBreakdown(*store, state.CurMSTID, state.CurLine.行番号, state.BreakdownTable);
-            state.CurLine.金額 = total;
-            state.LineTable[line] = state.CurLine;
-        }
-        state.HeaderRecord.現場名称 = QStringLiteral("見本県見本市見本町１－２－３");
-        state.HeaderRecord.件名 = QStringLiteral("見本邸給排水設備工事");
-        SaveNewEstimate(*store, state);
-        fullId = state.CurMSTID;
-    }
+    void saveFullEstimate() { fullId = SaveTypedFullEstimate(*store, state); }
 
     // 開く of the full estimate, as the estimate session does it.
     void openFull()
