@@ -83,14 +83,7 @@ void runScripts(Transaction &t, const QStringList &sqlResources, const QString &
     for (const QString &res : sqlResources) {
         QFile f(res);
         if (!f.open(QIODevice::ReadOnly)) throw StoreError(op, QStringLiteral("SQLが見つかりません: ") + res);
-        for (const QString &stmt : splitStatements(QString::fromUtf8(f.readAll()))) {
-            // Run unprepared: each delivered statement runs once, and a server then answers in
-            // one round trip instead of three.
-            QSqlQuery q(t.db());
-            if (!q.exec(StatementFor(engine, stmt)))
-                throw StoreError(op, FailureText(t.db(), q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                                                 : q.lastError().databaseText()));
-        }
+        for (const QString &stmt : splitStatements(QString::fromUtf8(f.readAll()))) t.execPlain(StatementFor(engine, stmt));
     }
 }
 

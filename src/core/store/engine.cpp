@@ -84,9 +84,7 @@ void LockForAllocation(Transaction &t, const QStringList &tables)
     if (t.engine() != Engine::PostgreSQL) return;
     // EXCLUSIVE lets readers on and keeps every other writer out until this transaction ends.
     // LOCK cannot be a prepared statement on the server: it runs as plain text (the names are ours).
-    QSqlQuery q(t.db());
-    if (!q.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", ")))))
-        throw StoreError(t.operation(), FailureText(t.db(), q.lastError().text()));
+    t.execPlain(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
 }
 
 QString EstimateListQuery(Engine engine)

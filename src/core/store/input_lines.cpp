@@ -39,10 +39,10 @@ void insertRows(Transaction &t, const QString &table, const std::vector<QVariant
     if (t.engine() == Engine::SQLite) {
         const QString one = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, RowColumns, QStringList(RowWidth, QStringLiteral("?")).join(u','));
         QSqlQuery q(t.db());
-        if (!q.prepare(one)) throw StoreError(t.operation(), q.lastError().text());
+        if (!q.prepare(one)) throw t.failure(q.lastError());
         for (const QVariantList &row : rows) {
             for (int i = 0; i < RowWidth; ++i) q.bindValue(i, i == 0 && as ? QVariant(*as) : row[i]);
-            if (!q.exec()) throw StoreError(t.operation(), q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+            if (!q.exec()) throw t.failure(q.lastError());
         }
         return;
     }

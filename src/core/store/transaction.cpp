@@ -51,6 +51,17 @@ QSqlQuery Transaction::exec(const QString &sql, const QVariantList &values)
     return run(mDb, mOperation, sql, values);
 }
 
+void Transaction::execPlain(const QString &sql)
+{
+    QSqlQuery q(mDb);
+    if (!q.exec(sql)) throw failure(q.lastError());
+}
+
+StoreError Transaction::failure(const QSqlError &error) const
+{
+    return StoreError(mOperation, engineText(mDb, error));
+}
+
 void Transaction::commit()
 {
     if (!mDb.commit()) {

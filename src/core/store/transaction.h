@@ -4,6 +4,7 @@
 #include "store_error.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVariantList>
@@ -19,6 +20,11 @@ public:
 
     // Runs one statement with its values bound in order; throws StoreError on failure.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    // Runs one statement of the program's own, without values, unprepared: the server prepares
+    // no DDL or LOCK, and a statement run once needs no preparing. Throws StoreError.
+    void execPlain(const QString &sql);
+    // The failure of a statement run on this transaction's connection, in the user's words.
+    StoreError failure(const QSqlError &error) const;
     void commit();
     Engine engine() const { return EngineOf(mDb); }
     QSqlDatabase db() const { return mDb; }
