@@ -16,6 +16,7 @@
 #include "shell/application.h"
 #include "shell/frm_about.h"
 #include "shell/frm_bg.h"
+#include "shell/frm_database.h"
 #include "shell/frm_date.h"
 #include "shell/messages.h"
 #include "store/database.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -230,6 +232,22 @@ int main(int argc, char *argv[])
         Child<QPushButton>(dlg, "Com_Sel_Can")->click();
     });
     bg.MENU_F2();
+
+    // データベースの設定 as an office fills it in (from a settings folder of its own, so that this
+    // machine's setting is neither shown nor changed).
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        frmDatabase dlg(store, messenger, &bg);
+        Child<QRadioButton>(&dlg, "optServer")->setChecked(true);
+        Child<QLineEdit>(&dlg, "txtHost")->setText(QStringLiteral("nas.local"));
+        Child<QLineEdit>(&dlg, "txtDatabase")->setText(QStringLiteral("corvassa"));
+        Child<QLineEdit>(&dlg, "txtUser")->setText(QStringLiteral("office"));
+        dlg.show();
+        if (!QTest::qWaitForWindowExposed(&dlg)) Fail(QStringLiteral("database settings not shown"));
+        Save(&dlg, out, QStringLiteral("database-settings"));
+        dlg.reject();
+    }
 
     if (!messenger.shown.isEmpty()) Fail(QStringLiteral("the program said: ") + messenger.shown.join(u'\n'));
     if (!watchdog.closed.isEmpty()) Fail(QStringLiteral("left unanswered: ") + watchdog.closed.join(u','));
