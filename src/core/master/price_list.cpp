@@ -247,54 +247,64 @@ private:
     QHash<qint32, int> mMaxItem;
 };
 
-bool Planner::resolveMajor(int line, int code, const QString &name, Resolved &out, QString &reason)
+// One class level of a line (大分類 or 中分類): by its code when one is given (`known` is the class
+// with that code, if any), otherwise by its name (`byName`: the codes with that name), otherwise a
+// new code after `largest`. `codeText` names the code in the reason.
+static bool resolveClass(const QString &level, const QString &codeText, int code, const QString &name,
+                         const PlannedClass *known, const QList<qint16> &byName, int largest, Resolved &out,
+                         QString &reason)
 {
-    (void)line;
     if (code > 0) {
         out.code = qint16(code);
-        auto it = mMajors.find(out.code);
-        if (it == mMajors.end()) {
+        if (!known) {
             if (name.isEmpty()) {
-                reason = QStringLiteral("大分類コード%1がマスタになく、大分類名称もありません").arg(code);
+                reason = QStringLiteral("%1コード%2がマスタになく、%1名称もありません").arg(level, codeText);
                 return false;
             }
             out.isNew = true;
             out.name = name;
             return true;
         }
-        out.name = it->second.name;
-        if (name.isEmpty() || name == it->second.name) {
+        out.name = known->name;
+        if (name.isEmpty() || name == known->name) {
             out.confirmsName = !name.isEmpty();
             return true;
         }
-        if (it->second.namedAt != 0) {
-            reason = QStringLiteral("大分類名称「%1」が%2行目の「%3」と違います")
-                         .arg(name).arg(it->second.namedAt).arg(it->second.name);
+        if (known->namedAt != 0) {
+            reason = QStringLiteral("%1名称「%2」が%3行目の「%4」と違います")
+                         .arg(level, name, QString::number(known->namedAt), known->name);
             return false;
         }
         out.rename = true;
-        out.oldName = it->second.name;
+        out.oldName = known->name;
         out.name = name;
         return true;
     }
-    const QList<qint16> codes = mMajorByName.value(name);
-    if (codes.size() > 1) {
-        reason = QStringLiteral("大分類名称「%1」の大分類が複数あります（大分類コードで指定してください）").arg(name);
+    if (byName.size() > 1) {
+        reason = QStringLiteral("%1名称「%2」の%1が複数あります（%1コードで指定してください）").arg(level, name);
         return false;
     }
     out.name = name;
-    if (codes.size() == 1) {
-        out.code = codes.front();
+    if (byName.size() == 1) {
+        out.code = byName.front();
         out.confirmsName = true;
         return true;
     }
-    if (mMaxMajor >= MaxCode) {
-        reason = QStringLiteral("大分類コードが上限の%1に達しているため追加できません").arg(MaxCode);
+    if (largest >= MaxCode) {
+        reason = QStringLiteral("%1コードが上限の%2に達しているため追加できません").arg(level).arg(MaxCode);
         return false;
     }
-    out.code = qint16(mMaxMajor + 1);
+    out.code = qint16(largest + 1);
     out.isNew = out.allocated = true;
     return true;
+}
+
+bool Planner::resolveMajor(int line, int code, const QString &name, Resolved &out, QString &reason)
+{
+    (void)line;
+    const auto it = code > 0 ? mMajors.find(qint16(code)) : mMajors.end();
+    return resolveClass(QStringLiteral("大分類"), QString::number(code), code, name,
+                        it == mMajors.end() ? nullptr : &it->second, mMajorByName.value(name), mMaxMajor, out, reason);
 }
 
 bool Planner::resolveMiddle(int line, const Resolved &major, int code, const QString &name, Resolved &out,
@@ -302,52 +312,11 @@ bool Planner::resolveMiddle(int line, const Resolved &major, int code, const QSt
 {
     (void)line;
     const qint16 d = major.code;
-    if (code > 0) {
-        out.code = qint16(code);
-        auto it = major.isNew ? mMiddles.end() : mMiddles.find({d, out.code});
-        if (it == mMiddles.end()) {
-            if (name.isEmpty()) {
-                reason = QStringLiteral("中分類コード%1/%2がマスタになく、中分類名称もありません").arg(d).arg(code);
-                return false;
-            }
-            out.isNew = true;
-            out.name = name;
-            return true;
-        }
-        out.name = it->second.name;
-        if (name.isEmpty() || name == it->second.name) {
-            out.confirmsName = !name.isEmpty();
-            return true;
-        }
-        if (it->second.namedAt != 0) {
-            reason = QStringLiteral("中分類名称「%1」が%2行目の「%3」と違います")
-                         .arg(name).arg(it->second.namedAt).arg(it->second.name);
-            return false;
-        }
-        out.rename = true;
-        out.oldName = it->second.name;
-        out.name = name;
-        return true;
-    }
-    const QList<qint16> codes = major.isNew ? QList<qint16>() : mMiddleByName.value(middleNameKey(d, name));
-    if (codes.size() > 1) {
-        reason = QStringLiteral("中分類名称「%1」の中分類が複数あります（中分類コードで指定してください）").arg(name);
-        return false;
-    }
-    out.name = name;
-    if (codes.size() == 1) {
-        out.code = codes.front();
-        out.confirmsName = true;
-        return true;
-    }
-    const int largest = mMaxMiddle.value(d);
-    if (largest >= MaxCode) {
-        reason = QStringLiteral("中分類コードが上限の%1に達しているため追加できません").arg(MaxCode);
-        return false;
-    }
-    out.code = qint16(largest + 1);
-    out.isNew = out.allocated = true;
-    return true;
+    const auto it = code > 0 && !major.isNew ? mMiddles.find({d, qint16(code)}) : mMiddles.end();
+    return resolveClass(QStringLiteral("中分類"), QStringLiteral("%1/%2").arg(d).arg(code), code, name,
+                        it == mMiddles.end() ? nullptr : &it->second,
+                        major.isNew ? QList<qint16>() : mMiddleByName.value(middleNameKey(d, name)), mMaxMiddle.value(d),
+                        out, reason);
 }
 
 void Planner::row(int line, const QStringList &f)
