@@ -15,13 +15,13 @@ class EstimateSession;
 class Messenger;
 class Store;
 struct AppState;
-class Currency;
 
 // Fills or changes one breakdown row (the row being worked on, CurInputLine): by walking the
 // unit-price master down to a priced item and typing its quantity, by typing every field, or
 // by emptying the row. Run with exec() by the breakdown sheet and destroyed afterwards; exec()
 // gives Accepted when the row was changed. It keeps its own choice of classes: what it picks
-// never changes what another window (the classification editor) acts on.
+// never changes what another window (the classification editor) acts on. The row, and a price
+// corrected for the master, reach the session only with ok.
 class frmBunrui : public QDialog {
     Q_OBJECT
 public:
@@ -61,13 +61,10 @@ private:
     };
     void fillList(const std::vector<Entry> &entries);
     bool readLevel(const std::function<std::vector<Entry>()> &read);
-    // Amount of the row being entered; false, after a message, when it or the breakdown total
-    // it makes is beyond the currency range.
-    bool enteredAmount(Currency quantity, Currency unitPrice, Currency &amount);
 
     EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
+    const AppState &mState;
     Messenger &mMessenger;
     const int mRow;  // breakdown row being edited
     qint16 mDCODE = 0, mCCODE = 0, mSCODE = 0;  // the classes chosen here

@@ -2,6 +2,7 @@
 #include "shell/design_units.h"
 #include "frm_kojiname.h"
 #include "estimate/estimate_session.h"
+#include "estimate/estimate_totals.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -86,8 +87,7 @@ frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub1::gridDoubleClicked);
 
     connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::ShowSheetHeader);
-    connect(&mSession, &EstimateSession::lineChanged, this,
-            [this](int row) { showLine(row, mState.LineTable[size_t(row)]); });
+    connect(&mSession, &EstimateSession::lineChanged, this, &frmSub1::showLine);
     connect(&mSession, &EstimateSession::totalsChanged, this, &frmSub1::showTotals);
     connect(&mSession, &EstimateSession::printSettingsChanged, this, &frmSub1::ShowCompanyTexts);
     connect(&mSession, &EstimateSession::coverTextsChanged, this, &frmSub1::ShowCoverTexts);
@@ -276,24 +276,19 @@ void frmSub1::placeCompanyLabels()
 
 void frmSub1::ComputeTotals() { mSession.computeTotals(); }
 
-void frmSub1::showTotals()
+void frmSub1::showTotals(const SheetTotals &totals)
 {
     const QString yen = QStringLiteral("円");
     const int amountRight = px(4800);
     for (int i = 0; i < 2; ++i) {
-        const Currency v = i == 0 ? mState.SheetTotal : mState.SheetTax;
+        const Currency v = i == 0 ? totals.total : totals.tax;
         mTtl[i]->setText(FormatAmount(v, AmountPattern::Zero) + yen);
         mTtl[i]->setGeometry(px(1380), mTtl[i]->y(), amountRight - px(1380),
                              QFontMetrics(mTtl[i]->font()).height() + 2);
     }
-    mTtl[2]->setText(FormatAmount(mState.SheetSum, AmountPattern::Zero));
+    mTtl[2]->setText(FormatAmount(totals.sum, AmountPattern::Zero));
     // Under the amount column, right-aligned with it.
     mTtl[2]->setGeometry(px(8130), mTtl[2]->y(), px(2500), QFontMetrics(mTtl[2]->font()).height() + 2);
-}
-
-void frmSub1::ShowEstimateLine(int row)
-{
-    showLine(row, mState.CurLine);
 }
 
 void frmSub1::showLine(int row, const EstimateLine &line)
@@ -331,6 +326,5 @@ void frmSub1::editLine(int row)
         frmKojiName dialog(mSession, this);
         dialog.exec();
     }
-    mSession.endLineEdit(row);
     mGrid->setCurrentCell(row, 2);
 }

@@ -7,6 +7,7 @@ class QTableWidget;
 class EstimateSession;
 struct AppState;
 struct EstimateLine;
+struct SheetTotals;
 
 // The estimate sheet: the open estimate laid out as its printed page, with the 23 lines in
 // Grid1. It holds no data of its own; it shows HeaderRecord and LineTable and edits lines
@@ -24,10 +25,8 @@ public:
     void ShowCoverTexts();
     // SheetSum, SheetTax, SheetTotal from LineTable and TaxRate, and the three Lbl_TTL labels.
     void ComputeTotals();
-    // The three Lbl_TTL labels from SheetSum, SheetTax and SheetTotal.
-    void showTotals();
-    // Writes CurLine into columns 1 to 5 of the given grid row.
-    void ShowEstimateLine(int row);
+    // The three Lbl_TTL labels.
+    void showTotals(const SheetTotals &totals);
 
     QTableWidget *grid() const { return mGrid; }
 
@@ -48,7 +47,7 @@ private:
     int roomBeside(const QLabel *label) const;
 
     EstimateSession &mSession;
-    AppState &mState;
+    const AppState &mState;
     QTableWidget *mGrid = nullptr;
     QLabel *mLabelM[8] = {};   // elements 1 to 7
     QLabel *mOder[6] = {};

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class EstimateSession;
 class Messenger;
 class QLabel;
 class QProgressBar;
@@ -12,17 +13,16 @@ class Store;
 struct AppState;
 
 // The import window: asks to confirm that the drainage breakdown will be replaced, then reads
-// the marked properties' workbooks with a progress text and bar, and fills the breakdown.
+// the marked properties' workbooks with a progress text and bar into the rows of a breakdown,
+// which its caller hands to the session.
 class frmWait : public QDialog {
     Q_OBJECT
 public:
-    frmWait(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmWait(EstimateSession &session, QWidget *parent = nullptr);
 
-    // Shows breakdown row k of the sheet being filled (CurRow and CurInputLine are set).
-    void setShowRow(std::function<void(int row)> showRow) { mShowRow = std::move(showRow); }
-
-    // True once an import has replaced BreakdownTable.
+    // True once an import has made its rows.
     bool imported() const { return mImported; }
+    const BreakdownRows &lines() const { return mLines; }
     const ImportOutcome &outcome() const { return mOutcome; }
     // For tests: a replacement for our .xls reader.
     void setWorkbookFactory(WorkbookImport::WorkbookFactory factory) { mFactory = std::move(factory); }
@@ -38,9 +38,8 @@ private:
     void letRepaint();
 
     Store &mStore;
-    AppState &mState;
+    const AppState &mState;
     Messenger &mMessenger;
-    std::function<void(int)> mShowRow;
     QLabel *mLabel1;
     QLabel *mLabel2;
     QPushButton *mToroku;
@@ -49,5 +48,6 @@ private:
     WorkbookImport::WorkbookFactory mFactory;
     bool mBusy = false;
     bool mImported = false;
+    BreakdownRows mLines{};
     ImportOutcome mOutcome;
 };

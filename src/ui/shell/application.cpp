@@ -57,12 +57,12 @@ int CorvassaApplication::start()
     mStore = std::make_unique<Store>(mDataDir, QString(), server);
     // Asked only when the server wants one and ~/.pgpass has none; again only after a wrong one.
     mStore->setPasswordPrompt([](const QString &reason) { return AskServerPassword(reason, QApplication::activeModalWidget()); });
+    mSession = std::make_unique<EstimateSession>(*mStore, mState, mMessenger);
     {
-        frmSplash splash(*mStore, mState, mMessenger);
+        frmSplash splash(*mSession);
         splash.exec();
         if (!splash.succeeded()) return 2;
     }
-    mSession = std::make_unique<EstimateSession>(*mStore, mState, mMessenger);
     mMain = std::make_unique<frmBG>(*mSession);
     mMessenger.setParent(mMain.get());
     QObject::connect(mMain.get(), &frmBG::quitRequested, [] { QCoreApplication::exit(0); });

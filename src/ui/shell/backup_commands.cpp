@@ -79,7 +79,7 @@ bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> 
     QString kept;
     const bool ok = Attempt(messenger, [&] {
         kept = CommitRestore(session.store(), *prepared);
-        ResetProgramState(session.store(), session.state());
+        session.resetProgramState();
     });
     if (!ok) return false;
     session.printSettingsEdited();

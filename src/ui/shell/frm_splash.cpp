@@ -3,7 +3,7 @@
 #include "corvassa_version.h"
 #include "shell/messages.h"
 #include "store/database.h"
-#include "store/print_settings.h"
+#include "estimate/estimate_session.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>
@@ -12,8 +12,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mStore(store), mState(state), mMessenger(messenger)
+frmSplash::frmSplash(EstimateSession &session, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mSession(session), mStore(session.store()),
+      mMessenger(session.messenger())
 {
     setObjectName(QStringLiteral("frmSplash"));
     auto *frame = new QFrame(this);
@@ -81,7 +82,7 @@ void frmSplash::startUp()
             mStore.OpenDatabases({}, [this](StartupStep step, const QString &file) { showStep(step, file); });
         mStatus->setText(QStringLiteral("設定を読み込んでいます…"));
         repaint();
-        ResetProgramState(mStore, mState);
+        mSession.resetProgramState();
         // What start-up had to leave undone is told once, all of it in one box.
         if (!notices.isEmpty()) mMessenger.information(QStringLiteral("Corvassa"), notices.join(QStringLiteral("\n\n")));
         mSucceeded = true;

@@ -6,15 +6,16 @@
 
 class QLabel;
 
+class EstimateSession;
 class Messenger;
 class Store;
-struct AppState;
 
-// The splash window: shown modally while both databases are compacted and opened.
+// The splash window: shown modally while both databases are compacted and opened and the
+// session's program-wide state is set up.
 class frmSplash : public QDialog {
     Q_OBJECT
 public:
-    frmSplash(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmSplash(EstimateSession &session, QWidget *parent = nullptr);
     // True when the start-up work succeeded; after a failure the program ends.
     bool succeeded() const { return mSucceeded; }
 
@@ -26,8 +27,8 @@ private:
     // Shows which file or server start-up works on and draws the window at once.
     void showStep(StartupStep step, const QString &fileName);
     QLabel *mStatus = nullptr;
+    EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
     Messenger &mMessenger;
     bool mStarted = false;
     bool mSucceeded = false;
