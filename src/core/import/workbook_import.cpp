@@ -218,17 +218,17 @@ bool WorkbookImport::ReadKeitoSheet()
     for (int r = FirstRow; r <= LastRow; ++r) {
         const CellValue length = sheet.cell(r, LengthCol);
         if (!length.isEmpty()) {
-            mCode.DCODE = LengthDCODE;
-            if (!CellToInt16(sheet.cell(r, LengthCCol), mCode.CCODE)) return failAt(r, LengthCCol);
-            if (!CellToInt16(sheet.cell(r, LengthSCol), mCode.SCODE)) return failAt(r, LengthSCol);
+            code.DCODE = LengthDCODE;
+            if (!CellToInt16(sheet.cell(r, LengthCCol), code.CCODE)) return failAt(r, LengthCCol);
+            if (!CellToInt16(sheet.cell(r, LengthSCol), code.SCODE)) return failAt(r, LengthSCol);
             if (!CellToDouble(length, quantity)) return failAt(r, LengthCol);
             AddTally();
         }
         const CellValue pieceD = sheet.cell(r, PieceDCol);
         if (!pieceD.isEmpty()) {
-            if (!CellToInt16(pieceD, mCode.DCODE)) return failAt(r, PieceDCol);
-            if (!CellToInt16(sheet.cell(r, PieceCCol), mCode.CCODE)) return failAt(r, PieceCCol);
-            if (!CellToInt16(sheet.cell(r, PieceSCol), mCode.SCODE)) return failAt(r, PieceSCol);
+            if (!CellToInt16(pieceD, code.DCODE)) return failAt(r, PieceDCol);
+            if (!CellToInt16(sheet.cell(r, PieceCCol), code.CCODE)) return failAt(r, PieceCCol);
+            if (!CellToInt16(sheet.cell(r, PieceSCol), code.SCODE)) return failAt(r, PieceSCol);
             quantity = 1;
             AddTally();
         }
@@ -240,7 +240,6 @@ void WorkbookImport::AddTally()
 {
     // Summed per code as the entries are read: the sums and their order by code are what the
     // grouped query over one row per entry gave.
-    const ItemCode code = mCode;
     const quint64 key = code.key();
     RecentCode &recent = mRecent[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits))];
     if (!recent.sum || recent.key != key) recent = {key, &mTally[code]};

@@ -64,7 +64,7 @@ QString WorkbookPathFor(const QString &dataDir, const QString &numberText);
 // per code as they are read, the codes priced from 分類小 in one lookup and made into the rows of
 // a breakdown, which the caller hands to the estimate session to put in place. The operations
 // keep the names and the order of steps of the original import; the codes of the entry being
-// read travel in currentCode() as they did in the program-wide current codes there.
+// read travel in `code` as they did in the program-wide current codes there.
 class WorkbookImport {
 public:
     using WorkbookFactory = std::function<std::unique_ptr<Workbook>()>;
@@ -98,21 +98,19 @@ public:
     void ConvertTally();
 
     QString workbookPath;    // the workbook OpenBook opens
+    ItemCode code;           // the codes AddTally books under: those of the entry read last
     double quantity = 0;     // the quantity AddTally books
     const ImportOutcome &outcome() const { return mOutcome; }
     // Kept until the next import.
     const Tally &tally() const { return mTally; }
     // The rows the import made, for the breakdown: entries 1 to 39.
     const BreakdownRows &lines() const { return mLines; }
-    // The codes of the entry read last (DCODE, CCODE, SCODE).
-    const ItemCode &currentCode() const { return mCode; }
 
 private:
     void QuitExcel();
 
     Store &mStore;
     const std::vector<BukkenEntry> &mProperties;
-    ItemCode mCode;
     BreakdownRows mLines{};
     WorkbookFactory mFactory;
     std::unique_ptr<Workbook> mExcel;

@@ -58,7 +58,7 @@ void TestEstimateSession::wholeLifeWithoutWindows()
     QCOMPARE(st.HeaderRecord.F_Size, 11);
     QVERIFY(!st.HeaderRecord.日付.isEmpty());
     st.HeaderRecord.設置者名 = QStringLiteral("見本様");
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     QCOMPARE(opened.count(), 1);
     QVERIFY(s.isOpen());
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
@@ -134,7 +134,7 @@ void TestEstimateSession::closingAsksAndNoKeepsTheEstimate()
     EstimateSession &s = d.session(m);
     QSignalSpy closed(&s, &EstimateSession::closed);
     s.prepareNew();
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 3, 3, QStringLiteral("※ 別途"), "0");
     m.answers = {Messenger::No, Messenger::No, Messenger::Yes};
     QVERIFY(!s.close());
@@ -163,11 +163,11 @@ void TestEstimateSession::cancelledOutlinePutsTheHeaderBack()
     s.beginOutlineEdit();
     d.state.HeaderRecord.件名 = QStringLiteral("捨てる件名");
     d.state.HeaderRecord.F_Size = 10;
-    s.endOutlineEdit(false);
+    s.endOutlineEdit(std::nullopt);
     QCOMPARE(d.state.HeaderRecord, before);
     QCOMPARE(d.state.DataChanged, 0);
     s.beginOutlineEdit();
-    s.endOutlineEdit(true);  // accepted counts as a change even when nothing was altered
+    s.endOutlineEdit(d.state.HeaderRecord);  // accepted counts as a change even when nothing was altered
     QCOMPARE(d.state.DataChanged, 1);
     QCOMPARE(header.count(), 2);
 }
@@ -179,7 +179,7 @@ void TestEstimateSession::breakdownWhoseLineWouldBreakTheTotalsIsRefused()
     EstimateSession &s = d.session(m);
     d.state.TaxRate = 10;
     s.prepareNew();
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 1, 2, QStringLiteral("大きな経費"), "700000000000000");
     typeLine(s, 2, 1, QStringLiteral("給水設備工事"), "0");
     const auto lines = d.state.LineTable;
@@ -192,9 +192,8 @@ void TestEstimateSession::breakdownWhoseLineWouldBreakTheTotalsIsRefused()
     s.setBreakdownRow(2, item(QStringLiteral("高額品"), "1", "99999999999999"));
     QVERIFY(s.breakdownTotalValid());
     QVERIFY(!s.endBreakdown());
-    QCOMPARE(m.informations.size(), 1);
-    QVERIFY(m.informations[0].contains(QStringLiteral("見積の合計の計算に失敗しました")));
-    QVERIFY(m.informations[0].contains(QStringLiteral("金額が扱える範囲を超えています")));
+    QCOMPARE(m.errors, QStringList{ErrorText(AmountRangeError)});
+    QVERIFY(m.errors[0].contains(QStringLiteral("金額が扱える範囲を超えています")));
     QVERIFY(s.hasOpenBreakdown());
     QCOMPARE(ended.count(), 0);
     QCOMPARE(line.count(), 0);
@@ -219,7 +218,7 @@ void TestEstimateSession::breakdownThatCannotBeStoredStaysOpen()
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
     s.prepareNew();
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
     s.beginBreakdown(1);
     s.setBreakdownRow(1, item(QStringLiteral("硬質塩ビ管"), "2", "100"));
@@ -244,7 +243,7 @@ void TestEstimateSession::linesWithoutARowAreKeptAndNamedAtOpening()
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
     s.prepareNew();
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 1, 2, QStringLiteral("諸経費"), "1000");
     QVERIFY(s.save());
     const qint32 id = d.state.CurMSTID;

@@ -1,3 +1,4 @@
+#include "master/class_checks.h"
 #include "master/classification_store.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"

@@ -153,7 +153,7 @@ void TestBreakdownPath::editorAndPickerKeepTheirOwnItems()
     frmBG bg(d.session(m));
     bg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bg));
-    QVERIFY(d.session(m).startNew());
+    QVERIFY(d.session(m).startNew(d.state.HeaderRecord));
     d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
 
     // The editor's frame on VP20 (1, 1, 2).
