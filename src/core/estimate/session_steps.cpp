@@ -140,11 +140,12 @@ QString RowStepName(int row, const InputLine &before, const InputLine &after)
     using Same = bool (*)(const InputLine &, const InputLine &);
     static const std::pair<const char16_t *, Same> fields[] = {
         {u"名称", [](const InputLine &a, const InputLine &b) { return a.名称 == b.名称; }},
-        {u"形状・寸法", [](const InputLine &a, const InputLine &b) { return a.形状寸法 == b.形状寸法; }},
+        // Blanks are what an empty shape or remark is stored as.
+        {u"形状・寸法", [](const InputLine &a, const InputLine &b) { return a.形状寸法.trimmed() == b.形状寸法.trimmed(); }},
         {u"数量", [](const InputLine &a, const InputLine &b) { return a.数量 == b.数量; }},
         {u"単位", [](const InputLine &a, const InputLine &b) { return a.数量書式 == b.数量書式; }},
         {u"単価", [](const InputLine &a, const InputLine &b) { return a.単価 == b.単価; }},
-        {u"摘要", [](const InputLine &a, const InputLine &b) { return a.備考 == b.備考; }},
+        {u"摘要", [](const InputLine &a, const InputLine &b) { return a.備考.trimmed() == b.備考.trimmed(); }},
     };
     const QString field = changedField(before, after, fields);
     return item + (field.isEmpty() ? QStringLiteral("変更") : field);
