@@ -40,7 +40,7 @@ int SmallClassEntryError(const QString &price, MinorClass &entry)
     try {
         value = LeadingNumber(price);
     } catch (const CurrencyOverflow &) {
-        return 19;
+        return AmountRangeError;
     }
     MinorClass checked = entry;
     checked.単価 = value;

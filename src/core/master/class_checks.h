@@ -19,7 +19,7 @@ int SmallClassError(const MinorClass &entry);
 // The same check, showing the first failure; true when it passes.
 bool sho_check(const MinorClass &entry, Messenger &messenger);
 
-// A small class as typed, its price still text: 35 no price, 19 a price that is no number (or one
-// beyond the range); the price read as the number the text begins with ("1,500" is 1) goes into
-// `entry`, then SmallClassError's checks.
+// A small class as typed, its price still text: 35 no price, 19 a price that is no number,
+// AmountRangeError one beyond the range; the price read as the number the text begins with
+// ("1,500" is 1) goes into `entry`, then SmallClassError's checks.
 int SmallClassEntryError(const QString &price, MinorClass &entry);
