@@ -128,10 +128,6 @@ public:
     bool endBreakdown();
     // A double click on breakdown row `row`: the row being worked on and CurInputLine.
     void pickBreakdownRow(int row);
-    // The item picker loaded small class `item` for row `row` (項目設定): CurInputLine.
-    void pickItem(int row, const MinorClass &item);
-    // The picker's 全項目編集 on row `row`: CurInputLine is the row, numbered as its slot.
-    void beginManualEntry(int row);
     // Row `row` of the breakdown becomes `line` (an empty line empties it), as one step. With
     // `correctedPriceOf`, the master's price of that small class becomes the row's unit price
     // first; when it cannot be written nothing changes.

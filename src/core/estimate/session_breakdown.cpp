@@ -110,18 +110,6 @@ void EstimateSession::pickBreakdownRow(int row)
     mState.CurInputLine = mState.BreakdownTable[size_t(row)];
 }
 
-void EstimateSession::pickItem(int row, const MinorClass &item)
-{
-    mState.CurInputLine = PickedItemRow(item, row, mState.WorkKindNo);
-}
-
-void EstimateSession::beginManualEntry(int row)
-{
-    if (row < 1 || row > BreakdownRowCount) return;
-    mState.CurInputLine = mState.BreakdownTable[size_t(row)];
-    mState.CurInputLine.行番号 = qint16(row);
-}
-
 bool EstimateSession::setBreakdownRow(int row, const InputLine &line, const std::optional<ItemCode> &correctedPriceOf)
 {
     if (row < 1 || row > BreakdownRowCount) return false;

@@ -121,7 +121,7 @@ QString ImportOutcomeText(const ImportOutcome &outcome)
         parts << QStringLiteral("次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n")
                      + cutList(outcome.missingCodes, QStringLiteral("、"));
     if (!outcome.oversizedCodes.isEmpty())
-        parts << QStringLiteral("次の材料コードは数量または金額が大きすぎるため、取り込みませんでした。\n")
+        parts << QStringLiteral("次の材料コードは金額が扱える範囲を超えるため、取り込みませんでした。\n")
                      + cutList(outcome.oversizedCodes, QStringLiteral("、"));
     if (!outcome.leftOut.empty()) {
         QStringList rows;

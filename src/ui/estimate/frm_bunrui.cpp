@@ -340,8 +340,8 @@ void frmBunrui::項目設定()
         mMessenger.ShowError(4);  // the item is gone from the master
         return;
     }
-    mSession.pickItem(mRow, *item);
-    const InputLine &l = mState.CurInputLine;
+    mLine = PickedItemRow(*item, mRow, mState.WorkKindNo);
+    const InputLine &l = mLine;
     mItemName->setText(l.名称);
     mItemShape->setText(l.形状寸法);
     mUnit->setText(l.数量書式);
@@ -356,16 +356,15 @@ void frmBunrui::項目設定()
 void frmBunrui::Com_Sai_Ok()
 {
     if (!rowInRange()) return reject();
-    const InputLine &picked = mState.CurInputLine;
     InputLine row;
-    if (const int error = DetailEntryError(picked, mSuu[0]->text(), mSuu[1]->text(), mSuu[2]->text(),
+    if (const int error = DetailEntryError(mLine, mSuu[0]->text(), mSuu[1]->text(), mSuu[2]->text(),
                                            mState.BreakdownTable, mRow, row)) {
         mMessenger.ShowError(error);
         return;
     }
     // A corrected price is written to the master together with the row.
     std::optional<ItemCode> corrected;
-    if (row.単価 != picked.単価) corrected = ItemCode{mDCODE, mCCODE, mSCODE};
+    if (row.単価 != mLine.単価) corrected = ItemCode{mDCODE, mCCODE, mSCODE};
     if (!mSession.setBreakdownRow(mRow, row, corrected)) return;
     accept();
 }
@@ -375,8 +374,9 @@ void frmBunrui::Com_IN()
     if (!rowInRange()) return reject();
     setWindowTitle(QStringLiteral("全項目編集"));
     showPanel(mManualPanel);
-    mSession.beginManualEntry(mRow);
-    const InputLine &l = mState.CurInputLine;
+    mLine = mState.BreakdownTable[size_t(mRow)];
+    mLine.行番号 = qint16(mRow);
+    const InputLine &l = mLine;
     setLimitedText(mInTe[0], l.名称, 24);
     setLimitedText(mInTe[1], l.形状寸法, 15);
     setLimitedText(mInTe[2], CurrencyText(l.数量), 8);
@@ -392,7 +392,7 @@ void frmBunrui::Com_Te_Ok()
     const ManualEntry typed{mInTe[0]->text(), mInTe[1]->text(), mInTe[2]->text(),
                             mInTe[3]->text(), mInTe[4]->text(), mInTe[5]->text()};
     InputLine row;
-    if (const int error = ManualEntryError(mState.CurInputLine, typed, mState.BreakdownTable, mRow, row)) {
+    if (const int error = ManualEntryError(mLine, typed, mState.BreakdownTable, mRow, row)) {
         mMessenger.ShowError(error);
         return;
     }

@@ -18,7 +18,8 @@ const QString Ready2 = QStringLiteral("排水工事の登録データは削除�
 }
 
 frmWait::frmWait(EstimateSession &session, QWidget *parent)
-    : QDialog(parent), mStore(session.store()), mState(session.state()), mMessenger(session.messenger()),
+    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+      mMessenger(session.messenger()),
       mFactory(CreateXlsWorkbook)
 {
     setObjectName(QStringLiteral("frmWait"));
@@ -108,9 +109,8 @@ void frmWait::Cmd_Toroku_Click()
     };
     try {
         import.Run();
-        mImported = true;
-        mLines = import.lines();
         mOutcome = import.outcome();
+        mImported = mSession.importBreakdown(import.lines());
     } catch (const StoreError &e) {
         ReportFailure(mMessenger, e);
     }

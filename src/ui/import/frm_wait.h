@@ -14,15 +14,14 @@ struct AppState;
 
 // The import window: asks to confirm that the drainage breakdown will be replaced, then reads
 // the marked properties' workbooks with a progress text and bar into the rows of a breakdown,
-// which its caller hands to the session.
+// which the session puts in place of the open breakdown's.
 class frmWait : public QDialog {
     Q_OBJECT
 public:
     explicit frmWait(EstimateSession &session, QWidget *parent = nullptr);
 
-    // True once an import has made its rows.
+    // True once the rows of an import replaced the breakdown's.
     bool imported() const { return mImported; }
-    const BreakdownRows &lines() const { return mLines; }
     const ImportOutcome &outcome() const { return mOutcome; }
     // For tests: a replacement for our .xls reader.
     void setWorkbookFactory(WorkbookImport::WorkbookFactory factory) { mFactory = std::move(factory); }
@@ -37,6 +36,7 @@ private:
     void Cmd_Toroku_Click();
     void letRepaint();
 
+    EstimateSession &mSession;
     Store &mStore;
     const AppState &mState;
     Messenger &mMessenger;
@@ -48,6 +48,5 @@ private:
     WorkbookImport::WorkbookFactory mFactory;
     bool mBusy = false;
     bool mImported = false;
-    BreakdownRows mLines{};
     ImportOutcome mOutcome;
 };

@@ -25,7 +25,7 @@ void ImportFromSectionDrawings(EstimateSession &session, QWidget *parent)
     frmWait wait(session, parent);
     wait.exec();
     // 中止 changes nothing, and neither does an import the store refused.
-    if (!wait.imported() || !session.importBreakdown(wait.lines())) return;
+    if (!wait.imported()) return;
     const QString report = ImportOutcomeText(wait.outcome());
     if (!report.isEmpty()) messenger.information(QStringLiteral("縦断面図からの取込"), report);
 }

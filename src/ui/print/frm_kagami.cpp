@@ -8,7 +8,6 @@
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/page_reads.h"
-#include "store/print_settings.h"
 #include "store/store_error.h"
 
 #include <QHBoxLayout>

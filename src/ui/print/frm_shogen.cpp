@@ -8,8 +8,6 @@
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
 #include "store/database.h"
-#include "store/print_settings.h"
-#include "store/store_error.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

@@ -6,7 +6,6 @@
 #include "shell/operation_error.h"
 #include "store/backup.h"
 #include "store/database.h"
-#include "store/print_settings.h"
 
 #include <QDir>
 #include <QFileInfo>

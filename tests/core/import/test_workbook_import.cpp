@@ -481,7 +481,7 @@ private slots:
         QTest::newRow("missing and too large")
             << o
             << QStringLiteral("次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n(9, 99, 99)\n\n"
-                              "次の材料コードは数量または金額が大きすぎるため、取り込みませんでした。\n(9, 3, 8)");
+                              "次の材料コードは金額が扱える範囲を超えるため、取り込みませんでした。\n(9, 3, 8)");
         o = {};
         o.missingCodes = many;
         QTest::newRow("long list cut after 20")

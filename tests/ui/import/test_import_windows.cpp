@@ -261,9 +261,9 @@ private slots:
         QCOMPARE(watcher.painted, (QStringList{"取込処理を行います。", "物件3　取込中", "物件8　取込中",
                                                "物件12　取込中", "集計データの変換中"}));
         QCOMPARE(QStringLiteral("bar %1/%2").arg(bar->value()).arg(bar->maximum()), QStringLiteral("bar 3/3"));
-        // The window makes the rows; the breakdown is the session's to change.
-        QCOMPARE(lines(w.lines()), (QStringList{"品5-2-1 3 75000", "品9-3-7 6 9000"}));
-        QVERIFY(d.state.BreakdownTable == BreakdownRows{});
+        QCOMPARE(lines(d.state.BreakdownTable), (QStringList{"品5-2-1 3 75000", "品9-3-7 6 9000"}));
+        // Put in place by the session, as one step.
+        QCOMPARE(d.session(m).undoText(), QStringLiteral("縦断面図からの取込"));
     }
 
     // A store that fails mid-import is reported by name and leaves the breakdown as it was.
