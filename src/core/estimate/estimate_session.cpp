@@ -410,27 +410,20 @@ bool EstimateSession::canRedo() const { return activeSteps().canRedo(); }
 QString EstimateSession::undoText() const { return activeSteps().undoText(); }
 QString EstimateSession::redoText() const { return activeSteps().redoText(); }
 
-void EstimateSession::undo()
-{
-    QUndoStack &steps = activeSteps();
-    if (!steps.canUndo()) return;
-    mStepFailed = false;
-    steps.undo();
-    if (!mStepFailed) return;
-    // Nothing was undone: the step stays the one to undo.
-    static_cast<Step *>(const_cast<QUndoCommand *>(steps.command(steps.index())))->skipNext();
-    steps.redo();
-}
+void EstimateSession::undo() { takeStep(false); }
+void EstimateSession::redo() { takeStep(true); }
 
-void EstimateSession::redo()
+void EstimateSession::takeStep(bool forward)
 {
     QUndoStack &steps = activeSteps();
-    if (!steps.canRedo()) return;
+    if (forward ? !steps.canRedo() : !steps.canUndo()) return;
     mStepFailed = false;
-    steps.redo();
+    forward ? steps.redo() : steps.undo();
     if (!mStepFailed) return;
-    static_cast<Step *>(const_cast<QUndoCommand *>(steps.command(steps.index() - 1)))->skipNext();
-    steps.undo();
+    // Nothing was done: the stack goes back, and the step stays the one to take.
+    const int at = forward ? steps.index() - 1 : steps.index();
+    static_cast<Step *>(const_cast<QUndoCommand *>(steps.command(at)))->skipNext();
+    forward ? steps.undo() : steps.redo();
 }
 
 void EstimateSession::push(QUndoStack &steps, Step *step)

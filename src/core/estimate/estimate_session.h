@@ -189,6 +189,8 @@ private:
     const QUndoStack &activeSteps() const;
     // Records a change already made as the top step of `steps`.
     void push(QUndoStack &steps, Step *step);
+    // Undo (back) or redo (forward) on the active stack.
+    void takeStep(bool forward);
     // A step's undo or redo could not be done (reported): the stack goes back to where it was.
     void stepFailed() { mStepFailed = true; }
     // Empties both stacks; the estimate is then unchanged (or, for a copy, never saved).

@@ -38,6 +38,19 @@ Currency c(const char *text)
     if (!Currency::tryParse(QString::fromLatin1(text), v)) qFatal("bad amount %s", text);
     return v;
 }
+
+// The picker, once it is up, walks to the first item of the small master and takes `quantity`.
+void pickFirstItem(const QString &quantity)
+{
+    OnModal(QStringLiteral("frmBunrui"), [quantity](QDialog *dlg) {
+        auto *picker = static_cast<frmBunrui *>(dlg);
+        DoubleClickEntry(picker->list(), 1);
+        DoubleClickEntry(picker->list(), 1);
+        DoubleClickEntry(picker->list(), 1);
+        QTest::keyClicks(Child<QLineEdit>(dlg, "Suu_0"), quantity);
+        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
+    });
+}
 }
 
 void TestBreakdownPath::pickEndSaveReopen()
@@ -77,14 +90,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
     QVERIFY(breakdown);
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_Name")->text(), QStringLiteral("給水工事"));
-    OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
-        auto *picker = static_cast<frmBunrui *>(dlg);
-        DoubleClickEntry(picker->list(), 1);
-        DoubleClickEntry(picker->list(), 1);
-        DoubleClickEntry(picker->list(), 1);
-        QTest::keyClicks(Child<QLineEdit>(dlg, "Suu_0"), QStringLiteral("2.5"));
-        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
-    });
+    pickFirstItem(QStringLiteral("2.5"));
     DoubleClickCell(breakdown->grid(), 1, 1);
     QCOMPARE(breakdown->grid()->item(1, 6)->text(), QStringLiteral("832"));
     OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
@@ -231,14 +237,7 @@ void TestBreakdownPath::ctrlZAfterTypingAQuantity()
     auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
     QVERIFY(breakdown);
     QVERIFY(!menu("MENU_E01")->isEnabled());  // the breakdown's own edits come first
-    OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
-        auto *picker = static_cast<frmBunrui *>(dlg);
-        DoubleClickEntry(picker->list(), 1);
-        DoubleClickEntry(picker->list(), 1);
-        DoubleClickEntry(picker->list(), 1);
-        QTest::keyClicks(Child<QLineEdit>(dlg, "Suu_0"), QStringLiteral("2.5"));
-        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
-    });
+    pickFirstItem(QStringLiteral("2.5"));
     DoubleClickCell(breakdown->grid(), 3, 1);
     QCOMPARE(breakdown->grid()->item(3, 6)->text(), QStringLiteral("832"));
     OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
