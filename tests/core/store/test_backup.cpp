@@ -286,20 +286,20 @@ private slots:
         QCOMPARE(fingerprint(store), changed);
     }
 
-    // Files and archives from before the header's 版: the files open and get the column, an
-    // archive of them restores and gets it too.
+    // Files and archives from before the header's 版 (as that program made them): the files open
+    // and get the column, an archive of them restores and gets it too.
     void filesFromBeforeTheHeaderVersion()
     {
         QTemporaryDir old;
-        GenerateLargeDataSet(old.path(), SmallSet);
         const DataPaths oldPaths = DataPathsFor(old.path());
-        {
-            MaintenanceConnection c(oldPaths.estimate);
-            QSqlQuery q(c.db());
-            QVERIFY(q.exec(QStringLiteral("ALTER TABLE マスタ DROP COLUMN 版")));
+        for (const QString &f : {QStringLiteral("単価マスタ.dat"), QStringLiteral("見積情報.dat")}) {
+            const QString to = QDir(old.path()).filePath(f);
+            QVERIFY(QFile::copy(QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0/before-header-version/") + f, to));
+            QVERIFY(QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner));
         }
         const QString archive = QDir(old.path()).filePath(QStringLiteral("old.zip"));
         CreateBackup(oldPaths, archive);
+        const qint64 estimates = 3;
 
         QTemporaryDir dir;
         GenerateLargeDataSet(dir.path(), SmallSet);
@@ -308,13 +308,14 @@ private slots:
         changeData(store);
         PreparedRestore prepared = PrepareRestore(store.paths(), archive);
         CommitRestore(store, prepared);
-        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toInt(),
-                 SmallSet.estimates);
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toLongLong(),
+                 estimates);
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toLongLong(), estimates);
 
         Store opened(old.path(), uniqueSuffix());
         opened.OpenDatabases();
-        QCOMPARE(TestDataDir::scalar(opened.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toInt(),
-                 SmallSet.estimates);
+        QCOMPARE(TestDataDir::scalar(opened.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toLongLong(),
+                 estimates);
     }
 
     // A backup taken while another connection saves estimates on another thread holds each
