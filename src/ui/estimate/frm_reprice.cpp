@@ -106,7 +106,8 @@ frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 2
     summary->setObjectName(QStringLiteral("Lbl_Summary"));
     summary->setText(!plan.lineDifference.isEmpty()
                          ? QStringLiteral("差額の合計（税抜）：%1 円").arg(signedAmount(plan.totalDifference))
-                         : QStringLiteral("単価の変わる行はありません。"));
+                         : plan.taxRateChanges() ? QStringLiteral("単価の変わる行はありません（消費税率だけを合わせます）。")
+                                                 : QStringLiteral("単価の変わる行はありません。"));
     auto *apply = new QPushButton(QStringLiteral("適用"), this);
     apply->setObjectName(QStringLiteral("Com_Apply"));
     apply->setEnabled(plan.hasChanges());
