@@ -374,25 +374,27 @@ SchemaCheck InspectSchema(QSqlDatabase db, const SchemaParts &parts, const QStri
 
 QString SchemaProblems(const SchemaCheck &check, const QString &name, const SchemaParts &parts)
 {
+    // A file's name is set apart from the particle that follows it ("見積情報.dat は").
+    const QString subject = !name.isEmpty() && name.back().unicode() < 0x80 ? name + u' ' : name;
     if (check.newer())
-        return QStringLiteral("%1 は、このプログラムより新しい版のプログラムで使われたデータです（データの版 %2。"
+        return QStringLiteral("%1は、このプログラムより新しい版のプログラムで使われたデータです（データの版 %2。"
                               "このプログラムが読めるのは版 %3 までです）。新しい版のプログラムで開いてください。"
-                              "%1 には何も書き込んでいません。")
-            .arg(name)
+                              "%1には何も書き込んでいません。")
+            .arg(subject)
             .arg(check.version)
             .arg(CurrentSchemaVersion());
     if (check.version < 0)
-        return QStringLiteral("%1 のデータの版（%2）が正しくありません。").arg(name).arg(check.version);
+        return QStringLiteral("%1のデータの版（%2）が正しくありません。").arg(subject).arg(check.version);
     if (check.ok()) return {};
     const bool server = parts.size() > 1;
     const bool master = parts.size() == 1 && parts.first() == DataFileKind::Master;
     QString text;
     if (!check.missingTables.isEmpty()) {
-        text = server   ? QStringLiteral("%1 は、このプログラムのデータベースではありません。").arg(name)
-               : master ? QStringLiteral("%1 は単価マスタのファイルではありません。").arg(name)
-                        : QStringLiteral("%1 は見積のファイルではありません。").arg(name);
+        text = server   ? QStringLiteral("%1は、このプログラムのデータベースではありません。").arg(subject)
+               : master ? QStringLiteral("%1は単価マスタのファイルではありません。").arg(subject)
+                        : QStringLiteral("%1は見積のファイルではありません。").arg(subject);
     } else if (!check.wrongTables.isEmpty()) {
-        text = QStringLiteral("%1 の表が、このプログラムのものと違います。").arg(name);
+        text = QStringLiteral("%1の表が、このプログラムのものと違います。").arg(subject);
     }
     if (!check.missingTables.isEmpty() || !check.wrongTables.isEmpty()) {
         if (!check.missingTables.isEmpty()) text += QStringLiteral("表%1がありません。").arg(quotedList(check.missingTables));
@@ -405,8 +407,8 @@ QString SchemaProblems(const SchemaCheck &check, const QString &name, const Sche
     if (!check.foreign.isEmpty()) {
         QStringList shown = check.foreign.mid(0, 8);
         if (check.foreign.size() > shown.size()) shown << QStringLiteral("ほか%1件").arg(check.foreign.size() - shown.size());
-        text += QStringLiteral("%1 に、このプログラムが作ったものではない%2があります。データを守るため、このままでは使えません。")
-                    .arg(name, shown.join(u'、'));
+        text += QStringLiteral("%1に、このプログラムが作ったものではない%2があります。データを守るため、このままでは使えません。")
+                    .arg(subject, shown.join(u'、'));
     }
     return text;
 }

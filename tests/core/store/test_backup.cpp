@@ -1,4 +1,5 @@
 #include "dataset.h"
+#include "second_group.h"
 #include "shell/app_state.h"
 #include "store/backup.h"
 #include "store/database.h"
@@ -633,16 +634,8 @@ private slots:
     // group of the ones they replace, as compacted files do.
     void restoredFilesKeepModeAndGroup()
     {
-        gid_t group = 0;
-        if (::geteuid() == 0) {
-            group = 4321;
-        } else {
-            gid_t groups[64];
-            const int n = ::getgroups(64, groups);
-            for (int i = 0; i < n; ++i)
-                if (groups[i] != ::getegid()) group = groups[i];
-            if (!group) QSKIP("needs root or a second group of the user's own");
-        }
+        const gid_t group = SecondGroup();
+        if (!group) QSKIP("needs root or a second group of the user's own");
         TestDataDir d;
         if (d.serverDatabase()) QSKIP("archives hold the files");
         const QString archive = QDir(d.path()).filePath(QStringLiteral("good.zip"));
