@@ -207,16 +207,24 @@ Snapshot takeSnapshot(const DataPaths &paths)
     return s;
 }
 
+// libzip's failure in the user's words: one that a system call gave ("ディスクがいっぱいです") as
+// the rest of the store words it, libzip's own as libzip says it.
+QString zipReason(zip_error_t *e)
+{
+    if (zip_error_system_type(e) == ZIP_ET_SYS) return PlainReason(zip_error_code_system(e));
+    return QString::fromUtf8(zip_error_strerror(e));
+}
+QString zipReason(zip_t *za) { return zipReason(zip_get_error(za)); }
+
 void addSource(zip_t *za, const QString &name, zip_source_t *src, zip_int32_t method, const QString &operation)
 {
-    if (!src) throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+    if (!src) throw StoreError(operation, zipReason(za));
     const zip_int64_t index = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(src);
-        throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+        throw StoreError(operation, zipReason(za));
     }
-    if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0)
-        throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+    if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0) throw StoreError(operation, zipReason(za));
 }
 
 // The manifest entry, made only when the archive writer reaches it: by then the checksums,
@@ -274,9 +282,10 @@ void writeArchive(Snapshot &s, const QString &archivePath)
     int err = 0;
     zip_t *za = zip_open(native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
+        const int sys = errno;
         zip_error_t e;
         zip_error_init_with_code(&e, err);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&e));
+        const QString reason = zip_error_system_type(&e) == ZIP_ET_SYS ? PlainReason(sys) : zipReason(&e);
         zip_error_fini(&e);
         throw StoreError(op, reason + QStringLiteral(": ") + archivePath);
     }
@@ -317,7 +326,7 @@ void writeArchive(Snapshot &s, const QString &archivePath)
         throw StoreError(op, QStringLiteral("チェックサムを計算できません。"));
     }
     if (closed != 0) {
-        const QString reason = QString::fromUtf8(zip_strerror(za));
+        const QString reason = zipReason(za);
         zip_discard(za);
         QFile::remove(part);
         throw StoreError(op, reason + QStringLiteral(": ") + archivePath);

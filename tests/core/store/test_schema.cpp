@@ -9,6 +9,7 @@
 #include "store/schema.h"
 #include "store/store_error.h"
 #include "store/transaction.h"
+#include "tmpfs.h"
 #include "support/test_data_dir.h"
 
 #include <QDir>
@@ -335,6 +336,31 @@ private slots:
                 QVERIFY2(check.ok(), qPrintable(SchemaProblems(check, QStringLiteral("version %1").arg(version), {kind})));
             }
         }
+    }
+
+    // No room for the generation that must come first: the upgrade is not started, the reason
+    // is told in plain words and both files stay of the first version, unchanged.
+    void noRoomForTheGenerationLeavesTheFilesAsTheyWere()
+    {
+        const qint64 fixture = QFileInfo(Version0 + QStringLiteral("/estimates/") + MasterName).size() +
+                               QFileInfo(Version0 + QStringLiteral("/estimates/") + EstimateName).size();
+        Tmpfs fs(fixture + 48 * 1024);
+        REQUIRE_TMPFS(fs);
+        copyFixture(QStringLiteral("estimates"), fs.path());
+        const DataPaths p = DataPathsFor(fs.path());
+        const QByteArray master = digest(p.master), estimate = digest(p.estimate);
+        Store s(fs.path(), uniqueSuffix());
+        try {
+            s.OpenDatabases();
+            QFAIL("the files were upgraded without a generation to go back to");
+        } catch (const StoreError &e) {
+            qInfo("%s", qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("更新をやめました")), qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("ディスクがいっぱいです")), qPrintable(e.detail()));
+        }
+        QCOMPARE(digest(p.master), master);
+        QCOMPARE(digest(p.estimate), estimate);
+        QCOMPARE(QDir(GenerationFolder(p)).entryList(QDir::Files), QStringList());
     }
 
     // A file that cannot be written and is of an older version cannot be used: the start says
