@@ -102,9 +102,19 @@ bool EstimateSession::saveCoverTexts(const std::array<QString, 11> &texts)
 
 void EstimateSession::printSettingsEdited()
 {
-    // The tax rate may have changed with the particulars.
     emit printSettingsChanged();
-    if (isOpen()) computeTotals();
+    if (!isOpen()) return;
+    // The company's rate changed with an estimate open: that estimate follows it, as one step
+    // (saving it keeps the new rate); saved estimates keep their own.
+    if (mState.HeaderRecord.消費税率 != mState.TaxRate) {
+        const EstimateHeader before = mState.HeaderRecord;
+        EstimateHeader after = before;
+        after.消費税率 = mState.TaxRate;
+        applyHeader(after);
+        push(mSteps, new HeaderStep(*this, before, after, QStringLiteral("消費税率")));
+        return;
+    }
+    computeTotals();
 }
 
 void EstimateSession::coverTextsEdited() { emit coverTextsChanged(); }
@@ -122,6 +132,8 @@ void EstimateSession::prepareNew()
     h.見積番号.clear();
     h.期限.clear();
     h.F_Size = 11;
+    // A new estimate is made at the company's rate, and keeps it once saved.
+    h.消費税率 = mState.TaxRate;
 }
 
 bool EstimateSession::startNew(const EstimateHeader &header)
@@ -268,6 +280,8 @@ bool EstimateSession::planRepricing(RepricePlan &plan)
 {
     return Attempt(mMessenger, [&] {
         plan = PlanRepricing(ReadWorkRows(mStore, mState.CurMSTID), ReadPricedItems(mStore));
+        plan.oldTaxRate = mState.HeaderRecord.消費税率;
+        plan.newTaxRate = mState.TaxRate;
     });
 }
 
@@ -287,18 +301,23 @@ bool EstimateSession::applyRepricing(const RepricePlan &plan)
     if (!Attempt(mMessenger, [&] {
             for (auto it = plan.lineDifference.cbegin(); it != plan.lineDifference.cend(); ++it)
                 if (it.key() >= 1 && it.key() <= 23) lines[size_t(it.key())].金額 += it.value();
-            ComputeSheetTotals(lines, mState.TaxRate);
+            ComputeSheetTotals(lines, plan.newTaxRate);
         }))
         return false;
     const std::array<EstimateLine, 24> linesBefore = mState.LineTable;
-    if (!applyRepricedRows(after, lines)) return false;
-    push(mSteps, new RepriceStep(*this, std::move(before), std::move(after), linesBefore, lines));
+    const qint16 rateBefore = mState.HeaderRecord.消費税率;
+    // Today's prices go with today's rate.
+    if (!applyRepricedRows(after, lines, plan.newTaxRate)) return false;
+    push(mSteps, new RepriceStep(*this, std::move(before), std::move(after), linesBefore, lines, rateBefore,
+                                 plan.newTaxRate));
     return true;
 }
 
-bool EstimateSession::applyRepricedRows(const std::vector<WorkRow> &rows, const std::array<EstimateLine, 24> &lines)
+bool EstimateSession::applyRepricedRows(const std::vector<WorkRow> &rows, const std::array<EstimateLine, 24> &lines,
+                                        qint16 taxRate)
 {
-    if (!Attempt(mMessenger, [&] { UpdateWorkRowPrices(mStore, mState.CurMSTID, rows); })) return false;
+    if (!rows.empty() && !Attempt(mMessenger, [&] { UpdateWorkRowPrices(mStore, mState.CurMSTID, rows); }))
+        return false;
     for (const WorkRow &w : rows) {
         if (w.line < 1 || w.line > 23 || w.row.行番号 < 1 || w.row.行番号 > 39) continue;
         InputLine &stored = mState.StoredBreakdowns[size_t(w.line)][size_t(w.row.行番号)];
@@ -309,6 +328,10 @@ bool EstimateSession::applyRepricedRows(const std::vector<WorkRow> &rows, const 
         if (mState.LineTable[size_t(n)] == lines[size_t(n)]) continue;
         mState.LineTable[size_t(n)] = lines[size_t(n)];
         emit lineChanged(n, lines[size_t(n)]);
+    }
+    if (mState.HeaderRecord.消費税率 != taxRate) {
+        mState.HeaderRecord.消費税率 = taxRate;
+        emit headerChanged(mState.HeaderRecord);
     }
     computeTotals();
     return true;
@@ -327,13 +350,16 @@ void EstimateSession::endOutlineEdit(const std::optional<EstimateHeader> &accept
     }
     const EstimateHeader before = mState.HeaderBackup;
     applyHeader(*accepted);
-    push(mSteps, new HeaderStep(*this, before, *accepted));
+    push(mSteps, new HeaderStep(*this, before, *accepted, QStringLiteral("工事概要")));
 }
 
 void EstimateSession::applyHeader(const EstimateHeader &header)
 {
+    const bool rateChanged = mState.HeaderRecord.消費税率 != header.消費税率;
     mState.HeaderRecord = header;
     emit headerChanged(header);
+    // The totals are at the estimate's own rate.
+    if (rateChanged && isOpen()) computeTotals();
 }
 
 // --- The sheet's lines ---

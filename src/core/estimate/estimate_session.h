@@ -203,7 +203,7 @@ private:
     void applyBreakdownRow(int row, const InputLine &line);
     void applyBreakdownRows(const BreakdownRows &rows);
     // Stored rows with new unit prices, and the lines with their new amounts.
-    bool applyRepricedRows(const std::vector<WorkRow> &rows, const std::array<EstimateLine, 24> &lines);
+    bool applyRepricedRows(const std::vector<WorkRow> &rows, const std::array<EstimateLine, 24> &lines, qint16 taxRate);
     // The work table's rows of line `line` become `rows` (as stored); false, reported, when not.
     bool writeStoredRows(qint16 line, const BreakdownRows &rows);
 

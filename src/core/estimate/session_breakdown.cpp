@@ -54,7 +54,7 @@ bool EstimateSession::storeBreakdown()
         if (onSheet) {
             std::array<EstimateLine, 24> lines = mState.LineTable;
             lines[size_t(row)].金額 = mState.BreakdownTotal;
-            ComputeSheetTotals(lines, mState.TaxRate);
+            ComputeSheetTotals(lines, mState.HeaderRecord.消費税率);
         }
         after = StoredRows(mState.BreakdownTable, mBreakdownLine);
         visit = StoredRows(mVisitRows, mBreakdownLine);

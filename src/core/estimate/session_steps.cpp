@@ -22,8 +22,9 @@ void EstimateSession::Step::redo()
     if (!apply(true)) mSession.stepFailed();
 }
 
-EstimateSession::HeaderStep::HeaderStep(EstimateSession &session, const EstimateHeader &before, const EstimateHeader &after)
-    : Step(session, QStringLiteral("工事概要")), mBefore(before), mAfter(after) {}
+EstimateSession::HeaderStep::HeaderStep(EstimateSession &session, const EstimateHeader &before, const EstimateHeader &after,
+                                        const QString &name)
+    : Step(session, name), mBefore(before), mAfter(after) {}
 
 bool EstimateSession::HeaderStep::apply(bool forward)
 {
@@ -90,13 +91,15 @@ bool EstimateSession::StoreStep::apply(bool forward)
 
 EstimateSession::RepriceStep::RepriceStep(EstimateSession &session, std::vector<WorkRow> before, std::vector<WorkRow> after,
                                           const std::array<EstimateLine, 24> &linesBefore,
-                                          const std::array<EstimateLine, 24> &linesAfter)
+                                          const std::array<EstimateLine, 24> &linesAfter, qint16 rateBefore,
+                                          qint16 rateAfter)
     : Step(session, QStringLiteral("単価の見直し")), mBefore(std::move(before)), mAfter(std::move(after)),
-      mLinesBefore(linesBefore), mLinesAfter(linesAfter) {}
+      mLinesBefore(linesBefore), mLinesAfter(linesAfter), mRateBefore(rateBefore), mRateAfter(rateAfter) {}
 
 bool EstimateSession::RepriceStep::apply(bool forward)
 {
-    return mSession.applyRepricedRows(forward ? mAfter : mBefore, forward ? mLinesAfter : mLinesBefore);
+    return mSession.applyRepricedRows(forward ? mAfter : mBefore, forward ? mLinesAfter : mLinesBefore,
+                                      forward ? mRateAfter : mRateBefore);
 }
 
 namespace {

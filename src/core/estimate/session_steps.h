@@ -28,10 +28,10 @@ private:
     bool mSkip = true;
 };
 
-// 工事概要.
+// The header: 工事概要, or the estimate's tax rate following the company's.
 class EstimateSession::HeaderStep : public Step {
 public:
-    HeaderStep(EstimateSession &session, const EstimateHeader &before, const EstimateHeader &after);
+    HeaderStep(EstimateSession &session, const EstimateHeader &before, const EstimateHeader &after, const QString &name);
 
 protected:
     bool apply(bool forward) override;
@@ -109,11 +109,12 @@ private:
     Currency mAmountBefore, mAmountAfter;
 };
 
-// Re-pricing: the unit prices of stored rows and the amounts of their lines.
+// Re-pricing: the unit prices of stored rows, the amounts of their lines and the tax rate.
 class EstimateSession::RepriceStep : public Step {
 public:
     RepriceStep(EstimateSession &session, std::vector<WorkRow> before, std::vector<WorkRow> after,
-                const std::array<EstimateLine, 24> &linesBefore, const std::array<EstimateLine, 24> &linesAfter);
+                const std::array<EstimateLine, 24> &linesBefore, const std::array<EstimateLine, 24> &linesAfter,
+                qint16 rateBefore, qint16 rateAfter);
 
 protected:
     bool apply(bool forward) override;
@@ -121,6 +122,7 @@ protected:
 private:
     std::vector<WorkRow> mBefore, mAfter;
     std::array<EstimateLine, 24> mLinesBefore, mLinesAfter;
+    qint16 mRateBefore, mRateAfter;
 };
 
 // The names of steps as the 編集 menu shows them: "項目 3 の名称", "行 3 の数量".
