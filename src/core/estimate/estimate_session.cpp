@@ -446,7 +446,8 @@ void EstimateSession::takeStep(bool forward)
     mStepFailed = false;
     forward ? steps.redo() : steps.undo();
     if (!mStepFailed) return;
-    // Nothing was done: the stack goes back, and the step stays the one to take.
+    // Nothing was done: the stack goes back, and the step stays the one to take. (The stack hands
+    // its commands out as const; they are this session's own steps.)
     const int at = forward ? steps.index() - 1 : steps.index();
     static_cast<Step *>(const_cast<QUndoCommand *>(steps.command(at)))->skipNext();
     forward ? steps.undo() : steps.redo();

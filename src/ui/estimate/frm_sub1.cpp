@@ -86,7 +86,7 @@ frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
     mGrid->setFont(QFont(Gothic, 11));
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub1::gridDoubleClicked);
 
-    connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::ShowSheetHeader);
+    connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::showHeader);
     connect(&mSession, &EstimateSession::lineChanged, this, &frmSub1::showLine);
     connect(&mSession, &EstimateSession::totalsChanged, this, &frmSub1::showTotals);
     connect(&mSession, &EstimateSession::printSettingsChanged, this, &frmSub1::ShowCompanyTexts);
@@ -176,14 +176,15 @@ void frmSub1::LoadSheet()
     mGrid->setCurrentCell(1, 2);
 }
 
-void frmSub1::ShowSheetHeader()
+void frmSub1::ShowSheetHeader() { showHeader(mState.HeaderRecord); }
+
+void frmSub1::showHeader(const EstimateHeader &h)
 {
-    const EstimateHeader &h = mState.HeaderRecord;
     const qint16 size = h.F_Size > 0 ? h.F_Size : 11;
     for (int i : {2, 3, 5}) mOder[i]->setFont(QFont(Mincho, size));
     placeText(mOder[0], h.日付, px(RightMarginTwips));
     placeText(mOder[4], h.見積番号, px(RightMarginTwips));
-    placeLeftColumn();
+    placeLeftColumn(h);
 }
 
 int frmSub1::roomBeside(const QLabel *l) const
@@ -199,9 +200,8 @@ int frmSub1::roomBeside(const QLabel *l) const
     return limit;
 }
 
-void frmSub1::placeLeftColumn()
+void frmSub1::placeLeftColumn(const EstimateHeader &h)
 {
-    const EstimateHeader &h = mState.HeaderRecord;
     placeText(mOder[1], h.設置者名, roomBeside(mOder[1]));
     placeText(mOder[2], h.件名, roomBeside(mOder[2]));
     placeText(mOder[3], h.現場名称, roomBeside(mOder[3]));
@@ -216,7 +216,7 @@ void frmSub1::ShowCoverTexts()
     const int limits[8] = {0, px(8580) - 4, 0, px(1440) - 4, px(1440) - 4, px(1440) - 4, px(1380) - 4, px(1380) - 4};
     for (int i = 1; i <= 7; ++i)
         if (i != 2) placeText(mLabelM[i], mState.CoverTexts[i].Text1, limits[i]);
-    placeLeftColumn();
+    placeLeftColumn(mState.HeaderRecord);
     const QString nameHeader = mState.CoverTexts[8].Text1;
     mGrid->item(0, 2)->setText(nameHeader);
     if (QTableWidgetItem *h = mGrid->horizontalHeaderItem(2)) h->setText(nameHeader);
@@ -234,7 +234,7 @@ void frmSub1::ShowCompanyTexts()
         mCol[i]->setText(s.文字);
     }
     placeCompanyLabels();
-    placeLeftColumn();
+    placeLeftColumn(mState.HeaderRecord);
 }
 
 void frmSub1::placeCompanyLabels()

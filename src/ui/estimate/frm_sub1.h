@@ -6,6 +6,7 @@ class QLabel;
 class QTableWidget;
 class EstimateSession;
 struct AppState;
+struct EstimateHeader;
 struct EstimateLine;
 struct SheetTotals;
 
@@ -19,6 +20,8 @@ public:
 
     // Lbl_oder 0-5 from HeaderRecord; the subject, site and validity in size F_Size.
     void ShowSheetHeader();
+    // The same from a header as the session's signal carries it.
+    void showHeader(const EstimateHeader &header);
     // Lbl_COL 0-7 from PrintSettings slots 0-7, each in its own font.
     void ShowCompanyTexts();
     // Label_M 1-7 from cover texts 1-7 (and the name column's header from cover text 8).
@@ -43,7 +46,7 @@ private:
     QLabel *label(const char *name, int leftTwips, int topTwips, const QString &text = QString());
     void placeText(QLabel *label, const QString &text, int rightLimit);
     void placeCompanyLabels();
-    void placeLeftColumn();
+    void placeLeftColumn(const EstimateHeader &header);
     int roomBeside(const QLabel *label) const;
 
     EstimateSession &mSession;
