@@ -88,6 +88,18 @@ private:
 
 bool near(double a, double b) { return std::abs(a - b) < Slack; }
 
+// An amount, a quantity or a price as the pages print them: digits with their separators, a sign,
+// the yen mark of the large figures.
+bool isFigure(QStringView ink)
+{
+    bool digit = false;
+    for (const QChar c : ink) {
+        if (c.isDigit()) digit = true;
+        else if (!QStringView(u",.-+\\\u00a5\uffe5 ").contains(c)) return false;
+    }
+    return digit;
+}
+
 } // namespace
 
 void PagePlan::setFontName(const QString &name)
@@ -197,7 +209,7 @@ void PagePlan::fit()
         if (t.inkWidth <= room + Slack) continue;
         Measure::Face &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);
         QString ink = t.text.trimmed();
-        if (t.inkWidth * MinStretch <= room) {
+        if (t.inkWidth * MinStretch <= room || (room > 0 && isFigure(ink))) {
             t.stretch = room / t.inkWidth;
         } else {
             t.stretch = MinStretch;

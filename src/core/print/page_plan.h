@@ -10,7 +10,8 @@
 // rule crossing its line, the start of another text, the end of the rule it stands on, or the
 // page's right edge). A text longer than its room is condensed across, down to MinStretch, and
 // only then cut at a character; positions never move. Lines and texts that fit are passed on
-// exactly as they were drawn.
+// exactly as they were drawn. A figure (digits and their separators only) is never cut: a wrong
+// amount on paper is worse than a narrow one, so it is condensed as far as its room needs.
 class PagePlan : public DrawTarget {
 public:
     static constexpr double MinStretch = 0.6;  // narrower is hard to read

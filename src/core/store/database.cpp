@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,12 @@ QString DefaultDataDir()
     const QByteArray env = qgetenv("CORVASSA_DATA_DIR");
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void SetHomeWhenMissing()
+{
+    if (!qEnvironmentVariableIsEmpty("HOME")) return;
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) qputenv("HOME", pw->pw_dir);
 }
 
 QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook, const StartupProgress &progress)
@@ -415,9 +422,15 @@ EstimateSource Store::estimateSource() const
 
 QStringList Store::OpenDatabases(const CompactHook &hook, const StartupProgress &progress)
 {
-    if (!mServer) return openFiles(hook, progress);
-    openServer(progress);
-    return {};
+    const QStringList notices = PrepareFiles(hook, progress);
+    OpenConnections(progress);
+    return notices;
+}
+
+void Store::OpenConnections(const StartupProgress &progress)
+{
+    if (mServer) openServer(progress);
+    else openFiles(progress);
 }
 
 void Store::openServer(const StartupProgress &progress)
@@ -455,43 +468,91 @@ void Store::openServer(const StartupProgress &progress)
     db.setDatabaseName(work);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     if (!db.open()) throw StoreError(reading(mPaths.work), db.lastError().text());
+    mSeparateWork = true;
 }
 
-QStringList Store::openFiles(const CompactHook &hook, const StartupProgress &progress)
+namespace {
+struct DataFileOfStore {
+    const QString &path;
+    const QStringList &sql;
+    DataFileKind kind;
+};
+}
+
+QStringList Store::PrepareFiles(const CompactHook &hook, const StartupProgress &progress) const
 {
-    struct File {
-        const QString &path;
-        const QStringList &sql;
-        DataFileKind kind;
-        const QString &connection;
-    };
-    const File files[] = {{mPaths.master, MasterSql, DataFileKind::Master, mMasterName},
-                          {mPaths.estimate, EstimateSql, DataFileKind::Estimate, mEstimateName}};
+    if (mServer) return {};
+    const DataFileOfStore files[] = {{mPaths.master, MasterSql, DataFileKind::Master},
+                                     {mPaths.estimate, EstimateSql, DataFileKind::Estimate}};
     auto tell = [&](StartupStep s, const QString &path) { if (progress) progress(s, fileName(path)); };
 
-    for (const File &f : files) {
+    if (readOnly()) {
+        // Only what is there can be read: nothing is made, upgraded or compacted.
+        for (const DataFileOfStore &f : files) {
+            tell(StartupStep::Check, f.path);
+            struct stat st;
+            if (::lstat(native(f.path).constData(), &st) != 0)
+                throw StoreError(reading(f.path), QStringLiteral("%1 がありません。データフォルダに書き込めないため、作ることもできません。")
+                                                      .arg(fileName(f.path)));
+            CheckDataFile(ResolveDataFile(f.path), f.kind);
+        }
+        return {mReadOnlyNotice};
+    }
+    for (const DataFileOfStore &f : files) {
         tell(StartupStep::Create, f.path);
         CreateDeliveredFile(f.path, f.sql);
         ResolveDataFile(f.path);
     }
-    for (const File &f : files) {
+    for (const DataFileOfStore &f : files) {
         tell(StartupStep::Check, f.path);
         const QString file = ResolveDataFile(f.path);
         CheckDataFile(file, f.kind);
         if (f.kind == DataFileKind::Estimate) UpgradeDataFile(file);
     }
-    const QStringList notices = CompactDatabases(mPaths, hook, progress);
-    for (const File &f : files) {
-        tell(StartupStep::Open, f.path);
-        const QString file = ResolveDataFile(f.path);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), f.connection);
+    return CompactDatabases(mPaths, hook, progress);
+}
+
+void Store::openFiles(const StartupProgress &progress)
+{
+    const std::pair<const QString &, const QString &> files[] = {{mPaths.master, mMasterName},
+                                                                 {mPaths.estimate, mEstimateName}};
+    bool estimatesReadOnly = false;
+    for (const auto &[path, connection] : files) {
+        if (progress) progress(StartupStep::Open, fileName(path));
+        const QString file = ResolveDataFile(path);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(file);
         // A read-only file stays read-only, even for a user the system would let write it.
-        db.setConnectOptions(WritableDataFile(file) ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000")
-                                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY"));
-        if (!db.open()) throw StoreError(reading(f.path), db.lastError().text());
+        const bool readOnlyFile = readOnly() || !WritableDataFile(file);
+        db.setConnectOptions(readOnlyFile ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
+                                          : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open()) throw StoreError(reading(path), db.lastError().text());
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        if (&path == &mPaths.estimate) estimatesReadOnly = readOnlyFile;
     }
-    return notices;
+    // Opening a saved estimate fills its working rows: with the estimates read-only they are kept
+    // in memory, so that estimates can still be opened, previewed and printed.
+    if (estimatesReadOnly) openWorkInMemory();
+}
+
+void Store::openWorkInMemory()
+{
+    const QString op = QStringLiteral("内訳作業表の準備");
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mWorkName);
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    if (!db.open()) throw StoreError(op, db.lastError().text());
+    Transaction t(db, op);
+    runScripts(t, EstimateSql, op);
+    t.commit();
+    mSeparateWork = true;
+}
+
+QString ReadOnlyReason(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (::access(native(folder).constData(), W_OK) != 0)
+        return QStringLiteral("データフォルダ %1 に書き込めないため、読み取り専用で開いています。保存や変更はできません。")
+            .arg(QDir::toNativeSeparators(folder));
+    return QStringLiteral("%1 は読み取り専用のため、保存や変更はできません。").arg(fileName(file));
 }

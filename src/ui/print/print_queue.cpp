@@ -25,6 +25,20 @@ QString stateMessage(const char *printerUri)
 
 } // namespace
 
+QString SchedulerProblem()
+{
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (http) {
+        httpClose(http);
+        return {};
+    }
+    const QString server = QString::fromUtf8(cupsServer());
+    // A path is the scheduler of this computer; a host name a print server elsewhere.
+    if (server.startsWith(u'/') || server == QLatin1String("localhost"))
+        return QStringLiteral("このパソコンの印刷サービス（CUPS）が動いていません。");
+    return QStringLiteral("印刷サーバー（%1）につながりません。").arg(server);
+}
+
 QString QueueRefusal(const QString &printerName)
 {
     if (printerName.isEmpty())
@@ -34,6 +48,9 @@ QString QueueRefusal(const QString &printerName)
     cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(),
                                          instance.isEmpty() ? nullptr : instance.toUtf8().constData());
     if (!dest) {
+        // libcups answers "does not exist" as well when it could not ask the scheduler at all.
+        if (const QString down = SchedulerProblem(); !down.isEmpty())
+            return down + QStringLiteral("何も印刷していません。印刷サービスが動いてから、もう一度印刷してください。");
         const QString reason = QString::fromUtf8(cupsLastErrorString());
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
             return QStringLiteral("プリンタ%1が見つかりません（削除されたか、名前が変わりました）。"

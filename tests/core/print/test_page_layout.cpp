@@ -442,6 +442,48 @@ private slots:
         QCOMPARE(r.calls.contains(QStringLiteral("stretch 1")), minStretch < 1);
     }
 
+    // A figure wider than its field is printed whole, condensed into its room like a long text:
+    // cutting it would print another amount without a mark.
+    void figuresWiderThanTheirFieldAreCondensedNeverCut_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QString>("figure");
+        // Row 1: 12,345 × 1,000,000 yen; row 2: 123,456,789,012 × 1 yen.
+        QTest::newRow("breakdown amount above 9,999,999,999") << 1 << 138.1 << 35.6 << QStringLiteral("12,345,000,000");
+        QTest::newRow("breakdown total") << 1 << 138.1 << 269.6 << QStringLiteral("135,801,789,012");
+        QTest::newRow("breakdown quantity") << 1 << 88.6 << 41.6 << QStringLiteral("123456789012");
+        QTest::newRow("breakdown unit price") << 1 << 116.6 << 35.6 << QStringLiteral("1,000,000");
+        QTest::newRow("estimate line quantity") << 0 << 121.6 << 119.0 << QStringLiteral("123,456,789");
+        QTest::newRow("large total") << 0 << 25.6 << 90.2 << QStringLiteral("\\123,456,789,012,345-");
+    }
+    void figuresWiderThanTheirFieldAreCondensedNeverCut()
+    {
+        QFETCH(int, page);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(QString, figure);
+        TestDataDir d;
+        sample::header(d.state);
+        d.state.CurMSTID = 5;
+        sample::insertRow(d.store(), 5, 1, {1, "給水本管", "φ150", "12345", "ｍ", 1000000, "   "});
+        sample::insertRow(d.store(), 5, 1, {2, "一式", "  ", "123456789012", "式", 1, "   "});
+        sample::setLine(d.state, 1, 1, QStringLiteral("給水設備工事"), QStringLiteral("123456789"), QStringLiteral("式"),
+                        Currency::fromYen(1));
+        d.state.SheetTotal = Currency::fromYen(123456789012345);
+        RecordingTarget r;
+        if (page == 0) DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        else DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
+        const RecordingTarget::Text *t = nullptr;
+        for (const RecordingTarget::Text &each : r.texts)
+            if (std::abs(each.y - y) < 0.01 && std::abs(each.x - x) < 0.5) t = &each;
+        QVERIFY2(t, qPrintable(r.textLog().join(u'\n')));
+        QCOMPARE(t->text.trimmed(), figure);
+        const QStringList faults = layoutFaults(r);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     void deliveredLayoutFitsTogether_data()
     {
         QTest::addColumn<int>("page");
