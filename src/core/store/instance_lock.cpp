@@ -46,12 +46,11 @@ QByteArray processName(qint64 pid)
 
 qint64 bootTime()
 {
+    // Read whole: a file of /proc says it is empty until it is read.
     QFile stat(QStringLiteral("/proc/stat"));
     if (!stat.open(QIODevice::ReadOnly)) return 0;
-    while (!stat.atEnd()) {
-        const QByteArray line = stat.readLine();
+    for (const QByteArray &line : stat.readAll().split('\n'))
         if (line.startsWith("btime ")) return line.mid(6).trimmed().toLongLong();
-    }
     return 0;
 }
 
