@@ -209,3 +209,11 @@ ServerCheck CheckServer(const ServerSetting &server, const QString &password)
     if (!words.isEmpty()) out.text += QStringLiteral("\n（サーバーの応答: %1）").arg(words);
     return out;
 }
+
+QString MissingServerDriver()
+{
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) return {};
+    return QStringLiteral("PostgreSQL に接続する部品（パッケージ libqt6sql6-psql）が入っていないため、"
+                          "データベースサーバーを使えません。管理者に入れてもらってください"
+                          "（sudo apt install libqt6sql6-psql）。");
+}

@@ -11,7 +11,6 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSqlDatabase>
 #include <QTranslator>
 
 CorvassaApplication::CorvassaApplication(const QString &dataDir) : mDataDir(dataDir) {}
@@ -91,11 +90,10 @@ int CorvassaApplication::start()
             makeStore(mLockOutcome == InstanceLock::Outcome::ReadOnly);
     }
     if (!mStore) return ended(1, lockMessage());
-    if (mServer && !QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-        return ended(2, QStringLiteral("データベースサーバー（%1）を使う設定ですが、PostgreSQL に接続する部品"
-                                       "（パッケージ libqt6sql6-psql）が入っていません。\n"
-                                       "管理者に入れてもらうか、データベースの設定を外してください。\nプログラムを終了します")
-                            .arg(mServer->display()));
+    if (mServer)
+        if (const QString missing = MissingServerDriver(); !missing.isEmpty())
+            return ended(2, QStringLiteral("データベースサーバー（%1）を使う設定です。").arg(mServer->display()) + missing +
+                                QStringLiteral("\nプログラムを終了します"));
     // Asked only when the server wants one and ~/.pgpass has none; again only after a wrong one.
     mStore->setPasswordPrompt([](const QString &reason) { return AskServerPassword(reason, QApplication::activeModalWidget()); });
     {
