@@ -14,6 +14,8 @@ set(CORVASSA_MAINTAINER "Corvassa developers <maintainers@corvassa.example>"
     CACHE STRING "Maintainer field of the Debian package")
 
 install(TARGETS corvassa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program's own library of what only some users need; found from the program's folder.
+install(TARGETS corvassa_optional LIBRARY DESTINATION lib/corvassa)
 # A stripped program also loses the compilers' notes, as Debian's own packages do.
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP)
