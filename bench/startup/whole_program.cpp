@@ -49,6 +49,18 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 
 ProgramOnDisplay::ProgramOnDisplay()
 {
+    // Another X server starting at the same moment may take the display number it chose.
+    for (int attempt = 0; attempt < 3 && !mConnection; ++attempt) startServer();
+}
+
+void ProgramOnDisplay::startServer()
+{
+    if (mXvfb > 0) {
+        ::kill(pid_t(mXvfb), SIGTERM);
+        ::waitpid(pid_t(mXvfb), nullptr, 0);
+        mXvfb = 0;
+        mDisplay = -1;
+    }
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
         mWhy = QStringLiteral("Xvfb is not installed (scripts/install-deps installs xvfb)");
@@ -56,17 +68,19 @@ ProgramOnDisplay::ProgramOnDisplay()
     }
     int fds[2];
     if (::pipe(fds) != 0) return;
+    // Everything the child needs is made before the fork: it may only call exec then.
+    const QByteArray fd = QByteArray::number(fds[1]), path = QFile::encodeName(xvfb);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        const QByteArray fd = QByteArray::number(fds[1]), path = QFile::encodeName(xvfb);
-        const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
         ::dup2(null, 2);
         ::execl(path.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten",
                 "tcp", static_cast<char *>(nullptr));
         ::_exit(127);
     }
+    ::close(null);
     ::close(fds[1]);
     mXvfb = pid;
     char buf[32] = {};

@@ -23,6 +23,7 @@ public:
     Run start(const QString &program, const QString &dataDir, const QString &mainTitle);
 
 private:
+    void startServer();
     qint64 mXvfb = 0;
     int mDisplay = -1;
     void *mConnection = nullptr;  // xcb_connection_t

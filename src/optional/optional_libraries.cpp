@@ -5,6 +5,7 @@
 #include "store/archive_functions.h"
 #include "export/xlsx_functions.h"
 #include "print/cups_functions.h"
+#include "import/gsf_functions.h"
 
 #include <cstring>
 
@@ -108,6 +109,25 @@ const CupsFunctions LibcupsTable{
     &::ippNewRequest,
     &::ippPort,
 };
+const GsfFunctions LibgsfTable{
+    &::g_ascii_strcasecmp,
+    &::g_clear_error,
+    &::g_log_set_handler,
+    &::g_object_unref,
+    &::g_type_check_instance_is_a,
+    &::gsf_infile_child_by_index,
+    &::gsf_infile_child_by_name,
+    &::gsf_infile_get_type,
+    &::gsf_infile_msole_new,
+    &::gsf_infile_name_by_index,
+    &::gsf_infile_num_children,
+    &::gsf_init,
+    &::gsf_input_memory_new,
+    &::gsf_input_read,
+    &::gsf_input_seek,
+    &::gsf_input_size,
+    &::gsf_input_stdio_new,
+};
 }
 
 extern "C" __attribute__((visibility("default"))) const void *corvassa_optional_table(const char *name, std::size_t size)
@@ -117,5 +137,6 @@ extern "C" __attribute__((visibility("default"))) const void *corvassa_optional_
     if (std::strcmp(name, "archive") == 0) return size == sizeof(ArchiveFunctions) ? &ArchiveTable : nullptr;
     if (std::strcmp(name, "xlsxwriter") == 0) return size == sizeof(XlsxFunctions) ? &XlsxwriterTable : nullptr;
     if (std::strcmp(name, "libcups") == 0) return size == sizeof(CupsFunctions) ? &LibcupsTable : nullptr;
+    if (std::strcmp(name, "libgsf") == 0) return size == sizeof(GsfFunctions) ? &LibgsfTable : nullptr;
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <chrono>
+#include <malloc.h>
 
 StartupWork::~StartupWork()
 {
@@ -53,7 +54,11 @@ std::pair<StartupStep, QString> StartupWork::step() const
 
 QStringList StartupWork::result()
 {
-    if (mThread.joinable()) mThread.join();
+    if (mThread.joinable()) {
+        mThread.join();
+        // What the thread's copies held goes back to the system, not into the window's memory.
+        malloc_trim(0);
+    }
     if (mError) std::rethrow_exception(mError);
     return mNotices;
 }
