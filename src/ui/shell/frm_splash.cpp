@@ -24,7 +24,8 @@ frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, Startu
     frame->setStyleSheet(QStringLiteral("QFrame { background: #1f3a5f; } QLabel { color: white; }"));
     auto *lblProductName = new QLabel(QStringLiteral("Corvassa"), frame);
     lblProductName->setObjectName(QStringLiteral("lblProductName"));
-    QFont title(QStringLiteral("ＭＳ 明朝"), 28);
+    // In the face of the rest of the window: a start maps one font file, not two.
+    QFont title(QStringLiteral("ＭＳ ゴシック"), 28);
     title.setBold(true);
     lblProductName->setFont(title);
     auto *lblVersion = new QLabel(QStringLiteral("Version ") + QLatin1String(CorvassaVersion), frame);
