@@ -71,16 +71,19 @@ void ProgramOnDisplay::startServer()
     // Everything the child needs is made before the fork: it may only call exec then.
     const QByteArray fd = QByteArray::number(fds[1]), path = QFile::encodeName(xvfb);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const QByteArray logPath = QFile::encodeName(QDir::temp().filePath(QStringLiteral("corvassa-bench-xvfb.log")));
+    const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
         ::dup2(null, 1);
-        ::dup2(null, 2);
+        ::dup2(log >= 0 ? log : null, 2);
         ::execl(path.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten",
                 "tcp", static_cast<char *>(nullptr));
         ::_exit(127);
     }
     ::close(null);
+    if (log >= 0) ::close(log);
     ::close(fds[1]);
     mXvfb = pid;
     char buf[32] = {};
@@ -102,7 +105,12 @@ void ProgramOnDisplay::startServer()
     }
     if (error) {
         xcb_disconnect(c);
-        mWhy = QStringLiteral("cannot connect to Xvfb at %1 (error %2)").arg(QString::fromLatin1(display)).arg(error);
+        QFile said(QFile::decodeName(logPath));
+        said.open(QIODevice::ReadOnly);
+        mWhy = QStringLiteral("cannot connect to Xvfb at %1 (error %2): %3")
+                   .arg(QString::fromLatin1(display))
+                   .arg(error)
+                   .arg(QString::fromLocal8Bit(said.readAll().right(300)).simplified());
         return;
     }
     // Every top-level window's mapping is reported to us.
