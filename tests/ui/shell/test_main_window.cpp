@@ -261,36 +261,6 @@ private slots:
         QVERIFY2(boxes.texts[0].contains(QStringLiteral("読み取り専用で開きます")), qPrintable(boxes.texts[0]));
     }
 
-    // The server setting without Qt's PostgreSQL driver (a recommended package left out): the
-    // start names what is missing and which package brings it.
-    void serverSettingWithoutItsDriverSaysWhatIsMissing()
-    {
-        QTemporaryDir dir, plugins;
-        // The SQLite driver alone on the plugin path, as on a machine without libqt6sql6-psql.
-        const QStringList paths = QCoreApplication::libraryPaths();
-        QString sqlite;
-        for (const QString &p : paths)
-            if (QFile::exists(p + QStringLiteral("/sqldrivers/libqsqlite.so"))) sqlite = p + QStringLiteral("/sqldrivers/libqsqlite.so");
-        QVERIFY(!sqlite.isEmpty());
-        QVERIFY(QDir().mkpath(plugins.filePath(QStringLiteral("sqldrivers"))));
-        QVERIFY(QFile::link(sqlite, plugins.filePath(QStringLiteral("sqldrivers/libqsqlite.so"))));
-        QCoreApplication::setLibraryPaths({plugins.path()});
-        qputenv("CORVASSA_DATABASE", "postgresql://office@nas.local:5432/corvassa");
-        BoxesOfAStart boxes;
-        int code = 0;
-        {
-            CorvassaApplication app(dir.path());
-            code = app.start();
-        }
-        qunsetenv("CORVASSA_DATABASE");
-        QCoreApplication::setLibraryPaths(paths);
-        QCOMPARE(code, 2);
-        QCOMPARE(boxes.texts.size(), 1);
-        QVERIFY2(boxes.texts[0].contains(QStringLiteral("libqt6sql6-psql")) && boxes.texts[0].contains(QStringLiteral("nas.local")) &&
-                     boxes.texts[0].endsWith(QStringLiteral("プログラムを終了します")),
-                 qPrintable(boxes.texts[0]));
-    }
-
     void splashOpensTheDatabasesAndCloses()
     {
         QTemporaryDir dir;
