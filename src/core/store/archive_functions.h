@@ -10,16 +10,19 @@
 struct ArchiveFunctions {
     decltype(&::zip_close) zip_close;
     decltype(&::zip_discard) zip_discard;
+    decltype(&::zip_error_code_system) zip_error_code_system;
     decltype(&::zip_error_fini) zip_error_fini;
     decltype(&::zip_error_init) zip_error_init;
     decltype(&::zip_error_init_with_code) zip_error_init_with_code;
     decltype(&::zip_error_set) zip_error_set;
     decltype(&::zip_error_strerror) zip_error_strerror;
+    decltype(&::zip_error_system_type) zip_error_system_type;
     decltype(&::zip_error_to_data) zip_error_to_data;
     decltype(&::zip_fclose) zip_fclose;
     decltype(&::zip_file_add) zip_file_add;
     decltype(&::zip_fopen_index) zip_fopen_index;
     decltype(&::zip_fread) zip_fread;
+    decltype(&::zip_get_error) zip_get_error;
     decltype(&::zip_name_locate) zip_name_locate;
     decltype(&::zip_open) zip_open;
     decltype(&::zip_set_file_compression) zip_set_file_compression;
@@ -29,7 +32,6 @@ struct ArchiveFunctions {
     decltype(&::zip_source_make_command_bitmap) zip_source_make_command_bitmap;
     decltype(&::zip_stat_index) zip_stat_index;
     decltype(&::zip_stat_init) zip_stat_init;
-    decltype(&::zip_strerror) zip_strerror;
     decltype(&::EVP_DigestFinal_ex) EVP_DigestFinal_ex;
     decltype(&::EVP_DigestInit_ex) EVP_DigestInit_ex;
     decltype(&::EVP_DigestUpdate) EVP_DigestUpdate;

@@ -4,8 +4,6 @@
 #include "transaction.h"
 #include "shell/app_state.h"
 
-#include <QSqlRecord>
-
 #include <QStringList>
 #include <QVariant>
 #include <limits>
@@ -36,7 +34,7 @@ void writeEstimateLines(Transaction &t, const AppState &state, qint32 id)
 QVariantList headerValues(const EstimateHeader &h)
 {
     return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
-            nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size};
+            nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size, h.消費税率};
 }
 }
 
@@ -61,9 +59,8 @@ void ReadEstimateHeader(Store &store, AppState &state)
     text("見積番号", h.見積番号);
     text("期限", h.期限);
     h.F_Size = qint16(q.value(QStringLiteral("F_Size")).toInt());
-    // A read-only file from before 版 has no such column.
-    const int version = q.record().indexOf(QStringLiteral("版"));
-    h.版 = version < 0 ? 0 : q.value(version).toLongLong();
+    h.版 = q.value(QStringLiteral("版")).toLongLong();
+    h.消費税率 = qint16(q.value(QStringLiteral("消費税率")).toInt());
 }
 
 void ReadEstimateLines(Store &store, AppState &state)
@@ -127,8 +124,8 @@ void SaveNewEstimate(Store &store, AppState &state)
     q.finish();
     QVariantList values{id};
     values += headerValues(state.HeaderRecord);
-    t.exec(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 版) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+    t.exec(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 版) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
            values);
     // The work table holds the rows of this estimate only: all of them become the new one's.
     StoreWorkRows(t, store, std::nullopt, id);
@@ -151,7 +148,7 @@ void OverwriteEstimate(Store &store, AppState &state)
     // same estimate waits for this one, then finds 版 moved on.
     const QSqlQuery header =
         t.exec(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                              "見積番号 = ?, 期限 = ?, F_Size = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ?"),
+                              "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ?"),
                values);
     if (header.numRowsAffected() != 1) {
         QSqlQuery there = t.exec(QStringLiteral("SELECT 1 FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});

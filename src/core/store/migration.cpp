@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "transaction.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -37,8 +38,12 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
         throw StoreError(Operation, QStringLiteral("移行先のデータベースサーバーが設定されていません。"));
     const QString masterFile = ResolveDataFile(files.master);
     const QString estimateFile = ResolveDataFile(files.estimate);
-    CheckDataFile(masterFile, DataFileKind::Master);
-    CheckDataFile(estimateFile, DataFileKind::Estimate);
+    // Both sides hold the tables of the same version, column for column: the files are brought
+    // up to date by a start of this program on them, the server by its connection.
+    for (const auto &[file, kind] : {std::pair{masterFile, DataFileKind::Master}, std::pair{estimateFile, DataFileKind::Estimate}})
+        if (CheckDataFile(file, kind) != CurrentSchemaVersion())
+            throw StoreError(Operation, QStringLiteral("%1 は以前の版のプログラムのデータです。このプログラムをそのデータフォルダで一度起動して"
+                                                       "新しい形式にしてから移行してください。").arg(QFileInfo(file).fileName()));
     MaintenanceConnection master(masterFile, true), estimates(estimateFile, true);
 
     QSqlDatabase db = server.PriceMasterDb();
@@ -58,11 +63,7 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
         for (const QString &table : s.tables) {
             if (progress) progress(table);
             t.exec(QStringLiteral("DELETE FROM ") + table);
-            // The columns both sides have: a file from before the header's 版 leaves it at 0.
-            const QStringList target = ColumnNames(db, table);
-            QStringList columns;
-            for (const QString &c : ColumnNames(from, table))
-                if (target.contains(c, Qt::CaseInsensitive)) columns << c;
+            const QStringList columns = ColumnNames(from, table);
             QSqlQuery rows = Select(from, Operation, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
             qint64 copied = 0;
             CopyIntoServer(db, Operation, table, columns, [&](QVariantList &row) {

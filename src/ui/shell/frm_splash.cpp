@@ -100,8 +100,8 @@ void frmSplash::startUp()
 {
     QCoreApplication::processEvents();
     try {
-        const QStringList notices = prepareFiles();
-        mStore.OpenConnections([this](StartupStep step, const QString &file) { showStep(step, file); });
+        QStringList notices = prepareFiles();
+        notices += mStore.OpenConnections([this](StartupStep step, const QString &file) { showStep(step, file); });
         mStatus->setText(QStringLiteral("設定を読み込んでいます…"));
         repaint();
         ResetProgramState(mStore, mState);
