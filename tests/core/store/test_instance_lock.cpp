@@ -231,42 +231,34 @@ private slots:
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 
-    // A folder on a disk that cannot be written: the program may read its files, and says so.
-    void readOnlyFolderOpensReadOnly_data()
+    // A disk that cannot be written: the program may read its files, and says so. A full disk:
+    // the program starts (saving then says the disk is full), and a second start here is still
+    // kept out, with or without a name in the lock. Both with and without a lock left by a crash.
+    void folderThatCannotBeWrittenStillStarts_data()
     {
+        QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("oldLock");
-        QTest::newRow("no lock file") << false;
-        QTest::newRow("a lock left in it") << true;
+        QTest::newRow("read-only, no lock file") << true << false;
+        QTest::newRow("read-only, a lock left in it") << true << true;
+        QTest::newRow("full, no lock file") << false << false;
+        QTest::newRow("full, a lock left by a crash") << false << true;
     }
-    void readOnlyFolderOpensReadOnly()
+    void folderThatCannotBeWrittenStillStarts()
     {
+        QFETCH(bool, readOnly);
         QFETCH(bool, oldLock);
         Tmpfs fs(1 << 20);
         REQUIRE_TMPFS(fs);
         if (oldLock) write(lockPath(fs.path()), lockText(goneProcess(), hostName(), bootId(), ownName()));
-        QVERIFY(fs.makeReadOnly());
+        if (readOnly) QVERIFY(fs.makeReadOnly());
+        else fillUp(fs.path());
         InstanceLock lock(fs.path());
-        QCOMPARE(lock.acquire(), InstanceLock::Outcome::ReadOnly);
-        QVERIFY2(lock.message().contains(QStringLiteral("読み取り専用で開きます")) && lock.message().contains(fs.path()),
-                 qPrintable(lock.message()));
-    }
-
-    // A full disk: the program starts (saving then says the disk is full), and a second start
-    // here is still kept out, with or without a name in the lock.
-    void fullDiskStillStarts_data()
-    {
-        QTest::addColumn<bool>("oldLock");
-        QTest::newRow("no lock file") << false;
-        QTest::newRow("a lock left by a crash") << true;
-    }
-    void fullDiskStillStarts()
-    {
-        QFETCH(bool, oldLock);
-        Tmpfs fs(1 << 20);
-        REQUIRE_TMPFS(fs);
-        if (oldLock) write(lockPath(fs.path()), lockText(goneProcess(), hostName(), bootId(), ownName()));
-        fillUp(fs.path());
-        InstanceLock lock(fs.path());
+        if (readOnly) {
+            QCOMPARE(lock.acquire(), InstanceLock::Outcome::ReadOnly);
+            QVERIFY2(lock.message().contains(QStringLiteral("読み取り専用で開きます")) && lock.message().contains(fs.path()),
+                     qPrintable(lock.message()));
+            return;
+        }
         QCOMPARE(lock.acquire(), InstanceLock::Outcome::Acquired);
         InstanceLock second(fs.path());
         const InstanceLock::Outcome again = second.acquire();
