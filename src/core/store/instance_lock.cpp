@@ -247,134 +247,153 @@ InstanceLock::Outcome InstanceLock::acquire() { return take(false); }
 
 InstanceLock::Outcome InstanceLock::takeOver() { return take(true); }
 
+InstanceLock::Verdict InstanceLock::stop(Outcome &out, Outcome outcome)
+{
+    out = outcome;
+    return Verdict::Stop;
+}
+
+InstanceLock::Outcome InstanceLock::runningHere()
+{
+    mMessage = QStringLiteral("すでに請求書作成は実行されています\n（データフォルダ：%1）\nプログラムを終了します").arg(mDir);
+    return Outcome::RunningHere;
+}
+
+// A lock left by another PC stands unless the user chose otherwise, or that PC has booted since.
+bool InstanceLock::standsForOtherPc(const LockHolder &holder, bool overrideOtherPc) const
+{
+    return !overrideOtherPc && otherPc(holder) && !knownStale(holder);
+}
+
+InstanceLock::Verdict InstanceLock::cannotOpen(int err, bool overrideOtherPc, Outcome &out)
+{
+    const QByteArray path = QFile::encodeName(mPath);
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return stop(out, fail(QStringLiteral("「%1」という名前のフォルダがあります").arg(LockName)));
+    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return stop(out, fail(QStringLiteral("「%1」がリンクになっています").arg(LockName)));
+    const bool folderWritable = ::access(QFile::encodeName(mDir).constData(), W_OK) == 0;
+    if (err == EROFS || ((err == EACCES || err == EPERM) && !folderWritable)) {
+        // Nothing can be written here, the lock included: the files can still be read.
+        mMessage = QStringLiteral("データフォルダ %1 に書き込めないため（%2）、読み取り専用で開きます。\n"
+                                  "見積の一覧、表示、印刷と書き出しはできますが、保存や材料などの変更はできません。")
+                       .arg(mDir, PlainReason(err));
+        return stop(out, Outcome::ReadOnly);
+    }
+    if (err == EACCES && ::lstat(path.constData(), &st) == 0) {
+        // Another user's lock that we may not open for writing: judged by what it says.
+        const LockHolder holder = parse(readSmallFile(mPath), modified(mPath));
+        remember(holder);
+        if (liveHere(holder)) return stop(out, runningHere());
+        if (standsForOtherPc(holder, overrideOtherPc)) return stop(out, heldElsewhere(holder));
+        if (::unlink(path.constData()) != 0)
+            return stop(out, fail(QStringLiteral("ほかの利用者が残した「%1」を削除できません").arg(LockName)));
+        return Verdict::Retry;
+    }
+    // Not even an empty file fits: the program starts, and saving says the disk is full.
+    if (err == ENOSPC || err == EDQUOT) return stop(out, Outcome::Acquired);
+    return stop(out, fail(PlainReason(err)));
+}
+
+InstanceLock::Verdict InstanceLock::judge(int fd, const struct stat &st, bool &overrideOtherPc, Outcome &out)
+{
+    const QByteArray path = QFile::encodeName(mPath);
+    LockHolder holder = parse(readSmallFile(mPath), qint64(st.st_mtime));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            // Held: the holder writes its name right after taking the lock (over an older name,
+            // perhaps), so give it a moment.
+            for (int i = 0; i < 20 && (!holder.named || (!otherPc(holder) && !liveHere(holder))); ++i) {
+                QThread::msleep(25);
+                holder = parse(readSmallFile(mPath), qint64(st.st_mtime));
+            }
+            ::close(fd);
+            remember(holder);
+            if (liveHere(holder)) return stop(out, runningHere());
+            // Someone holds it now: another PC through the shared folder, or a copy whose disk was
+            // too full to name it. Never taken without asking.
+            if (!overrideOtherPc) return stop(out, heldElsewhere(holder));
+            ::unlink(path.constData());
+            return Verdict::Retry;
+        }
+        // A file system without locks: judged by what the file says.
+        remember(holder);
+        if (liveHere(holder) || standsForOtherPc(holder, overrideOtherPc)) {
+            ::close(fd);
+            return stop(out, liveHere(holder) ? runningHere() : heldElsewhere(holder));
+        }
+    } else {
+        // Ours to lock, but a shared folder need not pass another PC's lock on to this one: what
+        // the file says decides.
+        remember(holder);
+        if (holder.named && standsForOtherPc(holder, overrideOtherPc)) {
+            ::close(fd);
+            return stop(out, heldElsewhere(holder));
+        }
+    }
+    // The file may have been removed and made anew between our open and our lock.
+    struct stat now;
+    if (::stat(path.constData(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+        ::close(fd);
+        return Verdict::Retry;
+    }
+    if (holder.named && otherPc(holder)) {
+        // Another PC's file: replaced by a file of our own, so that the copy there, should it
+        // still run, does not remove ours when it ends.
+        ::close(fd);
+        ::unlink(path.constData());
+        overrideOtherPc = true;
+        return Verdict::Retry;
+    }
+    return Verdict::Proceed;
+}
+
+InstanceLock::Outcome InstanceLock::writeName(int fd)
+{
+    // Written over the old text before it is cut to length: on a full disk the blocks the old text
+    // had are used again.
+    const QByteArray text = lockText();
+    const ssize_t written = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+    const int err = written < 0 ? errno : ENOSPC;  // a short write to a file: no room for the rest
+    if (written == text.size()) {
+        if (::ftruncate(fd, text.size()) != 0) {}
+    } else if (err == ENOSPC || err == EDQUOT) {
+        // Held without a name: a second start here is asked rather than let in.
+        if (::ftruncate(fd, 0) != 0) {}
+    } else {
+        ::unlink(QFile::encodeName(mPath).constData());
+        ::close(fd);
+        return fail(PlainReason(err));
+    }
+    mFd = fd;
+    return Outcome::Acquired;
+}
+
 InstanceLock::Outcome InstanceLock::take(bool overrideOtherPc)
 {
-    const QByteArray dir = QFile::encodeName(mDir), path = QFile::encodeName(mPath);
-    const QString running =
-        QStringLiteral("すでに請求書作成は実行されています\n（データフォルダ：%1）\nプログラムを終了します").arg(mDir);
     struct stat st;
-    if (::stat(dir.constData(), &st) != 0) {
+    if (::stat(QFile::encodeName(mDir).constData(), &st) != 0) {
         if (errno != ENOENT) return fail(PlainReason(errno));
         if (!QDir().mkpath(mDir)) return fail(whyNoFolder(mDir));
     } else if (!S_ISDIR(st.st_mode)) {
         return fail(PlainReason(ENOTDIR));
     }
-
-    // A lock left by another PC stands unless the user chose otherwise, or that PC has booted since.
-    auto standsForOtherPc = [&](const LockHolder &h) { return !overrideOtherPc && otherPc(h) && !knownStale(h); };
-
+    const QByteArray path = QFile::encodeName(mPath);
     for (int attempt = 0; attempt < 5; ++attempt) {
+        Outcome out = Outcome::Failed;
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         if (fd < 0) {
-            const int err = errno;
-            if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                return fail(QStringLiteral("「%1」という名前のフォルダがあります").arg(LockName));
-            if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-                return fail(QStringLiteral("「%1」がリンクになっています").arg(LockName));
-            const bool folderWritable = ::access(dir.constData(), W_OK) == 0;
-            if (err == EROFS || ((err == EACCES || err == EPERM) && !folderWritable)) {
-                // Nothing can be written here, the lock included: the files can still be read.
-                mMessage = QStringLiteral("データフォルダ %1 に書き込めないため（%2）、読み取り専用で開きます。\n"
-                                          "見積の一覧、表示、印刷と書き出しはできますが、保存や材料などの変更はできません。")
-                               .arg(mDir, PlainReason(err));
-                return Outcome::ReadOnly;
-            }
-            if (err == EACCES && ::lstat(path.constData(), &st) == 0) {
-                // Another user's lock that we may not open for writing: judged by what it says.
-                const LockHolder holder = parse(readSmallFile(mPath), modified(mPath));
-                remember(holder);
-                if (liveHere(holder)) {
-                    mMessage = running;
-                    return Outcome::RunningHere;
-                }
-                if (standsForOtherPc(holder)) return heldElsewhere(holder);
-                if (::unlink(path.constData()) != 0)
-                    return fail(QStringLiteral("ほかの利用者が残した「%1」を削除できません").arg(LockName));
-                continue;
-            }
-            if (err == ENOSPC || err == EDQUOT) {
-                // Not even an empty file fits: the program starts, and saving says the disk is full.
-                return Outcome::Acquired;
-            }
-            return fail(PlainReason(err));
+            if (cannotOpen(errno, overrideOtherPc, out) == Verdict::Stop) return out;
+            continue;
         }
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             return fail(QStringLiteral("「%1」がファイルではありません").arg(LockName));
         }
-        LockHolder holder = parse(readSmallFile(mPath), qint64(st.st_mtime));
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int err = errno;
-            if (err == EWOULDBLOCK) {
-                // Held: the holder writes its name right after taking the lock (over an older
-                // name, perhaps), so give it a moment.
-                for (int i = 0; i < 20 && (!holder.named || (!otherPc(holder) && !liveHere(holder))); ++i) {
-                    QThread::msleep(25);
-                    holder = parse(readSmallFile(mPath), qint64(st.st_mtime));
-                }
-                ::close(fd);
-                remember(holder);
-                if (liveHere(holder)) {
-                    mMessage = running;
-                    return Outcome::RunningHere;
-                }
-                // Someone holds it now: another PC through the shared folder, or a copy whose disk
-                // was too full to name it. Never taken without asking.
-                if (!overrideOtherPc) return heldElsewhere(holder);
-                ::unlink(path.constData());
-                continue;
-            }
-            // A file system without locks: judged by what the file says.
-            remember(holder);
-            if (liveHere(holder)) {
-                ::close(fd);
-                mMessage = running;
-                return Outcome::RunningHere;
-            }
-            if (standsForOtherPc(holder)) {
-                ::close(fd);
-                return heldElsewhere(holder);
-            }
-        } else {
-            // Ours to lock, but a shared folder need not pass another PC's lock on to this one:
-            // what the file says decides.
-            remember(holder);
-            if (holder.named && standsForOtherPc(holder)) {
-                ::close(fd);
-                return heldElsewhere(holder);
-            }
-        }
-        // The file may have been removed and made anew between our open and our lock.
-        struct stat now;
-        if (::stat(path.constData(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        if (holder.named && otherPc(holder)) {
-            // Another PC's file: replaced by a file of our own, so that the copy there, should it
-            // still run, does not remove ours when it ends.
-            ::close(fd);
-            ::unlink(path.constData());
-            overrideOtherPc = true;
-            continue;
-        }
-        // Written over the old text before it is cut to length: on a full disk the blocks the old
-        // text had are used again.
-        const QByteArray text = lockText();
-        const ssize_t written = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
-        const int err = written < 0 ? errno : ENOSPC;  // a short write to a file: no room for the rest
-        if (written == text.size()) {
-            if (::ftruncate(fd, text.size()) != 0) {}
-        } else if (err == ENOSPC || err == EDQUOT) {
-            // Held without a name: a second start here is asked rather than let in.
-            if (::ftruncate(fd, 0) != 0) {}
-        } else {
-            ::unlink(path.constData());
-            ::close(fd);
-            return fail(PlainReason(err));
-        }
-        mFd = fd;
-        return Outcome::Acquired;
+        const Verdict verdict = judge(fd, st, overrideOtherPc, out);
+        if (verdict == Verdict::Stop) return out;
+        if (verdict == Verdict::Proceed) return writeName(fd);
     }
     return fail(QStringLiteral("「%1」を作れません").arg(LockName));
 }

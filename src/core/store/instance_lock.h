@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct stat;
+
 // A computer as a lock names it. Tests make up another one to play a second PC on a shared folder.
 struct LockHost {
     QByteArray name;     // host name, as the user knows the PC
@@ -57,7 +59,15 @@ public:
     const LockHolder &holder() const { return mHolder; }
 
 private:
+    // What to do after one look at the file: go on to write our name, try again, or stop with an outcome.
+    enum class Verdict { Proceed, Retry, Stop };
     Outcome take(bool overrideOtherPc);
+    Verdict cannotOpen(int err, bool overrideOtherPc, Outcome &out);
+    Verdict judge(int fd, const struct stat &st, bool &overrideOtherPc, Outcome &out);
+    Outcome writeName(int fd);
+    static Verdict stop(Outcome &out, Outcome outcome);
+    Outcome runningHere();
+    bool standsForOtherPc(const LockHolder &holder, bool overrideOtherPc) const;
     Outcome fail(const QString &reason);
     Outcome heldElsewhere(const LockHolder &holder);
     bool otherPc(const LockHolder &holder) const;
