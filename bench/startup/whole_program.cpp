@@ -66,38 +66,32 @@ void ProgramOnDisplay::startServer()
         mWhy = QStringLiteral("Xvfb is not installed (scripts/install-deps installs xvfb)");
         return;
     }
-    int fds[2];
-    if (::pipe(fds) != 0) return;
+    // A display number of our own, clear of others' X servers (their lock files say which).
+    int number = 80 + int(::getpid() % 100);
+    while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) ++number;
     // Everything the child needs is made before the fork: it may only call exec then.
-    const QByteArray fd = QByteArray::number(fds[1]), path = QFile::encodeName(xvfb);
+    const QByteArray path = QFile::encodeName(xvfb), name = ":" + QByteArray::number(number);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const QByteArray logPath = QFile::encodeName(QDir::temp().filePath(QStringLiteral("corvassa-bench-xvfb.log")));
     const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::close(fds[0]);
         ::dup2(null, 1);
         ::dup2(log >= 0 ? log : null, 2);
-        ::execl(path.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten",
-                "tcp", static_cast<char *>(nullptr));
+        // -noreset: the programs measured come and go; the server stays as it is.
+        ::execl(path.constData(), "Xvfb", name.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                "-noreset", static_cast<char *>(nullptr));
         ::_exit(127);
     }
     ::close(null);
     if (log >= 0) ::close(log);
-    ::close(fds[1]);
     mXvfb = pid;
-    char buf[32] = {};
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, 10000) == 1 && ::read(fds[0], buf, sizeof buf - 1) > 0) mDisplay = QByteArray(buf).trimmed().toInt();
-    ::close(fds[0]);
-    if (mDisplay < 0) {
-        mWhy = QStringLiteral("Xvfb did not start");
-        return;
-    }
+    mDisplay = number;
     const QByteArray display = ":" + QByteArray::number(mDisplay);
     xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
     int error = xcb_connection_has_error(c);
-    for (int i = 0; error && i < 50; ++i) {
+    // The server takes a moment to listen; one that ended (the number taken after all) is not waited for.
+    for (int i = 0; error && i < 100 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
         xcb_disconnect(c);
         ::usleep(100000);
         c = xcb_connect(display.constData(), nullptr);

@@ -96,13 +96,18 @@ int CorvassaApplication::start()
                                 QStringLiteral("\nプログラムを終了します"));
     // Asked only when the server wants one and ~/.pgpass has none; again only after a wrong one.
     mStore->setPasswordPrompt([](const QString &reason) { return AskServerPassword(reason, QApplication::activeModalWidget()); });
+    // The main window is built while the files' thread works, and shown once the splash has closed.
+    mSession = std::make_unique<EstimateSession>(*mStore, mState, mMessenger);
+    mMain = std::make_unique<frmBG>(*mSession);
     {
         frmSplash splash(*mStore, mState, mMessenger, mWork.get());
         splash.exec();
-        if (!splash.succeeded()) return 2;
+        if (!splash.succeeded()) {
+            mMain.reset();
+            mSession.reset();
+            return 2;
+        }
     }
-    mSession = std::make_unique<EstimateSession>(*mStore, mState, mMessenger);
-    mMain = std::make_unique<frmBG>(*mSession);
     mMessenger.setParent(mMain.get());
     QObject::connect(mMain.get(), &frmBG::quitRequested, [] { QCoreApplication::exit(0); });
     mMain->show();
