@@ -61,6 +61,7 @@ InputLine PickedItemRow(const MinorClass &item, int slot, qint16 workKind)
     l.形状寸法 = item.形状寸法;
     l.数量書式 = item.数量書式;
     l.単価 = item.単価;
+    l.原価単価 = item.原価単価;
     return l;
 }
 
@@ -107,6 +108,8 @@ int ManualEntryError(const InputLine &before, const ManualEntry &typed, const Br
         return AmountRangeError;
     }
     l.行番号 = qint16(slot);
+    // The cost belongs to the item the row was priced from: a row typed as another item has none.
+    if (typed.name != before.名称 || typed.shape != before.形状寸法 || typed.unit != before.数量書式) l.原価単価.reset();
     l.名称 = typed.name;
     l.形状寸法 = typed.shape;
     l.数量書式 = typed.unit;

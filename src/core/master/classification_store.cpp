@@ -1,7 +1,9 @@
 #include "classification_store.h"
 
+#include "price_history.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
+#include "store/cost_value.h"
 #include "store/database.h"
 #include "store/transaction.h"
 
@@ -44,6 +46,15 @@ void lockClasses(Transaction &t)
 }
 
 // A new class under a parent that someone else deleted meanwhile would be lost from view.
+// The items about to go are named in the history first: a later item with their codes is another.
+void recordDeletions(Transaction &t, qint16 dcode, std::optional<qint16> ccode, std::optional<qint16> scode = std::nullopt)
+{
+    const std::vector<MinorClass> going = ItemsUnder(t, dcode, ccode, scode);
+    if (going.empty()) return;
+    PriceHistoryWriter history(t, PriceChangeHow::Deleted);
+    for (const MinorClass &m : going) history.recordDeletion(m);
+}
+
 void requireParent(Transaction &t, const QString &operation, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q = t.exec(sql, values);
@@ -74,6 +85,7 @@ void Dai_Del(Store &store, qint16 dcode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("大分類の削除"));
     lockClasses(t);
+    recordDeletions(t, dcode, std::nullopt);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ?"), {dcode});
     t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ?"), {dcode});
     t.exec(QStringLiteral("DELETE FROM 分類大 WHERE DCODE = ?"), {dcode});
@@ -104,6 +116,7 @@ void Chu_Del(Store &store, qint16 dcode, qint16 ccode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("中分類の削除"));
     lockClasses(t);
+    recordDeletions(t, dcode, ccode);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ?"), {dcode, ccode});
     t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {dcode, ccode});
     t.commit();
@@ -115,10 +128,12 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
     Transaction t(store.PriceMasterDb(), op);
     lockClasses(t);
     if (entry.SCODE != 0) {
-        t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?"
+        const std::vector<MinorClass> before = ItemsUnder(t, entry.DCODE, entry.CCODE, entry.SCODE);
+        t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 原価単価 = ?"
                               " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
                {nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(), nonNull(entry.種別),
-                nonNull(entry.形状寸法), entry.DCODE, entry.CCODE, entry.SCODE});
+                nonNull(entry.形状寸法), CostValue(entry.原価単価), entry.DCODE, entry.CCODE, entry.SCODE});
+        if (!before.empty()) PriceHistoryWriter(t, PriceChangeHow::Editor).recordChange(before.front(), entry);
         t.commit();
         return entry.SCODE;
     }
@@ -126,9 +141,13 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
     const qint16 code = nextCode(t, op,
                                  QStringLiteral("SELECT MAX(SCODE) AS ID FROM 分類小 WHERE DCODE = ? AND CCODE = ?"),
                                  {entry.DCODE, entry.CCODE});
-    t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+    t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            {entry.DCODE, entry.CCODE, code, nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(),
-            nonNull(entry.種別), nonNull(entry.形状寸法)});
+            nonNull(entry.種別), nonNull(entry.形状寸法), CostValue(entry.原価単価)});
+    MinorClass added = entry;
+    added.SCODE = code;
+    PriceHistoryWriter(t, PriceChangeHow::Editor).recordChange(std::nullopt, added);
     t.commit();
     return code;
 }
@@ -137,6 +156,7 @@ void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("小分類の削除"));
     lockClasses(t);
+    recordDeletions(t, dcode, ccode, scode);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"), {dcode, ccode, scode});
     t.commit();
 }
@@ -144,8 +164,15 @@ void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
 void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));
+    lockClasses(t);
+    const std::vector<MinorClass> before = ItemsUnder(t, dcode, ccode, scode);
     t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
            {price.raw(), dcode, ccode, scode});
+    if (!before.empty()) {
+        MinorClass after = before.front();
+        after.単価 = price;
+        PriceHistoryWriter(t, PriceChangeHow::PickerCorrection).recordChange(before.front(), after);
+    }
     t.commit();
 }
 
@@ -181,6 +208,7 @@ MinorClass minorFrom(const QSqlQuery &q)
     m.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
     m.種別 = textOf(q, "種別");
     m.形状寸法 = textOf(q, "形状寸法");
+    m.原価単価 = CostFrom(q.value(QStringLiteral("原価単価")));
     return m;
 }
 }

@@ -1,6 +1,8 @@
 #include "price_list.h"
 
+#include "price_history.h"
 #include "shell/text_rules.h"
+#include "store/cost_value.h"
 #include "store/database.h"
 #include "store/transaction.h"
 
@@ -16,6 +18,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -58,7 +61,7 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
     }
     hash.addData("|");
     q = Select(db, operation,
-               QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法 FROM 分類小"
+               QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価 FROM 分類小"
                               " ORDER BY DCODE, CCODE, SCODE"));
     while (q.next()) {
         MinorClass m;
@@ -70,6 +73,7 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
         m.単価 = Currency::fromRaw(q.value(5).toLongLong());
         m.種別 = textAt(q, 6);
         m.形状寸法 = textAt(q, 7);
+        m.原価単価 = CostFrom(q.value(8));
         feedNumber(m.DCODE);
         feedNumber(m.CCODE);
         feedNumber(m.SCODE);
@@ -78,6 +82,7 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
         feedNumber(m.単価.raw());
         feed(m.種別);
         feed(m.形状寸法);
+        feedNumber(m.原価単価 ? m.原価単価->raw() : -1);
         s.items.emplace(PriceMaster::ItemKey{m.DCODE, m.CCODE, m.SCODE}, std::move(m));
     }
     s.stamp = hash.result();
@@ -87,8 +92,11 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
 QStringList itemFields(qint16 d, const QString &dn, qint16 c, const QString &cn, const MinorClass *m)
 {
     QStringList f{QString::number(d), dn, QString::number(c), cn};
-    if (m) f << QString::number(m->SCODE) << m->名称 << m->種別 << m->形状寸法 << m->数量書式 << CurrencyText(m->単価);
-    else f << QString() << QString() << QString() << QString() << QString() << QString();
+    if (m)
+        f << QString::number(m->SCODE) << m->名称 << m->種別 << m->形状寸法 << m->数量書式 << CurrencyText(m->単価)
+          << (m->原価単価 ? CurrencyText(*m->原価単価) : QString());
+    else
+        f << QString() << QString() << QString() << QString() << QString() << QString() << QString();
     return f;
 }
 
@@ -104,8 +112,9 @@ QString PriceListText(Store &store, int *itemCount)
     for (const auto &[d, dn] : s.majors) {
         auto middle = s.middles.lower_bound({d, std::numeric_limits<qint16>::min()});
         if (middle == s.middles.end() || middle->first.first != d) {
-            text += CsvLine(QStringList{QString::number(d), dn, QString(), QString(), QString(), QString(),
-                                        QString(), QString(), QString(), QString()});
+            QStringList fields{QString::number(d), dn};
+            while (fields.size() < PriceListHeadings().size()) fields << QString();
+            text += CsvLine(fields);
             continue;
         }
         for (; middle != s.middles.end() && middle->first.first == d; ++middle) {
@@ -208,21 +217,26 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
         Repeated update(db, QStringLiteral("UPDATE 分類中 SET 名称 = ? WHERE DCODE = ? AND CCODE = ?"));
         for (const ClassChange &c : plan.renamedMiddles) update.run({orEmpty(c.name), c.dcode, c.ccode});
     }
+    std::optional<PriceHistoryWriter> history;
+    if (!plan.newItems.empty() || !plan.changedItems.empty()) history.emplace(t, PriceChangeHow::PriceList);
     if (!plan.newItems.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        Repeated insert(db, QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const ItemChange &c : plan.newItems) {
             const MinorClass &m = c.item;
             insert.run({m.DCODE, m.CCODE, m.SCODE, orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別),
-                        orEmpty(m.形状寸法)});
+                        orEmpty(m.形状寸法), CostValue(m.原価単価)});
+            history->recordChange(std::nullopt, m);
         }
     }
     if (!plan.changedItems.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?"
+        Repeated update(db, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 原価単価 = ?"
                                            " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
         for (const ItemChange &c : plan.changedItems) {
             const MinorClass &m = c.item;
-            update.run({orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別), orEmpty(m.形状寸法), m.DCODE,
-                        m.CCODE, m.SCODE});
+            update.run({orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別), orEmpty(m.形状寸法),
+                        CostValue(m.原価単価), m.DCODE, m.CCODE, m.SCODE});
+            history->recordChange(c.old, m);
         }
     }
     t.commit();

@@ -29,7 +29,8 @@ public:
     using OperationError::OperationError;
 };
 
-// The heading line, in the order the columns are written.
+// The heading line, in the order the columns are written. The last, 原価単価, may be missing from
+// a list (one written before there were costs): such a list leaves the costs as they are.
 const QStringList &PriceListHeadings();
 
 // Byte limits of the texts in Shift_JIS, as the classification editor's boxes take them.
@@ -38,7 +39,7 @@ inline constexpr int ClassName = 24;  // 大分類名称, 中分類名称, 小�
 inline constexpr int ItemName = 24;   // 種別
 inline constexpr int Shape = 15;      // 形状寸法
 inline constexpr int Unit = 4;        // 数量書式
-inline constexpr int Price = 8;       // 単価 as typed in the editor
+inline constexpr int Price = 8;       // 単価 (and 原価単価) as typed in the editor
 }
 
 // The whole master as the text of a price list, heading line first, in code order.
@@ -65,6 +66,7 @@ struct ItemChange {
     bool codeAllocated = false;
     bool textsChanged() const;
     bool priceChanged() const;
+    bool costChanged() const;
 };
 
 struct RefusedRow {
@@ -78,6 +80,7 @@ struct PriceImportPlan {
     std::vector<ItemChange> newItems, changedItems;
     std::vector<RefusedRow> refused;
     int unchangedRows = 0;   // rows that match the master exactly
+    bool hasCostColumn = false;  // the list carries costs (an empty cell: no cost)
     QByteArray masterStamp;  // the master as it was read; applying checks it is still so
     bool hasChanges() const;
 };

@@ -15,7 +15,8 @@ namespace {
 const QString InOperation = QStringLiteral("単価表の読込み");
 constexpr int MaxCode = std::numeric_limits<qint16>::max();
 
-enum Column { DC, DN, CC, CN, SC, SN, KIND, SHAPE, UNIT, PRICE, ColumnCount };
+// The cost column is optional: lists written before there were costs lack it.
+enum Column { DC, DN, CC, CN, SC, SN, KIND, SHAPE, UNIT, PRICE, COST, ColumnCount };
 
 using MiddleKey = PriceMaster::MiddleKey;
 using ItemKey = PriceMaster::ItemKey;
@@ -245,7 +246,7 @@ void Planner::row(int line, const QStringList &f)
     if (scode < 0) return refuse(line, reason);
 
     const bool hasItem = scode > 0 || !f[SN].isEmpty() || !f[KIND].isEmpty() || !f[SHAPE].isEmpty()
-                         || !f[UNIT].isEmpty() || !f[PRICE].trimmed().isEmpty();
+                         || !f[UNIT].isEmpty() || !f[PRICE].trimmed().isEmpty() || !f[COST].trimmed().isEmpty();
     const bool hasMiddle = ccode > 0 || !f[CN].isEmpty() || hasItem;
     const bool hasMajor = dcode > 0 || !f[DN].isEmpty();
     if (hasMiddle && !hasMajor) return refuse(line, QStringLiteral("中分類に大分類（コードか名称）がありません"));
@@ -273,6 +274,15 @@ void Planner::row(int line, const QStringList &f)
         if (CurrencyText(item.単価).size() > PriceListLimits::Price)
             return refuse(line, QStringLiteral("単価「%1」が%2桁を超えています")
                                     .arg(f[PRICE].trimmed()).arg(PriceListLimits::Price));
+        if (mPlan.hasCostColumn && !f[COST].trimmed().isEmpty()) {
+            Currency cost;
+            if (!parsePrice(f[COST], cost) || cost < Currency())
+                return refuse(line, QStringLiteral("原価単価「%1」が数ではありません").arg(f[COST].trimmed()));
+            if (CurrencyText(cost).size() > PriceListLimits::Price)
+                return refuse(line, QStringLiteral("原価単価「%1」が%2桁を超えています")
+                                        .arg(f[COST].trimmed()).arg(PriceListLimits::Price));
+            item.原価単価 = cost;
+        }
         item.名称 = f[SN];
         item.種別 = f[KIND];
         item.形状寸法 = f[SHAPE];
@@ -314,6 +324,8 @@ void Planner::row(int line, const QStringList &f)
         }
         if (existing && existing->claimedAt != 0)
             return refuse(line, QStringLiteral("同じ小分類が%1行目にもあります").arg(existing->claimedAt));
+        // A list without the cost column leaves the costs as they are.
+        if (existing && !mPlan.hasCostColumn) item.原価単価 = existing->item.原価単価;
     }
 
     // The row is taken: its classes and item go into the plan.
@@ -370,7 +382,7 @@ void Planner::row(int line, const QStringList &f)
         } else {
             existing->claimedAt = line;
             ItemChange change{line, item, existing->item, false};
-            if (change.textsChanged() || change.priceChanged()) {
+            if (change.textsChanged() || change.priceChanged() || change.costChanged()) {
                 if (existing->item.名称 != item.名称) {
                     mItemByName[itemNameKey(item.DCODE, item.CCODE, existing->item.名称)].removeOne(item.SCODE);
                     mItemByName[itemNameKey(item.DCODE, item.CCODE, item.名称)].append(item.SCODE);
@@ -399,7 +411,7 @@ std::array<int, ColumnCount> columnsOf(const QStringList &heading)
                 break;
             }
         }
-        if (at[c] < 0) missing << PriceListHeadings()[c];
+        if (at[c] < 0 && c != COST) missing << PriceListHeadings()[c];
     }
     if (!missing.isEmpty())
         throw PriceListError(InOperation, QStringLiteral("見出しの行に %1 がありません。\n単価表の書出しで作った形のCSVファイルを選んでください。")
@@ -422,7 +434,8 @@ const QStringList &PriceListHeadings()
                                       QStringLiteral("中分類コード"), QStringLiteral("中分類名称"),
                                       QStringLiteral("小分類コード"), QStringLiteral("小分類名称"),
                                       QStringLiteral("種別"),       QStringLiteral("形状寸法"),
-                                      QStringLiteral("数量書式"),   QStringLiteral("単価")};
+                                      QStringLiteral("数量書式"),   QStringLiteral("単価"),
+                                      QStringLiteral("原価単価")};
     return headings;
 }
 
@@ -434,6 +447,8 @@ bool ItemChange::textsChanged() const
 }
 
 bool ItemChange::priceChanged() const { return old && old->単価 != item.単価; }
+
+bool ItemChange::costChanged() const { return old && old->原価単価 != item.原価単価; }
 
 bool PriceImportPlan::hasChanges() const
 {
@@ -454,6 +469,7 @@ PriceImportPlan PlanPriceImport(const std::function<PriceMaster()> &readMaster, 
     if (first == records.size())
         throw PriceListError(InOperation, QStringLiteral("ファイルに行がありません。"));
     const std::array<int, ColumnCount> at = columnsOf(records[first].fields);
+    plan.hasCostColumn = at[COST] >= 0;
 
     PriceMaster master = readMaster();
     plan.masterStamp = master.stamp;
@@ -466,7 +482,7 @@ PriceImportPlan PlanPriceImport(const std::function<PriceMaster()> &readMaster, 
         if (blank(rec.fields)) continue;
         QStringList f;
         f.reserve(ColumnCount);
-        for (int c = 0; c < ColumnCount; ++c) f << (at[c] < rec.fields.size() ? rec.fields[at[c]] : QString());
+        for (int c = 0; c < ColumnCount; ++c) f << (at[c] >= 0 && at[c] < rec.fields.size() ? rec.fields[at[c]] : QString());
         if (rec.unterminated) {
             plan.refused.push_back({rec.line, QStringLiteral("引用符（\"）が閉じられていません")});
             continue;

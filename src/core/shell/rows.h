@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 
 // Row types of the tables, fields named as their columns so code and SQL read one-to-one.
 
@@ -38,6 +39,7 @@ struct InputLine {
     Currency 単価;
     Currency 金額;
     QString 備考;
+    std::optional<Currency> 原価単価;  // the cost it was priced with; none when the master had none
     bool operator==(const InputLine &) const = default;
 };
 // The rows of one breakdown by 行番号: slots 1 to 39, slot 0 never shown or stored.
@@ -58,6 +60,7 @@ struct MinorClass {
     QString 名称, 数量書式;
     Currency 単価;
     QString 種別, 形状寸法;
+    std::optional<Currency> 原価単価;  // what the item costs the contractor; none when not known
 };
 
 // 緒言: one company particular or print setting.

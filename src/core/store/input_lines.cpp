@@ -1,4 +1,5 @@
 #include "input_lines.h"
+#include "cost_value.h"
 #include "database.h"
 #include "transaction.h"
 #include "shell/app_state.h"
@@ -10,8 +11,8 @@ namespace {
 // Stored files hold two spaces for an empty 形状寸法 and three for an empty 備考.
 QString orBlanks(const QString &text, int blanks) { return text.isEmpty() ? QString(blanks, QLatin1Char(' ')) : text; }
 
-const QString RowColumns = QStringLiteral("MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考");
-constexpr int RowWidth = 9;
+const QString RowColumns = QStringLiteral("MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考, 原価単価");
+constexpr int RowWidth = 10;
 
 bool sameConnection(const Store &store) { return store.WorkDb().connectionName() == store.EstimateDb().connectionName(); }
 
@@ -108,7 +109,7 @@ void StoreWorkRows(Transaction &t, Store &store, std::optional<qint32> from, qin
         if (from)
             t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT * FROM 入力TEMP WHERE MSTID = ?"), {*from});
         else
-            t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT ?, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考 FROM 入力TEMP"), {as});
+            t.exec(QStringLiteral("INSERT INTO 入力DATA (%1) SELECT ?, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考, 原価単価 FROM 入力TEMP").arg(RowColumns), {as});
         return;
     }
     insertRows(t, QStringLiteral("入力DATA"), readRows(store.WorkDb(), QStringLiteral("内訳の読み込み"), QStringLiteral("入力TEMP"), from), as);
@@ -136,6 +137,7 @@ void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
         cur.数量書式 = q.value(QStringLiteral("数量書式")).toString();
         cur.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
         cur.備考 = q.value(QStringLiteral("備考")).toString();
+        cur.原価単価 = CostFrom(q.value(QStringLiteral("原価単価")));
         try {
             cur.金額 = cur.数量 * cur.単価;
         } catch (const CurrencyOverflow &e) {
@@ -153,9 +155,9 @@ void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::arra
     for (int i = 1; i <= 39; ++i) {
         const InputLine &l = rows[size_t(i)];
         if (l.数量.isZero()) continue;
-        t.exec(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(RowColumns),
                {mstid, workKind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
-                l.単価.raw(), orBlanks(l.備考, 3)});
+                l.単価.raw(), orBlanks(l.備考, 3), CostValue(l.原価単価)});
     }
     t.commit();
 }
@@ -170,7 +172,7 @@ void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind)
 std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
 {
     QSqlQuery q = Select(store.WorkDb(), QStringLiteral("内訳の読み込み"),
-                         QStringLiteral("SELECT 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考 FROM 入力TEMP "
+                         QStringLiteral("SELECT 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考, 原価単価 FROM 入力TEMP "
                                         "WHERE MSTID = ? ORDER BY 工事種別, 行番号"),
                          {mstid});
     std::vector<WorkRow> rows;
@@ -185,6 +187,7 @@ std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
         w.row.数量書式 = q.value(5).toString();
         w.row.単価 = Currency::fromRaw(q.value(6).toLongLong());
         w.row.備考 = q.value(7).toString();
+        w.row.原価単価 = CostFrom(q.value(8));
         rows.push_back(std::move(w));
     }
     return rows;
@@ -194,8 +197,8 @@ void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> 
 {
     Transaction t(store.WorkDb(), QStringLiteral("単価の見直し"));
     for (const WorkRow &w : rows)
-        t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ? WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
-               {w.row.単価.raw(), mstid, w.line, w.row.行番号});
+        t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ?, 原価単価 = ? WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
+               {w.row.単価.raw(), CostValue(w.row.原価単価), mstid, w.line, w.row.行番号});
     t.commit();
 }
 

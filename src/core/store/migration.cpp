@@ -19,7 +19,7 @@ struct Source {
 // The work table (入力TEMP) belongs to each PC and the import's 集計 is never used: neither moves.
 const Source Sources[] = {
     {DataFileKind::Master, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小"), QStringLiteral("緒言"),
-                            QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書")}},
+                            QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書"), QStringLiteral("単価履歴")}},
     {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA")}},
 };
 

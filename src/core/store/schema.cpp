@@ -5,6 +5,7 @@
 #include "store_error.h"
 #include "transaction.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -112,10 +113,49 @@ void taxRateColumn(SchemaObjects &o)
     header.columns << integer("消費税率", "10");
 }
 
+ColumnSpec nullableInteger(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer}; }
+ColumnSpec required(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer, true}; }
+
+// Version 2: a cost price per item and per breakdown row (NULL: not known), and the history of
+// every price. The history starts with the prices as they stand at the upgrade.
+void costAndPriceHistory(Transaction &t, const UpgradeContext &)
+{
+    addColumn(t, QStringLiteral("分類小"), QStringLiteral("原価単価 INTEGER"));
+    t.execPlain(StatementFor(t.engine(),
+                             QStringLiteral("CREATE TABLE 単価履歴 (連番 INTEGER NOT NULL, DCODE INTEGER NOT NULL, "
+                                            "CCODE INTEGER NOT NULL, SCODE INTEGER NOT NULL, 名称 TEXT, 日時 TEXT, 項目 TEXT, "
+                                            "旧値 INTEGER, 新値 INTEGER, 方法 TEXT, PRIMARY KEY (連番))")));
+    t.execPlain(QStringLiteral("CREATE INDEX 単価履歴_品目 ON 単価履歴 (DCODE, CCODE, SCODE)"));
+    t.exec(QStringLiteral("INSERT INTO 単価履歴 (連番, DCODE, CCODE, SCODE, 名称, 日時, 項目, 旧値, 新値, 方法) "
+                          "SELECT ROW_NUMBER() OVER (ORDER BY DCODE, CCODE, SCODE), DCODE, CCODE, SCODE, 名称, ?, ?, NULL, 単価, ? "
+                          "FROM 分類小"),
+           {HistoryTimestamp(), QStringLiteral("単価"), QStringLiteral("開始")});
+}
+
+void rowCostColumns(Transaction &t, const UpgradeContext &)
+{
+    addColumn(t, QStringLiteral("入力DATA"), QStringLiteral("原価単価 INTEGER"));
+    addColumn(t, QStringLiteral("入力TEMP"), QStringLiteral("原価単価 INTEGER"));
+}
+
+void costObjects(SchemaObjects &o)
+{
+    o.table(QStringLiteral("分類小")).columns << nullableInteger("原価単価");
+    o.table(QStringLiteral("入力DATA")).columns << nullableInteger("原価単価");
+    o.table(QStringLiteral("入力TEMP")).columns << nullableInteger("原価単価");
+    o.tables.append({QStringLiteral("単価履歴"), DataFileKind::Master,
+                     {key("連番", 1), required("DCODE"), required("CCODE"), required("SCODE"), text("名称"), text("日時"),
+                      text("項目"), nullableInteger("旧値"), nullableInteger("新値"), text("方法")}});
+    o.indexes.append({QStringLiteral("単価履歴_品目"), QStringLiteral("単価履歴"),
+                      {QStringLiteral("DCODE"), QStringLiteral("CCODE"), QStringLiteral("SCODE")}});
+}
+
 // The one ordered list: entry N - 1 makes version N. New steps go at the end (see schema.h).
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+    {"材料に原価単価を登録できるようになり、単価の変更が履歴に残るようになりました（履歴は今日の単価から始まります）。",
+     &costAndPriceHistory, &rowCostColumns, &costObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
@@ -164,6 +204,11 @@ TableSpec &SchemaObjects::table(const QString &name)
     for (TableSpec &t : tables)
         if (t.name == name) return t;
     throw std::logic_error("a schema step names a table the previous version does not have");
+}
+
+QString HistoryTimestamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 int CurrentSchemaVersion() { return int(std::size(UpgradeSteps)); }

@@ -126,6 +126,9 @@ void UpgradeDataFile(const QString &file, DataFileKind kind, const UpgradeContex
 // The context for upgrading files beside `masterFile`: the rate is read from it when needed.
 UpgradeContext FileUpgradeContext(const QString &masterFile);
 
+// Now, as the price history writes its date ("2026-05-01 09:30:00", local time): sorts as text.
+QString HistoryTimestamp();
+
 // The words of the notice that a start or a restore upgraded the data, naming where the data as
 // it was has been kept (empty when nothing was kept).
 QString UpgradedNotice(int fromVersion, const QString &keptIn);
