@@ -13,8 +13,11 @@ QString matchKey(const QString &name, const QString &shape, const QString &unit)
 RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<PricedItem> &master)
 {
     QHash<QString, QList<Currency>> prices;
+    QHash<QString, std::optional<Currency>> costs;  // of the first item with the key
     for (const PricedItem &item : master) {
-        QList<Currency> &known = prices[matchKey(item.種別, item.形状寸法, item.数量書式)];
+        const QString key = matchKey(item.種別, item.形状寸法, item.数量書式);
+        QList<Currency> &known = prices[key];
+        if (known.isEmpty()) costs.insert(key, item.原価単価);
         if (!known.contains(item.単価)) known << item.単価;
     }
     RepricePlan plan;
@@ -32,6 +35,7 @@ RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<Pr
         if (found->first() == w.row.単価) continue;
         r.kind = RepriceRow::Changed;
         r.newPrice = found->first();
+        r.newCost = costs.value(found.key());
         r.newAmount = (w.row.数量 * r.newPrice).truncated();
         const Currency difference = r.newAmount - r.oldAmount;
         plan.lineDifference[w.line] += difference;

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <array>
+#include <optional>
 #include <vector>
 
 // Matching a copied estimate's breakdown rows to the current unit-price master: each row is
@@ -16,6 +17,7 @@ struct RepriceRow {
     Kind kind = Unmatched;
     WorkRow work;          // the row as stored, with its old price
     Currency newPrice;     // the master's price (Changed only)
+    std::optional<Currency> newCost;  // and its cost price, which the row takes with it
     Currency oldAmount;    // quantity × price, truncated to whole yen as when entered
     Currency newAmount;
 };

@@ -202,6 +202,7 @@ bool EstimateSession::storeOpenBreakdown()
 bool EstimateSession::save()
 {
     if (!storeOpenBreakdown()) return false;
+    if (!confirmBelowCost()) return false;
     if (!Attempt(mMessenger, [&] { SaveNewEstimate(mStore, mState); })) return false;
     mStored = true;
     mSteps.setClean();
@@ -215,6 +216,7 @@ bool EstimateSession::overwrite()
     // A copy that was never saved has nothing of its own to overwrite: it is saved as new.
     if (!mStored) return save();
     if (!storeOpenBreakdown()) return false;
+    if (!confirmBelowCost()) return false;
     std::optional<bool> elsewhere;  // changed (false) or deleted (true) by another PC since it was read
     if (!Attempt(mMessenger, [&] {
             try {
@@ -295,6 +297,7 @@ bool EstimateSession::applyRepricing(const RepricePlan &plan)
         before.push_back(r.work);
         WorkRow w = r.work;
         w.row.単価 = r.newPrice;
+        w.row.原価単価 = r.newCost;
         after.push_back(w);
     }
     // Every new amount must fit before anything is written.
@@ -463,6 +466,7 @@ void EstimateSession::resetSteps(bool saved)
 {
     mBreakdownSteps.clear();
     mSteps.clear();
+    mBelowCostSeen.clear();  // another estimate, or the same begun again: its warning is asked anew
     mBreakdownSteps.setClean();
     if (saved) mSteps.setClean();
     else mSteps.resetClean();

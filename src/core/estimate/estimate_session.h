@@ -2,11 +2,13 @@
 
 #include "estimate_copy.h"
 #include "estimate_totals.h"
+#include "margins.h"
 #include "master/price_lookup.h"
 #include "shell/rows.h"
 #include "store/input_lines.h"
 
 #include <QObject>
+#include <QSet>
 #include <QUndoStack>
 #include <array>
 #include <optional>
@@ -143,6 +145,17 @@ public:
     // SheetSum, SheetTax and SheetTotal; false (reported) beyond the currency range.
     bool computeTotals();
 
+    // --- Costs and margins (margins.h), on screen only ---
+    // Whether the sheets show costs and margins; the windows remember it, the session tells them.
+    bool marginsShown() const { return mMarginsShown; }
+    void setMarginsShown(bool shown);
+    // The margins of the open estimate's lines and of the whole, from its stored breakdowns.
+    EstimateMargins estimateMargins() const;
+    // Before 保存 and the printed output: when rows are priced below their cost, asks once per
+    // estimate whether to go on ("原価を下回る行があります…", a warning only: はい goes on). Asked
+    // again only when a row below cost turns up that was not in the question answered.
+    bool confirmBelowCost();
+
     // --- Undo and redo ---
     // While a breakdown is open they act on its edits, otherwise on the estimate's steps. The
     // texts name the step ("行 3 の数量"); empty when there is none.
@@ -173,6 +186,7 @@ signals:
     void coverTextsChanged();
     // canUndo, canRedo or the texts may have changed.
     void undoStateChanged();
+    void marginsShownChanged(bool shown);
 
 private:
     // The undo steps (session_steps.h): nested, so they act through the operations below.
@@ -217,6 +231,8 @@ private:
     QUndoStack mSteps;
     QUndoStack mBreakdownSteps;
     bool mStepFailed = false;
+    bool mMarginsShown = true;
+    QSet<QString> mBelowCostSeen;  // the below-cost rows the user has been told of and went on
     bool mStored = false;  // the open estimate has a stored copy to overwrite
     bool mBreakdownOpen = false;
     bool mBreakdownLoaded = false;  // its rows were read; only then may they be written back

@@ -270,6 +270,7 @@ void WorkbookImport::BuildImportLines()
         const MinorClass &m = (item++)->second;
         InputLine line;
         line.単価 = m.単価;
+        line.原価単価 = m.原価単価;
         try {
             line.数量 = Currency::fromDouble(ttl);
             line.金額 = (line.数量 * line.単価).truncated();

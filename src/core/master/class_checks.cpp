@@ -48,3 +48,16 @@ int SmallClassEntryError(const QString &price, MinorClass &entry)
     entry = checked;
     return 0;
 }
+
+bool ReadCostText(const QString &text, std::optional<Currency> &cost)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        cost.reset();
+        return true;
+    }
+    Currency value;
+    if (t.size() > 8 || !Currency::tryParse(t, value) || value < Currency()) return false;
+    cost = value;
+    return true;
+}

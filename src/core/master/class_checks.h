@@ -3,6 +3,7 @@
 #include "shell/rows.h"
 
 #include <QString>
+#include <optional>
 
 class Messenger;
 
@@ -23,3 +24,8 @@ bool sho_check(const MinorClass &entry, Messenger &messenger);
 // AmountRangeError one beyond the range; the price read as the number the text begins with
 // ("1,500" is 1) goes into `entry`, then SmallClassError's checks.
 int SmallClassEntryError(const QString &price, MinorClass &entry);
+
+// A cost price as typed: empty for none (not known), otherwise a number of at most eight
+// characters that is not below zero. False for anything else, which CostEntryErrorText names.
+bool ReadCostText(const QString &text, std::optional<Currency> &cost);
+inline const QString CostEntryErrorText = QStringLiteral("原価単価が正しく入力されていません（空欄は原価不明）");

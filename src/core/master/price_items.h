@@ -3,6 +3,7 @@
 #include "shell/currency.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 class Store;
@@ -11,6 +12,7 @@ class Store;
 struct PricedItem {
     QString 種別, 形状寸法, 数量書式;  // the row's name, shape/size and unit
     Currency 単価;
+    std::optional<Currency> 原価単価;
 };
 
 // Every small class of the master with its price, in code order. Throws StoreError.

@@ -1,5 +1,6 @@
 #include "price_lookup.h"
 
+#include "store/cost_value.h"
 #include "store/database.h"
 #include "store/sqlite_statement.h"
 #include "store/transaction.h"
@@ -16,6 +17,7 @@ MinorClass minorClass(const ItemCode &code, const QSqlQuery &q, int first)
     m.単価 = Currency::fromRaw(q.value(first + 2).toLongLong());
     m.種別 = q.value(first + 3).toString();
     m.形状寸法 = q.value(first + 4).toString();
+    m.原価単価 = CostFrom(q.value(first + 5));
     return m;
 }
 
@@ -30,7 +32,7 @@ std::map<ItemCode, MinorClass> findOnServer(Store &store, const std::vector<Item
         QVariantList values;
         for (size_t i = start; i < start + n; ++i) values << codes[i].DCODE << codes[i].CCODE << codes[i].SCODE;
         QSqlQuery q = Select(store.PriceMasterDb(), operation,
-                             QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法 FROM 分類小 "
+                             QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価 FROM 分類小 "
                                             "WHERE (DCODE, CCODE, SCODE) IN (") +
                                  QStringList(qsizetype(n), QStringLiteral("(?, ?, ?)")).join(u',') + u')',
                              values);
@@ -54,7 +56,7 @@ std::map<ItemCode, MinorClass> FindMinorClasses(Store &store, const std::vector<
     if (store.engine() == Engine::PostgreSQL) return findOnServer(store, codes);
     Transaction read(store.PriceMasterDb(), operation);
     SqliteStatement item(store.PriceMasterDb(), operation,
-                         QStringLiteral("SELECT 名称, 数量書式, 単価, 種別, 形状寸法 FROM 分類小 "
+                         QStringLiteral("SELECT 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価 FROM 分類小 "
                                         " WHERE DCODE = ?   AND CCODE = ?   AND SCODE = ?"));
     for (const ItemCode &code : codes) {
         item.reset();
@@ -71,6 +73,7 @@ std::map<ItemCode, MinorClass> FindMinorClasses(Store &store, const std::vector<
         m.単価 = Currency::fromRaw(item.int64(2));
         m.種別 = item.text(3);
         m.形状寸法 = item.text(4);
+        if (!item.isNull(5)) m.原価単価 = Currency::fromRaw(item.int64(5));
     }
     return found;
 }

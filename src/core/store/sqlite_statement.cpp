@@ -54,6 +54,8 @@ void SqliteStatement::reset()
 
 qint64 SqliteStatement::int64(int column) const { return sqlite3_column_int64(mStmt, column); }
 
+bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(mStmt, column) == SQLITE_NULL; }
+
 double SqliteStatement::real(int column) const { return sqlite3_column_double(mStmt, column); }
 
 QString SqliteStatement::text(int column) const

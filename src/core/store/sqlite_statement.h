@@ -27,6 +27,7 @@ public:
 
     // Columns of the current row, 0-based.
     qint64 int64(int column) const;
+    bool isNull(int column) const;
     double real(int column) const;
     QString text(int column) const;
 

@@ -3,6 +3,7 @@
 #include "frm_kojiname.h"
 #include "estimate/estimate_session.h"
 #include "estimate/estimate_totals.h"
+#include "estimate/margins.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -25,14 +26,23 @@ struct GridColumn {
     int widthTwips;
     Qt::Alignment align;
 };
-const GridColumn Columns[6] = {
+// The last three, a line's cost, margin and its rate, are shown only while costs and margins
+// are; the name column then gives up their room.
+constexpr int ColumnCount = 9;
+constexpr int CostColumn = 6, MarginColumn = 7, RateColumn = 8;
+const GridColumn Columns[ColumnCount] = {
     {u"番号", 540, Qt::AlignHCenter | Qt::AlignVCenter},
     {u"内訳", 550, Qt::AlignHCenter | Qt::AlignBottom},
     {u"", 5000, Qt::AlignLeft | Qt::AlignBottom},
     {u"数量", 500, Qt::AlignRight | Qt::AlignBottom},
     {u"単位", 530, Qt::AlignLeft | Qt::AlignBottom},
     {u"金　額", 2500, Qt::AlignRight | Qt::AlignBottom},
+    {u"原価", 1100, Qt::AlignRight | Qt::AlignBottom},
+    {u"粗利", 1100, Qt::AlignRight | Qt::AlignBottom},
+    {u"粗利率", 600, Qt::AlignRight | Qt::AlignBottom},
 };
+constexpr int NameWidthWithMargins = 5000 - 1100 - 1100 - 600;
+const QColor BelowCostColour(0xff, 0xd8, 0xd8);
 const QColor FixedCellColour(0xe0, 0xe0, 0xe0);
 }
 
@@ -79,7 +89,15 @@ frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
         mCol[i]->setObjectName(QStringLiteral("Lbl_COL_%1").arg(i));
     }
 
-    mGrid = new QTableWidget(24, 6, this);
+    mMargin = new QLabel(this);
+    mMargin->setObjectName(QStringLiteral("Lbl_Margin"));
+    mMargin->setAccessibleName(QStringLiteral("見積の原価と粗利"));
+    mMargin->setFont(QFont(Gothic, 9));
+    mMargin->setGeometry(px(4920), px(2900), px(7200 - 4920), px(600));
+    mMargin->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mMargin->setWordWrap(true);
+
+    mGrid = new QTableWidget(24, ColumnCount, this);
     mGrid->setObjectName(QStringLiteral("Grid1"));
     mGrid->setAccessibleName(QStringLiteral("見積明細"));
     mGrid->setGeometry(px(1020), px(3640), px(9915), px(3935));
@@ -89,6 +107,8 @@ frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
     connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::showHeader);
     connect(&mSession, &EstimateSession::lineChanged, this, &frmSub1::showLine);
     connect(&mSession, &EstimateSession::totalsChanged, this, &frmSub1::showTotals);
+    connect(&mSession, &EstimateSession::totalsChanged, this, &frmSub1::showMarginFigures);
+    connect(&mSession, &EstimateSession::marginsShownChanged, this, &frmSub1::showMargins);
     connect(&mSession, &EstimateSession::printSettingsChanged, this, &frmSub1::ShowCompanyTexts);
     connect(&mSession, &EstimateSession::coverTextsChanged, this, &frmSub1::ShowCoverTexts);
 
@@ -139,7 +159,7 @@ void frmSub1::LoadSheet()
     mGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mGrid->setWordWrap(false);
     QStringList headers;
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < ColumnCount; ++c) {
         QString header = QString::fromUtf16(Columns[c].header);
         if (c == 2) header = mState.CoverTexts[8].Text1;
         headers << header;
@@ -160,7 +180,7 @@ void frmSub1::LoadSheet()
         number->setTextAlignment(Columns[0].align);
         number->setBackground(FixedCellColour);
         mGrid->setItem(r, 0, number);
-        for (int c = 1; c < 6; ++c) {
+        for (int c = 1; c < ColumnCount; ++c) {
             auto *cell = new QTableWidgetItem;
             cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             cell->setTextAlignment(Columns[c].align);
@@ -173,6 +193,7 @@ void frmSub1::LoadSheet()
     ShowCompanyTexts();
     ComputeTotals();
     for (int r = 1; r <= 23; ++r) showLine(r, mState.LineTable[r]);
+    showMargins(mSession.marginsShown());
     mGrid->setCurrentCell(1, 2);
 }
 
@@ -327,4 +348,39 @@ void frmSub1::editLine(int row)
         dialog.exec();
     }
     mGrid->setCurrentCell(row, 2);
+}
+
+void frmSub1::showMargins(bool shown)
+{
+    mGrid->setColumnWidth(2, px(shown ? NameWidthWithMargins : Columns[2].widthTwips));
+    for (int c : {CostColumn, MarginColumn, RateColumn}) mGrid->setColumnHidden(c, !shown);
+    mMargin->setVisible(shown);
+    showMarginFigures();
+}
+
+void frmSub1::showMarginFigures()
+{
+    if (!mSession.marginsShown()) return;
+    const EstimateMargins m = mSession.estimateMargins();
+    for (int r = 1; r <= 23; ++r) {
+        const MarginSummary &s = m.lines[size_t(r)];
+        const bool any = s.knownRows + s.unknownRows > 0;
+        const std::optional<Currency> margin = s.margin();
+        QTableWidgetItem *cost = mGrid->item(r, CostColumn);
+        QTableWidgetItem *profit = mGrid->item(r, MarginColumn);
+        QTableWidgetItem *rate = mGrid->item(r, RateColumn);
+        cost->setText(!any ? QString() : margin ? FormatAmount(s.cost, AmountPattern::Zero) : QStringLiteral("不明"));
+        profit->setText(margin ? FormatAmount(*margin, AmountPattern::Zero) : QString());
+        rate->setText(margin ? RateText(s.rateTenths()) : QString());
+        const QString note = s.unknownRows > 0 && margin ? QStringLiteral("原価不明 %1 行を除く").arg(s.unknownRows) : QString();
+        for (QTableWidgetItem *i : {cost, profit, rate}) {
+            i->setToolTip(note);
+            i->setBackground(s.belowCost() ? QBrush(BelowCostColour) : QBrush());
+        }
+    }
+    const QString whole = MarginSummaryText(m.total);
+    mMargin->setText(whole.isEmpty() ? QString() : QStringLiteral("見積全体　") + whole);
+    QPalette p = mMargin->palette();
+    p.setColor(QPalette::WindowText, m.total.belowCost() ? QColor(0xc0, 0, 0) : QColor(Qt::black));
+    mMargin->setPalette(p);
 }

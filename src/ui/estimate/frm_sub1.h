@@ -40,6 +40,8 @@ signals:
 
 private:
     void LoadSheet();
+    void showMargins(bool shown);
+    void showMarginFigures();
     void showLine(int row, const EstimateLine &line);
     void gridDoubleClicked(int row, int column);
     void editLine(int row);
@@ -56,4 +58,5 @@ private:
     QLabel *mOder[6] = {};
     QLabel *mCol[8] = {};
     QLabel *mTtl[3] = {};
+    QLabel *mMargin = nullptr;  // the estimate's cost, 粗利 and 粗利率, on screen only
 };

@@ -3,6 +3,7 @@
 #include "frm_bunrui.h"
 #include "import/section_import.h"
 #include "estimate/estimate_session.h"
+#include "estimate/margins.h"
 #include "shell/app_state.h"
 #include "shell/menu_builder.h"
 #include "shell/messages.h"
@@ -21,19 +22,34 @@ struct Column {
     int twips;
     Qt::Alignment align;
 };
-// 番号, name, shape, quantity, unit, unit price, amount, remarks.
-const Column Columns[8] = {
+// 番号, name, shape, quantity, unit, unit price, amount, remarks; then the row's cost and margin,
+// shown (between the amount and the remarks) only while costs and margins are.
+constexpr int ColumnCount = 10;
+constexpr int CostColumn = 8, MarginColumn = 9;
+const Column Columns[ColumnCount] = {
     {530, Qt::AlignHCenter | Qt::AlignBottom}, {2600, Qt::AlignLeft | Qt::AlignBottom},
     {1700, Qt::AlignLeft | Qt::AlignBottom},    {1300, Qt::AlignRight | Qt::AlignBottom},
     {700, Qt::AlignLeft | Qt::AlignBottom},     {1300, Qt::AlignRight | Qt::AlignBottom},
     {1520, Qt::AlignRight | Qt::AlignBottom},   {1720, Qt::AlignLeft | Qt::AlignBottom},
+    {0, Qt::AlignRight | Qt::AlignBottom},      {0, Qt::AlignRight | Qt::AlignBottom},
 };
+// With costs shown the name, shape, quantity and remarks give up the room the two take.
+const int MarginWidths[ColumnCount] = {530, 1900, 1200, 1000, 700, 1300, 1520, 1000, 1100, 1120};
 constexpr int RowCount = 40;   // row 0 is the heading row
 constexpr int RowTwips = 300;
 // The total sits just below the grid (its design top touches the grid's last pixel).
 constexpr int TotalTop = px(900 + 6615) + 3;
 constexpr int TotalWidth = px(1520);
-constexpr int TotalRight = px(8190) + TotalWidth;
+constexpr int MarginLineHeight = 22;
+const QColor BelowCostColour(0xff, 0xd8, 0xd8);
+
+// Where the amount column ends, from the page's left: the total stands under it.
+int amountRight(bool margins)
+{
+    int twips = 60;
+    for (int c = 0; c <= 6; ++c) twips += margins ? MarginWidths[c] : Columns[c].twips;
+    return px(twips);
+}
 }
 
 frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
@@ -52,7 +68,12 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     AddSeparator(e, "MENU_L2");
     AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmSub2::MENU_E3);
 
+    AddSeparator(v, "MENU_V_L1");
+    mShowMargins = AddItem(v, "MENU_V2", QStringLiteral("原価と粗利を表示"), &mSession, &EstimateSession::setMarginsShown);
+    mShowMargins->setCheckable(true);
+
     auto *page = new QWidget(this);
+    mPage = page;
     page->setFixedSize(px(11715) + 4, TotalTop + 22);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,18 +94,23 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     mNumber->setFont(gothic12);
     mNumber->setGeometry(px(9120) + 4, px(180) + 8, px(11715 - 9120) - 4, 24);
 
-    mGrid = new QTableWidget(RowCount, 8, page);
+    mGrid = new QTableWidget(RowCount, ColumnCount, page);
     mGrid->setObjectName(QStringLiteral("Grid1"));
     mGrid->setAccessibleName(QStringLiteral("内訳"));
     mGrid->setGeometry(px(60), px(900), px(11655), px(6615));
     buildGrid();
 
-    auto *totalCaption = new QLabel(QStringLiteral("合　計"), page);
-    totalCaption->setGeometry(px(6880), TotalTop, px(8190 - 6880), 20);
+    mTotalCaption = new QLabel(QStringLiteral("合　計"), page);
+    mTotalCaption->setGeometry(px(6880), TotalTop, px(8190 - 6880), 20);
+    mMargin = new QLabel(page);
+    mMargin->setObjectName(QStringLiteral("Lbl_Margin"));
+    mMargin->setAccessibleName(QStringLiteral("原価と粗利"));
+    mMargin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mMargin->setGeometry(px(60), TotalTop + 22, px(11655), 20);
     mTotal = new QLabel(page);
     mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
     mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mTotal->setGeometry(TotalRight - TotalWidth, TotalTop, TotalWidth, 20);  // under the amount column
+    mTotal->setGeometry(amountRight(false) - TotalWidth, TotalTop, TotalWidth, 20);  // under the amount column
 
     // The line's name, the estimate number, and the rows the session read for this line.
     mName->setText(mState.CurLine.名称);
@@ -92,6 +118,7 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     ShowAllBreakdownRows(mState.BreakdownTable);
     mGrid->setCurrentCell(1, 1);
     showTotal(mState.BreakdownTotal, mSession.breakdownTotalValid());
+    showMargins(mSession.marginsShown());
 
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub2::onCellDoubleClicked);
     connect(&mSession, &EstimateSession::breakdownRowChanged, this, &frmSub2::writeRow);
@@ -99,6 +126,7 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     connect(&mSession, &EstimateSession::headerChanged, this,
             [this](const EstimateHeader &h) { mNumber->setText(h.見積番号); });
     connect(&mSession, &EstimateSession::breakdownTotalChanged, this, &frmSub2::showTotal);
+    connect(&mSession, &EstimateSession::marginsShownChanged, this, &frmSub2::showMargins);
     // Ended elsewhere (閉じる of the estimate): the window goes with its breakdown.
     connect(&mSession, &EstimateSession::breakdownEnded, this, &QWidget::close);
 }
@@ -118,16 +146,17 @@ void frmSub2::buildGrid()
 
     // Row 0 holds the headings; the header view shows them so they stay in view while the rows
     // scroll, as the fixed row of the grid always did.
-    const QString headings[8] = {QStringLiteral("番号"), mState.CoverTexts[9].Text1, mState.CoverTexts[10].Text1,
-                                 QStringLiteral("数量"), QStringLiteral("単位"), QStringLiteral("単価"),
-                                 QStringLiteral("金額"), QStringLiteral("摘要")};
+    const QString headings[ColumnCount] = {QStringLiteral("番号"), mState.CoverTexts[9].Text1, mState.CoverTexts[10].Text1,
+                                           QStringLiteral("数量"), QStringLiteral("単位"), QStringLiteral("単価"),
+                                           QStringLiteral("金額"), QStringLiteral("摘要"), QStringLiteral("原価"),
+                                           QStringLiteral("粗利")};
     QHeaderView *header = mGrid->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setHighlightSections(false);
     header->setFixedHeight(px(RowTwips) + 2);
     header->setMinimumSectionSize(10);
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < ColumnCount; ++c) {
         mGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(headings[c]));
         auto *heading = new QTableWidgetItem(headings[c]);
         heading->setFlags(Qt::NoItemFlags);
@@ -135,6 +164,9 @@ void frmSub2::buildGrid()
         mGrid->setColumnWidth(c, px(Columns[c].twips));
     }
     mGrid->setRowHidden(0, true);
+    // The cost and margin stand beside the amount, before the remarks.
+    header->moveSection(CostColumn, 7);
+    header->moveSection(MarginColumn, 8);
 
     const QBrush fixedBrush = mGrid->palette().button();
     for (int r = 1; r < RowCount; ++r) {
@@ -143,7 +175,7 @@ void frmSub2::buildGrid()
         number->setTextAlignment(Columns[0].align);
         number->setBackground(fixedBrush);
         mGrid->setItem(r, 0, number);
-        for (int c = 1; c < 8; ++c) {
+        for (int c = 1; c < ColumnCount; ++c) {
             auto *cell = new QTableWidgetItem;
             cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             cell->setTextAlignment(Columns[c].align);
@@ -164,6 +196,52 @@ void frmSub2::writeRow(int row, const InputLine &line)
                               FormatAmount(line.金額, AmountPattern::Blank),
                               line.備考};
     for (int c = 1; c < 8; ++c) mGrid->item(row, c)->setText(texts[c]);
+    writeMargin(row, line);
+}
+
+void frmSub2::writeMargin(int row, const InputLine &line)
+{
+    QTableWidgetItem *cost = mGrid->item(row, CostColumn);
+    QTableWidgetItem *margin = mGrid->item(row, MarginColumn);
+    RowMargin m;
+    try {
+        m = MarginOfRow(line);
+    } catch (const CurrencyOverflow &) {
+    }
+    cost->setText(!m.priced ? QString() : CostText(m.cost));
+    margin->setText(m.margin ? FormatAmount(*m.margin, AmountPattern::Zero) : QString());
+    cost->setToolTip(line.原価単価 ? QStringLiteral("原価単価 %1").arg(CurrencyText(*line.原価単価))
+                     : m.priced   ? QStringLiteral("原価単価が登録されていません")
+                                  : QString());
+    // A row priced below its cost is marked where the margin stands.
+    margin->setBackground(m.belowCost ? QBrush(BelowCostColour) : QBrush());
+    margin->setForeground(m.belowCost ? QBrush(QColor(0xc0, 0, 0)) : QBrush());
+    margin->setToolTip(m.belowCost ? QStringLiteral("単価が原価単価を下回っています") : QString());
+}
+
+void frmSub2::showMargins(bool shown)
+{
+    mMarginsShown = shown;
+    mShowMargins->setChecked(shown);
+    for (int c = 0; c < ColumnCount; ++c) mGrid->setColumnWidth(c, px(shown ? MarginWidths[c] : Columns[c].twips));
+    mGrid->setColumnHidden(CostColumn, !shown);
+    mGrid->setColumnHidden(MarginColumn, !shown);
+    mMargin->setVisible(shown);
+    mPage->setFixedHeight(TotalTop + 22 + (shown ? MarginLineHeight : 0));
+    showTotal(mState.BreakdownTotal, mSession.breakdownTotalValid());
+}
+
+void frmSub2::showMarginSummary()
+{
+    MarginSummary s;
+    try {
+        s = SummariseRows(mState.BreakdownTable);
+    } catch (const CurrencyOverflow &) {
+    }
+    mMargin->setText(MarginSummaryText(s));
+    QPalette p = mMargin->palette();
+    p.setColor(QPalette::WindowText, s.belowCost() ? QColor(0xc0, 0, 0) : palette().color(QPalette::WindowText));
+    mMargin->setPalette(p);
 }
 
 void frmSub2::ShowAllBreakdownRows(const BreakdownRows &rows)
@@ -181,8 +259,11 @@ void frmSub2::showTotal(const Currency &total, bool valid)
     while (QFontMetrics(f).horizontalAdvance(text) + 4 > TotalWidth && f.pointSizeF() - 0.5 >= smallest)
         f.setPointSizeF(f.pointSizeF() - 0.5);
     const int needed = std::max(TotalWidth, QFontMetrics(f).horizontalAdvance(text) + 4);
+    const int right = amountRight(mMarginsShown);
+    mTotalCaption->move(right - TotalWidth - px(8190 - 6880), TotalTop);
     mTotal->setFont(f);
-    mTotal->setGeometry(TotalRight - needed, TotalTop, needed, 20);
+    mTotal->setGeometry(right - needed, TotalTop, needed, 20);
+    showMarginSummary();
     mTotal->setText(text);
     mTotal->setToolTip(f == font() ? QString() : text);
 }

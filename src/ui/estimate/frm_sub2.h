@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Currency;
+class QAction;
 class QLabel;
 class QMenuBar;
 class QTableWidget;
@@ -43,6 +44,9 @@ protected:
 private:
     void buildGrid();
     void writeRow(int row, const InputLine &line);
+    void writeMargin(int row, const InputLine &line);
+    void showMargins(bool shown);
+    void showMarginSummary();
     void showTotal(const Currency &total, bool valid);
     void onCellDoubleClicked(int row, int column);
 
@@ -53,4 +57,9 @@ private:
     QLabel *mNumber;
     QTableWidget *mGrid;
     QLabel *mTotal;
+    QWidget *mPage = nullptr;
+    QLabel *mTotalCaption = nullptr;
+    QLabel *mMargin = nullptr;  // cost, 粗利 and 粗利率 of the breakdown, under its total
+    QAction *mShowMargins = nullptr;
+    bool mMarginsShown = false;
 };

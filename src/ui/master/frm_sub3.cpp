@@ -6,6 +6,8 @@
 #include "class_grid.h"
 #include "frm_price_export.h"
 #include "frm_price_import.h"
+#include "frm_price_history.h"
+#include "frm_bulk_price.h"
 #include "shift_jis_validator.h"
 
 #include "estimate/estimate_session.h"
@@ -111,6 +113,7 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     // The whole master out to a spreadsheet program and back, beside closing the editor.
     AddItem(view, "SUB_3", QStringLiteral("単価表の書出し..."), this, &frmSub3::SUB_3);
     AddItem(view, "SUB_4", QStringLiteral("単価表の読込み..."), this, &frmSub3::SUB_4);
+    AddItem(view, "SUB_5", QStringLiteral("単価の一括変更..."), this, &frmSub3::SUB_5);
     AddSeparator(view, "SUB_L1");
     view->addAction(QStringLiteral("編集終了"), this, &QWidget::close)->setObjectName(QStringLiteral("SUB_2"));
     layout->setMenuBar(mMenuBar);
@@ -211,6 +214,20 @@ void frmSub3::buildFrames(QWidget *content)
     mInSho[4]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
     MakeHalfWidthBox(mInSho[4]);
     mInSho[4]->setMaxLength(8);
+    // The cost beside the price: what the item costs the contractor, never printed; empty when not known.
+    mInCost = new QLineEdit(mFrameSho);
+    mInCost->setObjectName(QStringLiteral("IN_Sho_Cost"));
+    mInCost->setGeometry(twRect(4980, 2040, 1095, 345));
+    mInCost->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 12));
+    mInCost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mInCost->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
+    MakeHalfWidthBox(mInCost);
+    mInCost->setMaxLength(8);
+    caption(mFrameSho, QStringLiteral("原価単価(円)"), twRect(3480, 2070, 1470, 300), mInCost);
+    auto *history = new QPushButton(QStringLiteral("単価の履歴..."), mFrameSho);
+    history->setObjectName(QStringLiteral("Cmd_Sho_History"));
+    history->setGeometry(twRect(4980, 1560, 1455, 400));
+    connect(history, &QPushButton::clicked, this, &frmSub3::Cmd_Sho_History);
     notes(mFrameSho, FSHO1, FSHO2);
     connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Toroku"), QStringLiteral("登録"), 7140),
             &QPushButton::clicked, this, &frmSub3::Cmd_Sho_Toroku);
@@ -386,6 +403,8 @@ void frmSub3::openSmallEntry(int row)
     std::optional<MinorClass> entry;
     if (mFrame.scode != 0)
         Attempt(mMessenger, [&] { entry = ReadMinorClass(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); });
+    mInCost->setText(entry && entry->原価単価 ? CurrencyText(*entry->原価単価) : QString());
+    findChild<QPushButton *>(QStringLiteral("Cmd_Sho_History"))->setEnabled(entry.has_value());
     if (!entry) {
         for (QLineEdit *e : mInSho) e->clear();
     } else {
@@ -475,6 +494,11 @@ void frmSub3::Cmd_Sho_Toroku()
         mMessenger.ShowError(error);
         return;
     }
+    if (!ReadCostText(mInCost->text(), entry.原価単価)) {
+        mMessenger.errorBox(CostEntryErrorText);
+        mInCost->setFocus();
+        return;
+    }
     if (!Attempt(mMessenger, [&] { Sho_Toroku(mStore, entry); })) return;
 
     // On to the row below, ready for the next entry. A new entry makes the list one longer, so
@@ -535,4 +559,38 @@ void frmSub3::SUB_4()
                            QStringLiteral("追加 %1 件、変更 %2 件を単価マスタに書き込みました。")
                                .arg(plan.newMajors.size() + plan.newMiddles.size() + plan.newItems.size())
                                .arg(plan.renamedMajors.size() + plan.renamedMiddles.size() + plan.changedItems.size()));
+}
+
+void frmSub3::Cmd_Sho_History()
+{
+    if (mFrame.scode == 0) return;
+    std::vector<PriceHistoryEntry> entries;
+    if (!Attempt(mMessenger, [&] { entries = ReadPriceHistory(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); })) return;
+    frmPriceHistory dialog(mInSho[0]->text(), entries, this);
+    dialog.exec();
+}
+
+void frmSub3::SUB_5()
+{
+    // The scope offered follows the lists: the selected large class, its selected middle class,
+    // or items of that middle class ticked in the dialog.
+    BulkScopeChoice choice;
+    choice.dcode = mCodes[Large];
+    choice.ccode = mCodes[Middle];
+    Attempt(mMessenger, [&] {
+        for (const MajorClass &c : ReadMajorClasses(mStore))
+            if (c.DCODE == choice.dcode) choice.majorName = c.名称;
+        for (const MiddleClass &c : ReadMiddleClasses(mStore, choice.dcode))
+            if (c.CCODE == choice.ccode) choice.middleName = c.名称;
+        if (choice.ccode != 0) choice.middleItems = ReadMinorClasses(mStore, choice.dcode, choice.ccode);
+    });
+    if (choice.dcode == 0) {
+        mMessenger.information(QStringLiteral("単価の一括変更"), QStringLiteral("大分類を選んでから、単価の一括変更を行なってください。"));
+        return;
+    }
+    frmBulkPrice dialog(mStore, mMessenger, choice, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    hideFrames();
+    fillList(Small);
+    keepRow(Small);
 }

@@ -68,6 +68,8 @@ private:
     void Cmd_Sho_Del();
     void SUB_3();  // 単価表の書出し
     void SUB_4();  // 単価表の読込み
+    void SUB_5();  // 単価の一括変更
+    void Cmd_Sho_History();
 
     EstimateSession &mSession;
     Store &mStore;
@@ -80,6 +82,7 @@ private:
     QGroupBox *mFrameDai = nullptr, *mFrameChu = nullptr, *mFrameSho = nullptr;
     QLineEdit *mInDai = nullptr, *mInChu = nullptr;
     std::array<QLineEdit *, 5> mInSho{};
+    QLineEdit *mInCost = nullptr;
 
     // The selection is the window's own: the codes of the selected rows of the three lists, and
     // the entry of the open frame. The program-wide current codes are set alongside for those

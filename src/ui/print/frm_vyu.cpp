@@ -81,7 +81,9 @@ void frmVyu::buildMenus()
     AddSeparator(p2, "L3");
     AddItem(p2, "P_22", QStringLiteral("表示中頁"), this, &frmVyu::P_22);
     AddItem(p1, "P_3", QStringLiteral("PDF出力"), this, &frmVyu::P_3);
-    AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, [this] { AskAndExportEstimateWorkbook(mStore, mState, mMessenger); });
+    AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, [this] {
+        if (mSession.confirmBelowCost()) AskAndExportEstimateWorkbook(mStore, mState, mMessenger);
+    });
     AddSeparator(p1, "L2");
     AddItem(p1, "P_4", QStringLiteral("プリンタ設定"), this, &frmVyu::P_4);
     AddSeparator(p1, "L1");
@@ -175,7 +177,7 @@ std::unique_ptr<PageSink> frmVyu::makePageSink() { return std::make_unique<Print
 
 void frmVyu::P_21()
 {
-    if (!PrinterIsA4Portrait()) return;
+    if (!PrinterIsA4Portrait() || !mSession.confirmBelowCost()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
     PrintAllPages(mStore, mState, mMessenger, *sink);
@@ -183,7 +185,7 @@ void frmVyu::P_21()
 
 void frmVyu::P_22()
 {
-    if (!PrinterIsA4Portrait()) return;
+    if (!PrinterIsA4Portrait() || !mSession.confirmBelowCost()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
     PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown);
@@ -191,6 +193,7 @@ void frmVyu::P_22()
 
 void frmVyu::P_3()
 {
+    if (!mSession.confirmBelowCost()) return;
     const QString number = mState.HeaderRecord.見積番号.trimmed();
     const QString suggested = QDir::home().filePath(
         number.isEmpty() ? QStringLiteral("見積書.pdf") : QStringLiteral("見積書_%1.pdf").arg(number));

@@ -3,6 +3,7 @@
 #include "frm_about.h"
 #include "frm_database.h"
 #include "menu_builder.h"
+#include "view_settings.h"
 #include "estimate/estimate_session.h"
 #include "estimate/frm_kouji.h"
 #include "estimate/frm_reprice.h"
@@ -68,6 +69,17 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddItem(e2, "MENU_E23", QStringLiteral("データベースの設定"), this, &frmBG::MENU_E23);
     AddSeparator(e, "MENU_L5");
     AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmBG::MENU_E3);
+
+    // Costs and margins on screen, or hidden for a screen the customer can see; remembered.
+    QMenu *v = AddMenu(bar, "MENU_V", QStringLiteral("表示"));
+    QAction *margins = AddItem(v, "MENU_V1", QStringLiteral("原価と粗利を表示"), &mSession, &EstimateSession::setMarginsShown);
+    margins->setCheckable(true);
+    mSession.setMarginsShown(MarginsShownSetting());
+    margins->setChecked(mSession.marginsShown());
+    connect(&mSession, &EstimateSession::marginsShownChanged, this, [margins](bool shown) {
+        margins->setChecked(shown);
+        SetMarginsShownSetting(shown);
+    });
 
     QMenu *h = AddMenu(bar, "MENU_H1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
     AddItem(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &frmBG::MENU_H2);
