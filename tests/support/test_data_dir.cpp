@@ -82,7 +82,7 @@ void TestDataDir::dropServerDatabase(const ServerSetting &database)
 
 void TestDataDir::clearMaster()
 {
-    for (const char *table : {"分類小", "分類中", "分類大"})
+    for (const char *table : {"分類小", "分類中", "分類大", "単価履歴"})
         exec(mStore->PriceMasterDb(), QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
 }
 

@@ -29,7 +29,7 @@ public:
     // messenger given then.
     EstimateSession &session(Messenger &messenger);
 
-    // Empties 分類大, 分類中 and 分類小, for cases that build their own classes and codes instead
+    // Empties 分類大, 分類中 and 分類小 (and the price history), for cases that build their own classes and codes instead
     // of working around the delivered starter master.
     void clearMaster();
 

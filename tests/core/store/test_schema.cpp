@@ -25,10 +25,12 @@ const QString Version0 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0")
 const QString MasterName = QStringLiteral("単価マスタ.dat");
 const QString EstimateName = QStringLiteral("見積情報.dat");
 
+// `fixture` is a folder of version 0, or "versionN/folder" for another version's files.
 void copyFixture(const QString &fixture, const QString &to)
 {
+    const QString from = fixture.contains(u'/') ? QStringLiteral(CORVASSA_FIXTURES_DIR "/store/") + fixture : Version0 + u'/' + fixture;
     for (const QString &f : {MasterName, EstimateName}) {
-        QVERIFY(copyFile(QDir(Version0 + u'/' + fixture).filePath(f), QDir(to).filePath(f)));
+        QVERIFY(copyFile(QDir(from).filePath(f), QDir(to).filePath(f)));
         QVERIFY(QFile::setPermissions(QDir(to).filePath(f), QFile::ReadOwner | QFile::WriteOwner));
     }
 }
@@ -62,7 +64,8 @@ std::map<qint32, StoredEstimate> storedEstimates(const QString &estimateFile)
         e.lines << rowText(q, 1);
         e.sum += Currency::fromRaw(q.value(QStringLiteral("金額")).toLongLong());
     }
-    q.exec(QStringLiteral("SELECT * FROM 入力DATA ORDER BY MSTID, 工事種別, 行番号"));
+    q.exec(QStringLiteral("SELECT MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考 FROM 入力DATA "
+                          "ORDER BY MSTID, 工事種別, 行番号"));
     while (q.next()) out[q.value(0).toInt()].rows << rowText(q, 1);
     return out;
 }
@@ -106,18 +109,22 @@ private slots:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<int>("estimates");
-        QTest::newRow("the delivered files") << QStringLiteral("delivered") << 0;
-        QTest::newRow("estimates with breakdowns, company rate 8 %") << QStringLiteral("estimates") << 3;
-        QTest::newRow("from before the overwrite count 版") << QStringLiteral("before-header-version") << 3;
+        QTest::addColumn<int>("from");
+        QTest::newRow("the delivered files") << QStringLiteral("delivered") << 0 << 0;
+        QTest::newRow("estimates with breakdowns, company rate 8 %") << QStringLiteral("estimates") << 3 << 0;
+        QTest::newRow("from before the overwrite count 版") << QStringLiteral("before-header-version") << 3 << 0;
+        QTest::newRow("version 1: the delivered files") << QStringLiteral("version1/delivered") << 0 << 1;
+        QTest::newRow("version 1: estimates with breakdowns") << QStringLiteral("version1/estimates") << 3 << 1;
     }
     void firstVersionFilesAreUpgradedAtStart()
     {
         QFETCH(QString, fixture);
         QFETCH(int, estimates);
+        QFETCH(int, from);
         QTemporaryDir dir;
         copyFixture(fixture, dir.path());
         const DataPaths p = DataPathsFor(dir.path());
-        QCOMPARE(pragma(p.estimate, "user_version"), 0);
+        QCOMPARE(pragma(p.estimate, "user_version"), from);
         const std::map<qint32, StoredEstimate> before = storedEstimates(p.estimate);
         const qint16 rate = companyRate(p.master);
         QCOMPARE(int(before.size()), estimates);
@@ -137,7 +144,7 @@ private slots:
             ReadEstimateHeader(s, st);
             ReadEstimateLines(s, st);
             QCOMPARE(st.HeaderRecord.消費税率, rate);
-            QCOMPARE(st.HeaderRecord.版, qint64(id == 2 && fixture == QStringLiteral("estimates") ? 1 : 0));
+            QCOMPARE(st.HeaderRecord.版, qint64(id == 2 && fixture.endsWith(QStringLiteral("estimates")) ? 1 : 0));
             ComputeTotals(st);
             QCOMPARE(st.SheetSum, stored.sum);
             QCOMPARE(st.SheetTax, ConsumptionTax(stored.sum, rate));
@@ -150,6 +157,13 @@ private slots:
         Store fresh(freshDir.path(), uniqueSuffix());
         fresh.OpenDatabases();
         QCOMPARE(ColumnNames(s.EstimateDb(), QStringLiteral("マスタ")), ColumnNames(fresh.EstimateDb(), QStringLiteral("マスタ")));
+        // The rows kept no cost (none was ever entered), and the price history starts with every
+        // item's price as it stood.
+        QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT count(*) FROM 入力DATA WHERE 原価単価 IS NOT NULL")).toInt(), 0);
+        QCOMPARE(TestDataDir::scalar(s.PriceMasterDb(), QStringLiteral("SELECT count(*) FROM 単価履歴 h JOIN 分類小 m ON "
+                                                                        "m.DCODE = h.DCODE AND m.CCODE = h.CCODE AND m.SCODE = h.SCODE "
+                                                                        "AND m.単価 = h.新値 WHERE h.方法 = '開始' AND h.旧値 IS NULL")),
+                 TestDataDir::scalar(s.PriceMasterDb(), QStringLiteral("SELECT count(*) FROM 分類小")));
 
         // Once: the next start finds nothing to do.
         Store again(dir.path(), uniqueSuffix());
@@ -158,7 +172,7 @@ private slots:
 
         // The generation holds the first version's data, and restores (and upgrades) again.
         PreparedRestore kept = PrepareRestore(p, Generations(p).first());
-        QCOMPARE(kept.upgradedFrom(), 0);
+        QCOMPARE(kept.upgradedFrom(), from);
         QCOMPARE(kept.manifest().estimates, qint64(estimates));
     }
 
