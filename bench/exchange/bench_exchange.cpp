@@ -1,11 +1,15 @@
 // Exchange with spreadsheet programs: a price list of 5,000 items out, read and compared, and
-// applied with every price changed; an estimate of 23 breakdowns of 39 rows as a workbook.
+// applied with every price changed; an estimate of 23 breakdowns of 39 rows as a workbook. And
+// the master's own price changes: a bulk change of 5,000 items, and one item's price history.
 #include "bench_fixtures.h"
 #include "bench_main.h"
 
 #include "estimate/estimate_totals.h"
 #include "export/estimate_workbook.h"
+#include "master/bulk_price_change.h"
+#include "master/price_history.h"
 #include "master/price_list.h"
+#include "store/transaction.h"
 #include "shell/app_state.h"
 #include "store/database.h"
 #include "store/print_settings.h"
@@ -52,15 +56,17 @@ struct PriceMaster {
         raised = changedPrices(1);
     }
 
-    // The list as it goes out, with the price of every n-th item one yen higher.
+    // The list as it goes out, with the price of every n-th item one yen higher. No text of this
+    // master holds a comma, so the fields split plainly; the price is the one before the cost.
     QByteArray changedPrices(int every)
     {
         QStringList lines = PriceListText(*store).split(QStringLiteral("\r\n"));
+        const qsizetype price = PriceListHeadings().indexOf(QStringLiteral("単価"));
         for (int i = 1; i < lines.size(); i += every) {
-            QString &l = lines[i];
-            const qsizetype comma = l.lastIndexOf(u',');
-            if (comma < 0) continue;
-            l = l.left(comma + 1) + QString::number(l.mid(comma + 1).toLongLong() + 1);
+            QStringList fields = lines[i].split(u',');
+            if (fields.size() <= price) continue;
+            fields[price] = QString::number(fields[price].toLongLong() + 1);
+            lines[i] = fields.join(u',');
         }
         QByteArray bytes;
         EncodeText(lines.join(QStringLiteral("\r\n")), TextEncoding::ShiftJis, bytes);
@@ -114,6 +120,102 @@ void BM_PriceListApply(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PriceListApply)->Unit(benchmark::kMillisecond);
+
+// 5,000 items under one large class (100 middle classes of 50), every one with a cost: the
+// bulk change of the whole class, previewed and applied, and one item's history among the
+// rows that leaves.
+struct BulkMaster {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+
+    BulkMaster()
+    {
+        store = std::make_unique<Store>(dir.path(), QStringLiteral("bench_exchange_bulk"));
+        store->OpenDatabases();
+        Transaction t(store->PriceMasterDb(), QStringLiteral("benchmark master"));
+        for (const char *table : {"分類小", "分類中", "分類大", "単価履歴"}) t.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+        t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (1, '給排水設備')"));
+        QSqlQuery item(store->PriceMasterDb());
+        item.prepare(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価) "
+                                    "VALUES (1, ?, ?, ?, 'ｍ', ?, 'ＶＰ管', ?, ?)"));
+        for (int c = 1; c <= 100; ++c) {
+            t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, ?)"), {c, QStringLiteral("硬質塩化ビニル管%1").arg(c)});
+            for (int s = 1; s <= 50; ++s) {
+                const qint64 price = 1000 + c * 10 + s;
+                for (const QVariant &v : QVariantList{c, s, QStringLiteral("ＶＰ管　φ%1").arg(s * 5), price * 10000,
+                                                      QStringLiteral("φ%1").arg(s * 5), price * 7000})
+                    item.addBindValue(v);
+                if (!item.exec()) throw std::runtime_error("insert failed");
+            }
+        }
+        t.commit();
+    }
+};
+
+BulkMaster &bulkMaster()
+{
+    static BulkMaster m;
+    return m;
+}
+
+BulkChange threePercent(bool up)
+{
+    BulkChange c;
+    c.percentHundredths = 300;
+    c.up = up;
+    c.target = BulkTarget::Both;
+    c.unitYen = 1;
+    c.rule = RoundingRule::Nearest;
+    return c;
+}
+
+void BM_BulkChangePreview(benchmark::State &state)
+{
+    BulkMaster &m = bulkMaster();
+    for (auto _ : state) {
+        const BulkPlan plan = PlanBulkChange(*m.store, {1, std::nullopt, {}}, threePercent(true));
+        if (plan.rows.size() != 5000) throw std::runtime_error("not 5,000 items");
+    }
+}
+BENCHMARK(BM_BulkChangePreview)->Unit(benchmark::kMillisecond);
+
+// Up 3 %, then down 3 % the next round: every round writes 5,000 items and 10,000 history rows.
+void BM_BulkChangeApply(benchmark::State &state)
+{
+    BulkMaster &m = bulkMaster();
+    static bool up = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const BulkPlan plan = PlanBulkChange(*m.store, {1, std::nullopt, {}}, threePercent(up));
+        if (plan.changedCount() != 5000) throw std::runtime_error("not 5,000 changes");
+        state.ResumeTiming();
+        ApplyBulkChange(*m.store, plan);
+        up = !up;
+    }
+}
+BENCHMARK(BM_BulkChangeApply)->Unit(benchmark::kMillisecond);
+
+// One item's history among those of every bulk change so far, copied under other codes
+// until the table holds some hundreds of thousands of rows.
+void BM_ItemHistory(benchmark::State &state)
+{
+    BulkMaster &m = bulkMaster();
+    static bool filled = false;
+    if (!filled) {
+        for (int i = 0; i < 20; ++i) ApplyBulkChange(*m.store, PlanBulkChange(*m.store, {1, 50, {}}, threePercent(i % 2 == 0)));
+        Transaction t(m.store->PriceMasterDb(), QStringLiteral("benchmark history"));
+        t.exec(QStringLiteral("INSERT INTO 単価履歴 SELECT 連番 + 10000000, DCODE, CCODE + 100, SCODE, 名称, 日時, 項目, 旧値, 新値, 方法 "
+                              "FROM 単価履歴"));
+        t.exec(QStringLiteral("INSERT INTO 単価履歴 SELECT 連番 + 20000000, DCODE, CCODE + 200, SCODE, 名称, 日時, 項目, 旧値, 新値, 方法 "
+                              "FROM 単価履歴"));
+        t.commit();
+        filled = true;
+    }
+    for (auto _ : state) {
+        if (ReadPriceHistory(*m.store, 1, 50, 25).size() < 40) throw std::runtime_error("history too short");
+    }
+}
+BENCHMARK(BM_ItemHistory)->Unit(benchmark::kMicrosecond);
 
 // An open estimate of 23 work-kind lines, each with a breakdown of 39 rows.
 struct FullEstimate {

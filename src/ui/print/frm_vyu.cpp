@@ -5,6 +5,7 @@
 #include "print_queue.h"
 #include "print/page_layout.h"
 #include "export/estimate_workbook.h"
+#include "export/internal_workbook.h"
 #include "print/pdf_export.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
@@ -84,6 +85,9 @@ void frmVyu::buildMenus()
     AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, [this] {
         if (mSession.confirmBelowCost()) AskAndExportEstimateWorkbook(mStore, mState, mMessenger);
     });
+    // The contractor's own copy with each row's cost and margin: never for the customer.
+    AddItem(p1, "P_6", QStringLiteral("Excel出力（社内用・原価付き）"), this,
+            [this] { AskAndExportInternalWorkbook(mState, mMessenger); });
     AddSeparator(p1, "L2");
     AddItem(p1, "P_4", QStringLiteral("プリンタ設定"), this, &frmVyu::P_4);
     AddSeparator(p1, "L1");
