@@ -11,6 +11,7 @@
 #include "estimate/frm_bunrui.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
+#include "master/classification_store.h"
 #include "estimate_test_helpers.h"
 #include "print/frm_vyu.h"
 #include "shell/application.h"
@@ -148,6 +149,26 @@ struct Sample {
     }
 };
 
+// Gives the delivered master's items cost prices, as a contractor enters them: about 72 % of the
+// price, one item (list positions 4-1-3) bought dearer than it is sold, one (3-4-1) without a cost.
+void GiveCosts(Store &store)
+{
+    const std::vector<MajorClass> majors = ReadMajorClasses(store);
+    for (size_t i = 0; i < majors.size(); ++i) {
+        const std::vector<MiddleClass> middles = ReadMiddleClasses(store, majors[i].DCODE);
+        for (size_t j = 0; j < middles.size(); ++j) {
+            const std::vector<MinorClass> items = ReadMinorClasses(store, majors[i].DCODE, middles[j].CCODE);
+            for (size_t k = 0; k < items.size(); ++k) {
+                MinorClass m = items[k];
+                const int at = int((i + 1) * 100 + (j + 1) * 10 + k + 1);
+                if (at == 341) continue;
+                m.原価単価 = Currency::fromYen((m.単価.roundedYen() * (at == 413 ? 110 : 72) + 50) / 100);
+                Sho_Toroku(store, m);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -168,6 +189,10 @@ int main(int argc, char *argv[])
     messenger.pdfPath = dataDir.filePath(QStringLiteral("sample.pdf"));
     store.OpenDatabases();
     ResetProgramState(store, state);
+    GiveCosts(store);
+    // The view settings of a folder of their own: this machine's are neither read nor changed.
+    QTemporaryDir viewConfig;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(viewConfig.path()));
     ModalWatchdog watchdog;
 
     EstimateSession session(store, state, messenger);
@@ -175,6 +200,8 @@ int main(int argc, char *argv[])
     bg.show();
     if (!QTest::qWaitForWindowExposed(&bg)) Fail(QStringLiteral("main window not shown"));
     Sample s{store, state, messenger, bg};
+    // The pictures of the windows as the customer may see them, then with costs and margins.
+    session.setMarginsShown(false);
 
     s.newEstimate();
     s.setLine(1, 1, QStringLiteral("給水設備工事"));
@@ -197,8 +224,14 @@ int main(int argc, char *argv[])
     s.pick(drain, 4, 3, 1, 1, QStringLiteral("8"));
     s.pick(drain, 5, 3, 4, 1, QStringLiteral("1"));
     Save(&bg, out, QStringLiteral("breakdown-sheet"));
+    session.setMarginsShown(true);
+    Save(&bg, out, QStringLiteral("breakdown-sheet-margins"));
+    session.setMarginsShown(false);
     s.endBreakdown(drain);
     Save(&bg, out, QStringLiteral("estimate-sheet"));
+    session.setMarginsShown(true);
+    Save(&bg, out, QStringLiteral("estimate-sheet-margins"));
+    session.setMarginsShown(false);
 
     bg.MENU_F3();
     bg.MENU_F4();

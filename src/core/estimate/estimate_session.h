@@ -231,7 +231,7 @@ private:
     QUndoStack mSteps;
     QUndoStack mBreakdownSteps;
     bool mStepFailed = false;
-    bool mMarginsShown = true;
+    bool mMarginsShown = false;  // the main window turns it on as the user left it
     QSet<QString> mBelowCostSeen;  // the below-cost rows the user has been told of and went on
     bool mStored = false;  // the open estimate has a stored copy to overwrite
     bool mBreakdownOpen = false;

@@ -1,19 +1,21 @@
 #include "view_settings.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 const QString MarginsKey = QStringLiteral("view/marginsShown");
 
-QSettings settings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvassa"), QStringLiteral("view")); }
+// Beside the database setting, in the user's configuration folder.
+QString settingsFile() { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/view.conf"); }
 }
 
 bool MarginsShownSetting()
 {
-    return settings().value(MarginsKey, true).toBool();
+    return QSettings(settingsFile(), QSettings::IniFormat).value(MarginsKey, true).toBool();
 }
 
 void SetMarginsShownSetting(bool shown)
 {
-    settings().setValue(MarginsKey, shown);
+    QSettings(settingsFile(), QSettings::IniFormat).setValue(MarginsKey, shown);
 }
