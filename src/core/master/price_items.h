@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/currency.h"
+#include "shell/rows.h"
 
 #include <QString>
 #include <vector>
@@ -11,6 +11,7 @@ class Store;
 struct PricedItem {
     QString 種別, 形状寸法, 数量書式;  // the row's name, shape/size and unit
     Currency 単価;
+    MinorClass composition;  // what the price is made of (構成 and the fields after it)
 };
 
 // Every small class of the master with its price, in code order. Throws StoreError.

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "compaction.h"
+#include "composition_schema.h"
 #include "engine.h"
 #include "store_error.h"
 #include "transaction.h"
@@ -116,6 +117,8 @@ void taxRateColumn(SchemaObjects &o)
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+    {"単価マスタの小分類が、材料単価・歩掛・職種（単価の内訳）を持てるようになりました。見積の内訳の行は、単価を決めたときの内訳を持ちます。",
+     &AddCompositionToMaster, &AddCompositionToEstimates, &CompositionObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
