@@ -1,4 +1,6 @@
 #include "breakdown_rules.h"
+
+#include "master/composition_columns.h"
 #include "shell/numeric_text.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -62,6 +64,7 @@ InputLine PickedItemRow(const MinorClass &item, int slot, qint16 workKind)
     l.数量書式 = item.数量書式;
     l.単価 = item.単価;
     l.原価単価 = item.原価単価;
+    TakeComposition(l, item);
     return l;
 }
 
@@ -114,6 +117,11 @@ int ManualEntryError(const InputLine &before, const ManualEntry &typed, const Br
     l.形状寸法 = typed.shape;
     l.数量書式 = typed.unit;
     l.備考 = typed.remark;
+    // A row typed over is the user's own unless it still names the item at its price: its
+    // composition then no longer says what it is made of.
+    if (l.名称 != before.名称 || l.形状寸法.trimmed() != before.形状寸法.trimmed() || l.数量書式 != before.数量書式
+        || l.単価 != before.単価)
+        TakeComposition(l, MinorClass());
     if (!fitAmount(l, table, slot)) return AmountRangeError;
     row = l;
     return 0;

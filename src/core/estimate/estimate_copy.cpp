@@ -1,5 +1,7 @@
 #include "estimate_copy.h"
 
+#include "master/composition_columns.h"
+
 #include <QHash>
 
 namespace {
@@ -8,17 +10,31 @@ QString matchKey(const QString &name, const QString &shape, const QString &unit)
 {
     return name.trimmed() + u'\x1f' + shape.trimmed() + u'\x1f' + unit.trimmed();
 }
+
+MinorClass composedOf(const InputLine &row)
+{
+    MinorClass m;
+    m.構成 = row.構成;
+    m.材料単価 = row.材料単価;
+    m.歩掛 = row.歩掛;
+    m.職種 = row.職種;
+    m.労務単価 = row.労務単価;
+    return m;
+}
 }
 
 RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<PricedItem> &master)
 {
-    QHash<QString, QList<Currency>> prices;
-    QHash<QString, std::optional<Currency>> costs;  // of the first item with the key
+    // Items of one name that agree on the price but not on what it is made of (or costs) are as ambiguous
+    // as ones that disagree on the price.
+    QHash<QString, QList<InputLine>> prices;
     for (const PricedItem &item : master) {
-        const QString key = matchKey(item.種別, item.形状寸法, item.数量書式);
-        QList<Currency> &known = prices[key];
-        if (known.isEmpty()) costs.insert(key, item.原価単価);
-        if (!known.contains(item.単価)) known << item.単価;
+        InputLine priced;
+        priced.単価 = item.単価;
+        priced.原価単価 = item.原価単価;
+        TakeComposition(priced, item.composition);
+        QList<InputLine> &known = prices[matchKey(item.種別, item.形状寸法, item.数量書式)];
+        if (!known.contains(priced)) known << priced;
     }
     RepricePlan plan;
     std::vector<RepriceRow> left;
@@ -32,10 +48,16 @@ RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<Pr
             left.push_back(std::move(r));
             continue;
         }
-        if (found->first() == w.row.単価) continue;
+        const InputLine &priced = found->first();
+        InputLine now;
+        now.単価 = w.row.単価;
+        now.原価単価 = w.row.原価単価;
+        TakeComposition(now, composedOf(w.row));
+        if (priced == now) continue;
         r.kind = RepriceRow::Changed;
-        r.newPrice = found->first();
-        r.newCost = costs.value(found.key());
+        r.newPrice = priced.単価;
+        r.newCost = priced.原価単価;
+        r.newComposition = composedOf(priced);
         r.newAmount = (w.row.数量 * r.newPrice).truncated();
         const Currency difference = r.newAmount - r.oldAmount;
         plan.lineDifference[w.line] += difference;

@@ -11,13 +11,15 @@
 #include <vector>
 
 // Matching a copied estimate's breakdown rows to the current unit-price master: each row is
-// looked up by its name, shape/size and unit. Nothing of the master changes.
+// looked up by its name, shape/size and unit, and takes the item's price and what it is made
+// of (a row whose price stays may still take a new composition). Nothing of the master changes.
 struct RepriceRow {
     enum Kind { Changed, Unmatched, Ambiguous };
     Kind kind = Unmatched;
     WorkRow work;          // the row as stored, with its old price
     Currency newPrice;     // the master's price (Changed only)
     std::optional<Currency> newCost;  // and its cost price, which the row takes with it
+    MinorClass newComposition;  // what it is made of by the master now (Changed only)
     Currency oldAmount;    // quantity × price, truncated to whole yen as when entered
     Currency newAmount;
 };

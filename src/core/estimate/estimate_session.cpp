@@ -1,5 +1,7 @@
 #include "estimate_session.h"
 
+#include "master/composition_columns.h"
+
 #include "session_steps.h"
 #include "estimate_totals.h"
 #include "import/bukken_csv.h"
@@ -298,6 +300,7 @@ bool EstimateSession::applyRepricing(const RepricePlan &plan)
         WorkRow w = r.work;
         w.row.単価 = r.newPrice;
         w.row.原価単価 = r.newCost;
+        TakeComposition(w.row, r.newComposition);
         after.push_back(w);
     }
     // Every new amount must fit before anything is written.
@@ -325,6 +328,11 @@ bool EstimateSession::applyRepricedRows(const std::vector<WorkRow> &rows, const 
         if (w.line < 1 || w.line > 23 || w.row.行番号 < 1 || w.row.行番号 > 39) continue;
         InputLine &stored = mState.StoredBreakdowns[size_t(w.line)][size_t(w.row.行番号)];
         stored.単価 = w.row.単価;
+        stored.構成 = w.row.構成;
+        stored.材料単価 = w.row.材料単価;
+        stored.歩掛 = w.row.歩掛;
+        stored.職種 = w.row.職種;
+        stored.労務単価 = w.row.労務単価;
         stored.金額 = stored.数量 * stored.単価;
     }
     for (int n = 1; n <= 23; ++n) {

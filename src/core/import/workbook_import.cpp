@@ -1,5 +1,7 @@
 #include "workbook_import.h"
 
+#include "master/composition_columns.h"
+
 #include "shell/text_rules.h"
 #include "store/database.h"
 #include "store/store_error.h"
@@ -271,6 +273,7 @@ void WorkbookImport::BuildImportLines()
         InputLine line;
         line.単価 = m.単価;
         line.原価単価 = m.原価単価;
+        TakeComposition(line, m);
         try {
             line.数量 = Currency::fromDouble(ttl);
             line.金額 = (line.数量 * line.単価).truncated();

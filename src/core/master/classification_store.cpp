@@ -1,6 +1,8 @@
 #include "classification_store.h"
 
+#include "composition_columns.h"
 #include "price_history.h"
+
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "store/cost_value.h"
@@ -129,10 +131,11 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
     lockClasses(t);
     if (entry.SCODE != 0) {
         const std::vector<MinorClass> before = ItemsUnder(t, entry.DCODE, entry.CCODE, entry.SCODE);
-        t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 原価単価 = ?"
-                              " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+        t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 構成 = ?, "
+                              "材料単価 = ?, 歩掛 = ?, 職種 = ?, 原価単価 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
                {nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(), nonNull(entry.種別),
-                nonNull(entry.形状寸法), CostValue(entry.原価単価), entry.DCODE, entry.CCODE, entry.SCODE});
+                nonNull(entry.形状寸法), int(entry.構成), entry.材料単価.raw(), entry.歩掛, nonNull(entry.職種),
+                CostValue(entry.原価単価), entry.DCODE, entry.CCODE, entry.SCODE});
         if (!before.empty()) PriceHistoryWriter(t, PriceChangeHow::Editor).recordChange(before.front(), entry);
         t.commit();
         return entry.SCODE;
@@ -141,10 +144,11 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
     const qint16 code = nextCode(t, op,
                                  QStringLiteral("SELECT MAX(SCODE) AS ID FROM 分類小 WHERE DCODE = ? AND CCODE = ?"),
                                  {entry.DCODE, entry.CCODE});
-    t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価)"
-                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 構成, 材料単価, "
+                          "歩掛, 職種, 原価単価) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            {entry.DCODE, entry.CCODE, code, nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(),
-            nonNull(entry.種別), nonNull(entry.形状寸法), CostValue(entry.原価単価)});
+            nonNull(entry.種別), nonNull(entry.形状寸法), int(entry.構成), entry.材料単価.raw(), entry.歩掛,
+            nonNull(entry.職種), CostValue(entry.原価単価)});
     MinorClass added = entry;
     added.SCODE = code;
     PriceHistoryWriter(t, PriceChangeHow::Editor).recordChange(std::nullopt, added);
@@ -208,15 +212,26 @@ MinorClass minorFrom(const QSqlQuery &q)
     m.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
     m.種別 = textOf(q, "種別");
     m.形状寸法 = textOf(q, "形状寸法");
-    m.原価単価 = CostFrom(q.value(QStringLiteral("原価単価")));
+    m.構成 = q.value(8).toInt() != 0;
+    m.材料単価 = Currency::fromRaw(q.value(9).toLongLong());
+    m.歩掛 = q.value(10).toInt();
+    m.職種 = q.value(11).isNull() ? QString() : q.value(11).toString();
+    m.労務単価 = Currency::fromRaw(q.value(12).toLongLong());
+    m.原価単価 = CostFrom(q.value(13));
     return m;
+}
+
+QString minorSelect(const QString &condition)
+{
+    return QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, ") + MinorCompositionColumns() +
+           QStringLiteral(", 分類小.原価単価 FROM 分類小 WHERE ") + condition;
 }
 }
 
 std::vector<MinorClass> ReadMinorClasses(Store &store, qint16 dcode, qint16 ccode)
 {
     QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("小分類の読み込み"),
-                         QStringLiteral("SELECT * FROM 分類小 WHERE DCODE = ? AND CCODE = ? ORDER BY SCODE"),
+                         minorSelect(QStringLiteral("DCODE = ? AND CCODE = ? ORDER BY SCODE")),
                          {dcode, ccode});
     std::vector<MinorClass> rows;
     while (q.next()) rows.push_back(minorFrom(q));
@@ -226,7 +241,7 @@ std::vector<MinorClass> ReadMinorClasses(Store &store, qint16 dcode, qint16 ccod
 std::optional<MinorClass> ReadMinorClass(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
 {
     QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("小分類の読み込み"),
-                         QStringLiteral("SELECT * FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+                         minorSelect(QStringLiteral("DCODE = ? AND CCODE = ? AND SCODE = ?")),
                          {dcode, ccode, scode});
     if (!q.next()) return std::nullopt;
     return minorFrom(q);

@@ -61,8 +61,8 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
     }
     hash.addData("|");
     q = Select(db, operation,
-               QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価 FROM 分類小"
-                              " ORDER BY DCODE, CCODE, SCODE"));
+               QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 構成, 材料単価, 歩掛, 職種, 原価単価"
+                              " FROM 分類小 ORDER BY DCODE, CCODE, SCODE"));
     while (q.next()) {
         MinorClass m;
         m.DCODE = qint16(q.value(0).toInt());
@@ -73,7 +73,11 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
         m.単価 = Currency::fromRaw(q.value(5).toLongLong());
         m.種別 = textAt(q, 6);
         m.形状寸法 = textAt(q, 7);
-        m.原価単価 = CostFrom(q.value(8));
+        m.構成 = q.value(8).toInt() != 0;
+        m.材料単価 = Currency::fromRaw(q.value(9).toLongLong());
+        m.歩掛 = q.value(10).toInt();
+        m.職種 = textAt(q, 11);
+        m.原価単価 = CostFrom(q.value(12));
         feedNumber(m.DCODE);
         feedNumber(m.CCODE);
         feedNumber(m.SCODE);
@@ -82,9 +86,15 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
         feedNumber(m.単価.raw());
         feed(m.種別);
         feed(m.形状寸法);
+        feedNumber(m.構成);
+        feedNumber(m.材料単価.raw());
+        feedNumber(m.歩掛);
+        feed(m.職種);
         feedNumber(m.原価単価 ? m.原価単価->raw() : -1);
         s.items.emplace(PriceMaster::ItemKey{m.DCODE, m.CCODE, m.SCODE}, std::move(m));
     }
+    q = Select(db, operation, QStringLiteral("SELECT 職種 FROM 労務単価 ORDER BY ID"));
+    while (q.next()) s.trades << textAt(q, 0);
     s.stamp = hash.result();
     return s;
 }
@@ -92,11 +102,14 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
 QStringList itemFields(qint16 d, const QString &dn, qint16 c, const QString &cn, const MinorClass *m)
 {
     QStringList f{QString::number(d), dn, QString::number(c), cn};
-    if (m)
-        f << QString::number(m->SCODE) << m->名称 << m->種別 << m->形状寸法 << m->数量書式 << CurrencyText(m->単価)
-          << (m->原価単価 ? CurrencyText(*m->原価単価) : QString());
-    else
-        f << QString() << QString() << QString() << QString() << QString() << QString() << QString();
+    if (m) f << QString::number(m->SCODE) << m->名称 << m->種別 << m->形状寸法 << m->数量書式 << CurrencyText(m->単価);
+    while (f.size() < PriceListHeadings().size()) f << QString();
+    if (m && m->構成) {
+        f[10] = CurrencyText(m->材料単価);
+        f[11] = m->歩掛 > 0 ? BukakeText(m->歩掛) : QString();
+        f[12] = m->歩掛 > 0 ? m->職種 : QString();
+    }
+    if (m && m->原価単価) f[13] = CurrencyText(*m->原価単価);
     return f;
 }
 
@@ -220,22 +233,23 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
     std::optional<PriceHistoryWriter> history;
     if (!plan.newItems.empty() || !plan.changedItems.empty()) history.emplace(t, PriceChangeHow::PriceList);
     if (!plan.newItems.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価)"
-                                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Repeated insert(db, QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, "
+                                           "構成, 材料単価, 歩掛, 職種, 原価単価) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const ItemChange &c : plan.newItems) {
             const MinorClass &m = c.item;
             insert.run({m.DCODE, m.CCODE, m.SCODE, orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別),
-                        orEmpty(m.形状寸法), CostValue(m.原価単価)});
+                        orEmpty(m.形状寸法), int(m.構成), m.材料単価.raw(), m.歩掛, orEmpty(m.職種), CostValue(m.原価単価)});
             history->recordChange(std::nullopt, m);
         }
     }
     if (!plan.changedItems.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 原価単価 = ?"
-                                           " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
+        Repeated update(db, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, "
+                                           "構成 = ?, 材料単価 = ?, 歩掛 = ?, 職種 = ?, 原価単価 = ? "
+                                           "WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
         for (const ItemChange &c : plan.changedItems) {
             const MinorClass &m = c.item;
-            update.run({orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別), orEmpty(m.形状寸法),
-                        CostValue(m.原価単価), m.DCODE, m.CCODE, m.SCODE});
+            update.run({orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別), orEmpty(m.形状寸法), int(m.構成),
+                        m.材料単価.raw(), m.歩掛, orEmpty(m.職種), CostValue(m.原価単価), m.DCODE, m.CCODE, m.SCODE});
             history->recordChange(c.old, m);
         }
     }

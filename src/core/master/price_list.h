@@ -67,6 +67,7 @@ struct ItemChange {
     bool textsChanged() const;
     bool priceChanged() const;
     bool costChanged() const;
+    bool compositionChanged() const;  // 構成, 材料単価, 歩掛 or 職種
 };
 
 struct RefusedRow {
@@ -93,6 +94,7 @@ struct PriceMaster {
     std::map<qint16, QString> majors;
     std::map<MiddleKey, QString> middles;
     std::map<ItemKey, MinorClass> items;
+    QStringList trades;  // the trades of the company's labour rates
     QByteArray stamp;
 };
 

@@ -15,8 +15,10 @@ namespace {
 const QString InOperation = QStringLiteral("単価表の読込み");
 constexpr int MaxCode = std::numeric_limits<qint16>::max();
 
-// The cost column is optional: lists written before there were costs lack it.
-enum Column { DC, DN, CC, CN, SC, SN, KIND, SHAPE, UNIT, PRICE, COST, ColumnCount };
+enum Column { DC, DN, CC, CN, SC, SN, KIND, SHAPE, UNIT, PRICE, MATERIAL, BUKAKE, TRADE, COST, ColumnCount };
+// Lists written before prices had a composition end with the price; without these columns an
+// item's composition is left as the master has it.
+constexpr int FirstOptionalColumn = MATERIAL;
 
 using MiddleKey = PriceMaster::MiddleKey;
 using ItemKey = PriceMaster::ItemKey;
@@ -100,7 +102,8 @@ struct PlannedItem {
 
 class Planner {
 public:
-    Planner(PriceMaster &&master, PriceImportPlan &plan) : mPlan(plan)
+    Planner(PriceMaster &&master, PriceImportPlan &plan, bool withComposition)
+        : mPlan(plan), mWithComposition(withComposition), mTrades(master.trades)
     {
         for (auto &[d, name] : master.majors) {
             mMajors[d] = {name, 0};
@@ -147,10 +150,13 @@ private:
     static qint32 middleKeyNumber(qint16 d, qint16 c) { return (qint32(quint16(d)) << 16) | quint16(c); }
 
     bool resolveMajor(int line, int code, const QString &name, Resolved &out, QString &reason);
+    bool readComposition(const QStringList &f, MinorClass &item, QString &reason) const;
     bool resolveMiddle(int line, const Resolved &major, int code, const QString &name, Resolved &out, QString &reason);
     void refuse(int line, const QString &reason) { mPlan.refused.push_back({line, reason}); }
 
     PriceImportPlan &mPlan;
+    bool mWithComposition = false;
+    QStringList mTrades;
     std::map<qint16, PlannedClass> mMajors;
     QHash<QString, QList<qint16>> mMajorByName;
     std::map<MiddleKey, PlannedClass> mMiddles;
@@ -234,6 +240,22 @@ bool Planner::resolveMiddle(int line, const Resolved &major, int code, const QSt
                         out, reason);
 }
 
+bool Planner::readComposition(const QStringList &f, MinorClass &item, QString &reason) const
+{
+    const QString material = f[MATERIAL].trimmed(), bukake = f[BUKAKE].trimmed(), trade = f[TRADE].trimmed();
+    if (material.isEmpty() && bukake.isEmpty() && trade.isEmpty()) return true;  // not broken down
+    item.構成 = true;
+    if (!material.isEmpty() && (!parsePrice(material, item.材料単価) || item.材料単価 < Currency()))
+        return reason = QStringLiteral("材料単価「%1」が数ではありません").arg(material), false;
+    if (!bukake.isEmpty() && !ParseBukake(halfWidthNumber(bukake), item.歩掛))
+        return reason = QStringLiteral("歩掛「%1」が小数３桁までの数ではありません").arg(bukake), false;
+    if (item.歩掛 > 0 && trade.isEmpty()) return reason = QStringLiteral("歩掛に職種がありません"), false;
+    if (!trade.isEmpty() && !mTrades.contains(trade))
+        return reason = QStringLiteral("職種「%1」が労務単価の表にありません").arg(trade), false;
+    item.職種 = item.歩掛 > 0 ? trade : QString();
+    return true;
+}
+
 void Planner::row(int line, const QStringList &f)
 {
     QString reason;
@@ -287,6 +309,7 @@ void Planner::row(int line, const QStringList &f)
         item.種別 = f[KIND];
         item.形状寸法 = f[SHAPE];
         item.数量書式 = f[UNIT];
+        if (mWithComposition && !readComposition(f, item, reason)) return refuse(line, reason);
     }
 
     Resolved major, middle;
@@ -324,8 +347,6 @@ void Planner::row(int line, const QStringList &f)
         }
         if (existing && existing->claimedAt != 0)
             return refuse(line, QStringLiteral("同じ小分類が%1行目にもあります").arg(existing->claimedAt));
-        // A list without the cost column leaves the costs as they are.
-        if (existing && !mPlan.hasCostColumn) item.原価単価 = existing->item.原価単価;
     }
 
     // The row is taken: its classes and item go into the plan.
@@ -381,8 +402,17 @@ void Planner::row(int line, const QStringList &f)
             changes = true;
         } else {
             existing->claimedAt = line;
+            // A list without the cost column leaves the costs as they are.
+            if (!mPlan.hasCostColumn) item.原価単価 = existing->item.原価単価;
+            if (!mWithComposition) {
+                const MinorClass &old = existing->item;
+                item.構成 = old.構成;
+                item.材料単価 = old.材料単価;
+                item.歩掛 = old.歩掛;
+                item.職種 = old.職種;
+            }
             ItemChange change{line, item, existing->item, false};
-            if (change.textsChanged() || change.priceChanged() || change.costChanged()) {
+            if (change.textsChanged() || change.priceChanged() || change.compositionChanged() || change.costChanged()) {
                 if (existing->item.名称 != item.名称) {
                     mItemByName[itemNameKey(item.DCODE, item.CCODE, existing->item.名称)].removeOne(item.SCODE);
                     mItemByName[itemNameKey(item.DCODE, item.CCODE, item.名称)].append(item.SCODE);
@@ -411,7 +441,7 @@ std::array<int, ColumnCount> columnsOf(const QStringList &heading)
                 break;
             }
         }
-        if (at[c] < 0 && c != COST) missing << PriceListHeadings()[c];
+        if (at[c] < 0 && c < FirstOptionalColumn) missing << PriceListHeadings()[c];
     }
     if (!missing.isEmpty())
         throw PriceListError(InOperation, QStringLiteral("見出しの行に %1 がありません。\n単価表の書出しで作った形のCSVファイルを選んでください。")
@@ -435,7 +465,8 @@ const QStringList &PriceListHeadings()
                                       QStringLiteral("小分類コード"), QStringLiteral("小分類名称"),
                                       QStringLiteral("種別"),       QStringLiteral("形状寸法"),
                                       QStringLiteral("数量書式"),   QStringLiteral("単価"),
-                                      QStringLiteral("原価単価")};
+                                      QStringLiteral("材料単価"),   QStringLiteral("歩掛"),
+                                      QStringLiteral("職種"),       QStringLiteral("原価単価")};
     return headings;
 }
 
@@ -449,6 +480,11 @@ bool ItemChange::textsChanged() const
 bool ItemChange::priceChanged() const { return old && old->単価 != item.単価; }
 
 bool ItemChange::costChanged() const { return old && old->原価単価 != item.原価単価; }
+
+bool ItemChange::compositionChanged() const
+{
+    return old && (old->構成 != item.構成 || old->材料単価 != item.材料単価 || old->歩掛 != item.歩掛 || old->職種 != item.職種);
+}
 
 bool PriceImportPlan::hasChanges() const
 {
@@ -469,11 +505,12 @@ PriceImportPlan PlanPriceImport(const std::function<PriceMaster()> &readMaster, 
     if (first == records.size())
         throw PriceListError(InOperation, QStringLiteral("ファイルに行がありません。"));
     const std::array<int, ColumnCount> at = columnsOf(records[first].fields);
-    plan.hasCostColumn = at[COST] >= 0;
 
     PriceMaster master = readMaster();
     plan.masterStamp = master.stamp;
-    Planner planner(std::move(master), plan);
+    const bool withComposition = at[MATERIAL] >= 0 || at[BUKAKE] >= 0 || at[TRADE] >= 0;
+    plan.hasCostColumn = at[COST] >= 0;
+    Planner planner(std::move(master), plan, withComposition);
 
     std::vector<std::pair<int, QStringList>> rows;
     rows.reserve(records.size() - first);

@@ -1,5 +1,7 @@
 #include "price_lookup.h"
 
+#include "composition_columns.h"
+
 #include "store/cost_value.h"
 #include "store/database.h"
 #include "store/sqlite_statement.h"
@@ -17,7 +19,12 @@ MinorClass minorClass(const ItemCode &code, const QSqlQuery &q, int first)
     m.単価 = Currency::fromRaw(q.value(first + 2).toLongLong());
     m.種別 = q.value(first + 3).toString();
     m.形状寸法 = q.value(first + 4).toString();
-    m.原価単価 = CostFrom(q.value(first + 5));
+    m.構成 = q.value(first + 5).toInt() != 0;
+    m.材料単価 = Currency::fromRaw(q.value(first + 6).toLongLong());
+    m.歩掛 = q.value(first + 7).toInt();
+    m.職種 = q.value(first + 8).toString();
+    m.労務単価 = Currency::fromRaw(q.value(first + 9).toLongLong());
+    m.原価単価 = CostFrom(q.value(first + 10));
     return m;
 }
 
@@ -32,8 +39,8 @@ std::map<ItemCode, MinorClass> findOnServer(Store &store, const std::vector<Item
         QVariantList values;
         for (size_t i = start; i < start + n; ++i) values << codes[i].DCODE << codes[i].CCODE << codes[i].SCODE;
         QSqlQuery q = Select(store.PriceMasterDb(), operation,
-                             QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価 FROM 分類小 "
-                                            "WHERE (DCODE, CCODE, SCODE) IN (") +
+                             QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, ") +
+                                 MinorCompositionColumns() + QStringLiteral(", 分類小.原価単価 FROM 分類小 WHERE (DCODE, CCODE, SCODE) IN (") +
                                  QStringList(qsizetype(n), QStringLiteral("(?, ?, ?)")).join(u',') + u')',
                              values);
         while (q.next()) {
@@ -56,8 +63,8 @@ std::map<ItemCode, MinorClass> FindMinorClasses(Store &store, const std::vector<
     if (store.engine() == Engine::PostgreSQL) return findOnServer(store, codes);
     Transaction read(store.PriceMasterDb(), operation);
     SqliteStatement item(store.PriceMasterDb(), operation,
-                         QStringLiteral("SELECT 名称, 数量書式, 単価, 種別, 形状寸法, 原価単価 FROM 分類小 "
-                                        " WHERE DCODE = ?   AND CCODE = ?   AND SCODE = ?"));
+                         QStringLiteral("SELECT 名称, 数量書式, 単価, 種別, 形状寸法, ") + MinorCompositionColumns() +
+                             QStringLiteral(", 分類小.原価単価 FROM 分類小 WHERE DCODE = ?   AND CCODE = ?   AND SCODE = ?"));
     for (const ItemCode &code : codes) {
         item.reset();
         item.bind(1, qint64(code.DCODE));
@@ -73,7 +80,12 @@ std::map<ItemCode, MinorClass> FindMinorClasses(Store &store, const std::vector<
         m.単価 = Currency::fromRaw(item.int64(2));
         m.種別 = item.text(3);
         m.形状寸法 = item.text(4);
-        if (!item.isNull(5)) m.原価単価 = Currency::fromRaw(item.int64(5));
+        m.構成 = item.int64(5) != 0;
+        m.材料単価 = Currency::fromRaw(item.int64(6));
+        m.歩掛 = qint32(item.int64(7));
+        m.職種 = item.text(8);
+        m.労務単価 = Currency::fromRaw(item.int64(9));
+        if (!item.isNull(10)) m.原価単価 = Currency::fromRaw(item.int64(10));
     }
     return found;
 }

@@ -40,6 +40,13 @@ struct InputLine {
     Currency 金額;
     QString 備考;
     std::optional<Currency> 原価単価;  // the cost it was priced with; none when the master had none
+    // What its price is made of, as when it was priced (from the master); a row typed by hand has
+    // none (構成 false). 歩掛 in thousandths of a worker-day per unit, 労務単価 per worker-day.
+    bool 構成 = false;
+    Currency 材料単価;
+    qint32 歩掛 = 0;
+    QString 職種;
+    Currency 労務単価;
     bool operator==(const InputLine &) const = default;
 };
 // The rows of one breakdown by 行番号: slots 1 to 39, slot 0 never shown or stored.
@@ -61,6 +68,14 @@ struct MinorClass {
     Currency 単価;
     QString 種別, 形状寸法;
     std::optional<Currency> 原価単価;  // what the item costs the contractor; none when not known
+    // What the price is made of: 構成 false when it is not broken down. 歩掛 in thousandths of a
+    // worker-day per unit. 労務単価 is not the class's own: the trade's rate as the table has it
+    // when the class is read, so a row priced from it keeps that rate.
+    bool 構成 = false;
+    Currency 材料単価;
+    qint32 歩掛 = 0;
+    QString 職種;
+    Currency 労務単価;
 };
 
 // 緒言: one company particular or print setting.

@@ -1,4 +1,6 @@
 #include "text_rules.h"
+
+#include <QRegularExpression>
 #include "numeric_text.h"
 #include "app_state.h"
 
@@ -187,4 +189,23 @@ int ShiftJisLength(const QString &text)
     if (!enc.isValid()) enc = QStringEncoder("Shift_JIS");
     const QByteArray bytes = enc.encode(text);
     return int(bytes.size());
+}
+
+QString BukakeText(qint32 thousandths)
+{
+    QString text = QString::number(thousandths / 1000);
+    const int fraction = qAbs(thousandths % 1000);
+    if (fraction == 0) return text;
+    QString places = QStringLiteral("%1").arg(fraction, 3, 10, QLatin1Char('0'));
+    while (places.endsWith(u'0')) places.chop(1);
+    return text + u'.' + places;
+}
+
+bool ParseBukake(const QString &text, qint32 &thousandths)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})(?:\\.(\\d{0,3}))?$"));
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch()) return false;
+    thousandths = m.captured(1).toInt() * 1000 + m.captured(2).leftJustified(3, u'0').toInt();
+    return true;
 }

@@ -28,6 +28,11 @@ QString FormatAmount(const QString &value, AmountPattern pattern);
 
 // Shortest plain decimal text: 10, 1.5, 0.25, -3.
 QString CurrencyText(Currency value);
+// Worker-days per unit (歩掛), kept in thousandths: "0.125", "2" — three places at most, no
+// trailing zeros. ParseBukake takes such text (blanks around it allowed); false when it is not a
+// number of up to three places from 0 to 9999.999.
+QString BukakeText(qint32 thousandths);
+bool ParseBukake(const QString &text, qint32 &thousandths);
 // Exactly n characters: padded on the left with half-width spaces, or cut to the first n.
 QString RightAlign(const QString &text, int n);
 // Next comma-separated field from 1-based position pos; pos moves past the comma.

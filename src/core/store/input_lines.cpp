@@ -11,8 +11,26 @@ namespace {
 // Stored files hold two spaces for an empty 形状寸法 and three for an empty 備考.
 QString orBlanks(const QString &text, int blanks) { return text.isEmpty() ? QString(blanks, QLatin1Char(' ')) : text; }
 
-const QString RowColumns = QStringLiteral("MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考, 原価単価");
-constexpr int RowWidth = 10;
+const QString RowColumns =
+    QStringLiteral("MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考, 構成, 材料単価, 歩掛, 職種, 労務単価, 原価単価");
+constexpr int RowWidth = 15;
+
+// The columns a row was priced with, from `first` on: its composition (構成, 材料単価, 歩掛, 職種,
+// 労務単価) and its cost price.
+void readComposition(InputLine &row, const QSqlQuery &q, int first)
+{
+    row.構成 = q.value(first).toInt() != 0;
+    row.材料単価 = Currency::fromRaw(q.value(first + 1).toLongLong());
+    row.歩掛 = q.value(first + 2).toInt();
+    row.職種 = q.value(first + 3).isNull() ? QString() : q.value(first + 3).toString();
+    row.労務単価 = Currency::fromRaw(q.value(first + 4).toLongLong());
+    row.原価単価 = CostFrom(q.value(first + 5));
+}
+QVariantList compositionValues(const InputLine &l)
+{
+    return {int(l.構成), l.材料単価.raw(), l.歩掛, l.職種.isNull() ? QStringLiteral("") : l.職種, l.労務単価.raw(),
+            CostValue(l.原価単価)};
+}
 
 bool sameConnection(const Store &store) { return store.WorkDb().connectionName() == store.EstimateDb().connectionName(); }
 
@@ -76,7 +94,7 @@ void CopyInputDataToTemp(Store &store, const AppState &state)
     const QString op = QStringLiteral("内訳の読み込み");
     if (sameConnection(store)) {
         Transaction t(store.WorkDb(), op);
-        t.exec(QStringLiteral("INSERT INTO 入力TEMP SELECT * FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+        t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) SELECT %1 FROM 入力DATA WHERE MSTID = ?").arg(RowColumns), {state.CurMSTID});
         t.commit();
         return;
     }
@@ -92,7 +110,7 @@ void ReplaceInputTempWithStored(Store &store, const AppState &state)
     if (sameConnection(store)) {
         Transaction t(store.WorkDb(), op);
         t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
-        t.exec(QStringLiteral("INSERT INTO 入力TEMP SELECT * FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+        t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) SELECT %1 FROM 入力DATA WHERE MSTID = ?").arg(RowColumns), {state.CurMSTID});
         t.commit();
         return;
     }
@@ -107,9 +125,11 @@ void StoreWorkRows(Transaction &t, Store &store, std::optional<qint32> from, qin
 {
     if (sameConnection(store)) {
         if (from)
-            t.exec(QStringLiteral("INSERT INTO 入力DATA SELECT * FROM 入力TEMP WHERE MSTID = ?"), {*from});
+            t.exec(QStringLiteral("INSERT INTO 入力DATA (%1) SELECT %1 FROM 入力TEMP WHERE MSTID = ?").arg(RowColumns), {*from});
         else
-            t.exec(QStringLiteral("INSERT INTO 入力DATA (%1) SELECT ?, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考, 原価単価 FROM 入力TEMP").arg(RowColumns), {as});
+            t.exec(QStringLiteral("INSERT INTO 入力DATA (%1) SELECT ?, %2 FROM 入力TEMP")
+                       .arg(RowColumns, RowColumns.section(QStringLiteral(", "), 1)),
+                   {as});
         return;
     }
     insertRows(t, QStringLiteral("入力DATA"), readRows(store.WorkDb(), QStringLiteral("内訳の読み込み"), QStringLiteral("入力TEMP"), from), as);
@@ -125,7 +145,7 @@ void RenumberWorkRows(Store &store, qint32 mstid)
 void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
 {
     QSqlQuery q = Select(store.WorkDb(), QStringLiteral("内訳の読み込み"),
-                         QStringLiteral("SELECT * FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"),
+                         QStringLiteral("SELECT %1 FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?").arg(RowColumns),
                          {state.CurMSTID, workKind});
     while (q.next()) {
         InputLine &cur = state.CurInputLine;
@@ -137,7 +157,7 @@ void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
         cur.数量書式 = q.value(QStringLiteral("数量書式")).toString();
         cur.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
         cur.備考 = q.value(QStringLiteral("備考")).toString();
-        cur.原価単価 = CostFrom(q.value(QStringLiteral("原価単価")));
+        readComposition(cur, q, 9);
         try {
             cur.金額 = cur.数量 * cur.単価;
         } catch (const CurrencyOverflow &e) {
@@ -155,9 +175,9 @@ void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::arra
     for (int i = 1; i <= 39; ++i) {
         const InputLine &l = rows[size_t(i)];
         if (l.数量.isZero()) continue;
-        t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(RowColumns),
-               {mstid, workKind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
-                l.単価.raw(), orBlanks(l.備考, 3), CostValue(l.原価単価)});
+        t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) VALUES (%2)").arg(RowColumns, QStringList(RowWidth, QStringLiteral("?")).join(u',')),
+               QVariantList{mstid, workKind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
+                            l.単価.raw(), orBlanks(l.備考, 3)} + compositionValues(l));
     }
     t.commit();
 }
@@ -172,8 +192,8 @@ void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind)
 std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
 {
     QSqlQuery q = Select(store.WorkDb(), QStringLiteral("内訳の読み込み"),
-                         QStringLiteral("SELECT 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考, 原価単価 FROM 入力TEMP "
-                                        "WHERE MSTID = ? ORDER BY 工事種別, 行番号"),
+                         QStringLiteral("SELECT 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考, 構成, 材料単価, "
+                                        "歩掛, 職種, 労務単価, 原価単価 FROM 入力TEMP WHERE MSTID = ? ORDER BY 工事種別, 行番号"),
                          {mstid});
     std::vector<WorkRow> rows;
     while (q.next()) {
@@ -187,7 +207,7 @@ std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
         w.row.数量書式 = q.value(5).toString();
         w.row.単価 = Currency::fromRaw(q.value(6).toLongLong());
         w.row.備考 = q.value(7).toString();
-        w.row.原価単価 = CostFrom(q.value(8));
+        readComposition(w.row, q, 8);
         rows.push_back(std::move(w));
     }
     return rows;
@@ -197,8 +217,9 @@ void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> 
 {
     Transaction t(store.WorkDb(), QStringLiteral("単価の見直し"));
     for (const WorkRow &w : rows)
-        t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ?, 原価単価 = ? WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
-               {w.row.単価.raw(), CostValue(w.row.原価単価), mstid, w.line, w.row.行番号});
+        t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ?, 構成 = ?, 材料単価 = ?, 歩掛 = ?, 職種 = ?, 労務単価 = ?, 原価単価 = ? "
+                              "WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
+               QVariantList{w.row.単価.raw()} + compositionValues(w.row) + QVariantList{mstid, w.line, w.row.行番号});
     t.commit();
 }
 

@@ -27,7 +27,7 @@ struct WorkRow {
 };
 // The work table's rows of estimate `mstid`, by line and row.
 std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid);
-// New unit prices for work-table rows of estimate `mstid`, all in one transaction.
+// New unit prices, with what they are made of, for work-table rows of estimate `mstid`, all in one transaction.
 void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> &rows);
 
 // Writes the work table's rows (all, or those of estimate `from`) into 入力DATA as estimate `as`,

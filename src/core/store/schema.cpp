@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "compaction.h"
+#include "composition_schema.h"
 #include "engine.h"
 #include "store_error.h"
 #include "transaction.h"
@@ -116,7 +117,7 @@ void taxRateColumn(SchemaObjects &o)
 ColumnSpec nullableInteger(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer}; }
 ColumnSpec required(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer, true}; }
 
-// Version 2: a cost price per item and per breakdown row (NULL: not known), and the history of
+// Version 3: a cost price per item and per breakdown row (NULL: not known), and the history of
 // every price. The history starts with the prices as they stand at the upgrade.
 void costAndPriceHistory(Transaction &t, const UpgradeContext &)
 {
@@ -154,6 +155,8 @@ void costObjects(SchemaObjects &o)
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+    {"単価マスタの小分類が、材料単価・歩掛・職種（単価の内訳）を持てるようになりました。見積の内訳の行は、単価を決めたときの内訳を持ちます。",
+     &AddCompositionToMaster, &AddCompositionToEstimates, &CompositionObjects},
     {"材料に原価単価を登録できるようになり、単価の変更が履歴に残るようになりました（履歴は今日の単価から始まります）。",
      &costAndPriceHistory, &rowCostColumns, &costObjects},
 };

@@ -44,6 +44,12 @@ QString masterContent(TestDataDir &d)
     return out;
 }
 
+// The heading of a list of the first ten columns and the cost (no composition).
+QString costHeading()
+{
+    return CsvLine(PriceListHeadings().mid(0, 10) << QStringLiteral("原価単価"));
+}
+
 QByteArray fileDigest(const QString &path)
 {
     QFile f(path);
@@ -231,8 +237,7 @@ private slots:
         item.名称 = QStringLiteral("管A改");  // a name alone leaves no row
         Sho_Toroku(d.store(), item);
 
-        const QString list = CsvLine(PriceListHeadings()) +
-                             QStringLiteral("1,給水,1,管,1,管A改,管A,,m,1080,750\r\n");
+        const QString list = costHeading() + QStringLiteral("1,給水,1,管,1,管A改,管A,,m,1080,750\r\n");
         ApplyPriceImport(d.store(), PlanPriceImport(d.store(), list.toUtf8()));
 
         BulkChange change;
@@ -275,11 +280,10 @@ private slots:
         const QString written = PriceListText(d.store());
         QVERIFY(written.startsWith(CsvLine(PriceListHeadings())));
         QVERIFY(PriceListHeadings().last() == QStringLiteral("原価単価"));
-        QVERIFY2(written.contains(QStringLiteral(",管A,管A,,m,1000,700\r\n")), qPrintable(written));
-        QVERIFY2(written.contains(QStringLiteral(",管C,管C,,m,2000,\r\n")), qPrintable(written));
+        QVERIFY2(written.contains(QStringLiteral(",管A,管A,,m,1000,,,,700\r\n")), qPrintable(written));
+        QVERIFY2(written.contains(QStringLiteral(",管C,管C,,m,2000,,,,\r\n")), qPrintable(written));
 
-        QStringList old = PriceListHeadings();
-        old.removeLast();
+        const QStringList old = PriceListHeadings().mid(0, 10);
         const QString withoutCost = CsvLine(old) + QStringLiteral("1,給水,1,管,1,管A,管A,,m,1100\r\n");
         PriceImportPlan plan = PlanPriceImport(d.store(), withoutCost.toUtf8());
         QVERIFY(!plan.hasCostColumn);
@@ -288,7 +292,7 @@ private slots:
         QCOMPARE(ReadMinorClass(d.store(), 1, 1, 1)->単価, yen(1100));
         QCOMPARE(ReadMinorClass(d.store(), 1, 1, 1)->原価単価, std::optional<Currency>(yen(700)));
 
-        const QString withCost = CsvLine(PriceListHeadings()) + QStringLiteral("1,給水,1,管,1,管A,管A,,m,1100,\r\n"
+        const QString withCost = costHeading() + QStringLiteral("1,給水,1,管,1,管A,管A,,m,1100,\r\n"
                                                                                "1,給水,1,管,3,管C,管C,,m,2000,\"1,450\"\r\n"
                                                                                "1,給水,1,管,4,管D,管D,,m,150,高い\r\n");
         plan = PlanPriceImport(d.store(), withCost.toUtf8());
