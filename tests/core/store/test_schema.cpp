@@ -115,6 +115,8 @@ private slots:
         QTest::newRow("from before the overwrite count 版") << QStringLiteral("before-header-version") << 3 << 0;
         QTest::newRow("version 1: the delivered files") << QStringLiteral("version1/delivered") << 0 << 1;
         QTest::newRow("version 1: estimates with breakdowns") << QStringLiteral("version1/estimates") << 3 << 1;
+        QTest::newRow("version 2: the delivered files") << QStringLiteral("version2/delivered") << 0 << 2;
+        QTest::newRow("version 2: estimates with breakdowns") << QStringLiteral("version2/estimates") << 3 << 2;
     }
     void firstVersionFilesAreUpgradedAtStart()
     {
