@@ -118,21 +118,25 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
                 addRow(names, {lineText(c.line), QStringLiteral("小分類"), code, QString::fromUtf16(f.field), f.before, f.after}, {});
     }
 
-    // Changed prices with the difference.
-    const QList<int> priceRight{4, 5, 6};
+    // Changed prices with the difference, and changed cost prices beside them.
+    const QList<int> priceRight{4, 5, 6, 7, 8};
     QTreeWidget *prices = makeList(this, QStringLiteral("List_Prices"), QStringLiteral("変更される単価"),
                                    {QStringLiteral("行"), QStringLiteral("コード"), QStringLiteral("名称"),
                                     QStringLiteral("形状寸法"), QStringLiteral("変更前"), QStringLiteral("変更後"),
-                                    QStringLiteral("差額")},
-                                   {56, 100, 230, 120, 100, 100, 100}, priceRight);
+                                    QStringLiteral("差額"), QStringLiteral("原価（前）"), QStringLiteral("原価（後）")},
+                                   {56, 100, 200, 110, 90, 90, 90, 90, 90}, priceRight);
+    auto costText = [](const std::optional<Currency> &cost) { return cost ? priceText(*cost) : QStringLiteral("不明"); };
     int priceChanges = 0;
     for (const ItemChange &c : plan.changedItems) {
-        if (!c.priceChanged()) continue;
+        if (!c.priceChanged() && !c.costChanged()) continue;
         ++priceChanges;
         const MinorClass &m = c.item;
+        const bool price = c.priceChanged(), cost = c.costChanged();
         addRow(prices,
-               {lineText(c.line), codeText(m.DCODE, m.CCODE, m.SCODE), m.名称, m.形状寸法, priceText(c.old->単価),
-                priceText(m.単価), signedPrice(m.単価 - c.old->単価)},
+               {lineText(c.line), codeText(m.DCODE, m.CCODE, m.SCODE), m.名称, m.形状寸法,
+                price ? priceText(c.old->単価) : QString(), price ? priceText(m.単価) : QString(),
+                price ? signedPrice(m.単価 - c.old->単価) : QString(), cost ? costText(c.old->原価単価) : QString(),
+                cost ? costText(m.原価単価) : QString()},
                priceRight);
     }
 

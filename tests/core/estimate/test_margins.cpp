@@ -239,5 +239,5 @@ void MarginsTest::customerOutputsCarryNoCost()
     QVERIFY(QFile::exists(out.filePath(QStringLiteral("named.xlsx"))));
 }
 
-QTEST_GUILESS_MAIN(MarginsTest)
+QTEST_MAIN(MarginsTest)
 #include "test_margins.moc"
