@@ -1,4 +1,5 @@
 #include "estimate_workbook.h"
+#include "workbook_file.h"
 #include "xlsx_functions.h"
 
 #include "estimate/estimate_totals.h"
@@ -498,13 +499,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
         book.close();
     }
 
-    QFile built(scratch);
-    if (!built.open(QIODevice::ReadOnly))
-        throw PrintError(Operation, QStringLiteral("作ったファイルを読めません。\n%1").arg(built.errorString()));
-    const QByteArray bytes = built.readAll();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
+    CommitWorkbookFile(scratch, fileName, Operation);
 }
 
 bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName)

@@ -1,5 +1,6 @@
 #include "internal_workbook.h"
 
+#include "workbook_file.h"
 #include "xlsx_functions.h"
 #include "estimate/margins.h"
 #include "print/draw_target.h"
@@ -118,13 +119,7 @@ void WriteInternalWorkbook(const AppState &state, const QString &fileName)
     if (!work.isValid()) throw PrintError(Operation, QStringLiteral("作業用のフォルダを作れません。"));
     const QString scratch = work.filePath(QStringLiteral("book.xlsx"));
     writeBook(state, scratch, work.path());
-    QFile built(scratch);
-    if (!built.open(QIODevice::ReadOnly))
-        throw PrintError(Operation, QStringLiteral("作ったファイルを読めません。\n%1").arg(built.errorString()));
-    const QByteArray bytes = built.readAll();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
+    CommitWorkbookFile(scratch, fileName, Operation);
 }
 
 bool AskAndExportInternalWorkbook(const AppState &state, Messenger &messenger)

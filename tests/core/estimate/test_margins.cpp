@@ -69,6 +69,19 @@ BreakdownRows mixedRows()
     rows[5] = row(QStringLiteral("手間"), "3", "500");
     return rows;
 }
+
+// A new estimate whose line 1 is a work kind with `rows` as its breakdown.
+void newEstimateWithRows(TestDataDir &d, EstimateSession &s, const BreakdownRows &rows)
+{
+    d.state.TaxRate = 10;
+    s.prepareNew();
+    QVERIFY(s.startNew(d.state.HeaderRecord));
+    typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
+    s.beginBreakdown(1);
+    for (int r = 1; r <= 39; ++r)
+        if (!rows[size_t(r)].数量.isZero()) QVERIFY(s.setBreakdownRow(r, rows[size_t(r)]));
+    QVERIFY(s.endBreakdown());
+}
 }
 
 class MarginsTest : public QObject {
@@ -148,24 +161,19 @@ private slots:
         QVERIFY2(warning.contains(QStringLiteral("項目 1「給水設備工事」 行 2「継手」 単価 333 < 原価 400")), qPrintable(warning));
     }
 
+    // Nothing of the costs in the customer's PDF and workbook (their text searched); all of it
+    // in the internal workbook.
+    void customerOutputsCarryNoCost();
+
     // 保存 asks once (いいえ keeps it unsaved), and after はい neither 上書保存 nor the printed
     // output asks again; a new row below cost is asked about, and so is the estimate opened anew.
     // Each row keeps the cost it was priced with.
-    void customerOutputsCarryNoCost();
-
     void belowCostIsAskedOncePerEstimate()
     {
         TestDataDir d;
         ScriptedMessenger m;
         EstimateSession &s = d.session(m);
-        d.state.TaxRate = 10;
-        s.prepareNew();
-        QVERIFY(s.startNew(d.state.HeaderRecord));
-        typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
-        s.beginBreakdown(1);
-        const BreakdownRows rows = mixedRows();
-        for (int r : {1, 2, 5}) QVERIFY(s.setBreakdownRow(r, rows[size_t(r)]));
-        QVERIFY(s.endBreakdown());
+        newEstimateWithRows(d, s, mixedRows());
 
         m.answers = {Messenger::No};
         QVERIFY(!s.save());
@@ -204,14 +212,10 @@ void MarginsTest::customerOutputsCarryNoCost()
     TestDataDir d;
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
-    d.state.TaxRate = 10;
-    s.prepareNew();
-    QVERIFY(s.startNew(d.state.HeaderRecord));
-    typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
-    s.beginBreakdown(1);
     // Figures found nowhere else: a cost price of 4,321, a cost of 8,642 and a margin of 1,358.
-    QVERIFY(s.setBreakdownRow(1, row(QStringLiteral("管"), "2", "5000", "4321")));
-    QVERIFY(s.endBreakdown());
+    BreakdownRows rows{};
+    rows[1] = row(QStringLiteral("管"), "2", "5000", "4321");
+    newEstimateWithRows(d, s, rows);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("estimate.pdf"));
     WriteEstimatePdf(d.store(), d.state, pdf);
