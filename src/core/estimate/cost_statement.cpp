@@ -242,3 +242,62 @@ bool ParseRate(const QString &text, qint32 &thousandthsOfPercent)
     if (!pattern.match(text.trimmed()).hasMatch()) return false;
     return ParseBukake(text, thousandthsOfPercent);
 }
+
+RowsSummary SummariseRows(const BreakdownRows &rows)
+{
+    RowsSummary s;
+    Currency material, labour, composed, unclassified;
+    for (int i = 1; i <= 39; ++i) {
+        const InputLine &r = rows[size_t(i)];
+        if (r.数量.isZero()) continue;
+        if (!r.構成) {
+            unclassified += r.金額;
+            ++s.unclassifiedRows;
+            continue;
+        }
+        s.anyComposed = true;
+        composed += r.金額;
+        material += r.数量 * r.材料単価;
+        const Currency days = r.数量 * Currency::fromRaw(qint64(r.歩掛) * 10);
+        s.days += days;
+        labour += days * r.労務単価;
+    }
+    s.material = material.truncated();
+    s.labour = labour.truncated();
+    s.rest = composed - s.material - s.labour;
+    s.unclassified = unclassified;
+    return s;
+}
+
+QString RowsSummaryText(const RowsSummary &s)
+{
+    if (!s.anyComposed) return s.unclassifiedRows ? QStringLiteral("単価の内訳のある行がありません") : QString();
+    QString text = QStringLiteral("材料費 %1　労務費 %2（%3人工）　経費 %4")
+                       .arg(FormatAmount(s.material, AmountPattern::Zero), FormatAmount(s.labour, AmountPattern::Zero),
+                            QString::number(s.days.toDouble(), 'f', 2), FormatAmount(s.rest, AmountPattern::Zero));
+    if (s.unclassifiedRows)
+        text += QStringLiteral("　区分なし %1（%2行）").arg(FormatAmount(s.unclassified, AmountPattern::Zero)).arg(s.unclassifiedRows);
+    return text;
+}
+
+namespace {
+QString figure(Currency v) { return FormatAmount(v, AmountPattern::Zero); }
+}
+
+QStringList CostStatementHeadings()
+{
+    return {QStringLiteral("工種"),     QStringLiteral("金額"),     QStringLiteral("材料費"),   QStringLiteral("労務費"),
+            QStringLiteral("人工"),     QStringLiteral("法定福利費"), QStringLiteral("安全衛生経費"), QStringLiteral("建退共掛金"),
+            QStringLiteral("その他"),   QStringLiteral("区分なし"), QStringLiteral("作業日数"), QStringLiteral("準備日数")};
+}
+
+QStringList CostStatementCells(const WorkKindCost &c, bool welfareOnTop)
+{
+    QStringList cells{c.名称, figure(c.金額), figure(c.材料費), figure(c.労務費) + (c.below ? QStringLiteral("▲") : QString()),
+                      c.人工.isZero() ? QString() : QString::number(c.人工.toDouble(), 'f', 2),
+                      figure(c.法定福利費) + (welfareOnTop && c.workKind && !c.法定福利費.isZero() ? QStringLiteral("※") : QString()),
+                      figure(c.安全衛生経費), figure(c.建退共掛金), figure(c.その他), figure(c.区分なし),
+                      c.作業日数 ? QString::number(c.作業日数) : QString(), c.準備日数 ? QString::number(c.準備日数) : QString()};
+    return cells;
+}
+

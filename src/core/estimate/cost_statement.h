@@ -76,6 +76,24 @@ CostStatement ComputeCostStatement(const std::array<EstimateLine, 24> &lines, co
                                    const std::array<WorkKindCostEntry, 24> &entries, const CostSettings &settings,
                                    const std::vector<LabourRate> &rates);
 
+// What the rows of one breakdown are made of, for the sheet's line under its total: material,
+// labour and worker-days of the composed rows (truncated as the statement does), the rest of
+// their amounts, and the rows without a composition apart. Throws CurrencyOverflow.
+struct RowsSummary {
+    Currency material, labour, rest, days, unclassified;
+    int unclassifiedRows = 0;
+    bool anyComposed = false;
+};
+RowsSummary SummariseRows(const BreakdownRows &rows);
+QString RowsSummaryText(const RowsSummary &summary);
+
+// The statement's columns, in the order of the ministry's form; the window, the page and the
+// workbook show them alike.
+QStringList CostStatementHeadings();
+// The texts of one statement row by those columns (figures formatted, worker-days to two places,
+// ▲ on labour below the standard, ※ on 法定福利費 added on top).
+QStringList CostStatementCells(const WorkKindCost &line, bool welfareOnTop);
+
 // A rate in thousandths of a percent as the windows show it: "4.955", "11".
 QString RateText(qint32 thousandthsOfPercent);
 bool ParseRate(const QString &text, qint32 &thousandthsOfPercent);

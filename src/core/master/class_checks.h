@@ -23,3 +23,13 @@ bool sho_check(const MinorClass &entry, Messenger &messenger);
 // AmountRangeError one beyond the range; the price read as the number the text begins with
 // ("1,500" is 1) goes into `entry`, then SmallClassError's checks.
 int SmallClassEntryError(const QString &price, MinorClass &entry);
+
+// What a small class's price is made of, as typed: all three empty is no composition; otherwise
+// 材料単価 a number not below zero (empty is none), 歩掛 worker-days with up to three places
+// (empty is none) and a trade whenever there are worker-days. Gives the reason it is refused, or
+// an empty text and the composition in `entry` (its 労務単価 from `tradeRate`).
+QString CompositionEntryError(const QString &material, const QString &bukake, const QString &trade, Currency tradeRate,
+                              MinorClass &entry);
+// Labour of one unit (歩掛 × the trade's rate) and what the price leaves after material and labour.
+Currency UnitLabour(const MinorClass &entry);
+Currency UnitRest(const MinorClass &entry);

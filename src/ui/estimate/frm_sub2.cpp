@@ -1,4 +1,6 @@
 #include "frm_sub2.h"
+
+#include "estimate/cost_statement.h"
 #include "shell/design_units.h"
 #include "frm_bunrui.h"
 #include "import/section_import.h"
@@ -85,6 +87,11 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
     mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mTotal->setGeometry(TotalRight - TotalWidth, TotalTop, TotalWidth, 20);  // under the amount column
+    // What the rows are made of, left of the total.
+    mComposition = new QLabel(page);
+    mComposition->setObjectName(QStringLiteral("Lbl_Kosei"));
+    mComposition->setGeometry(px(60), TotalTop, px(6820), 20);
+    mComposition->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // The line's name, the estimate number, and the rows the session read for this line.
     mName->setText(mState.CurLine.名称);
@@ -173,6 +180,13 @@ void frmSub2::ShowAllBreakdownRows(const BreakdownRows &rows)
 
 void frmSub2::showTotal(const Currency &total, bool valid)
 {
+    QString composition;
+    try {
+        composition = RowsSummaryText(SummariseRows(mState.BreakdownTable));
+    } catch (const CurrencyOverflow &) {
+    }
+    mComposition->setText(composition);
+    mComposition->setToolTip(composition);
     const QString text = valid ? FormatAmount(total, AmountPattern::Zero) : QStringLiteral("―");
     // A figure is never shown cut: one too wide for the amount column is drawn smaller, and
     // failing that its label reaches left into the caption's room.

@@ -53,4 +53,5 @@ private:
     QLabel *mNumber;
     QTableWidget *mGrid;
     QLabel *mTotal;
+    QLabel *mComposition = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "shell/menu_builder.h"
 
 #include "class_grid.h"
+#include "composition_box.h"
+#include "frm_roumu.h"
 #include "frm_price_export.h"
 #include "frm_price_import.h"
 #include "shift_jis_validator.h"
@@ -11,6 +13,7 @@
 #include "estimate/estimate_session.h"
 #include "master/class_checks.h"
 #include "master/classification_store.h"
+#include "master/labour_rates.h"
 #include "master/price_list.h"
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
@@ -111,6 +114,7 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     // The whole master out to a spreadsheet program and back, beside closing the editor.
     AddItem(view, "SUB_3", QStringLiteral("単価表の書出し..."), this, &frmSub3::SUB_3);
     AddItem(view, "SUB_4", QStringLiteral("単価表の読込み..."), this, &frmSub3::SUB_4);
+    AddItem(view, "SUB_5", QStringLiteral("労務単価・材料費等の設定..."), this, &frmSub3::SUB_5);
     AddSeparator(view, "SUB_L1");
     view->addAction(QStringLiteral("編集終了"), this, &QWidget::close)->setObjectName(QStringLiteral("SUB_2"));
     layout->setMenuBar(mMenuBar);
@@ -212,6 +216,9 @@ void frmSub3::buildFrames(QWidget *content)
     MakeHalfWidthBox(mInSho[4]);
     mInSho[4]->setMaxLength(8);
     notes(mFrameSho, FSHO1, FSHO2);
+    mComposition = new CompositionBox(mFrameSho);
+    mComposition->move(px(3660), px(1200));
+    connect(mInSho[4], &QLineEdit::textChanged, mComposition, &CompositionBox::setPriceText);
     connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Toroku"), QStringLiteral("登録"), 7140),
             &QPushButton::clicked, this, &frmSub3::Cmd_Sho_Toroku);
     connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Del"), QStringLiteral("削除"), 8700),
@@ -386,14 +393,19 @@ void frmSub3::openSmallEntry(int row)
     std::optional<MinorClass> entry;
     if (mFrame.scode != 0)
         Attempt(mMessenger, [&] { entry = ReadMinorClass(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); });
+    std::vector<LabourRate> rates;
+    Attempt(mMessenger, [&] { rates = ReadLabourRates(mStore); });
+    mComposition->setRates(rates);
     if (!entry) {
         for (QLineEdit *e : mInSho) e->clear();
+        mComposition->clear();
     } else {
         mInSho[0]->setText(entry->名称);
         mInSho[1]->setText(entry->種別);
         mInSho[2]->setText(entry->形状寸法);
         mInSho[3]->setText(entry->数量書式);
         mInSho[4]->setText(CurrencyText(entry->単価));
+        mComposition->setEntry(*entry);
     }
     mInSho[0]->setFocus();
 }
@@ -475,6 +487,14 @@ void frmSub3::Cmd_Sho_Toroku()
         mMessenger.ShowError(error);
         return;
     }
+    if (const QString fault = mComposition->read(entry); !fault.isEmpty()) {
+        mMessenger.errorBox(fault);
+        return;
+    }
+    // Allowed, since a price may be cut below cost; asked, since it is usually a slip.
+    if (const QString excess = mComposition->excessText();
+        !excess.isEmpty() && mMessenger.questionBox(excess + QStringLiteral("\nこのまま登録しますか？")) != Messenger::Yes)
+        return;
     if (!Attempt(mMessenger, [&] { Sho_Toroku(mStore, entry); })) return;
 
     // On to the row below, ready for the next entry. A new entry makes the list one longer, so
@@ -517,6 +537,12 @@ void frmSub3::SUB_3()
     if (!Attempt(mMessenger, [&] { count = WritePriceList(mStore, file, options.encoding()); })) return;
     mMessenger.information(QStringLiteral("単価表の書出し"),
                            QStringLiteral("%1 項目を書き出しました。\n%2").arg(count).arg(QDir::toNativeSeparators(file)));
+}
+
+void frmSub3::SUB_5()
+{
+    frmRoumu dialog(mSession, this);
+    dialog.exec();
 }
 
 void frmSub3::SUB_4()
