@@ -11,7 +11,10 @@
 #include "estimate/frm_bunrui.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
+#include "estimate/frm_zairyo.h"
 #include "master/classification_store.h"
+#include "master/frm_roumu.h"
+#include "print/pdf_export.h"
 #include "estimate_test_helpers.h"
 #include "print/frm_vyu.h"
 #include "shell/application.h"
@@ -203,6 +206,20 @@ int main(int argc, char *argv[])
     // The pictures of the windows as the customer may see them, then with costs and margins.
     session.setMarginsShown(false);
 
+    // What some of the delivered prices are made of, as a contractor fills it in.
+    const struct { qint16 d, c, sc; const char *material; qint32 bukake; const char *trade; } compositions[] = {
+        {1, 1, 2, "420", 20, "配管工"}, {2, 1, 1, "2200", 40, "配管工"}, {2, 2, 1, "3800", 60, "普通作業員"},
+        {3, 3, 4, "1900", 30, "配管工"}, {4, 1, 1, "6500", 150, "普通作業員"}, {3, 1, 1, "180", 8, "配管工"}};
+    for (const auto &c : compositions) {
+        std::optional<MinorClass> item = ReadMinorClass(store, c.d, c.c, c.sc);
+        if (!item) Fail(QStringLiteral("no item to compose"));
+        item->構成 = true;
+        Currency::tryParse(QString::fromLatin1(c.material), item->材料単価);
+        item->歩掛 = c.bukake;
+        item->職種 = QString::fromUtf8(c.trade);
+        Sho_Toroku(store, *item);
+    }
+
     s.newEstimate();
     s.setLine(1, 1, QStringLiteral("給水設備工事"));
     s.setLine(2, 1, QStringLiteral("排水設備工事"));
@@ -233,6 +250,20 @@ int main(int argc, char *argv[])
     Save(&bg, out, QStringLiteral("estimate-sheet-margins"));
     session.setMarginsShown(false);
 
+    session.setWorkKindCost(1, {2, 1, 0, 0, 0, 0});
+    session.setWorkKindCost(2, {3, 1, 0, 0, 0, 0});
+    {
+        frmZairyo dlg(session, &bg);
+        dlg.show();
+        if (!QTest::qWaitForWindowExposed(&dlg)) Fail(QStringLiteral("statement window not shown"));
+        Save(&dlg, out, QStringLiteral("cost-statement-window"));
+        dlg.accept();
+        frmRoumu rates(session, &bg);
+        rates.show();
+        if (!QTest::qWaitForWindowExposed(&rates)) Fail(QStringLiteral("labour rates not shown"));
+        Save(&rates, out, QStringLiteral("labour-rates"));
+        rates.reject();
+    }
     bg.MENU_F3();
     bg.MENU_F4();
     frmVyu *preview = bg.preview();
@@ -249,6 +280,15 @@ int main(int argc, char *argv[])
                                       messenger.pdfPath, prefix});
     if (rc != 0) Fail(QStringLiteral("pdftoppm failed"));
     for (const char *page : {"-1", "-2"}) std::printf("%s%s.png\n", qPrintable(prefix), page);
+    // The statement of costs, the last page when the print goes that far.
+    const QString statementPdf = dataDir.filePath(QStringLiteral("statement.pdf"));
+    WriteEstimatePdf(store, state, statementPdf, PrintScope::CostStatement);
+    const int pages = int(PrintedPages(state, PrintScope::CostStatement).size());
+    const QString statementPng = QDir(out).filePath(QStringLiteral("cost-statement-page"));
+    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                       QStringLiteral("-f"), QString::number(pages), QStringLiteral("-singlefile"),
+                                                       statementPdf, statementPng}) != 0)
+        Fail(QStringLiteral("pdftoppm failed"));
 
     // A second estimate copied from the first for another customer, then the list of saved
     // estimates searched by that customer's name typed in hiragana.

@@ -126,6 +126,7 @@ void EstimateSession::coverTextsEdited() { emit coverTextsChanged(); }
 void EstimateSession::prepareNew()
 {
     for (EstimateLine &l : mState.LineTable) l = EstimateLine();
+    mState.WorkKindCosts.fill(WorkKindCostEntry());
     SetTodayDate(mState);
     EstimateHeader &h = mState.HeaderRecord;
     h.現場名称.clear();

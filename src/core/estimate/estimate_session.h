@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cost_statement.h"
 #include "estimate_copy.h"
 #include "estimate_totals.h"
 #include "margins.h"
@@ -155,6 +156,16 @@ public:
     // estimate whether to go on ("原価を下回る行があります…", a warning only: はい goes on). Asked
     // again only when a row below cost turns up that was not in the question answered.
     bool confirmBelowCost();
+    // --- The statement of costs (材料費等の内訳) ---
+    // The statement of the estimate as it stands (the open breakdown's rows as shown), with the
+    // company's settings and labour rates read now; false (reported) when they cannot be read or
+    // a figure is beyond the range.
+    bool costStatement(CostStatement &statement);
+    // What work-kind line `row` adds to the statement (days, safety, retirement aid), as one step.
+    bool setWorkKindCost(int row, const WorkKindCostEntry &entry);
+    // Added on top, 法定福利費 becomes a line of the estimate ("法定福利費", one lot) with the
+    // statement's sum, or that line takes the sum: one step. False when there is no room.
+    bool carryWelfareLine(const CostStatement &statement);
 
     // --- Undo and redo ---
     // While a breakdown is open they act on its edits, otherwise on the estimate's steps. The
@@ -182,6 +193,7 @@ signals:
     void breakdownRowChanged(int row, const InputLine &line);
     void breakdownReplaced(const BreakdownRows &rows);
     void breakdownTotalChanged(const Currency &total, bool valid);
+    void workKindCostChanged(int row, const WorkKindCostEntry &entry);
     void printSettingsChanged();
     void coverTextsChanged();
     // canUndo, canRedo or the texts may have changed.
@@ -198,6 +210,7 @@ private:
     class ImportStep;
     class StoreStep;
     class RepriceStep;
+    class CostStep;
 
     QUndoStack &activeSteps();
     const QUndoStack &activeSteps() const;
@@ -216,6 +229,7 @@ private:
     void applyLine(int row, const EstimateLine &line);
     void applyBreakdownRow(int row, const InputLine &line);
     void applyBreakdownRows(const BreakdownRows &rows);
+    void applyWorkKindCost(int row, const WorkKindCostEntry &entry);
     // Stored rows with new unit prices, and the lines with their new amounts.
     bool applyRepricedRows(const std::vector<WorkRow> &rows, const std::array<EstimateLine, 24> &lines, qint16 taxRate);
     // The work table's rows of line `line` become `rows` (as stored); false, reported, when not.

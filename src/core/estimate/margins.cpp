@@ -42,7 +42,7 @@ void MarginSummary::add(const MarginSummary &o)
     knownRows += o.knownRows;
 }
 
-MarginSummary SummariseRows(const BreakdownRows &rows)
+MarginSummary SummariseMargins(const BreakdownRows &rows)
 {
     MarginSummary s;
     for (int i = 1; i <= 39; ++i) {
@@ -70,7 +70,7 @@ EstimateMargins ComputeEstimateMargins(const std::array<EstimateLine, 24> &lines
         const EstimateLine &line = lines[size_t(i)];
         MarginSummary s;
         if (line.種別 == 1) {
-            s = SummariseRows(breakdowns[size_t(i)]);
+            s = SummariseMargins(breakdowns[size_t(i)]);
         } else if (!line.金額.isZero()) {
             s.amount = line.金額;
             s.unknownRows = 1;

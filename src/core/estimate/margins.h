@@ -36,7 +36,7 @@ struct MarginSummary {
     void add(const MarginSummary &other);
 };
 // The rows 1 to 39 of one breakdown. Throws CurrencyOverflow.
-MarginSummary SummariseRows(const BreakdownRows &rows);
+MarginSummary SummariseMargins(const BreakdownRows &rows);
 
 // The estimate sheet: each line (1 to 23) and the whole. A work-kind line counts its breakdown's
 // rows; any other line with an amount (an expense) has no cost and counts as unknown.

@@ -125,6 +125,24 @@ private:
     qint16 mRateBefore, mRateAfter;
 };
 
+// The days and costs one work-kind line adds to the statement of costs.
+class EstimateSession::CostStep : public Step {
+public:
+    CostStep(EstimateSession &session, int row, const WorkKindCostEntry &before, const WorkKindCostEntry &after)
+        : Step(session, QStringLiteral("項目 %1 の材料費等").arg(row)), mRow(row), mBefore(before), mAfter(after) {}
+
+protected:
+    bool apply(bool forward) override
+    {
+        mSession.applyWorkKindCost(mRow, forward ? mAfter : mBefore);
+        return true;
+    }
+
+private:
+    int mRow;
+    WorkKindCostEntry mBefore, mAfter;
+};
+
 // The names of steps as the 編集 menu shows them: "項目 3 の名称", "行 3 の数量".
 QString LineStepName(int row, const EstimateLine &before, const EstimateLine &after);
 QString RowStepName(int row, const InputLine &before, const InputLine &after);

@@ -61,3 +61,33 @@ bool ReadCostText(const QString &text, std::optional<Currency> &cost)
     cost = value;
     return true;
 }
+QString CompositionEntryError(const QString &material, const QString &bukake, const QString &trade, Currency tradeRate,
+                              MinorClass &entry)
+{
+    MinorClass c = entry;
+    c.構成 = !material.trimmed().isEmpty() || !bukake.trimmed().isEmpty() || !trade.trimmed().isEmpty();
+    c.材料単価 = Currency();
+    c.歩掛 = 0;
+    c.職種.clear();
+    c.労務単価 = Currency();
+    if (c.構成) {
+        if (!material.trimmed().isEmpty() && (!Currency::tryParse(material.trimmed().remove(u','), c.材料単価) || c.材料単価 < Currency()))
+            return QStringLiteral("材料単価「%1」は数ではありません。").arg(material.trimmed());
+        if (!bukake.trimmed().isEmpty() && !ParseBukake(bukake, c.歩掛))
+            return QStringLiteral("歩掛「%1」は小数３桁までの数で入力してください。").arg(bukake.trimmed());
+        if (c.歩掛 > 0 && trade.trimmed().isEmpty()) return QStringLiteral("歩掛の職種を選んでください。");
+        if (c.歩掛 > 0) {
+            c.職種 = trade.trimmed();
+            c.労務単価 = tradeRate;
+        }
+    }
+    entry = c;
+    return {};
+}
+
+Currency UnitLabour(const MinorClass &entry)
+{
+    return entry.構成 ? Currency::fromRaw(qint64(entry.歩掛) * 10) * entry.労務単価 : Currency();
+}
+
+Currency UnitRest(const MinorClass &entry) { return entry.単価 - entry.材料単価 - UnitLabour(entry); }

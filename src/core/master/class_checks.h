@@ -29,3 +29,12 @@ int SmallClassEntryError(const QString &price, MinorClass &entry);
 // characters that is not below zero. False for anything else, which CostEntryErrorText names.
 bool ReadCostText(const QString &text, std::optional<Currency> &cost);
 inline const QString CostEntryErrorText = QStringLiteral("原価単価が正しく入力されていません（空欄は原価不明）");
+// What a small class's price is made of, as typed: all three empty is no composition; otherwise
+// 材料単価 a number not below zero (empty is none), 歩掛 worker-days with up to three places
+// (empty is none) and a trade whenever there are worker-days. Gives the reason it is refused, or
+// an empty text and the composition in `entry` (its 労務単価 from `tradeRate`).
+QString CompositionEntryError(const QString &material, const QString &bukake, const QString &trade, Currency tradeRate,
+                              MinorClass &entry);
+// Labour of one unit (歩掛 × the trade's rate) and what the price leaves after material and labour.
+Currency UnitLabour(const MinorClass &entry);
+Currency UnitRest(const MinorClass &entry);

@@ -1,4 +1,5 @@
 #include "page_layout.h"
+#include "cost_statement_page.h"
 #include "draw_target.h"
 #include "page_plan.h"
 #include "shell/app_state.h"
@@ -195,6 +196,7 @@ void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable
 void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode)
 {
     if (page == 0) DrawEstimatePage(store, state, target, mode);
+    else if (page == CostStatementPage) DrawCostStatementPage(store, state, target, mode);
     else DrawBreakdownPage(store, state, target, page, mode);
 }
 
@@ -212,6 +214,7 @@ QString PageTitle(const AppState &state, qint16 page)
         const QString number = state.HeaderRecord.見積番号;
         return number.isEmpty() ? QStringLiteral("見積書") : QStringLiteral("見積書 ") + number;
     }
+    if (page == CostStatementPage) return QStringLiteral("材料費等内訳書");
     return lineOf(state, page).名称 + QStringLiteral(" 内訳書");
 }
 
@@ -233,10 +236,10 @@ bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surfa
     });
 }
 
-bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer)
+bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, PrintScope scope)
 {
     if (messenger.AskQuestion(8) != Messenger::Yes) return false;
-    for (qint16 page : PrintedPages(state))
+    for (qint16 page : PrintedPages(state, scope))
         if (!printPage(store, state, messenger, printer, page)) return false;
     return true;
 }

@@ -32,7 +32,7 @@ void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target, O
 void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line, OutputMode mode);
 // The captions and ruled lines of a page; line widths follow the mode.
 void DrawPageItems(Store &store, const AppState &state, DrawTarget &target, PageTable table, OutputMode mode);
-// The estimate page (0) or the breakdown page of line `page`.
+// The estimate page (0), the breakdown page of line `page`, or the statement of costs (24).
 void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode);
 
 // The pages of the open estimate in print order: 0 for the estimate page, then the number of
@@ -56,11 +56,12 @@ public:
     virtual void abortDocument() = 0;
 };
 
-// 全　　頁: asks MSG08, then prints the estimate page and every breakdown page, each as its own
+// 全　　頁: asks MSG08, then prints the pages of `scope` (cost_statement_page.h), each as its own
 // document. 表示中頁: asks MSG03, then prints `page` (0 the estimate page, n the breakdown of line n).
 // Both return true when every page went out; a declined question prints nothing and returns false.
 // A failure stops at the page concerned with a message; the open estimate is left as it was.
-bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer);
+enum class PrintScope;
+bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, PrintScope scope);
 bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page);
 
 // Title of the document of a page, as a print queue shows it.

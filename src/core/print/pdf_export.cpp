@@ -15,7 +15,7 @@ namespace {
 const QString Operation = QStringLiteral("PDF出力");
 }
 
-void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileName)
+void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileName, PrintScope scope)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
@@ -33,7 +33,7 @@ void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileNa
             throw PrintError(Operation, QStringLiteral("「%1」を作れません。").arg(fileName));
         PainterTarget target(painter);
         bool first = true;
-        for (qint16 page : PrintedPages(state)) {
+        for (qint16 page : PrintedPages(state, scope)) {
             if (!first) writer.newPage();
             first = false;
             DrawPage(store, state, target, page, OutputMode::Printer);
@@ -45,7 +45,7 @@ void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileNa
         throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
 }
 
-bool ExportEstimatePdf(Store &store, const AppState &state, Messenger &messenger, const QString &fileName)
+bool ExportEstimatePdf(Store &store, const AppState &state, Messenger &messenger, const QString &fileName, PrintScope scope)
 {
-    return Attempt(messenger, [&] { WriteEstimatePdf(store, state, fileName); });
+    return Attempt(messenger, [&] { WriteEstimatePdf(store, state, fileName, scope); });
 }

@@ -26,6 +26,7 @@ struct AppState {
     BreakdownRows BreakdownTable{};  // breakdown rows by 行番号, slots 1 to 39
     std::array<BreakdownRows, 24> StoredBreakdowns{}; // 入力TEMP of the open estimate in memory, by line and row
     InputLine CurInputLine;         // breakdown row being read, written or picked
+    std::array<WorkKindCostEntry, 24> WorkKindCosts{}; // days and costs of the statement, by sheet line
     std::array<PrintSettingRow, 31> PrintSettings{}; // 緒言 rows in ID order
     qint16 TaxRate = 0;             // the company's consumption tax percent (slot 8); an estimate keeps its own
     qint16 ThickLineWidth = 0;      // width of thick printed lines (slot 9)

@@ -114,3 +114,25 @@ struct BukkenEntry {
     QString name;
     qint16 selected = 0;
 };
+
+// 労務単価: the company's rate of one trade per worker-day, beside the published design rate the
+// labour cost is checked against.
+struct LabourRate {
+    qint16 ID = 0;
+    QString 職種;
+    Currency 単価;
+    Currency 設計単価;
+    bool operator==(const LabourRate &) const = default;
+};
+
+// 工種経費: what one work-kind line of an estimate adds to its statement of costs. 方式 0 takes
+// the company's setting, 1 a rate of this line's own (安全衛生値 in thousandths of a percent of
+// the line's amount; 建退共値 in yen per worker-day, as a currency), 2 an amount (currency).
+struct WorkKindCostEntry {
+    qint32 作業日数 = 0, 準備日数 = 0;
+    qint16 安全衛生方式 = 0;
+    qint64 安全衛生値 = 0;
+    qint16 建退共方式 = 0;
+    qint64 建退共値 = 0;
+    bool operator==(const WorkKindCostEntry &) const = default;
+};

@@ -31,6 +31,19 @@ void writeEstimateLines(Transaction &t, const AppState &state, qint32 id)
     }
 }
 
+// The statement's days and costs of the work kinds, for the lines that have any.
+void writeWorkKindCosts(Transaction &t, const AppState &state, qint32 id)
+{
+    t.exec(QStringLiteral("DELETE FROM 工種経費 WHERE MSTID = ?"), {id});
+    for (int i = 1; i <= 23; ++i) {
+        const WorkKindCostEntry &e = state.WorkKindCosts[size_t(i)];
+        if (e == WorkKindCostEntry()) continue;
+        t.exec(QStringLiteral("INSERT INTO 工種経費 (MSTID, 行番号, 作業日数, 準備日数, 安全衛生方式, 安全衛生値, 建退共方式, 建退共値) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {id, i, e.作業日数, e.準備日数, e.安全衛生方式, e.安全衛生値, e.建退共方式, e.建退共値});
+    }
+}
+
 QVariantList headerValues(const EstimateHeader &h)
 {
     return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
@@ -82,6 +95,22 @@ void ReadEstimateLines(Store &store, AppState &state)
         l.金額 = Currency::fromRaw(q.value(QStringLiteral("金額")).toLongLong());
         state.LineTable[l.行番号] = l;
     }
+    state.WorkKindCosts.fill(WorkKindCostEntry());
+    QSqlQuery costs = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
+                             QStringLiteral("SELECT 行番号, 作業日数, 準備日数, 安全衛生方式, 安全衛生値, 建退共方式, 建退共値 "
+                                            "FROM 工種経費 WHERE MSTID = ?"),
+                             {state.CurMSTID});
+    while (costs.next()) {
+        const qint64 n = costs.value(0).toLongLong();
+        if (n < 1 || n > 23) continue;
+        WorkKindCostEntry &e = state.WorkKindCosts[size_t(n)];
+        e.作業日数 = costs.value(1).toInt();
+        e.準備日数 = costs.value(2).toInt();
+        e.安全衛生方式 = qint16(costs.value(3).toInt());
+        e.安全衛生値 = costs.value(4).toLongLong();
+        e.建退共方式 = qint16(costs.value(5).toInt());
+        e.建退共値 = costs.value(6).toLongLong();
+    }
 }
 
 std::vector<StrayEstimateLine> StrayEstimateLines(Store &store, qint32 mstid)
@@ -130,6 +159,7 @@ void SaveNewEstimate(Store &store, AppState &state)
     // The work table holds the rows of this estimate only: all of them become the new one's.
     StoreWorkRows(t, store, std::nullopt, id);
     writeEstimateLines(t, state, id);
+    writeWorkKindCosts(t, state, id);
     const bool workInFile = store.WorkDb().connectionName() == store.EstimateDb().connectionName();
     if (workInFile) t.exec(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {id});
     t.commit();
@@ -159,6 +189,7 @@ void OverwriteEstimate(Store &store, AppState &state)
     // Only the lines the sheet shows are replaced; lines it has no row for stay as stored.
     t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ? AND ") + SheetRowCondition(store.engine()), {state.CurMSTID});
     writeEstimateLines(t, state, state.CurMSTID);
+    writeWorkKindCosts(t, state, state.CurMSTID);
     t.commit();
     state.HeaderRecord.版 += 1;
 }
@@ -169,5 +200,6 @@ void DeleteEstimate(Store &store, AppState &state)
     t.exec(QStringLiteral("DELETE FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
     t.exec(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
     t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
+    t.exec(QStringLiteral("DELETE FROM 工種経費 WHERE MSTID = ?"), {state.CurMSTID});
     t.commit();
 }

@@ -1,4 +1,6 @@
 #include "frm_sub2.h"
+
+#include "estimate/cost_statement.h"
 #include "shell/design_units.h"
 #include "frm_bunrui.h"
 #include "import/section_import.h"
@@ -111,6 +113,11 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
     mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mTotal->setGeometry(amountRight(false) - TotalWidth, TotalTop, TotalWidth, 20);  // under the amount column
+    // What the rows are made of, left of the total.
+    mComposition = new QLabel(page);
+    mComposition->setObjectName(QStringLiteral("Lbl_Kosei"));
+    mComposition->setGeometry(px(60), TotalTop, px(6820), 20);
+    mComposition->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // The line's name, the estimate number, and the rows the session read for this line.
     mName->setText(mState.CurLine.名称);
@@ -235,7 +242,7 @@ void frmSub2::showMarginSummary()
 {
     MarginSummary s;
     try {
-        s = SummariseRows(mState.BreakdownTable);
+        s = SummariseMargins(mState.BreakdownTable);
     } catch (const CurrencyOverflow &) {
     }
     mMargin->setText(MarginSummaryText(s));
@@ -251,6 +258,13 @@ void frmSub2::ShowAllBreakdownRows(const BreakdownRows &rows)
 
 void frmSub2::showTotal(const Currency &total, bool valid)
 {
+    QString composition;
+    try {
+        composition = RowsSummaryText(SummariseRows(mState.BreakdownTable));
+    } catch (const CurrencyOverflow &) {
+    }
+    mComposition->setText(composition);
+    mComposition->setToolTip(composition);
     const QString text = valid ? FormatAmount(total, AmountPattern::Zero) : QStringLiteral("―");
     // A figure is never shown cut: one too wide for the amount column is drawn smaller, and
     // failing that its label reaches left into the caption's room.
@@ -261,6 +275,8 @@ void frmSub2::showTotal(const Currency &total, bool valid)
     const int needed = std::max(TotalWidth, QFontMetrics(f).horizontalAdvance(text) + 4);
     const int right = amountRight(mMarginsShown);
     mTotalCaption->move(right - TotalWidth - px(8190 - 6880), TotalTop);
+    // The composition's line ends where the caption begins, wherever the columns put it.
+    mComposition->setGeometry(px(60), TotalTop, mTotalCaption->x() - px(60) - 4, 20);
     mTotal->setFont(f);
     mTotal->setGeometry(right - needed, TotalTop, needed, 20);
     showMarginSummary();

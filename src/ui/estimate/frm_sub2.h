@@ -62,4 +62,5 @@ private:
     QLabel *mMargin = nullptr;  // cost, 粗利 and 粗利率 of the breakdown, under its total
     QAction *mShowMargins = nullptr;
     bool mMarginsShown = false;
+    QLabel *mComposition = nullptr;
 };

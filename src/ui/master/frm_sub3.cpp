@@ -4,6 +4,8 @@
 #include "shell/menu_builder.h"
 
 #include "class_grid.h"
+#include "composition_box.h"
+#include "frm_roumu.h"
 #include "frm_price_export.h"
 #include "frm_price_import.h"
 #include "frm_price_history.h"
@@ -13,6 +15,7 @@
 #include "estimate/estimate_session.h"
 #include "master/class_checks.h"
 #include "master/classification_store.h"
+#include "master/labour_rates.h"
 #include "master/price_list.h"
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
@@ -113,7 +116,9 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     // The whole master out to a spreadsheet program and back, beside closing the editor.
     AddItem(view, "SUB_3", QStringLiteral("単価表の書出し..."), this, &frmSub3::SUB_3);
     AddItem(view, "SUB_4", QStringLiteral("単価表の読込み..."), this, &frmSub3::SUB_4);
-    AddItem(view, "SUB_5", QStringLiteral("単価の一括変更..."), this, &frmSub3::SUB_5);
+    AddItem(view, "SUB_5", QStringLiteral("労務単価・材料費等の設定..."), this, &frmSub3::SUB_5);
+    AddItem(view, "SUB_6", QStringLiteral("単価の一括変更..."), this, &frmSub3::SUB_6);
+    AddItem(view, "SUB_7", QStringLiteral("単価の履歴..."), this, &frmSub3::Cmd_Sho_History);
     AddSeparator(view, "SUB_L1");
     view->addAction(QStringLiteral("編集終了"), this, &QWidget::close)->setObjectName(QStringLiteral("SUB_2"));
     layout->setMenuBar(mMenuBar);
@@ -217,18 +222,19 @@ void frmSub3::buildFrames(QWidget *content)
     // The cost beside the price: what the item costs the contractor, never printed; empty when not known.
     mInCost = new QLineEdit(mFrameSho);
     mInCost->setObjectName(QStringLiteral("IN_Sho_Cost"));
-    mInCost->setGeometry(twRect(4980, 2040, 1095, 345));
-    mInCost->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 12));
+    mInCost->setGeometry(twRect(6180, 1200, 930, 345));
+    mInCost->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
     mInCost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mInCost->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
     MakeHalfWidthBox(mInCost);
     mInCost->setMaxLength(8);
-    caption(mFrameSho, QStringLiteral("原価単価(円)"), twRect(3480, 2070, 1470, 300), mInCost);
-    auto *history = new QPushButton(QStringLiteral("単価の履歴..."), mFrameSho);
-    history->setObjectName(QStringLiteral("Cmd_Sho_History"));
-    history->setGeometry(twRect(4980, 1560, 1455, 400));
-    connect(history, &QPushButton::clicked, this, &frmSub3::Cmd_Sho_History);
+    caption(mFrameSho, QStringLiteral("原価"), twRect(5790, 1230, 390, 300), mInCost);
+    mInCost->setAccessibleName(QStringLiteral("原価単価(円)"));
+    mInCost->setToolTip(QStringLiteral("原価単価(円)：空欄は原価不明。印刷されません。"));
     notes(mFrameSho, FSHO1, FSHO2);
+    mComposition = new CompositionBox(mFrameSho);
+    mComposition->move(px(3660), px(1200));
+    connect(mInSho[4], &QLineEdit::textChanged, mComposition, &CompositionBox::setPriceText);
     connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Toroku"), QStringLiteral("登録"), 7140),
             &QPushButton::clicked, this, &frmSub3::Cmd_Sho_Toroku);
     connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Del"), QStringLiteral("削除"), 8700),
@@ -404,15 +410,19 @@ void frmSub3::openSmallEntry(int row)
     if (mFrame.scode != 0)
         Attempt(mMessenger, [&] { entry = ReadMinorClass(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); });
     mInCost->setText(entry && entry->原価単価 ? CurrencyText(*entry->原価単価) : QString());
-    findChild<QPushButton *>(QStringLiteral("Cmd_Sho_History"))->setEnabled(entry.has_value());
+    std::vector<LabourRate> rates;
+    Attempt(mMessenger, [&] { rates = ReadLabourRates(mStore); });
+    mComposition->setRates(rates);
     if (!entry) {
         for (QLineEdit *e : mInSho) e->clear();
+        mComposition->clear();
     } else {
         mInSho[0]->setText(entry->名称);
         mInSho[1]->setText(entry->種別);
         mInSho[2]->setText(entry->形状寸法);
         mInSho[3]->setText(entry->数量書式);
         mInSho[4]->setText(CurrencyText(entry->単価));
+        mComposition->setEntry(*entry);
     }
     mInSho[0]->setFocus();
 }
@@ -499,6 +509,14 @@ void frmSub3::Cmd_Sho_Toroku()
         mInCost->setFocus();
         return;
     }
+    if (const QString fault = mComposition->read(entry); !fault.isEmpty()) {
+        mMessenger.errorBox(fault);
+        return;
+    }
+    // Allowed, since a price may be cut below cost; asked, since it is usually a slip.
+    if (const QString excess = mComposition->excessText();
+        !excess.isEmpty() && mMessenger.questionBox(excess + QStringLiteral("\nこのまま登録しますか？")) != Messenger::Yes)
+        return;
     if (!Attempt(mMessenger, [&] { Sho_Toroku(mStore, entry); })) return;
 
     // On to the row below, ready for the next entry. A new entry makes the list one longer, so
@@ -543,6 +561,12 @@ void frmSub3::SUB_3()
                            QStringLiteral("%1 項目を書き出しました。\n%2").arg(count).arg(QDir::toNativeSeparators(file)));
 }
 
+void frmSub3::SUB_5()
+{
+    frmRoumu dialog(mSession, this);
+    dialog.exec();
+}
+
 void frmSub3::SUB_4()
 {
     const QString file = mMessenger.openFileName(QStringLiteral("単価表の読込み"), QDir::homePath(),
@@ -563,14 +587,18 @@ void frmSub3::SUB_4()
 
 void frmSub3::Cmd_Sho_History()
 {
-    if (mFrame.scode == 0) return;
+    // The history of the small class open in its frame.
+    if (!mFrameSho->isVisible() || mFrame.scode == 0) {
+        mMessenger.information(QStringLiteral("単価の履歴"), QStringLiteral("履歴を見る小分類を選んでください。"));
+        return;
+    }
     std::vector<PriceHistoryEntry> entries;
     if (!Attempt(mMessenger, [&] { entries = ReadPriceHistory(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); })) return;
     frmPriceHistory dialog(mInSho[0]->text(), entries, this);
     dialog.exec();
 }
 
-void frmSub3::SUB_5()
+void frmSub3::SUB_6()
 {
     // The scope offered follows the lists: the selected large class, its selected middle class,
     // or items of that middle class ticked in the dialog.

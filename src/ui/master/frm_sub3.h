@@ -5,6 +5,7 @@
 #include <functional>
 
 class ClassGrid;
+class CompositionBox;
 class EstimateSession;
 class Messenger;
 class QGroupBox;
@@ -68,7 +69,8 @@ private:
     void Cmd_Sho_Del();
     void SUB_3();  // 単価表の書出し
     void SUB_4();  // 単価表の読込み
-    void SUB_5();  // 単価の一括変更
+    void SUB_5();  // 労務単価・材料費等の設定
+    void SUB_6();  // 単価の一括変更
     void Cmd_Sho_History();
 
     EstimateSession &mSession;
@@ -83,6 +85,7 @@ private:
     QLineEdit *mInDai = nullptr, *mInChu = nullptr;
     std::array<QLineEdit *, 5> mInSho{};
     QLineEdit *mInCost = nullptr;
+    CompositionBox *mComposition = nullptr;
 
     // The selection is the window's own: the codes of the selected rows of the three lists, and
     // the entry of the open frame. The program-wide current codes are set alongside for those

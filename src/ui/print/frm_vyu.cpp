@@ -1,4 +1,6 @@
 #include "frm_vyu.h"
+
+#include <QActionGroup>
 #include "estimate/estimate_session.h"
 #include "preview_widgets.h"
 #include "printer_sink.h"
@@ -70,6 +72,7 @@ frmVyu::frmVyu(EstimateSession &session, QWidget *parent)
     connect(&mSession, &EstimateSession::totalsChanged, this, &frmVyu::Redraw);
     connect(&mSession, &EstimateSession::printSettingsChanged, this, &frmVyu::Redraw);
     connect(&mSession, &EstimateSession::coverTextsChanged, this, &frmVyu::Redraw);
+    connect(&mSession, &EstimateSession::workKindCostChanged, this, &frmVyu::Redraw);
 }
 
 frmVyu::~frmVyu() { disconnect(mActivation); }
@@ -81,6 +84,20 @@ void frmVyu::buildMenus()
     AddItem(p2, "P_21", QStringLiteral("全　　頁"), this, &frmVyu::P_21);
     AddSeparator(p2, "L3");
     AddItem(p2, "P_22", QStringLiteral("表示中頁"), this, &frmVyu::P_22);
+    // How far 全頁 and PDF出力 go: the statement of costs is handed over only when asked for.
+    QMenu *scope = AddMenu(p1, "P_6", QStringLiteral("印刷の範囲"));
+    auto *scopes = new QActionGroup(scope);
+    const std::pair<const char *, PrintScope> choices[] = {{"P_61", PrintScope::Estimate},
+                                                           {"P_62", PrintScope::Breakdowns},
+                                                           {"P_63", PrintScope::CostStatement}};
+    const QString captions[] = {QStringLiteral("見積書のみ"), QStringLiteral("内訳書まで"), QStringLiteral("材料費等内訳書まで")};
+    for (int i = 0; i < 3; ++i) {
+        const PrintScope chosen = choices[i].second;
+        QAction *a = AddItem(scope, choices[i].first, captions[i], this, [this, chosen] { mScope = chosen; });
+        a->setCheckable(true);
+        a->setChecked(chosen == mScope);
+        scopes->addAction(a);
+    }
     AddItem(p1, "P_3", QStringLiteral("PDF出力"), this, &frmVyu::P_3);
     AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, [this] {
         if (mSession.confirmBelowCost()) AskAndExportEstimateWorkbook(mStore, mState, mMessenger);
@@ -95,6 +112,7 @@ void frmVyu::buildMenus()
 
     QMenu *view = AddMenu(menuBar(), "Byu_1", QStringLiteral("表示"));
     AddItem(view, "Vyu_1", QStringLiteral("見積書"), this, &frmVyu::Vyu_1);
+    AddItem(view, "Vyu_2", QStringLiteral("材料費等内訳書"), this, [this] { showPage(CostStatementPage); });
     mSeparator = AddSeparator(view, "Utiwake_0");
     mSeparator->setVisible(false);
     for (int n = 1; n <= 23; ++n) {
@@ -145,6 +163,7 @@ void frmVyu::showPage(qint16 page)
     mPageShown = page;
     mSession.setOutputPage(qint16(OutputMode::Preview), page);
     mPicture->drawPage([this, page](DrawTarget &t) {
+        if (page == CostStatementPage) return PreviewCostStatementPage(mStore, mState, t, mMessenger);
         return page == 0 ? PreviewEstimatePage(mStore, mState, t, mMessenger)
                          : PreviewBreakdownPage(mStore, mState, t, mMessenger, page);
     });
@@ -184,7 +203,7 @@ void frmVyu::P_21()
     if (!PrinterIsA4Portrait() || !mSession.confirmBelowCost()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintAllPages(mStore, mState, mMessenger, *sink);
+    PrintAllPages(mStore, mState, mMessenger, *sink, mScope);
 }
 
 void frmVyu::P_22()
@@ -204,7 +223,7 @@ void frmVyu::P_3()
     QString file = mMessenger.saveFileName(QStringLiteral("PDF出力"), suggested, QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
-    ExportEstimatePdf(mStore, mState, mMessenger, file);
+    ExportEstimatePdf(mStore, mState, mMessenger, file, mScope);
 }
 
 bool frmVyu::execPrinterSetup(QPrinter &printer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/cost_statement_page.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
@@ -83,6 +85,7 @@ private:
     std::array<QAction *, 24> mLines{};  // Utiwake_1 to Utiwake_23
     bool mActive = false;
     qint16 mPageShown = 0;  // the page on display, which 表示中頁 prints
+    PrintScope mScope = PrintScope::Breakdowns;  // how far 全頁 and PDF出力 go
     QPointer<QMdiSubWindow> mSubWindow;
     QMetaObject::Connection mActivation;  // cut in the destructor: the frame outlives this window
 };

@@ -1,4 +1,5 @@
 #include "frm_bg.h"
+#include "estimate/frm_zairyo.h"
 #include "backup_commands.h"
 #include "frm_about.h"
 #include "frm_database.h"
@@ -60,6 +61,10 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     AddSeparator(e, "MENU_L40");
     AddItem(e, "MENU_E0", QStringLiteral("工事概要"), this, &frmBG::MENU_E0);
+    AddItem(e, "MENU_E4", QStringLiteral("材料費等の内訳..."), this, [this] {
+        frmZairyo dialog(mSession, this);
+        dialog.exec();
+    });
     AddSeparator(e, "MENU_L4");
     QMenu *e2 = AddMenu(e, "MENU_E2", QStringLiteral("諸設定"));
     AddItem(e2, "MENU_E21", QStringLiteral("会社名の設定"), this, &frmBG::MENU_E21);
@@ -120,14 +125,14 @@ void frmBG::setMenuRow(MenuRow row)
     switch (row) {
     case MenuRow::Idle:
         for (const char *n : {"MENU_F1", "MENU_F2"}) set(n, true);
-        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, false);
+        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21", "MENU_E4"}) set(n, false);
         break;
     case MenuRow::NewAccepted:
-        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, true);
+        for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F4", "MENU_E0", "MENU_F21", "MENU_E4"}) set(n, true);
         for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F33"}) set(n, false);
         break;
     case MenuRow::Opened:
-        for (const char *n : {"MENU_cl", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, true);
+        for (const char *n : {"MENU_cl", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21", "MENU_E4"}) set(n, true);
         for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F3"}) set(n, false);
         break;
     case MenuRow::Saved:

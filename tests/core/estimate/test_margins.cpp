@@ -105,7 +105,7 @@ private slots:
         QVERIFY(!MarginOfRow(rows[3]).priced);
 
         // The breakdown: 3,999.5 in all; its known part 2,499.5 against a cost of 2,000.
-        const MarginSummary s = SummariseRows(rows);
+        const MarginSummary s = SummariseMargins(rows);
         QCOMPARE(s.amount, yen("3999.5"));
         QCOMPARE(s.knownAmount, yen("2499.5"));
         QCOMPARE(s.cost, yen("2000"));
@@ -122,16 +122,16 @@ private slots:
     {
         BreakdownRows rows{};
         rows[1] = row(QStringLiteral("手間"), "3", "500");
-        const MarginSummary s = SummariseRows(rows);
+        const MarginSummary s = SummariseMargins(rows);
         QCOMPARE(s.margin(), std::nullopt);
         QCOMPARE(s.rateTenths(), std::nullopt);
         QCOMPARE(MarginSummaryText(s), QStringLiteral("原価 不明　粗利 ―　粗利率 ―"));
         QVERIFY(!s.belowCost());
         BreakdownRows loss{};
         loss[1] = row(QStringLiteral("管"), "1", "100", "150");
-        QCOMPARE(SummariseRows(loss).rateTenths(), std::optional<qint64>(-500));
+        QCOMPARE(SummariseMargins(loss).rateTenths(), std::optional<qint64>(-500));
         QCOMPARE(RateText(-500), QStringLiteral("-50.0%"));
-        QVERIFY(SummariseRows(loss).belowCost());
+        QVERIFY(SummariseMargins(loss).belowCost());
     }
 
     // The estimate: a work-kind line counts its rows, an expense counts as cost unknown, a

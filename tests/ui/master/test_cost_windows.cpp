@@ -49,7 +49,7 @@ private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     // 登録 with a cost writes it beside the price; a cost that is no number is refused, naming
-    // it; 単価の履歴 lists the item's changes newest first.
+    // it; 表示 → 単価の履歴 lists the open item's changes newest first.
     void editorCostAndHistory()
     {
         TestDataDir d;
@@ -102,7 +102,7 @@ private slots:
             shown = true;
             dlg->accept();
         });
-        editor->findChild<QPushButton *>(QStringLiteral("Cmd_Sho_History"))->click();
+        editor->findChild<QAction *>(QStringLiteral("SUB_7"))->trigger();
         QVERIFY(shown);
     }
 

@@ -1,0 +1,303 @@
+#include "cost_statement.h"
+
+#include "shell/text_rules.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+// value × thousandths of a percent, truncated to whole yen.
+Currency share(Currency value, qint64 thousandthsOfPercent)
+{
+    const __int128 raw = __int128(value.raw()) * thousandthsOfPercent / 100000;
+    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min()) throw CurrencyOverflow();
+    return Currency::fromRaw(qint64(raw)).truncated();
+}
+
+Currency wholeYen(Currency value) { return Currency::fromYen(value.roundedYen()); }
+
+void addTrade(std::vector<TradeLabour> &trades, const TradeLabour &t)
+{
+    for (TradeLabour &known : trades) {
+        if (known.職種 != t.職種) continue;
+        known.人工 += t.人工;
+        known.労務費 += t.労務費;
+        known.exactCost += t.exactCost;
+        known.below = known.below || t.below;
+        return;
+    }
+    trades.push_back(t);
+}
+
+// The labour of one line's composed rows by trade, rates and check filled in.
+std::vector<TradeLabour> tradesOf(const BreakdownRows &rows, const QHash<QString, Currency> &design, qint32 standardShare)
+{
+    struct Sum {
+        Currency days, cost;
+    };
+    std::vector<std::pair<QString, Sum>> sums;
+    for (int i = 1; i <= 39; ++i) {
+        const InputLine &r = rows[size_t(i)];
+        if (r.数量.isZero() || !r.構成 || r.歩掛 == 0) continue;
+        const Currency days = r.数量 * Currency::fromRaw(qint64(r.歩掛) * 10);
+        auto it = std::find_if(sums.begin(), sums.end(), [&](const auto &s) { return s.first == r.職種; });
+        if (it == sums.end()) it = sums.insert(sums.end(), {r.職種, {}});
+        it->second.days += days;
+        it->second.cost += days * r.労務単価;
+    }
+    std::vector<TradeLabour> trades;
+    for (const auto &[name, sum] : sums) {
+        TradeLabour t;
+        t.職種 = name;
+        t.人工 = sum.days;
+        t.労務費 = sum.cost.truncated();
+        t.exactCost = sum.cost;
+        t.unknownTrade = !design.contains(name);
+        t.基準 = t.unknownTrade ? Currency() : share(design.value(name), qint64(standardShare) * 1000);
+        trades.push_back(t);
+    }
+    return trades;
+}
+
+void checkTrade(TradeLabour &t)
+{
+    t.単価 = t.人工.isZero() ? Currency() : Currency::fromRaw(__int128(t.労務費.raw()) * Currency::Scale / t.人工.raw()).truncated();
+    t.below = !t.基準.isZero() && !t.人工.isZero() && t.exactCost < t.人工 * t.基準;
+}
+
+void addInto(WorkKindCost &sum, const WorkKindCost &c)
+{
+    sum.金額 += c.金額;
+    sum.材料費 += c.材料費;
+    sum.労務費 += c.労務費;
+    sum.人工 += c.人工;
+    for (int i = 0; i < InsuranceCount; ++i) sum.保険[size_t(i)] += c.保険[size_t(i)];
+    sum.法定福利費 += c.法定福利費;
+    sum.安全衛生経費 += c.安全衛生経費;
+    sum.建退共掛金 += c.建退共掛金;
+    sum.その他 += c.その他;
+    sum.区分なし += c.区分なし;
+    sum.作業日数 += c.作業日数;
+    sum.準備日数 += c.準備日数;
+    for (const TradeLabour &t : c.trades) addTrade(sum.trades, t);
+    sum.below = sum.below || c.below;
+}
+
+WorkKindCost workKindCost(int n, const EstimateLine &line, const BreakdownRows &rows, const WorkKindCostEntry &entry,
+                          const CostSettings &settings, const QHash<QString, Currency> &design)
+{
+    WorkKindCost c;
+    c.row = n;
+    c.名称 = line.名称;
+    c.金額 = wholeYen(line.金額);
+    c.作業日数 = entry.作業日数;
+    c.準備日数 = entry.準備日数;
+    Currency material, unclassified;
+    bool anyRow = false;
+    for (int i = 1; i <= 39; ++i) {
+        const InputLine &r = rows[size_t(i)];
+        if (r.数量.isZero()) continue;
+        anyRow = true;
+        if (!r.構成) {
+            unclassified += r.数量 * r.単価;
+            c.区分なし行 << i;
+            continue;
+        }
+        material += r.数量 * r.材料単価;
+    }
+    c.材料費 = material.truncated();
+    c.区分なし = anyRow ? unclassified.truncated() : c.金額;
+    c.trades = tradesOf(rows, design, settings.standardShare);
+    for (TradeLabour &t : c.trades) {
+        checkTrade(t);
+        c.労務費 += t.労務費;
+        c.人工 += t.人工;
+        c.below = c.below || t.below;
+    }
+    for (int i = 0; i < InsuranceCount; ++i) {
+        c.保険[size_t(i)] = share(c.労務費, settings.insuranceRates[size_t(i)]);
+        c.法定福利費 += c.保険[size_t(i)];
+    }
+    c.安全衛生経費 = entry.安全衛生方式 == 2 ? Currency::fromRaw(entry.安全衛生値).truncated()
+                                             : share(c.金額, entry.安全衛生方式 == 1 ? entry.安全衛生値 : settings.safetyRate);
+    c.建退共掛金 = entry.建退共方式 == 2 ? Currency::fromRaw(entry.建退共値).truncated()
+                                         : (c.人工 * (entry.建退共方式 == 1 ? Currency::fromRaw(entry.建退共値) : settings.kentaikyoDaily))
+                                               .truncated();
+    c.その他 = c.金額 - c.区分なし - c.材料費 - c.労務費 - c.安全衛生経費 - c.建退共掛金;
+    if (!settings.welfareOnTop) c.その他 = c.その他 - c.法定福利費;
+    return c;
+}
+}
+
+namespace {
+Currency welfareLineAmount(const CostStatement &s)
+{
+    for (const WorkKindCost &c : s.lines)
+        if (c.row == s.welfareLine) return c.法定福利費;
+    return {};
+}
+}
+
+const QString &WelfareLineName()
+{
+    static const QString name = QStringLiteral("法定福利費");
+    return name;
+}
+
+bool CostStatement::anyBelow() const { return total.below; }
+
+int CostStatement::unclassifiedRows() const
+{
+    int n = 0;
+    for (const WorkKindCost &c : lines) n += int(c.区分なし行.size());
+    return n;
+}
+
+QStringList CostStatement::notices() const
+{
+    QStringList out;
+    for (const WorkKindCost &c : lines) {
+        if (!c.workKind) continue;
+        const QString item = QStringLiteral("項目 %1「%2」").arg(c.row).arg(c.名称.trimmed());
+        if (!c.区分なし行.isEmpty()) {
+            QStringList rows;
+            for (int r : c.区分なし行) rows << QString::number(r);
+            out << item + QStringLiteral("：内訳の行 %1 に単価の内訳（材料単価・歩掛・職種）がありません（区分なし %2 行）。")
+                              .arg(rows.join(QStringLiteral("、")))
+                              .arg(c.区分なし行.size());
+        } else if (c.区分なし.raw() != 0) {
+            out << item + QStringLiteral("：内訳の行がなく、金額の全体が区分なしです。");
+        }
+        for (const TradeLabour &t : c.trades) {
+            if (t.unknownTrade)
+                out << item + QStringLiteral("：職種「%1」が労務単価の表にないため、労務費の基準と比べられません。").arg(t.職種);
+            if (t.below)
+                out << item + QStringLiteral("：%1の労務費が１人工あたり %2 円で、基準の %3 円（設計労務単価の %4％）を下回っています。"
+                                             "基準を著しく下回る労務費の見積は建設業法に反するおそれがあります。")
+                                  .arg(t.職種, FormatAmount(t.単価, AmountPattern::Zero), FormatAmount(t.基準, AmountPattern::Zero))
+                                  .arg(standardShare);
+        }
+        if (c.その他 < Currency())
+            out << item + QStringLiteral("：その他の経費がマイナスです（材料費・労務費などが金額を超えています）。");
+    }
+    if (welfareOnTop && !welfareLine && !welfareComputed.isZero())
+        out << QStringLiteral("法定福利費 %1 円を見積に計上していません（「法定福利費を見積に計上」で行を作れます）。")
+                   .arg(FormatAmount(welfareComputed, AmountPattern::Zero));
+    else if (welfareOnTop && welfareLine && total.法定福利費 != welfareComputed)
+        out << QStringLiteral("見積の「法定福利費」の行（%1 円）が、労務費から計算した %2 円と違います。")
+                   .arg(FormatAmount(total.法定福利費, AmountPattern::Zero), FormatAmount(welfareComputed, AmountPattern::Zero));
+    return out;
+}
+
+CostStatement ComputeCostStatement(const std::array<EstimateLine, 24> &lines, const std::array<BreakdownRows, 24> &breakdowns,
+                                   const std::array<WorkKindCostEntry, 24> &entries, const CostSettings &settings,
+                                   const std::vector<LabourRate> &rates)
+{
+    QHash<QString, Currency> design;
+    for (const LabourRate &r : rates) design.insert(r.職種, r.設計単価);
+    CostStatement s;
+    s.welfareOnTop = settings.welfareOnTop;
+    s.standardShare = settings.standardShare;
+    s.total.名称 = QStringLiteral("合計");
+    for (int n = 1; n <= 23; ++n) {
+        const EstimateLine &line = lines[size_t(n)];
+        if (line.種別 == 0 || line.種別 == 3) continue;
+        WorkKindCost c;
+        if (line.種別 == 1) {
+            const int key = line.行番号 >= 1 && line.行番号 <= 23 ? line.行番号 : n;
+            c = workKindCost(n, line, breakdowns[size_t(key)], entries[size_t(n)], settings, design);
+        } else {
+            if (line.金額.isZero()) continue;
+            c.row = n;
+            c.名称 = line.名称;
+            c.workKind = false;
+            c.金額 = wholeYen(line.金額);
+            if (line.名称.trimmed() == WelfareLineName()) {
+                c.法定福利費 = c.金額;
+                if (!s.welfareLine) s.welfareLine = n;
+            } else {
+                c.その他 = c.金額;
+            }
+        }
+        addInto(s.total, c);
+        s.lines.push_back(std::move(c));
+    }
+    for (const WorkKindCost &c : s.lines)
+        if (c.workKind) s.welfareComputed += c.法定福利費;
+    // Added on top, the work kinds' welfare is beside their amounts, and the estimate carries it
+    // as its own line: the total counts that line once.
+    if (s.welfareOnTop && s.welfareLine) s.total.法定福利費 = welfareLineAmount(s);
+    for (TradeLabour &t : s.total.trades) {
+        t.基準 = t.unknownTrade ? Currency() : share(design.value(t.職種), qint64(settings.standardShare) * 1000);
+        checkTrade(t);
+    }
+    return s;
+}
+
+QString RateText(qint32 thousandthsOfPercent) { return BukakeText(thousandthsOfPercent); }
+
+bool ParseRate(const QString &text, qint32 &thousandthsOfPercent)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{1,3}(\\.\\d{0,3})?$"));
+    if (!pattern.match(text.trimmed()).hasMatch()) return false;
+    return ParseBukake(text, thousandthsOfPercent);
+}
+
+RowsSummary SummariseRows(const BreakdownRows &rows)
+{
+    RowsSummary s;
+    Currency material, labour, composed, unclassified;
+    for (int i = 1; i <= 39; ++i) {
+        const InputLine &r = rows[size_t(i)];
+        if (r.数量.isZero()) continue;
+        if (!r.構成) {
+            unclassified += r.金額;
+            ++s.unclassifiedRows;
+            continue;
+        }
+        s.anyComposed = true;
+        composed += r.金額;
+        material += r.数量 * r.材料単価;
+        const Currency days = r.数量 * Currency::fromRaw(qint64(r.歩掛) * 10);
+        s.days += days;
+        labour += days * r.労務単価;
+    }
+    s.material = material.truncated();
+    s.labour = labour.truncated();
+    s.rest = composed - s.material - s.labour;
+    s.unclassified = unclassified;
+    return s;
+}
+
+QString RowsSummaryText(const RowsSummary &s)
+{
+    if (!s.anyComposed) return s.unclassifiedRows ? QStringLiteral("単価の内訳のある行がありません") : QString();
+    QString text = QStringLiteral("材料費 %1　労務費 %2（%3人工）　経費 %4")
+                       .arg(FormatAmount(s.material, AmountPattern::Zero), FormatAmount(s.labour, AmountPattern::Zero),
+                            QString::number(s.days.toDouble(), 'f', 2), FormatAmount(s.rest, AmountPattern::Zero));
+    if (s.unclassifiedRows)
+        text += QStringLiteral("　区分なし %1（%2行）").arg(FormatAmount(s.unclassified, AmountPattern::Zero)).arg(s.unclassifiedRows);
+    return text;
+}
+
+namespace {
+QString figure(Currency v) { return FormatAmount(v, AmountPattern::Zero); }
+}
+
+QStringList CostStatementHeadings()
+{
+    return {QStringLiteral("工種"),     QStringLiteral("金額"),     QStringLiteral("材料費"),   QStringLiteral("労務費"),
+            QStringLiteral("人工"),     QStringLiteral("法定福利費"), QStringLiteral("安全衛生経費"), QStringLiteral("建退共掛金"),
+            QStringLiteral("その他"),   QStringLiteral("区分なし"), QStringLiteral("作業日数"), QStringLiteral("準備日数")};
+}
+
+QStringList CostStatementCells(const WorkKindCost &c, bool welfareOnTop)
+{
+    QStringList cells{c.名称, figure(c.金額), figure(c.材料費), figure(c.労務費) + (c.below ? QStringLiteral("▲") : QString()),
+                      c.人工.isZero() ? QString() : QString::number(c.人工.toDouble(), 'f', 2),
+                      figure(c.法定福利費) + (welfareOnTop && c.workKind && !c.法定福利費.isZero() ? QStringLiteral("※") : QString()),
+                      figure(c.安全衛生経費), figure(c.建退共掛金), figure(c.その他), figure(c.区分なし),
+                      c.作業日数 ? QString::number(c.作業日数) : QString(), c.準備日数 ? QString::number(c.準備日数) : QString()};
+    return cells;
+}
+

@@ -1,0 +1,84 @@
+#include "labour_rates.h"
+
+#include "store/database.h"
+#include "store/transaction.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+// The rows of 材料費等設定 by ID.
+enum SettingId { HealthId = 1, WelfareOnTopId = 6, SafetyId = 7, KentaikyoId = 8, ShareId = 9 };
+}
+
+const QString &InsuranceName(Insurance insurance)
+{
+    static const QString names[InsuranceCount] = {QStringLiteral("健康保険"), QStringLiteral("介護保険"),
+                                                  QStringLiteral("厚生年金"), QStringLiteral("子ども・子育て拠出金"),
+                                                  QStringLiteral("雇用保険")};
+    return names[int(insurance)];
+}
+
+std::vector<LabourRate> ReadLabourRates(Store &store)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("労務単価の読み込み"),
+                         QStringLiteral("SELECT ID, 職種, 単価, 設計単価 FROM 労務単価 ORDER BY ID"));
+    std::vector<LabourRate> rates;
+    while (q.next())
+        rates.push_back({qint16(q.value(0).toInt()), q.value(1).toString(), Currency::fromRaw(q.value(2).toLongLong()),
+                         Currency::fromRaw(q.value(3).toLongLong())});
+    return rates;
+}
+
+void SaveLabourRates(Store &store, const std::vector<LabourRate> &rates)
+{
+    const QString op = QStringLiteral("労務単価の保存");
+    QSet<QString> names;
+    for (const LabourRate &r : rates) {
+        const QString name = r.職種.trimmed();
+        if (name.isEmpty()) throw StoreError(op, QStringLiteral("職種の名前がない行があります。"));
+        if (names.contains(name)) throw StoreError(op, QStringLiteral("職種「%1」が二つあります。").arg(name));
+        if (r.単価 < Currency() || r.設計単価 < Currency())
+            throw StoreError(op, QStringLiteral("職種「%1」の単価がマイナスです。").arg(name));
+        names.insert(name);
+    }
+    Transaction t(store.PriceMasterDb(), op);
+    t.exec(QStringLiteral("DELETE FROM 労務単価"));
+    int id = 0;
+    for (const LabourRate &r : rates)
+        t.exec(QStringLiteral("INSERT INTO 労務単価 (ID, 職種, 単価, 設計単価) VALUES (?, ?, ?, ?)"),
+               {++id, r.職種.trimmed(), r.単価.raw(), r.設計単価.raw()});
+    t.commit();
+}
+
+CostSettings ReadCostSettings(Store &store)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("材料費等の設定の読み込み"),
+                         QStringLiteral("SELECT ID, 数値 FROM 材料費等設定"));
+    CostSettings s;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        const qint64 v = q.value(1).toLongLong();
+        if (id >= HealthId && id < HealthId + InsuranceCount) s.insuranceRates[size_t(id - HealthId)] = qint32(v);
+        else if (id == WelfareOnTopId) s.welfareOnTop = v != 0;
+        else if (id == SafetyId) s.safetyRate = qint32(v);
+        else if (id == KentaikyoId) s.kentaikyoDaily = Currency::fromYen(v);
+        else if (id == ShareId) s.standardShare = qint32(v);
+    }
+    return s;
+}
+
+void SaveCostSettings(Store &store, const CostSettings &s)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("材料費等の設定の保存"));
+    auto set = [&t](int id, qint64 value) {
+        t.exec(QStringLiteral("UPDATE 材料費等設定 SET 数値 = ? WHERE ID = ?"), {value, id});
+    };
+    for (int i = 0; i < InsuranceCount; ++i) set(HealthId + i, s.insuranceRates[size_t(i)]);
+    set(WelfareOnTopId, s.welfareOnTop ? 1 : 0);
+    set(SafetyId, s.safetyRate);
+    set(KentaikyoId, s.kentaikyoDaily.roundedYen());
+    set(ShareId, s.standardShare);
+    t.commit();
+}

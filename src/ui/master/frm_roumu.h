@@ -1,0 +1,34 @@
+#pragma once
+
+#include "master/labour_rates.h"
+
+#include <QDialog>
+#include <array>
+
+class EstimateSession;
+class QCheckBox;
+class QLineEdit;
+class QTableWidget;
+
+// 労務単価・材料費等の設定: the company's labour rate of each trade beside the published design
+// rate, and the settings of the statement of costs (the insurances' employer rates, whether
+// 法定福利費 is added on top, the safety rate, the daily retirement aid, the labour check's share).
+// Saved to the master with OK; the caller runs it.
+class frmRoumu : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmRoumu(EstimateSession &session, QWidget *parent = nullptr);
+
+private:
+    void addRow(const LabourRate &rate);
+    void removeRow();
+    void accept() override;
+    // What the boxes say; the reason when something is refused.
+    QString readBoxes(std::vector<LabourRate> &rates, CostSettings &settings) const;
+
+    EstimateSession &mSession;
+    QTableWidget *mGrid = nullptr;
+    std::array<QLineEdit *, InsuranceCount> mInsurance{};
+    QCheckBox *mOnTop = nullptr;
+    QLineEdit *mSafety = nullptr, *mKentaikyo = nullptr, *mShare = nullptr;
+};
