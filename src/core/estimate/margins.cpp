@@ -122,7 +122,7 @@ QString RateText(const std::optional<qint64> &tenths)
     if (!tenths) return QStringLiteral("―");
     const qint64 v = *tenths;
     const qint64 a = v < 0 ? -v : v;
-    return QStringLiteral("%1%2.%3%").arg(v < 0 ? QStringLiteral("-") : QString()).arg(a / 10).arg(a % 10);
+    return (v < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10) + u'.' + QString::number(a % 10) + u'%';
 }
 
 QString MarginSummaryText(const MarginSummary &s)

@@ -57,6 +57,15 @@ private:
 
     static QString heading() { return CsvLine(PriceListHeadings()); }
 
+    // The list as written, its lines without the empty cells at their ends (the columns after the
+    // price are empty for the delivered items), as a spreadsheet program saves them: the edits
+    // below then read as they would be typed.
+    static QString writtenList(TestDataDir &d)
+    {
+        static const QRegularExpression trailing(QStringLiteral(",+\r\n"));
+        return PriceListText(d.store()).replace(trailing, QStringLiteral("\r\n"));
+    }
+
     // A CSV of the heading, a first line that is fine (line 2), and `rows` from line 3 on.
     static QByteArray withHeading(const QStringList &rows)
     {
@@ -170,7 +179,7 @@ private slots:
     {
         TestDataDir d;
         const QStringList before = contents(d);
-        QString text = PriceListText(d.store());
+        QString text = writtenList(d);
         // In a spreadsheet: a price, an item's name and a middle class's name changed, and rows
         // added at the end, with codes and without.
         auto replaceLine = [&](const QString &from, const QString &to) {
@@ -344,7 +353,7 @@ private slots:
             QVERIFY(e.detail().contains(QStringLiteral("大分類コード")));
         }
         // Columns in another order, and one more beside them, are fine.
-        QStringList columns = PriceListHeadings();
+        QStringList columns = PriceListHeadings().mid(0, 10);
         columns.move(9, 0);
         columns << QStringLiteral("備考");
         const QString text = CsvLine(columns) + QStringLiteral("1580,1,給水管・継手,1,水道用ポリエチレン管,2,ポリエチレン管 φ20,"
@@ -373,7 +382,7 @@ private slots:
     void allOrNothing()
     {
         TestDataDir d;
-        QString text = PriceListText(d.store());
+        QString text = writtenList(d);
         text.replace(QStringLiteral("φ13,m,1200\r\n"), QStringLiteral("φ13,m,1300\r\n"));
         for (int i = 1; i <= 30; ++i)
             text += QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,,追加%1,追加,,m,%1\r\n").arg(i);
@@ -401,7 +410,7 @@ private slots:
     void aMasterChangedSinceReadingIsNotOverwritten()
     {
         TestDataDir d;
-        QString text = PriceListText(d.store());
+        QString text = writtenList(d);
         text.replace(QStringLiteral("φ13,m,1200\r\n"), QStringLiteral("φ13,m,1300\r\n"));
         const PriceImportPlan plan = PlanPriceImport(d.store(), text.toUtf8());
         UpdateMinorClassPrice(d.store(), 1, 1, 2, Currency::fromYen(9999));

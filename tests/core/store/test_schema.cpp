@@ -300,7 +300,12 @@ private slots:
                 << EstimateName
                 << QStringLiteral("DROP TABLE 入力TEMP;;CREATE TABLE 入力TEMP (MSTID INTEGER NOT NULL, 工事種別 INTEGER NOT NULL, "
                                   "行番号 INTEGER NOT NULL, 名称 TEXT, 形状寸法 TEXT, 数量 INTEGER NOT NULL DEFAULT 1, 数量書式 TEXT, "
-                                  "単価 INTEGER NOT NULL DEFAULT 0, 備考 TEXT, PRIMARY KEY (MSTID, 工事種別, 行番号))")
+                                  "単価 INTEGER NOT NULL DEFAULT 0, 備考 TEXT, %1PRIMARY KEY (MSTID, 工事種別, 行番号))")
+                       .arg(fixture == QStringLiteral("current")
+                                ? QStringLiteral("構成 INTEGER NOT NULL DEFAULT 0, 材料単価 INTEGER NOT NULL DEFAULT 0, "
+                                                 "歩掛 INTEGER NOT NULL DEFAULT 0, 職種 TEXT, 労務単価 INTEGER NOT NULL DEFAULT 0, "
+                                                 "原価単価 INTEGER, ")
+                                : QString())
                 << QStringLiteral("表「入力TEMP」の列「数量」の指定が違います");
         }
     }

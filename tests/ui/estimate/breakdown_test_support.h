@@ -21,7 +21,7 @@
 inline void PutSmallMaster(Store &store)
 {
     QSqlDatabase db = store.PriceMasterDb();
-    for (const char *t : {"分類大", "分類中", "分類小"})
+    for (const char *t : {"分類大", "分類中", "分類小", "単価履歴"})
         TestDataDir::exec(db, QStringLiteral("DELETE FROM ") + QString::fromUtf8(t));
     TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類大 VALUES (1, '給水工事'), (3, '排水工事'), (4, '空')"));
     TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類中 VALUES (1, 1, '管材'), (1, 3, '継手'), (3, 2, '排水管')"));
