@@ -8,6 +8,7 @@
 #include "store/page_reads.h"
 
 #include <QColor>
+#include <algorithm>
 
 namespace L = InvoicePageLayout;
 
@@ -17,9 +18,8 @@ constexpr double Left = 14.0, Right = 190.0;
 // Columns of the table of rows: name, rate, then contract, previous, this time, cumulative, rest.
 constexpr double NameRight = 69.0, RateRight = 81.0;
 constexpr double MoneyRight[5] = {102.0, 124.0, 146.0, 168.0, 190.0};
-constexpr double HalfWidthAt9 = 9 * 25.4 / 72 / 2;  // millimetres of a half-width character at 9 pt
-constexpr double HalfWidthAt10 = 10 * 25.4 / 72 / 2;
-constexpr double HalfWidthAt11 = 11 * 25.4 / 72 / 2;
+// The room of a figure in money column c, between the rules with a little air at both ends.
+double moneyRoom(int c) { return MoneyRight[c] - (c == 0 ? RateRight : MoneyRight[c - 1]) - 1.6; }
 
 class Page {
 public:
@@ -39,11 +39,18 @@ public:
         mT.setPosition(x, y);
         mT.printText(s);
     }
-    // A figure whose right end is at `right`, in `chars` half-width places of the current size.
-    void figure(double right, double y, const QString &s, int chars, double halfWidth)
+    // A figure (half-width characters) whose right end is at `right`, in `size` points, made
+    // smaller when it would not fit `room` millimetres: a figure is never cut, and never reaches
+    // into the column before it.
+    void figure(double right, double y, const QString &s, double room, double size)
     {
-        text(right - chars * halfWidth, y, RightAlign(s, chars));
+        const double needed = s.size() * halfWidth(size);
+        const double fitted = needed > room ? std::max(5.0, size * room / needed) : size;
+        mT.setFontSize(fitted);
+        text(right - s.size() * halfWidth(fitted), y, s);
+        mT.setFontSize(size);
     }
+    static double halfWidth(double points) { return points * 25.4 / 72 / 2; }
     // Width code 1 thin, 2 medium, 3 thick, as the page items of the estimate page.
     void line(double x1, double y1, double x2, double y2, int code = 1)
     {
@@ -107,11 +114,11 @@ void drawHeader(Page &p, const InvoicePrintData &data, const InvoiceTotals &tota
 
     p.font(14, true);
     p.text(15.6, 80.2, QStringLiteral("御請求金額："));
-    p.figure(100.0, 80.2, FormatAmount(totals.total(), AmountPattern::Yen), 20, 14 * 25.4 / 72 / 2);
+    p.figure(100.0, 80.2, FormatAmount(totals.total(), AmountPattern::Yen), 54.0, 14);
     p.line(14.6, 86.2, 102.0, 86.2, 3);
     p.font(12);
     p.text(15.6, 87.4, QStringLiteral("内消費税："));
-    p.figure(100.0, 87.4, FormatAmount(totals.tax(), AmountPattern::Yen), 20, 12 * 25.4 / 72 / 2);
+    p.figure(100.0, 87.4, FormatAmount(totals.tax(), AmountPattern::Yen), 54.0, 12);
     p.line(14.6, 92.6, 102.0, 92.6);
 }
 
@@ -152,7 +159,7 @@ void drawProgress(Page &p, const InvoiceTotals &t)
         p.font(9);
         p.text(x + 1.2, 101.5, captions[i]);
         p.font(10);
-        p.figure(x + Width - 1.2, 107.6, money(values[i]), 16, HalfWidthAt10);
+        p.figure(x + Width - 1.2, 107.6, money(values[i]), Width - 2.4, 10);
     }
 }
 
@@ -178,12 +185,12 @@ void drawRows(Page &p, const std::vector<InvoiceRow> &rows, const InvoiceTotals 
         if (r.isText()) continue;
         p.text(NameRight + 0.8, y, TaxCategoryText(r.税区分));
         const Currency cells[5] = {r.契約金額, r.前回金額, r.今回金額, r.累計(), r.残()};
-        for (int c = 0; c < 5; ++c) p.figure(MoneyRight[c] - 0.8, y, money(cells[c]), 13, HalfWidthAt9);
+        for (int c = 0; c < 5; ++c) p.figure(MoneyRight[c] - 0.8, y, money(cells[c]), moneyRoom(c), 9);
     }
     const double y = L::RowsTop + L::RowPitch * L::Rows + 1.1;
     p.text(30.0, y, QStringLiteral("合　　　計"));
     const Currency sums[5] = {t.contract, t.previous, t.net(), t.cumulative, t.remaining};
-    for (int c = 0; c < 5; ++c) p.figure(MoneyRight[c] - 0.8, y, money(sums[c]), 13, HalfWidthAt9);
+    for (int c = 0; c < 5; ++c) p.figure(MoneyRight[c] - 0.8, y, money(sums[c]), moneyRoom(c), 9);
 }
 
 // The table a customer's accountant reads: each rate's sum and its tax, and what is not taxed.
@@ -211,8 +218,9 @@ void drawRates(Page &p, const InvoiceTotals &t)
     for (size_t i = 0; i < lines.size(); ++i) {
         const double y = top + L::RatePitch * double(i + 1) + 1.4;
         p.text(Left + 1.5, y, lines[i].caption);
-        p.figure(78.5, y, QStringLiteral("\\") + money(lines[i].base), 18, HalfWidthAt10);
-        p.figure(116.5, y, lines[i].taxed ? QStringLiteral("\\") + money(lines[i].tax) : QStringLiteral("―"), 18, HalfWidthAt10);
+        p.figure(78.5, y, QStringLiteral("\\") + money(lines[i].base), 37.0, 10);
+        if (lines[i].taxed) p.figure(116.5, y, QStringLiteral("\\") + money(lines[i].tax), 35.0, 10);
+        else p.text(112.0, y, QStringLiteral("―"));
     }
     if (t.hasReduced) {
         p.font(8);
@@ -227,7 +235,7 @@ void drawRates(Page &p, const InvoiceTotals &t)
         if (i) p.line(122.0, y, Right, y);
         p.font(i == 2 ? 11 : 10, i == 2);
         p.text(123.5, y + 1.3, captions[i]);
-        p.figure(Right - 1.5, y + 1.3, QStringLiteral("\\") + money(values[i]), 15, i == 2 ? HalfWidthAt11 : HalfWidthAt10);
+        p.figure(Right - 1.5, y + 1.3, QStringLiteral("\\") + money(values[i]), 26.0, i == 2 ? 11 : 10);
     }
 }
 

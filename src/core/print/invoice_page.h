@@ -33,8 +33,8 @@ namespace InvoicePageLayout {
 inline constexpr double RowsTop = 122.0;     // the first row of the table
 inline constexpr double RowPitch = 5.2;
 inline constexpr int Rows = 23;
-inline constexpr double RateTableTop = 250.0; // 10%対象, 8%対象※, 対象外 below it
-inline constexpr double RatePitch = 6.0;
+inline constexpr double RateTableTop = 249.0; // 10%対象, 8%対象※, 対象外 below it
+inline constexpr double RatePitch = 5.5;
 inline constexpr double BankTop = 276.0;
 }
 
