@@ -173,9 +173,9 @@ void TestInvoiceOutput::longTextsAndLargeFiguresDoNotOverprint()
     const QStringList faults = overprints(found, drawn.lines);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QVERIFY(find(found, QStringLiteral("8%対象※")));
-    // Figures wider than their column are made smaller, never cut: the contract sum stands in the
-    // progress box, and in the table's sums as contract and as cumulative.
-    QCOMPARE(std::count_if(found.begin(), found.end(), [](const Word &w) { return w.text.contains(QStringLiteral("15,299,999,991")); }), 3);
+    // Figures wider than their column are made smaller, never cut: all billed, the contract sum
+    // stands as contract and as cumulative in the progress box and in the table's sums.
+    QCOMPARE(std::count_if(found.begin(), found.end(), [](const Word &w) { return w.text.contains(QStringLiteral("15,299,999,991")); }), 4);
 }
 
 void TestInvoiceOutput::aDraftGoesOutMarkedOnlyWhenAsked()
