@@ -3,7 +3,9 @@
 #include "shell/numeric_text.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <limits>
+#include <map>
 
 namespace {
 // Ten-thousandths in one yen, times the hundred of a percent.
@@ -244,4 +246,26 @@ RegistrationNumberCheck CheckRegistrationNumber(const QString &typed)
     c.result = number[0].digitValue() == c.expectedCheckDigit ? RegistrationNumberCheck::Valid
                                                                : RegistrationNumberCheck::BadCheckDigit;
     return c;
+}
+
+std::vector<CustomerBalance> CustomerBalances(const std::vector<InvoiceListEntry> &entries, const QDate &today)
+{
+    std::map<QString, CustomerBalance> byCustomer;
+    for (const InvoiceListEntry &e : entries) {
+        if (InvoiceState(e.header.状態) != InvoiceState::Issued || e.open().isZero()) continue;
+        QString key = e.header.宛名;
+        key.removeIf([](QChar c) { return c.isSpace(); });
+        CustomerBalance &b = byCustomer[key];
+        if (b.invoices == 0) b.customer = e.header.宛名.trimmed();
+        b.open += e.open();
+        ++b.invoices;
+        const QDate due = QDate::fromString(e.header.支払期限, Qt::ISODate);
+        if (due.isValid() && due < today && e.open() > Currency()) b.daysOverdue = std::max(b.daysOverdue, int(due.daysTo(today)));
+    }
+    std::vector<CustomerBalance> out;
+    for (auto &[key, b] : byCustomer) out.push_back(std::move(b));
+    std::stable_sort(out.begin(), out.end(), [](const CustomerBalance &a, const CustomerBalance &b) {
+        return a.daysOverdue != b.daysOverdue ? a.daysOverdue > b.daysOverdue : a.open > b.open;
+    });
+    return out;
 }

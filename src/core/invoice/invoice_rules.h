@@ -87,3 +87,15 @@ struct RegistrationNumberCheck {
 RegistrationNumberCheck CheckRegistrationNumber(const QString &typed);
 // The check digit of twelve digits.
 int CorporateCheckDigit(const QString &twelveDigits);
+
+// What a customer still owes on issued invoices: the open balance, how many invoices it is
+// spread over, and how many days the oldest of them is past its due date (0 when none is).
+struct CustomerBalance {
+    QString customer;
+    Currency open;
+    int invoices = 0;
+    int daysOverdue = 0;
+};
+// Customers with an open balance, the longest overdue first. Names are matched with their blanks
+// left out ("見本　太郎" and "見本 太郎" are one customer).
+std::vector<CustomerBalance> CustomerBalances(const std::vector<InvoiceListEntry> &entries, const QDate &today);

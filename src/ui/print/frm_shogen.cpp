@@ -2,6 +2,7 @@
 #include "shell/design_units.h"
 #include "shell/half_width_box.h"
 
+#include "invoice/invoice_settings_box.h"
 #include "print/company_settings_check.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
@@ -179,10 +180,15 @@ frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidge
     buttons->addWidget(cancel);
     buttons->addStretch(1);
 
+    // The invoices' settings below the company's texts and numbers.
+    mInvoice = new InvoiceSettingsBox(mStore, mMessenger);
+    auto *left = new QVBoxLayout;
+    left->addLayout(grid);
+    left->addWidget(mInvoice);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(px(60), px(120), px(120), px(120));
     outer->setSpacing(px(240));
-    outer->addLayout(grid);
+    outer->addLayout(left);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -256,7 +262,7 @@ bool frmShogen::inp_check()
 
 void frmShogen::Com_Ok()
 {
-    if (!inp_check()) return;
+    if (!inp_check() || !mInvoice->check()) return;
     const auto before = mState.PrintSettings;
     for (int i = 0; i < 8; ++i) mState.PrintSettings[i].文字 = mText1[i]->text();
     mState.PrintSettings[8].数値 = *ToInteger16(mText1[8]->text());
@@ -269,5 +275,6 @@ void frmShogen::Com_Ok()
         mMessenger.failure(e.operation(), e.detail());
         return;
     }
+    if (!mInvoice->save()) return;
     accept();
 }

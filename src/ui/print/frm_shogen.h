@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class InvoiceSettingsBox;
 class Messenger;
 class QFontDialog;
 class QLineEdit;
@@ -35,6 +36,7 @@ public:
     static std::optional<QFont> AskFont(const QFont &initial, QWidget *parent, const FontDialogRunner &run);
 
     bool inp_check();
+    InvoiceSettingsBox *invoiceSettings() const { return mInvoice; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,4 +52,5 @@ private:
     Messenger &mMessenger;
     FontChooser mChooseFont;
     std::array<QLineEdit *, 10> mText1{};
+    InvoiceSettingsBox *mInvoice = nullptr;
 };
