@@ -69,3 +69,10 @@ std::vector<qint32> InvoicesOfEstimate(Store &store, qint32 mstid);
 // Inside the deletion of an estimate: refused (StoreError naming them) while invoices made from it
 // exist, cancelled ones included, so every invoice keeps the estimate it came from.
 void RefuseDeletingInvoicedEstimate(Transaction &t, qint32 mstid);
+
+// What is wrong with the invoices of an estimate file about to be restored, in the user's words;
+// empty when nothing is. Their number as the archive's description gives it (-1: not given);
+// each invoice's stored totals against its rows; rows and payments of no invoice; and the
+// numbering of every year, which must stand past the highest number given, or numbers would be
+// given twice. Throws StoreError when the file cannot be read.
+QString InvoiceArchiveProblems(const QString &estimateFile, qint64 expectedInvoices);
