@@ -1,12 +1,12 @@
 // Invoices on the large data set (10,000 saved estimates of 23 lines), with one invoice made and
-// issued from each, beside the list of saved estimates on the same data: issuing an invoice of
-// 23 lines, its PDF, and the list of 10,000 invoices read and shown.
+// issued from each: issuing an invoice of 23 lines, its PDF, and the list of 10,000 invoices read
+// and shown, beside the estimates' list read on the same data (bench_estimate's BM_ListShown shows
+// that list on the same data set).
 #include "bench_fixtures.h"
 #include "bench_main.h"
 #include "dataset.h"
 
 #include "estimate/estimate_session.h"
-#include "estimate/frm_sel.h"
 #include "invoice/frm_seikyu_list.h"
 #include "invoice/invoice_output.h"
 #include "invoice/invoice_rules.h"
@@ -114,19 +114,6 @@ void BM_InvoiceListShown(benchmark::State &state)
     }
 }
 
-// Beside it, 開く's list of the 10,000 saved estimates, filled and painted.
-void BM_EstimateListShown(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        auto list = std::make_unique<frmSel>(*f.session);
-        list->show();
-        list->list()->viewport()->repaint();
-        if (list->list()->topLevelItemCount() != int(f.estimates.size())) state.SkipWithError("wrong list");
-        state.PauseTiming();
-        list.reset();
-        state.ResumeTiming();
-    }
 }
 }
 
@@ -135,6 +122,5 @@ BENCHMARK(BM_InvoicePdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInvoiceList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEstimateList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InvoiceListShown)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EstimateListShown)->Unit(benchmark::kMillisecond);
 
 CORVASSA_BENCHMARK_MAIN();

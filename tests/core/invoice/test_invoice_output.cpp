@@ -51,14 +51,6 @@ const Word *onLine(const QList<Word> &words, const Word &at, const QString &text
 
 QString pdfText(const QString &pdf) { return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}); }
 
-void keep(const QString &file, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("CORVASSA_PRINT_OUT");
-    if (dir.isEmpty()) return;
-    QFile::remove(dir + u'/' + name);
-    QFile::copy(file, dir + u'/' + name);
-}
-
 QString repeat(const QString &unit, int count)
 {
     QString s;
@@ -95,7 +87,7 @@ void TestInvoiceOutput::printedPageHasTheQualifiedItemsInPlace()
     const QString pdf = d.path() + QStringLiteral("/請求書.pdf");
     ScriptedMessenger m;
     QVERIFY(ExportInvoicePdf(d.store(), r, DraftMark::Without, pdf, m));
-    keep(pdf, QStringLiteral("invoice.pdf"));
+    keepOutput(pdf, QStringLiteral("invoice.pdf"));
     const QList<Word> found = words(pdf, 1);
     QVERIFY(found.size() > 40);
 
@@ -166,7 +158,7 @@ void TestInvoiceOutput::longTextsAndLargeFiguresDoNotOverprint()
     const QString pdf = d.path() + QStringLiteral("/長い.pdf");
     ScriptedMessenger m;
     QVERIFY(ExportInvoicePdf(d.store(), r, DraftMark::Without, pdf, m));
-    keep(pdf, QStringLiteral("invoice-long.pdf"));
+    keepOutput(pdf, QStringLiteral("invoice-long.pdf"));
     const QList<Word> found = words(pdf, 1);
     RecordingTarget drawn;
     DrawInvoicePage(ReadInvoicePrintData(d.store(), r, false), drawn, OutputMode::Printer);

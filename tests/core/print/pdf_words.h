@@ -4,6 +4,7 @@
 
 #include "print/recording_target.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -56,4 +57,13 @@ inline QStringList overprints(const QList<Word> &words, const QList<RecordingTar
         }
     }
     return faults;
+}
+
+// Keeps a copy of an output for looking at it, when CORVASSA_PRINT_OUT names a folder.
+inline void keepOutput(const QString &file, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("CORVASSA_PRINT_OUT");
+    if (dir.isEmpty()) return;
+    QFile::remove(dir + u'/' + name);
+    QFile::copy(file, dir + u'/' + name);
 }

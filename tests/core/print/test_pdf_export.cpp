@@ -39,15 +39,6 @@ void openSavedEstimate(TestDataDir &d)
     sample::computeTotals(d.state);
 }
 
-// Keeps a copy of an output for looking at it, when CORVASSA_PRINT_OUT names a folder.
-void keep(const QString &file, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("CORVASSA_PRINT_OUT");
-    if (dir.isEmpty()) return;
-    QFile::remove(dir + u'/' + name);
-    QFile::copy(file, dir + u'/' + name);
-}
-
 QString repeat(const QString &unit, int count)
 {
     QString s;
@@ -75,7 +66,7 @@ private slots:
         openSavedEstimate(d);
         const QString pdf = d.path() + QStringLiteral("/見積書.pdf");
         WriteEstimatePdf(d.store(), d.state, pdf);
-        keep(pdf, QStringLiteral("estimate.pdf"));
+        keepOutput(pdf, QStringLiteral("estimate.pdf"));
 
         const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
         // The estimate page and the breakdowns of lines 1, 2 and 6.
@@ -185,7 +176,7 @@ private slots:
 
         const QString pdf = d.path() + QStringLiteral("/長い文字.pdf");
         WriteEstimatePdf(d.store(), d.state, pdf);
-        keep(pdf, QStringLiteral("long-texts-%1-%2.pdf").arg(length).arg(fontSize));
+        keepOutput(pdf, QStringLiteral("long-texts-%1-%2.pdf").arg(length).arg(fontSize));
         for (int page : {1, 2}) {
             RecordingTarget drawn;
             DrawPage(d.store(), d.state, drawn, qint16(page - 1), OutputMode::Printer);
