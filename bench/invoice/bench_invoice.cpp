@@ -113,8 +113,6 @@ void BM_InvoiceListShown(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-
-}
 }
 
 BENCHMARK(BM_IssueInvoice23Lines)->Unit(benchmark::kMillisecond);

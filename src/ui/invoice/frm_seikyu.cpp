@@ -351,14 +351,32 @@ void frmSeikyu::Com_Payment()
 
 void frmSeikyu::Com_Preview()
 {
-    takeHeader();
-    frmSeikyuVyu preview(mStore, mMessenger, mRecord, this);
+    const std::optional<InvoiceRecord> shown = outputRecord();
+    if (!shown) return;
+    frmSeikyuVyu preview(mStore, mMessenger, *shown, this);
     runDialog(preview);
+}
+
+std::optional<InvoiceRecord> frmSeikyu::outputRecord()
+{
+    // A draft goes out as the window shows it; an issued or cancelled invoice exactly as stored.
+    if (mRecord.state() == InvoiceState::Draft) {
+        takeHeader();
+        return mRecord;
+    }
+    InvoiceRecord stored;
+    if (!Attempt(mMessenger, [&] { stored = ReadInvoice(mStore, mRecord.header.請求ID); })) return std::nullopt;
+    return stored;
 }
 
 std::optional<DraftMark> frmSeikyu::askBeforeOutput()
 {
-    if (mRecord.state() != InvoiceState::Draft) return DraftMark::Without;
+    if (mRecord.state() != InvoiceState::Draft) {
+        const std::optional<InvoiceRecord> stored = outputRecord();
+        if (!stored) return std::nullopt;
+        mRecord = *stored;
+        return DraftMark::Without;
+    }
     if (mMessenger.questionBox(QStringLiteral("この請求書はまだ発行されていません。発行してから出力しますか？")) == Messenger::Yes)
         return Com_Issue() ? std::optional(DraftMark::Without) : std::nullopt;
     if (mMessenger.questionBox(QStringLiteral("発行せずに、「（下書き）」と入れて出力しますか？")) != Messenger::Yes) return std::nullopt;

@@ -68,6 +68,8 @@ private:
     bool askBeyondContract();
     // Before a draft leaves the program: issue it first, or mark it; nothing when the user stops.
     std::optional<DraftMark> askBeforeOutput();
+    // What an output shows: the draft as on the screen, an issued invoice as stored.
+    std::optional<InvoiceRecord> outputRecord();
     QString askFile(const QString &caption, const QString &suffix, const QString &filter);
 
     Store &mStore;

@@ -129,6 +129,11 @@ void InvoiceRowGrid::entryEdited(QTableWidgetItem *changed)
 {
     if (mFilling || !changed || changed->column() != Entry) return;
     const int r = changed->row();
+    // Rows that are only shown (an issued invoice) never change, whatever is put in a cell.
+    if (!mEditable) {
+        showRow(r);
+        return;
+    }
     InvoiceRow &row = mRows[size_t(r)];
     const auto mode = BillingMode(row.請求方法);
     Currency value;

@@ -202,6 +202,7 @@ void TestInvoiceWindows::anEstimateBecomesAnIssuedLockedInvoice()
     QVERIFY(!(grid->item(0, InvoiceRowGrid::Entry)->flags() & Qt::ItemIsEditable));
     const InvoiceRecord before = ReadInvoice(d.store(), id);
     grid->enter(0, QStringLiteral("1"));
+    QCOMPARE(grid->rows(), before.rows);
     QVERIFY(!w.Com_Save());
     QVERIFY(!w.Com_Issue());
     QCOMPARE(ReadInvoice(d.store(), id).rows, before.rows);
