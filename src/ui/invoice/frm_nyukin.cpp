@@ -84,22 +84,7 @@ frmNyukin::frmNyukin(Store &store, Messenger &messenger, InvoiceRecord record, Q
     for (int c = 0; c < 6; ++c) mList->setColumnWidth(c, widths[c]);
     mList->setMinimumHeight(140);
 
-    auto *summary = new QGridLayout;
-    auto figure = [this, summary](int col, const char *name, const QString &caption) {
-        auto *l = new QLabel;
-        l->setObjectName(QLatin1String(name));
-        l->setAccessibleName(caption);
-        l->setFrameShape(QFrame::StyledPanel);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setMinimumWidth(90);
-        summary->addWidget(new QLabel(caption), 0, col * 2);
-        summary->addWidget(l, 0, col * 2 + 1);
-        return l;
-    };
-    mBilled = figure(0, "Lbl_Seikyu", QStringLiteral("御請求額"));
-    mReceived = figure(1, "Lbl_Nyukin", QStringLiteral("入金済"));
-    mOpen = figure(2, "Lbl_Zan", QStringLiteral("残高"));
-    mState = figure(3, "Lbl_State", QStringLiteral("状態"));
+    QGridLayout *summary = buildSummary();
 
     auto *del = new QPushButton(QStringLiteral("削除"));
     del->setObjectName(QStringLiteral("Com_Del"));
@@ -122,6 +107,27 @@ frmNyukin::frmNyukin(Store &store, Messenger &messenger, InvoiceRecord record, Q
     // What is still open is offered as the amount.
     const Currency open = mRecord.header.請求額 - ReceivedOf(mRecord.payments);
     if (open > Currency()) mAmount->setText(money(open));
+}
+
+QGridLayout *frmNyukin::buildSummary()
+{
+    auto *summary = new QGridLayout;
+    auto figure = [this, summary](int col, const char *name, const QString &caption) {
+        auto *l = new QLabel;
+        l->setObjectName(QLatin1String(name));
+        l->setAccessibleName(caption);
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setMinimumWidth(90);
+        summary->addWidget(new QLabel(caption), 0, col * 2);
+        summary->addWidget(l, 0, col * 2 + 1);
+        return l;
+    };
+    mBilled = figure(0, "Lbl_Seikyu", QStringLiteral("御請求額"));
+    mReceived = figure(1, "Lbl_Nyukin", QStringLiteral("入金済"));
+    mOpen = figure(2, "Lbl_Zan", QStringLiteral("残高"));
+    mState = figure(3, "Lbl_State", QStringLiteral("状態"));
+    return summary;
 }
 
 void frmNyukin::showPayments()

@@ -7,6 +7,7 @@
 class Messenger;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QTreeWidget;
@@ -26,6 +27,7 @@ public:
     void Com_Del();  // 削除 of the payment selected
 
 private:
+    QGridLayout *buildSummary();
     void showPayments();
 
     Store &mStore;

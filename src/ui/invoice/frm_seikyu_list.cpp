@@ -61,42 +61,7 @@ frmSeikyuList::frmSeikyuList(Store &store, Messenger &messenger, QWidget *parent
     setWindowTitle(QStringLiteral("請求一覧"));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
 
-    mFind = new QLineEdit;
-    mFind->setObjectName(QStringLiteral("Txt_Find"));
-    mFind->setAccessibleName(QStringLiteral("検索"));
-    mFind->setPlaceholderText(QStringLiteral("請求番号・宛名・件名・工事場所"));
-    mFind->setClearButtonEnabled(true);
-    mPeriod = new QCheckBox(QStringLiteral("請求日"));
-    mPeriod->setObjectName(QStringLiteral("Chk_Period"));
-    auto dateBox = [](const char *name, const QString &caption, const QDate &date) {
-        auto *d = new QDateEdit(date);
-        d->setObjectName(QLatin1String(name));
-        d->setAccessibleName(caption);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        d->setEnabled(false);
-        return d;
-    };
-    const QDate today = QDate::currentDate();
-    mFrom = dateBox("Dat_From", QStringLiteral("期間の始め"), QDate(today.year(), 1, 1));
-    mTo = dateBox("Dat_To", QStringLiteral("期間の終わり"), today);
-    mState = new QComboBox;
-    mState->setObjectName(QStringLiteral("Cmb_State"));
-    mState->setAccessibleName(QStringLiteral("状態"));
-    mState->addItems(StateFilters);
-    auto *findCaption = new QLabel(QStringLiteral("検索"));
-    findCaption->setBuddy(mFind);
-    auto *stateCaption = new QLabel(QStringLiteral("状態"));
-    stateCaption->setBuddy(mState);
-    auto *search = new QHBoxLayout;
-    search->addWidget(findCaption);
-    search->addWidget(mFind, 1);
-    search->addWidget(mPeriod);
-    search->addWidget(mFrom);
-    search->addWidget(new QLabel(QStringLiteral("～")));
-    search->addWidget(mTo);
-    search->addWidget(stateCaption);
-    search->addWidget(mState);
+    QHBoxLayout *search = buildSearch();
 
     mList = new QTreeWidget;
     mList->setObjectName(QStringLiteral("ListView1"));
@@ -150,6 +115,49 @@ frmSeikyuList::frmSeikyuList(Store &store, Messenger &messenger, QWidget *parent
     outer->addWidget(balanceCaption);
     outer->addWidget(mBalances);
 
+    fillList();
+    resize(980, 640);
+    mList->setFocus();
+}
+
+QHBoxLayout *frmSeikyuList::buildSearch()
+{
+    mFind = new QLineEdit;
+    mFind->setObjectName(QStringLiteral("Txt_Find"));
+    mFind->setAccessibleName(QStringLiteral("検索"));
+    mFind->setPlaceholderText(QStringLiteral("請求番号・宛名・件名・工事場所"));
+    mFind->setClearButtonEnabled(true);
+    mPeriod = new QCheckBox(QStringLiteral("請求日"));
+    mPeriod->setObjectName(QStringLiteral("Chk_Period"));
+    auto dateBox = [](const char *name, const QString &caption, const QDate &date) {
+        auto *d = new QDateEdit(date);
+        d->setObjectName(QLatin1String(name));
+        d->setAccessibleName(caption);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        d->setEnabled(false);
+        return d;
+    };
+    const QDate today = QDate::currentDate();
+    mFrom = dateBox("Dat_From", QStringLiteral("期間の始め"), QDate(today.year(), 1, 1));
+    mTo = dateBox("Dat_To", QStringLiteral("期間の終わり"), today);
+    mState = new QComboBox;
+    mState->setObjectName(QStringLiteral("Cmb_State"));
+    mState->setAccessibleName(QStringLiteral("状態"));
+    mState->addItems(StateFilters);
+    auto *findCaption = new QLabel(QStringLiteral("検索"));
+    findCaption->setBuddy(mFind);
+    auto *stateCaption = new QLabel(QStringLiteral("状態"));
+    stateCaption->setBuddy(mState);
+    auto *search = new QHBoxLayout;
+    search->addWidget(findCaption);
+    search->addWidget(mFind, 1);
+    search->addWidget(mPeriod);
+    search->addWidget(mFrom);
+    search->addWidget(new QLabel(QStringLiteral("～")));
+    search->addWidget(mTo);
+    search->addWidget(stateCaption);
+    search->addWidget(mState);
     connect(mFind, &QLineEdit::textChanged, this, &frmSeikyuList::applyFilter);
     connect(mPeriod, &QCheckBox::toggled, this, [this](bool on) {
         mFrom->setEnabled(on);
@@ -158,9 +166,7 @@ frmSeikyuList::frmSeikyuList(Store &store, Messenger &messenger, QWidget *parent
     });
     for (QDateEdit *d : {mFrom, mTo}) connect(d, &QDateEdit::dateChanged, this, &frmSeikyuList::applyFilter);
     connect(mState, &QComboBox::currentIndexChanged, this, &frmSeikyuList::applyFilter);
-    fillList();
-    resize(980, 640);
-    mList->setFocus();
+    return search;
 }
 
 frmSeikyuList::~frmSeikyuList() = default;

@@ -10,6 +10,7 @@ class Messenger;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTreeWidget;
@@ -41,6 +42,7 @@ protected:
     virtual int runDialog(QDialog &dialog);
 
 private:
+    QHBoxLayout *buildSearch();
     void applyFilter();
 
     Store &mStore;
