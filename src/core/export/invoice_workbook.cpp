@@ -1,4 +1,5 @@
 #include "invoice_workbook.h"
+#include "xlsx_functions.h"
 
 #include "invoice/invoice_rules.h"
 #include "print/draw_target.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
-#include <xlsxwriter.h>
 
 namespace L = InvoiceWorkbookLayout;
 
@@ -23,7 +23,7 @@ const char *const RateFormat = "[=8]0\"%※\";0\"%\"";
 
 void check(lxw_error e)
 {
-    if (e != LXW_NO_ERROR) throw PrintError(Operation, QString::fromUtf8(lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) throw PrintError(Operation, QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
 }
 
 struct Style {
@@ -41,12 +41,12 @@ public:
     {
         lxw_workbook_options options{};
         options.tmpdir = mTmp.data();
-        mBook = workbook_new_opt(mPath.constData(), &options);
+        mBook = Xlsxwriter().workbook_new_opt(mPath.constData(), &options);
         if (!mBook) throw PrintError(Operation, QStringLiteral("作業用のファイルを作れません。"));
     }
     ~Book()
     {
-        if (mBook) workbook_close(mBook);
+        if (mBook) Xlsxwriter().workbook_close(mBook);
     }
     Book(const Book &) = delete;
     Book &operator=(const Book &) = delete;
@@ -56,20 +56,25 @@ public:
         const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(s.size).arg(s.bold).arg(QLatin1String(s.number ? s.number : ""))
                                 .arg(s.align).arg(s.border);
         if (lxw_format *f = mFormats.value(key)) return f;
-        lxw_format *f = workbook_add_format(mBook);
-        format_set_font_name(f, PageFont.toUtf8().constData());
-        format_set_font_size(f, s.size);
-        if (s.bold) format_set_bold(f);
-        if (s.number) format_set_num_format(f, s.number);
-        if (s.align != LXW_ALIGN_NONE) format_set_align(f, s.align);
-        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-        if (s.border) format_set_border(f, LXW_BORDER_THIN);
+        lxw_format *f = Xlsxwriter().workbook_add_format(mBook);
+        Xlsxwriter().format_set_font_name(f, PageFont.toUtf8().constData());
+        Xlsxwriter().format_set_font_size(f, s.size);
+        if (s.bold) Xlsxwriter().format_set_bold(f);
+        if (s.number) Xlsxwriter().format_set_num_format(f, s.number);
+        if (s.align != LXW_ALIGN_NONE) Xlsxwriter().format_set_align(f, s.align);
+        Xlsxwriter().format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (s.border) {
+            Xlsxwriter().format_set_left(f, LXW_BORDER_THIN);
+            Xlsxwriter().format_set_right(f, LXW_BORDER_THIN);
+            Xlsxwriter().format_set_top(f, LXW_BORDER_THIN);
+            Xlsxwriter().format_set_bottom(f, LXW_BORDER_THIN);
+        }
         mFormats.insert(key, f);
         return f;
     }
     void close()
     {
-        const lxw_error e = workbook_close(mBook);
+        const lxw_error e = Xlsxwriter().workbook_close(mBook);
         mBook = nullptr;
         check(e);
     }
@@ -88,12 +93,12 @@ public:
     void text(int row, int col, const QString &value, const Style &s = {})
     {
         lxw_format *f = mBook.format(s);
-        if (value.isEmpty()) check(worksheet_write_blank(mWs, lxw_row_t(row - 1), lxw_col_t(col - 1), f));
-        else check(worksheet_write_string(mWs, lxw_row_t(row - 1), lxw_col_t(col - 1), value.toUtf8().constData(), f));
+        if (value.isEmpty()) check(Xlsxwriter().worksheet_write_blank(mWs, lxw_row_t(row - 1), lxw_col_t(col - 1), f));
+        else check(Xlsxwriter().worksheet_write_string(mWs, lxw_row_t(row - 1), lxw_col_t(col - 1), value.toUtf8().constData(), f));
     }
     void number(int row, int col, double value, const Style &s)
     {
-        check(worksheet_write_number(mWs, lxw_row_t(row - 1), lxw_col_t(col - 1), value, mBook.format(s)));
+        check(Xlsxwriter().worksheet_write_number(mWs, lxw_row_t(row - 1), lxw_col_t(col - 1), value, mBook.format(s)));
     }
     void money(int row, int col, Currency value, Style s = {})
     {
@@ -105,7 +110,7 @@ public:
     {
         if (!s.number) s.number = Money;
         s.align = LXW_ALIGN_RIGHT;
-        check(worksheet_write_formula_num(mWs, lxw_row_t(row - 1), lxw_col_t(col - 1), f.toUtf8().constData(), mBook.format(s),
+        check(Xlsxwriter().worksheet_write_formula_num(mWs, lxw_row_t(row - 1), lxw_col_t(col - 1), f.toUtf8().constData(), mBook.format(s),
                                           cached.toDouble()));
     }
 
@@ -241,14 +246,14 @@ void writeBank(Sheet &s, const InvoicePrintData &data)
 
 void pageSetUp(lxw_worksheet *ws)
 {
-    worksheet_set_paper(ws, 9);  // A4
-    worksheet_set_portrait(ws);
-    worksheet_fit_to_pages(ws, 1, 0);
-    worksheet_set_margins(ws, 0.5, 0.3, 0.35, 0.35);
-    worksheet_print_area(ws, 0, 0, lxw_row_t(L::RateRow + 7), 6);
-    worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
+    Xlsxwriter().worksheet_set_paper(ws, 9);  // A4
+    Xlsxwriter().worksheet_set_portrait(ws);
+    Xlsxwriter().worksheet_fit_to_pages(ws, 1, 0);
+    Xlsxwriter().worksheet_set_margins(ws, 0.5, 0.3, 0.35, 0.35);
+    Xlsxwriter().worksheet_print_area(ws, 0, 0, lxw_row_t(L::RateRow + 7), 6);
+    Xlsxwriter().worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
     const double widths[7] = {34, 8, 13, 13, 13, 13, 13};
-    for (int c = 0; c < 7; ++c) worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
+    for (int c = 0; c < 7; ++c) Xlsxwriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
 }
 }
 
@@ -260,7 +265,7 @@ QByteArray InvoiceWorkbookBytes(const InvoicePrintData &data)
     const InvoiceTotals t = ComputeInvoiceTotals(data.record.rows, TaxRounding(data.record.header.端数処理));
     {
         Book book(path);
-        lxw_worksheet *ws = workbook_add_worksheet(book.get(), "請求書");
+        lxw_worksheet *ws = Xlsxwriter().workbook_add_worksheet(book.get(), "請求書");
         if (!ws) throw PrintError(Operation, QStringLiteral("シート「請求書」を作れません。"));
         Sheet sheet(book, ws);
         pageSetUp(ws);

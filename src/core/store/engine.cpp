@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "libpq_functions.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -7,7 +8,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <libpq-fe.h>
 
 namespace {
 PGconn *serverHandle(const QSqlDatabase &db)
@@ -24,7 +24,7 @@ bool connectionLost(const QSqlDatabase &db)
 {
     if (EngineOf(db) != Engine::PostgreSQL) return false;
     PGconn *conn = serverHandle(db);
-    return !db.isOpen() || !conn || PQstatus(conn) == CONNECTION_BAD;
+    return !db.isOpen() || !conn || Libpq().PQstatus(conn) == CONNECTION_BAD;
 }
 }
 
@@ -168,17 +168,18 @@ void appendCopyValue(QByteArray &line, const QVariant &v)
 void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &table, const QStringList &columns,
                     const std::function<bool(QVariantList &row)> &next)
 {
+    const LibpqFunctions &pq = Libpq();
     PGconn *conn = serverHandle(db);
     if (!conn) throw StoreError(operation, QStringLiteral("サーバーへの接続がありません。"));
     auto failed = [&](PGresult *r) {
-        const QString words = FailureText(db, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-        if (r) PQclear(r);
+        const QString words = FailureText(db, QString::fromUtf8(pq.PQerrorMessage(conn)).trimmed());
+        if (r) pq.PQclear(r);
         throw StoreError(operation, words);
     };
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
-    PGresult *start = PQexec(conn, sql.constData());
-    if (PQresultStatus(start) != PGRES_COPY_IN) failed(start);
-    PQclear(start);
+    PGresult *start = pq.PQexec(conn, sql.constData());
+    if (pq.PQresultStatus(start) != PGRES_COPY_IN) failed(start);
+    pq.PQclear(start);
     QByteArray buffer;
     QVariantList row;
     bool ok = true;
@@ -190,15 +191,15 @@ void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &ta
         buffer += '\n';
         row.clear();
         if (buffer.size() > (1 << 20)) {
-            ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+            ok = pq.PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
             buffer.clear();
             if (!ok) break;
         }
     }
-    if (ok && !buffer.isEmpty()) ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
-    if (PQputCopyEnd(conn, ok ? nullptr : "aborted") != 1) failed(nullptr);
-    PGresult *end = PQgetResult(conn);
-    if (PQresultStatus(end) != PGRES_COMMAND_OK) failed(end);
-    PQclear(end);
-    while (PGresult *extra = PQgetResult(conn)) PQclear(extra);
+    if (ok && !buffer.isEmpty()) ok = pq.PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+    if (pq.PQputCopyEnd(conn, ok ? nullptr : "aborted") != 1) failed(nullptr);
+    PGresult *end = pq.PQgetResult(conn);
+    if (pq.PQresultStatus(end) != PGRES_COMMAND_OK) failed(end);
+    pq.PQclear(end);
+    while (PGresult *extra = pq.PQgetResult(conn)) pq.PQclear(extra);
 }

@@ -1,4 +1,5 @@
 #include "server.h"
+#include "libpq_functions.h"
 #include "store_error.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <libpq-fe.h>
 #include <vector>
 
 namespace {
@@ -47,7 +47,7 @@ struct Params {
 
 QString serverWords(PGconn *conn)
 {
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return QString::fromUtf8(Libpq().PQerrorMessage(conn)).trimmed();
 }
 }
 
@@ -158,12 +158,21 @@ void ConfigureServerConnection(QSqlDatabase db, const ServerSetting &server, con
 ServerCheck CheckServer(const ServerSetting &server, const QString &password)
 {
     ServerCheck out;
+    const LibpqFunctions *loaded = nullptr;
+    try {
+        loaded = &Libpq();
+    } catch (const OperationError &e) {
+        out.result = ServerCheck::Refused;
+        out.text = e.detail();
+        return out;
+    }
+    const LibpqFunctions &pq = *loaded;
     const QString where = QStringLiteral("%1:%2").arg(server.host).arg(server.port);
     // Whether anything answers at all is asked first: it needs no name or password, and libpq's
     // own messages come in the user's language, so they cannot be told apart by their words.
     {
         Params p(server, QString(), server.database);
-        const PGPing ping = PQpingParams(p.k.data(), p.v.data(), 0);
+        const PGPing ping = pq.PQpingParams(p.k.data(), p.v.data(), 0);
         if (ping == PQPING_NO_RESPONSE || ping == PQPING_NO_ATTEMPT) {
             out.result = ServerCheck::Unreachable;
             out.text = QStringLiteral("データベースサーバー %1 に届きません。サーバーの名前とポート、サーバーが動いているか、"
@@ -172,18 +181,18 @@ ServerCheck CheckServer(const ServerSetting &server, const QString &password)
         }
     }
     Params p(server, password, server.database);
-    PGconn *conn = PQconnectdbParams(p.k.data(), p.v.data(), 0);
+    PGconn *conn = pq.PQconnectdbParams(p.k.data(), p.v.data(), 0);
     const QString words = serverWords(conn);
-    if (PQstatus(conn) == CONNECTION_OK) {
-        out.encrypted = PQsslInUse(conn) != 0;
+    if (pq.PQstatus(conn) == CONNECTION_OK) {
+        out.encrypted = pq.PQsslInUse(conn) != 0;
         out.text = out.encrypted ? QStringLiteral("%1 につながりました（暗号化された接続です）。").arg(server.display())
                                  : QStringLiteral("%1 につながりました（暗号化されていない接続です）。").arg(server.display());
-        PQfinish(conn);
+        pq.PQfinish(conn);
         return out;
     }
-    const bool needsPassword = PQconnectionNeedsPassword(conn) != 0;
-    const bool usedPassword = PQconnectionUsedPassword(conn) != 0;
-    PQfinish(conn);
+    const bool needsPassword = pq.PQconnectionNeedsPassword(conn) != 0;
+    const bool usedPassword = pq.PQconnectionUsedPassword(conn) != 0;
+    pq.PQfinish(conn);
     if (needsPassword) {
         out.result = ServerCheck::NeedsPassword;
         out.text = QStringLiteral("ユーザー %1 のパスワードが必要です。").arg(server.user);
@@ -192,9 +201,9 @@ ServerCheck CheckServer(const ServerSetting &server, const QString &password)
     // The server checks the password before the database: the same user reaching the server's own
     // database means the password was right and the database is what is missing.
     Params maintenance(server, password, QStringLiteral("postgres"));
-    PGconn *probe = PQconnectdbParams(maintenance.k.data(), maintenance.v.data(), 0);
-    const bool userAccepted = PQstatus(probe) == CONNECTION_OK;
-    PQfinish(probe);
+    PGconn *probe = pq.PQconnectdbParams(maintenance.k.data(), maintenance.v.data(), 0);
+    const bool userAccepted = pq.PQstatus(probe) == CONNECTION_OK;
+    pq.PQfinish(probe);
     if (userAccepted) {
         out.result = ServerCheck::DatabaseMissing;
         out.text = QStringLiteral("サーバー %1 にデータベース「%2」がないか、ユーザー %3 には使えません。"
@@ -208,4 +217,12 @@ ServerCheck CheckServer(const ServerSetting &server, const QString &password)
     }
     if (!words.isEmpty()) out.text += QStringLiteral("\n（サーバーの応答: %1）").arg(words);
     return out;
+}
+
+QString MissingServerDriver()
+{
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) return {};
+    return QStringLiteral("PostgreSQL に接続する部品（パッケージ libqt6sql6-psql）が入っていないため、"
+                          "データベースサーバーを使えません。管理者に入れてもらってください"
+                          "（sudo apt install libqt6sql6-psql）。");
 }

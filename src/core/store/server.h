@@ -48,3 +48,7 @@ struct ServerCheck {
     bool encrypted = false;  // Ok: the connection runs over TLS
 };
 ServerCheck CheckServer(const ServerSetting &server, const QString &password);
+
+// Qt's PostgreSQL driver is a package of its own, recommended rather than required: empty when it
+// is there, otherwise the sentence that says what is missing and how to get it.
+QString MissingServerDriver();

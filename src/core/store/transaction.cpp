@@ -1,4 +1,5 @@
 #include "transaction.h"
+#include "database.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -32,6 +33,10 @@ static thread_local QSet<QString> connectionsInTransaction;
 
 Transaction::Transaction(QSqlDatabase db, const QString &operation) : mDb(db), mOperation(operation)
 {
+    // Every write of the store runs in one: a file opened for reading only is refused here, with
+    // why, before the engine answers in its own words.
+    if (EngineOf(mDb) == Engine::SQLite && mDb.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
+        throw StoreError(mOperation, ReadOnlyReason(mDb.databaseName()));
     // A server that went away and came back: the connection is opened again before anything of
     // this operation ran.
     if (!mDb.transaction() && !(ReviveIfLost(mDb) && mDb.transaction()))

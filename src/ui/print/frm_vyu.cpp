@@ -1,6 +1,7 @@
 #include "frm_vyu.h"
 #include "preview_widgets.h"
 #include "printer_sink.h"
+#include "print_queue.h"
 #include "print/page_layout.h"
 #include "export/estimate_workbook.h"
 #include "print/pdf_export.h"
@@ -201,7 +202,18 @@ bool frmVyu::execPrinterSetup(QPrinter &printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void frmVyu::P_4() { execPrinterSetup(mPrinter); }
+QString frmVyu::printServiceProblem() const { return SchedulerProblem(); }
+
+void frmVyu::P_4()
+{
+    // Without the service the set-up would show an empty list and not say why.
+    if (const QString why = printServiceProblem(); !why.isEmpty()) {
+        mMessenger.information(QStringLiteral("プリンタ設定"),
+                               why + QStringLiteral("そのため、プリンタを選べません。PDF出力は使えます。"));
+        return;
+    }
+    execPrinterSetup(mPrinter);
+}
 
 void frmVyu::Byu_2()
 {

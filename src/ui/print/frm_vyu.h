@@ -53,6 +53,8 @@ protected:
     virtual std::unique_ptr<PageSink> makePageSink();
     // The platform's printer set-up; true when the user confirmed it.
     virtual bool execPrinterSetup(QPrinter &printer);
+    // Why the printers cannot be listed now (the printing service is not running); empty when they can.
+    virtual QString printServiceProblem() const;
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

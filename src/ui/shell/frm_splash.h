@@ -7,6 +7,7 @@
 class QLabel;
 
 class Messenger;
+class StartupWork;
 class Store;
 struct AppState;
 
@@ -14,7 +15,10 @@ struct AppState;
 class frmSplash : public QDialog {
     Q_OBJECT
 public:
-    frmSplash(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    // With `work`, the files' part of the start runs on its thread (started already, or here) and
+    // the splash shows its steps while it waits; without, it is done here between repaints.
+    frmSplash(Store &store, AppState &state, Messenger &messenger, StartupWork *work = nullptr,
+              QWidget *parent = nullptr);
     // True when the start-up work succeeded; after a failure the program ends.
     bool succeeded() const { return mSucceeded; }
 
@@ -23,12 +27,14 @@ protected:
 
 private:
     void startUp();
+    QStringList prepareFiles();
     // Shows which file or server start-up works on and draws the window at once.
     void showStep(StartupStep step, const QString &fileName);
     QLabel *mStatus = nullptr;
     Store &mStore;
     AppState &mState;
     Messenger &mMessenger;
+    StartupWork *mWork;
     bool mStarted = false;
     bool mSucceeded = false;
 };

@@ -3,6 +3,7 @@
 
 #include "page_ink.h"
 #include "print/frm_vyu.h"
+#include "print/print_queue.h"
 #include "print/pdf_export.h"
 #include "print/page_layout.h"
 #include "print/preview_widgets.h"
@@ -22,7 +23,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cups/cups.h>
 
 namespace {
 
@@ -54,12 +58,42 @@ public:
 
 protected:
     std::unique_ptr<PageSink> makePageSink() override { return std::make_unique<Sink>(*this); }
+    QString printServiceProblem() const override { return {}; }
     bool execPrinterSetup(QPrinter &printer) override
     {
         ++setups;
         if (setup) setup(printer);
         return true;
     }
+};
+
+// The preview as it is where the printing service answers.
+class ServiceRunning : public frmVyu {
+public:
+    using frmVyu::frmVyu;
+
+protected:
+    QString printServiceProblem() const override { return {}; }
+};
+
+// The printing service of this computer stopped: libcups is pointed at a socket nobody listens on.
+class PrintServiceStopped {
+public:
+    PrintServiceStopped() : mBefore(qgetenv("CUPS_SERVER"))
+    {
+        qputenv("CUPS_SERVER", QFile::encodeName(mDir.filePath(QStringLiteral("cups.sock"))));
+        cupsSetServer(nullptr);
+    }
+    ~PrintServiceStopped()
+    {
+        if (mBefore.isEmpty()) qunsetenv("CUPS_SERVER");
+        else qputenv("CUPS_SERVER", mBefore);
+        cupsSetServer(nullptr);
+    }
+
+private:
+    QTemporaryDir mDir;
+    QByteArray mBefore;
 };
 
 QAction *action(QWidget *w, const QString &name)
@@ -322,7 +356,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        ServiceRunning w(d.store(), d.state, m);
         w.show();
         w.printer().setOutputFormat(QPrinter::PdfFormat);
         w.printer().setOutputFileName(d.path() + QStringLiteral("/must-not-exist.pdf"));
@@ -376,6 +410,36 @@ private slots:
         m.answers = {Messenger::No};
         action(&w, QStringLiteral("P_21"))->trigger();
         QVERIFY(w.printed.isEmpty());
+    }
+
+    // A stopped printing service is said as such: プリンタ設定 says it instead of showing an
+    // empty list, and printing to a queue says it rather than that the printer was deleted.
+    void stoppedPrintServiceIsSaid()
+    {
+        PrintServiceStopped stopped;
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        frmVyu w(d.store(), d.state, m);
+        w.show();
+        QStringList dialogs;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                dialogs << modal->windowTitle();
+                modal->close();
+            }
+        });
+        action(&w, QStringLiteral("P_4"))->trigger();
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u',')));
+        QCOMPARE(m.informations.size(), 1);
+        QVERIFY2(m.informations[0].startsWith(QStringLiteral("プリンタ設定|")) &&
+                     m.informations[0].contains(QStringLiteral("印刷サービス（CUPS）が動いていません")),
+                 qPrintable(m.informations[0]));
+
+        const QString refusal = QueueRefusal(QStringLiteral("kitchen-laser"));
+        QVERIFY2(refusal.contains(QStringLiteral("印刷サービス（CUPS）が動いていません")) && refusal.contains(QStringLiteral("何も印刷していません")),
+                 qPrintable(refusal));
+        QVERIFY2(!refusal.contains(QStringLiteral("削除")) && !refusal.contains(QStringLiteral("見つかりません")), qPrintable(refusal));
     }
 
     void pdfOutput()

@@ -7,6 +7,8 @@
 #include "shell/message_box_messenger.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
+#include "core/store/tmpfs.h"
+#include "store/instance_lock.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -18,6 +20,9 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +45,28 @@ void answerNextBox(BoxSnapshot &snap, int key)
         QTest::keyClick(box, Qt::Key(key));
     });
 }
+
+// Answers every message box of a start with Return (its default button) and keeps their texts.
+class BoxesOfAStart : public QObject {
+public:
+    BoxesOfAStart()
+    {
+        connect(&mTimer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || mSeen.contains(box)) return;
+            mSeen << box;
+            texts << box->text();
+            defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        mTimer.start(20);
+    }
+    QStringList texts, defaults;
+
+private:
+    QTimer mTimer;
+    QList<QPointer<QMessageBox>> mSeen;
+};
 }
 
 class TestMainWindow : public QObject {
@@ -181,6 +208,59 @@ private slots:
         QVERIFY(first.acquireInstanceLock());
         QVERIFY(!second.acquireInstanceLock());
         QVERIFY(elsewhere.acquireInstanceLock());
+    }
+
+    // Another PC's copy holds the shared folder: the start names it and asks, and Return (the
+    // default, いいえ) ends the start with the other PC's lock as it was.
+    void anotherPcsLockIsAskedAboutAndReturnDoesNotStart()
+    {
+        QTemporaryDir dir;
+        const LockHost here = LockHost::current();
+        InstanceLock kitchen(dir.path(), LockHost{"pc-kitchen", "0123456789kitchen", "boot-1", here.bootedAt});
+        QCOMPARE(kitchen.acquire(), InstanceLock::Outcome::Acquired);
+        QFile lock(QDir(dir.path()).filePath(QStringLiteral("corvassa.lock")));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        const QByteArray theirs = lock.readAll();
+        lock.close();
+        // What the start learns of other PCs goes to a cache of this test's own.
+        QTemporaryDir cache;
+        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        BoxesOfAStart boxes;
+        {
+            CorvassaApplication app(dir.path());
+            QCOMPARE(app.start(), 1);
+            QVERIFY(!app.mainWindow());
+        }
+        if (cacheHome.isEmpty()) qunsetenv("XDG_CACHE_HOME");
+        else qputenv("XDG_CACHE_HOME", cacheHome);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("「pc-kitchen」")) && boxes.texts[0].contains(QStringLiteral("起動しますか？")),
+                 qPrintable(boxes.texts[0]));
+        QVERIFY(boxes.defaults[0].startsWith(QStringLiteral("いいえ")));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), theirs);
+        // No database file was made or compacted meanwhile.
+        QVERIFY(!QFile::exists(DataPathsFor(dir.path()).estimate));
+    }
+
+    // A data folder that cannot be written: the program starts read-only and says so once.
+    void readOnlyFolderStartsReadOnlyWithOneMessage()
+    {
+        Tmpfs fs(8 << 20);
+        REQUIRE_TMPFS(fs);
+        {
+            Store made(fs.path(), QStringLiteral("-made"));
+            made.OpenDatabases();
+        }
+        QVERIFY(fs.makeReadOnly());
+        BoxesOfAStart boxes;
+        CorvassaApplication app(fs.path());
+        QCOMPARE(app.start(), 0);
+        QVERIFY(app.mainWindow() && app.mainWindow()->isVisible());
+        QVERIFY(app.store()->readOnly());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("読み取り専用で開きます")), qPrintable(boxes.texts[0]));
     }
 
     void splashOpensTheDatabasesAndCloses()
