@@ -107,7 +107,7 @@ void TestInvoiceWindows::companySettingsAskAboutACheckDigit()
 {
     TestDataDir d;
     ScriptedMessenger m;
-    frmShogen dialog(d.store(), d.state, m);
+    frmShogen dialog(d.session(m));
     dialog.show();
     QVERIFY(unnamedControls(&dialog).isEmpty());
     auto *number = child<QLineEdit>(&dialog, "Txt_TourokuNo");
@@ -139,7 +139,7 @@ void TestInvoiceWindows::companySettingsAskAboutACheckDigit()
     QCOMPARE(TaxRounding(s.端数処理), TaxRounding::HalfUp);
     QCOMPARE(s.支払日, qint16(10));
 
-    frmShogen again(d.store(), d.state, m);
+    frmShogen again(d.session(m));
     child<QLineEdit>(&again, "Txt_TourokuNo")->setText(QStringLiteral("T7123456789012"));
     m.clear();
     click(&again, "Com_Ok");
@@ -361,8 +361,9 @@ void TestInvoiceWindows::theMainWindowOffersInvoices()
     QVERIFY(!create->isEnabled());
     QVERIFY(list->isEnabled());
     session.prepareNew();
-    d.state.HeaderRecord.件名 = QStringLiteral("給排水設備工事");
-    QVERIFY(session.startNew());
+    EstimateHeader header = session.state().HeaderRecord;
+    header.件名 = QStringLiteral("給排水設備工事");
+    QVERIFY(session.startNew(header));
     QVERIFY(create->isEnabled());
     // Unsaved: the invoice would not match the screen, so it asks to save first; no stops it.
     m.answers = {Messenger::No};
