@@ -3,6 +3,7 @@
 #include "compaction.h"
 #include "composition_schema.h"
 #include "engine.h"
+#include "invoice_schema.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -118,7 +119,7 @@ void taxRateColumn(SchemaObjects &o)
 ColumnSpec nullableInteger(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer}; }
 ColumnSpec required(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer, true}; }
 
-// Version 3: a cost price per item and per breakdown row (NULL: not known), and the history of
+// Version 4: a cost price per item and per breakdown row (NULL: not known), and the history of
 // every price. The history starts with the prices as they stand at the upgrade.
 void costAndPriceHistory(Transaction &t, const UpgradeContext &)
 {
@@ -156,6 +157,8 @@ void costObjects(SchemaObjects &o)
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+    {"見積から請求書（適格請求書）を作れるようになりました（会社名の設定に登録番号・振込先・支払期限・消費税の端数処理が加わりました）。",
+     &CreateInvoiceSettingsTable, &CreateInvoiceTables, &AddInvoiceObjects},
     {"単価マスタの小分類が、材料単価・歩掛・職種（単価の内訳）を持てるようになりました。見積の内訳の行は、単価を決めたときの内訳を持ちます。",
      &AddCompositionToMaster, &AddCompositionToEstimates, &CompositionObjects},
     {"材料に原価単価を登録できるようになり、単価の変更が履歴に残るようになりました（履歴は今日の単価から始まります）。",
@@ -267,6 +270,10 @@ void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &s
     RunUpgradeSteps(t, parts, context, version);
 }
 
+int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context, int version)
+{
+    const int from = SchemaVersionOf(t.db(), t.operation());
+    const int to = version < 0 ? CurrentSchemaVersion() : qMin(version, CurrentSchemaVersion());
 int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context, int upTo)
 {
     const int from = SchemaVersionOf(t.db(), t.operation());

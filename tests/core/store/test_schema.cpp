@@ -6,6 +6,8 @@
 #include "estimate/estimate_totals.h"
 #include "store/backup.h"
 #include "store/input_lines.h"
+#include "store/invoice_store.h"
+#include "invoice/invoice_rules.h"
 #include "store/schema.h"
 #include "store/store_error.h"
 #include "store/transaction.h"
@@ -19,18 +21,18 @@
 #include <QTest>
 
 #include <map>
+#include <memory>
 
 namespace {
 const QString Version0 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0");
+const QString Version1 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version1");
 const QString MasterName = QStringLiteral("単価マスタ.dat");
 const QString EstimateName = QStringLiteral("見積情報.dat");
 
-// `fixture` is a folder of version 0, or "versionN/folder" for another version's files.
-void copyFixture(const QString &fixture, const QString &to)
+void copyFixture(const QString &fixture, const QString &to, const QString &version = Version0)
 {
-    const QString from = fixture.contains(u'/') ? QStringLiteral(CORVASSA_FIXTURES_DIR "/store/") + fixture : Version0 + u'/' + fixture;
     for (const QString &f : {MasterName, EstimateName}) {
-        QVERIFY(copyFile(QDir(from).filePath(f), QDir(to).filePath(f)));
+        QVERIFY(copyFile(QDir(version + u'/' + fixture).filePath(f), QDir(to).filePath(f)));
         QVERIFY(QFile::setPermissions(QDir(to).filePath(f), QFile::ReadOwner | QFile::WriteOwner));
     }
 }
@@ -109,24 +111,18 @@ private slots:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<int>("estimates");
-        QTest::addColumn<int>("from");
-        QTest::newRow("the delivered files") << QStringLiteral("delivered") << 0 << 0;
-        QTest::newRow("estimates with breakdowns, company rate 8 %") << QStringLiteral("estimates") << 3 << 0;
-        QTest::newRow("from before the overwrite count 版") << QStringLiteral("before-header-version") << 3 << 0;
-        QTest::newRow("version 1: the delivered files") << QStringLiteral("version1/delivered") << 0 << 1;
-        QTest::newRow("version 1: estimates with breakdowns") << QStringLiteral("version1/estimates") << 3 << 1;
-        QTest::newRow("version 2: the delivered files") << QStringLiteral("version2/delivered") << 0 << 2;
-        QTest::newRow("version 2: estimates with breakdowns") << QStringLiteral("version2/estimates") << 3 << 2;
+        QTest::newRow("the delivered files") << QStringLiteral("delivered") << 0;
+        QTest::newRow("estimates with breakdowns, company rate 8 %") << QStringLiteral("estimates") << 3;
+        QTest::newRow("from before the overwrite count 版") << QStringLiteral("before-header-version") << 3;
     }
     void firstVersionFilesAreUpgradedAtStart()
     {
         QFETCH(QString, fixture);
         QFETCH(int, estimates);
-        QFETCH(int, from);
         QTemporaryDir dir;
         copyFixture(fixture, dir.path());
         const DataPaths p = DataPathsFor(dir.path());
-        QCOMPARE(pragma(p.estimate, "user_version"), from);
+        QCOMPARE(pragma(p.estimate, "user_version"), 0);
         const std::map<qint32, StoredEstimate> before = storedEstimates(p.estimate);
         const qint16 rate = companyRate(p.master);
         QCOMPARE(int(before.size()), estimates);
@@ -146,7 +142,7 @@ private slots:
             ReadEstimateHeader(s, st);
             ReadEstimateLines(s, st);
             QCOMPARE(st.HeaderRecord.消費税率, rate);
-            QCOMPARE(st.HeaderRecord.版, qint64(id == 2 && fixture.endsWith(QStringLiteral("estimates")) ? 1 : 0));
+            QCOMPARE(st.HeaderRecord.版, qint64(id == 2 && fixture == QStringLiteral("estimates") ? 1 : 0));
             ComputeTotals(st);
             QCOMPARE(st.SheetSum, stored.sum);
             QCOMPARE(st.SheetTax, ConsumptionTax(stored.sum, rate));
@@ -159,13 +155,6 @@ private slots:
         Store fresh(freshDir.path(), uniqueSuffix());
         fresh.OpenDatabases();
         QCOMPARE(ColumnNames(s.EstimateDb(), QStringLiteral("マスタ")), ColumnNames(fresh.EstimateDb(), QStringLiteral("マスタ")));
-        // The rows kept no cost (none was ever entered), and the price history starts with every
-        // item's price as it stood.
-        QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT count(*) FROM 入力DATA WHERE 原価単価 IS NOT NULL")).toInt(), 0);
-        QCOMPARE(TestDataDir::scalar(s.PriceMasterDb(), QStringLiteral("SELECT count(*) FROM 単価履歴 h JOIN 分類小 m ON "
-                                                                        "m.DCODE = h.DCODE AND m.CCODE = h.CCODE AND m.SCODE = h.SCODE "
-                                                                        "AND m.単価 = h.新値 WHERE h.方法 = '開始' AND h.旧値 IS NULL")),
-                 TestDataDir::scalar(s.PriceMasterDb(), QStringLiteral("SELECT count(*) FROM 分類小")));
 
         // Once: the next start finds nothing to do.
         Store again(dir.path(), uniqueSuffix());
@@ -174,7 +163,7 @@ private slots:
 
         // The generation holds the first version's data, and restores (and upgrades) again.
         PreparedRestore kept = PrepareRestore(p, Generations(p).first());
-        QCOMPARE(kept.upgradedFrom(), from);
+        QCOMPARE(kept.upgradedFrom(), 0);
         QCOMPARE(kept.manifest().estimates, qint64(estimates));
     }
 
@@ -198,6 +187,63 @@ private slots:
         QCOMPARE(storedEstimates(s.paths().estimate), inArchive);
         QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT count(*) FROM マスタ WHERE 消費税率 = 8")).toInt(), 3);
         QVERIFY(leftoversIn(dir.path()).filter(QStringLiteral(".restore")).isEmpty());
+    }
+
+    // Files of the version before invoices: their estimates stay as they were, the invoices'
+    // tables come empty with the company's settings at their defaults, and an estimate saved then
+    // becomes an invoice; an archive of that version restores the same way.
+    void filesFromBeforeInvoicesAreUpgraded_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("estimates");
+        QTest::newRow("the delivered files") << QStringLiteral("delivered") << 0;
+        QTest::newRow("two estimates") << QStringLiteral("estimates") << 2;
+        QTest::newRow("their archive") << QStringLiteral("backup.zip") << 2;
+    }
+    void filesFromBeforeInvoicesAreUpgraded()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, estimates);
+        QTemporaryDir dir;
+        std::map<qint32, StoredEstimate> before;
+        std::unique_ptr<Store> s;
+        if (fixture.endsWith(QStringLiteral(".zip"))) {
+            before = storedEstimates(Version1 + QStringLiteral("/estimates/") + EstimateName);
+            s = std::make_unique<Store>(dir.path(), uniqueSuffix());
+            s->OpenDatabases();
+            PreparedRestore prepared = PrepareRestore(s->paths(), Version1 + u'/' + fixture);
+            QCOMPARE(prepared.upgradedFrom(), 1);
+            QCOMPARE(prepared.manifest().invoices, qint64(-1));
+            CommitRestore(*s, prepared);
+        } else {
+            copyFixture(fixture, dir.path(), Version1);
+            const DataPaths p = DataPathsFor(dir.path());
+            QCOMPARE(pragma(p.estimate, "user_version"), 1);
+            before = storedEstimates(p.estimate);
+            s = std::make_unique<Store>(dir.path(), uniqueSuffix());
+            QVERIFY(s->OpenDatabases().join(u'\n').contains(QStringLiteral("請求書")));
+            QCOMPARE(Generations(p).size(), 1);
+        }
+        for (const QString &f : {s->paths().master, s->paths().estimate}) QCOMPARE(pragma(f, "user_version"), qint64(CurrentSchemaVersion()));
+        QCOMPARE(int(before.size()), estimates);
+        QCOMPARE(storedEstimates(s->paths().estimate), before);
+        // The rows kept no cost (none was ever entered), and the price history starts with every
+        // item's price as it stood.
+        QCOMPARE(TestDataDir::scalar(s->EstimateDb(), QStringLiteral("SELECT count(*) FROM 入力DATA WHERE 原価単価 IS NOT NULL")).toInt(), 0);
+        QCOMPARE(TestDataDir::scalar(s->PriceMasterDb(), QStringLiteral("SELECT count(*) FROM 単価履歴 h JOIN 分類小 m ON "
+                                                                         "m.DCODE = h.DCODE AND m.CCODE = h.CCODE AND m.SCODE = h.SCODE "
+                                                                         "AND m.単価 = h.新値 WHERE h.方法 = '開始' AND h.旧値 IS NULL")),
+                 TestDataDir::scalar(s->PriceMasterDb(), QStringLiteral("SELECT count(*) FROM 分類小")));
+        QVERIFY(ListInvoices(*s).empty());
+        const InvoiceSettings settings = ReadInvoiceSettings(*s);
+        QCOMPARE(settings.登録番号, QString());
+        QCOMPARE(TaxRounding(settings.端数処理), TaxRounding::Down);
+        if (!estimates) return;
+        InvoiceRecord r = NewInvoiceFromEstimate(*s, 2, settings, QDate(2026, 12, 1));
+        IssueInvoice(*s, r, settings, QDateTime::currentDateTime());
+        // 18,874 + 5,000 - 874 = 23,000 at 10 %.
+        QCOMPARE(r.header.請求額, Currency::fromYen(25300));
+        QCOMPARE(InvoiceNumberText(r.header.請求ID), QStringLiteral("2026-0001"));
     }
 
     // Files made now are born at the current version and pass their own check; nothing is kept.
