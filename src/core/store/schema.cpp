@@ -274,10 +274,6 @@ int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeConte
 {
     const int from = SchemaVersionOf(t.db(), t.operation());
     const int to = version < 0 ? CurrentSchemaVersion() : qMin(version, CurrentSchemaVersion());
-int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context, int upTo)
-{
-    const int from = SchemaVersionOf(t.db(), t.operation());
-    const int to = upTo < 0 ? CurrentSchemaVersion() : std::min(upTo, CurrentSchemaVersion());
     if (from >= to) return from;
     for (int v = from; v < to; ++v) {
         const UpgradeStep &step = UpgradeSteps[v];
