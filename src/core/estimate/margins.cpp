@@ -117,7 +117,7 @@ QString CostText(const std::optional<Currency> &cost)
     return cost ? FormatAmount(*cost, AmountPattern::Zero) : QStringLiteral("不明");
 }
 
-QString RateText(const std::optional<qint64> &tenths)
+QString MarginRateText(const std::optional<qint64> &tenths)
 {
     if (!tenths) return QStringLiteral("―");
     const qint64 v = *tenths;
@@ -131,7 +131,7 @@ QString MarginSummaryText(const MarginSummary &s)
     const std::optional<Currency> m = s.margin();
     QString text = QStringLiteral("原価 %1　粗利 %2　粗利率 %3")
                        .arg(m ? FormatAmount(s.cost, AmountPattern::Zero) : QStringLiteral("不明"),
-                            m ? FormatAmount(*m, AmountPattern::Zero) : QStringLiteral("―"), RateText(s.rateTenths()));
+                            m ? FormatAmount(*m, AmountPattern::Zero) : QStringLiteral("―"), MarginRateText(s.rateTenths()));
     if (s.unknownRows > 0 && m) text += QStringLiteral("（原価不明 %1 行を除く）").arg(s.unknownRows);
     return text;
 }

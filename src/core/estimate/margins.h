@@ -60,7 +60,7 @@ QString BelowCostWarning(const std::vector<BelowCostRow> &rows);
 
 // Display texts: "1,234" for an amount, "不明" for an unknown cost, "12.5%" for a rate ("―" when none).
 QString CostText(const std::optional<Currency> &cost);
-QString RateText(const std::optional<qint64> &tenths);
+QString MarginRateText(const std::optional<qint64> &tenths);
 // The line under a total: "原価 800,000　粗利 200,000　粗利率 20.0%", with "（原価不明 2 行を除く）"
 // when some rows have no cost.
 QString MarginSummaryText(const MarginSummary &s);

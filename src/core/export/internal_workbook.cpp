@@ -53,7 +53,7 @@ void summaryRow(Sheet &s, int r, const QString &caption, const MarginSummary &m)
     s.number(r, 8, m.amount);
     s.number(r, 10, m.margin() ? std::optional<Currency>(m.cost) : std::nullopt);
     s.number(r, 11, m.margin());
-    s.text(r, 12, RateText(m.rateTenths()));
+    s.text(r, 12, MarginRateText(m.rateTenths()));
     if (m.unknownRows > 0) s.text(r, 13, QStringLiteral("原価不明 %1 行を除く").arg(m.unknownRows));
 }
 

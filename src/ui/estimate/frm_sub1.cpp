@@ -371,7 +371,7 @@ void frmSub1::showMarginFigures()
         QTableWidgetItem *rate = mGrid->item(r, RateColumn);
         cost->setText(!any ? QString() : margin ? FormatAmount(s.cost, AmountPattern::Zero) : QStringLiteral("不明"));
         profit->setText(margin ? FormatAmount(*margin, AmountPattern::Zero) : QString());
-        rate->setText(margin ? RateText(s.rateTenths()) : QString());
+        rate->setText(margin ? MarginRateText(s.rateTenths()) : QString());
         const QString note = s.unknownRows > 0 && margin ? QStringLiteral("原価不明 %1 行を除く").arg(s.unknownRows) : QString();
         for (QTableWidgetItem *i : {cost, profit, rate}) {
             i->setToolTip(note);

@@ -130,7 +130,7 @@ private slots:
         BreakdownRows loss{};
         loss[1] = row(QStringLiteral("管"), "1", "100", "150");
         QCOMPARE(SummariseMargins(loss).rateTenths(), std::optional<qint64>(-500));
-        QCOMPARE(RateText(-500), QStringLiteral("-50.0%"));
+        QCOMPARE(MarginRateText(-500), QStringLiteral("-50.0%"));
         QVERIFY(SummariseMargins(loss).belowCost());
     }
 
