@@ -32,7 +32,7 @@ inline void FillWideMaster(Store &store)
     for (int c = 1; c <= 200; ++c)
         t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, ?)"), {c, QStringLiteral("中分類　硬質塩化ビニル管%1").arg(c)});
     for (int s = 1; s <= 2000; ++s)
-        t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, ?, ?, 'ｍ', ?, 'ＶＰ管', ?)"),
+        t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, ?, ?, 'ｍ', ?, 'ＶＰ管', ?)"),
                {s, QStringLiteral("ＶＰ管　φ%1").arg(s), qint64(s) * 10000, QStringLiteral("φ%1").arg(s)});
     t.commit();
 }
@@ -56,7 +56,7 @@ inline void FillFullEstimate(Store &store, AppState &state)
         for (qint16 k = 1; k <= 39; ++k) {
             const Currency quantity = Currency::fromRaw(15000 + k * 10000);
             const Currency price = Currency::fromYen(1000 + 37 * k);
-            t.exec(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            t.exec(QStringLiteral("INSERT INTO 入力TEMP (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    {1, n, k, QStringLiteral("硬質塩化ビニル管%1").arg(k), QStringLiteral("φ%1").arg(k * 5), quantity.raw(),
                     QStringLiteral("ｍ"), price.raw(), QStringLiteral("既設撤去共")});
             lineTotal += quantity * price;

@@ -168,7 +168,7 @@ std::vector<Item> writeMaster(Connection &c, const LargeDataSetOptions &o)
     c.run(QStringLiteral("DELETE FROM 分類大"));
     QSqlQuery major = c.prepare(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"));
     QSqlQuery middle = c.prepare(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"));
-    QSqlQuery minor = c.prepare(QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery minor = c.prepare(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     QSqlQuery drop = c.prepare(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
     std::vector<std::array<int, 3>> toDrop;
     int n = 0;
@@ -236,7 +236,7 @@ qint32 writeEstimates(Connection &c, const LargeDataSetOptions &o, const std::ve
         c.run(QStringLiteral("DELETE FROM ") + QString::fromUtf8(t));
     QSqlQuery header = c.prepare(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     QSqlQuery line = c.prepare(QStringLiteral("INSERT INTO 見積内容 VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    QSqlQuery input = c.prepare(QStringLiteral("INSERT INTO 入力DATA VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery input = c.prepare(QStringLiteral("INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QDate start(2019, 5, 1);
     qint32 last = 0;
     std::vector<qint32> toDrop;

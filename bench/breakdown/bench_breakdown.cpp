@@ -53,7 +53,7 @@ struct Fixture {
         Transaction t(store->EstimateDb(), QStringLiteral("benchmark breakdown"));
         t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
         for (int r = 1; r <= 39; ++r)
-            t.exec(QStringLiteral("INSERT INTO 入力TEMP VALUES (1, 1, ?, ?, 'VP 100', ?, 'ｍ', ?, '１階')"),
+            t.exec(QStringLiteral("INSERT INTO 入力TEMP (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (1, 1, ?, ?, 'VP 100', ?, 'ｍ', ?, '１階')"),
                    {r, QStringLiteral("硬質塩化ビニル管%1").arg(r), qint64(r) * 25000, qint64(r) * 3330000});
         t.commit();
     }

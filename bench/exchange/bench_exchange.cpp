@@ -32,7 +32,7 @@ struct PriceMaster {
         Transaction t(store->PriceMasterDb(), QStringLiteral("benchmark master"));
         for (const char *table : {"分類小", "分類中", "分類大"}) t.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
         QSqlQuery item(store->PriceMasterDb());
-        item.prepare(QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, 'ｍ', ?, ?, ?)"));
+        item.prepare(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, 'ｍ', ?, ?, ?)"));
         for (int d = 1; d <= 10; ++d) {
             t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {d, QStringLiteral("給排水設備その%1").arg(d)});
             for (int c = 1; c <= 10; ++c) {

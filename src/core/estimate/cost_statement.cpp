@@ -272,7 +272,7 @@ RowsSummary SummariseRows(const BreakdownRows &rows)
 QString RowsSummaryText(const RowsSummary &s)
 {
     if (!s.anyComposed) return s.unclassifiedRows ? QStringLiteral("単価の内訳のある行がありません") : QString();
-    QString text = QStringLiteral("材料費 %1　労務費 %2（%3人工）　経費 %4")
+    QString text = QStringLiteral("材料 %1　労務 %2（%3人工）　経費 %4")
                        .arg(FormatAmount(s.material, AmountPattern::Zero), FormatAmount(s.labour, AmountPattern::Zero),
                             QString::number(s.days.toDouble(), 'f', 2), FormatAmount(s.rest, AmountPattern::Zero));
     if (s.unclassifiedRows)

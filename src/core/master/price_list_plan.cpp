@@ -505,7 +505,7 @@ PriceImportPlan PlanPriceImport(const std::function<PriceMaster()> &readMaster, 
         if (blank(rec.fields)) continue;
         QStringList f;
         f.reserve(ColumnCount);
-        for (int c = 0; c < ColumnCount; ++c) f << (at[c] < rec.fields.size() ? rec.fields[at[c]] : QString());
+        for (int c = 0; c < ColumnCount; ++c) f << (at[c] >= 0 && at[c] < rec.fields.size() ? rec.fields[at[c]] : QString());
         if (rec.unterminated) {
             plan.refused.push_back({rec.line, QStringLiteral("引用符（\"）が閉じられていません")});
             continue;

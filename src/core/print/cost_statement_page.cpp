@@ -72,14 +72,14 @@ void drawFigures(PagePlan &t, double y, const QStringList &cells)
 }
 
 // One line of the statement and the trades of its labour under it; gives the next row's top.
-double drawLine(PagePlan &t, const WorkKindCost &c, bool onTop, double y, double pitch, double tradePitch)
+double drawLine(PagePlan &t, const WorkKindCost &c, bool onTop, double y, double pitch, double tradePitch, bool withTrades = true)
 {
     t.setFontSize(8);
     textAt(t, Edges[0] + 1, y + 0.8, c.名称);
     drawFigures(t, y + 0.8, CostStatementCells(c, onTop));
     y += pitch;
     t.setFontSize(7);
-    for (const TradeLabour &trade : c.trades) {
+    for (const TradeLabour &trade : withTrades ? c.trades : std::vector<TradeLabour>()) {
         textAt(t, Edges[0] + 3, y + 0.4,
                QStringLiteral("%1 %2人工×%3").arg(trade.職種, QString::number(trade.人工.toDouble(), 'f', 2),
                                                    FormatAmount(trade.単価, AmountPattern::Zero)));
@@ -180,7 +180,7 @@ void DrawCostStatementPage(Store &store, const AppState &state, DrawTarget &targ
     }
     const double totalTop = std::max(y, TableTop + HeadHeight + 5.5);
     t.setFontBold(true);
-    drawLine(t, s.total, s.welfareOnTop, totalTop, 6, 0);
+    drawLine(t, s.total, s.welfareOnTop, totalTop, 6, 0, false);
     t.setFontBold(false);
     const double bottom = totalTop + 6;
 

@@ -47,7 +47,7 @@ private:
                 TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"),
                                   {l, m, QStringLiteral("中%1%2").arg(l).arg(m)});
                 for (int s = 1; s <= 2; ++s)
-                    TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, 'm', 0, '種', '')"),
+                    TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, 'm', 0, '種', '')"),
                                       {l, m, s, QStringLiteral("小%1%2%3").arg(l).arg(m).arg(s)});
             }
         }
@@ -255,7 +255,7 @@ private slots:
         ensureParents(d, level);
         if (level == 1) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, 'x')"), {largest});
         if (level == 2) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, 'x')"), {largest});
-        if (level == 3) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, ?, 'x', 'm', 0, 'x', '')"), {largest});
+        if (level == 3) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, ?, 'x', 'm', 0, 'x', '')"), {largest});
         const QStringList before = contents(d);
         if (!refused) {
             QCOMPARE(add(d, level, QStringLiteral("最後")), qint16(32767));
@@ -319,9 +319,9 @@ private slots:
         for (int code : {9, 2})
             TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (3, ?, ?)"), {code, QString::number(code)});
         TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, 4, 'other')"));
-        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (3, 2, 8, NULL, NULL, 0, NULL, NULL)"));
-        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (3, 2, 4, 'b', 'm', 15000000, 'k', 's')"));
-        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 VALUES (3, 9, 1, 'x', 'm', 0, 'k', 's')"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (3, 2, 8, NULL, NULL, 0, NULL, NULL)"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (3, 2, 4, 'b', 'm', 15000000, 'k', 's')"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (3, 9, 1, 'x', 'm', 0, 'k', 's')"));
 
         QStringList large;
         for (const MajorClass &m : ReadMajorClasses(d.store())) large << m.名称;

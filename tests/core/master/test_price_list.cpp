@@ -60,7 +60,7 @@ private:
     // A CSV of the heading, a first line that is fine (line 2), and `rows` from line 3 on.
     static QByteArray withHeading(const QStringList &rows)
     {
-        QString text = heading() + QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,1,ポリエチレン管 φ13,水道用ポリエチレン管,φ13,m,1200\r\n");
+        QString text = heading() + QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,1,ポリエチレン管 φ13,水道用ポリエチレン管,φ13,m,1200,,,\r\n");
         for (const QString &r : rows) text += r + QStringLiteral("\r\n");
         return text.toUtf8();
     }
@@ -177,10 +177,10 @@ private slots:
             QVERIFY2(text.contains(from), qPrintable(from));
             text.replace(from, to);
         };
-        replaceLine(QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450\r\n"),
-                    QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,\"1,580\"\r\n"));
-        replaceLine(QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管 φ13,耐衝撃性硬質塩ビ管,φ13,m,900\r\n"),
-                    QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管φ13（青）,耐衝撃性硬質塩ビ管,φ13,m,900\r\n"));
+        replaceLine(QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450,,,\r\n"),
+                    QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,\"1,580\",,,\r\n"));
+        replaceLine(QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管 φ13,耐衝撃性硬質塩ビ管,φ13,m,900,,,\r\n"),
+                    QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管φ13（青）,耐衝撃性硬質塩ビ管,φ13,m,900,,,\r\n"));
         text.replace(QStringLiteral("給水管・継手,2,耐衝撃性塩ビ管ＨＩＶＰ,"), QStringLiteral("給水管・継手,2,ＨＩＶＰ管,"));
         text += QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,40,ポリエチレン管 φ75,水道用ポリエチレン管,φ75,m,5200\r\n");
         text += QStringLiteral(",給水管・継手,,水道用ポリエチレン管,,ポリエチレン管 φ100,水道用ポリエチレン管,φ100,m,7800.5\r\n");
@@ -343,8 +343,9 @@ private slots:
         } catch (const PriceListError &e) {
             QVERIFY(e.detail().contains(QStringLiteral("大分類コード")));
         }
-        // Columns in another order, and one more beside them, are fine.
-        QStringList columns = PriceListHeadings();
+        // Columns in another order, and one more beside them, are fine (a list of before the
+        // composition columns).
+        QStringList columns = PriceListHeadings().mid(0, 10);
         columns.move(9, 0);
         columns << QStringLiteral("備考");
         const QString text = CsvLine(columns) + QStringLiteral("1580,1,給水管・継手,1,水道用ポリエチレン管,2,ポリエチレン管 φ20,"
@@ -370,11 +371,64 @@ private slots:
         QVERIFY(!PlanPriceImportFile(d.store(), file).hasChanges());
     }
 
+    // The composition travels in three columns after the price; a list without them still reads
+    // and leaves the master's compositions alone.
+    void compositionRoundTrip()
+    {
+        TestDataDir d;
+        std::optional<MinorClass> item = ReadMinorClass(d.store(), 1, 1, 2);
+        QVERIFY(item);
+        item->構成 = true;
+        item->材料単価 = Currency::fromYen(420);
+        item->歩掛 = 20;
+        item->職種 = QStringLiteral("配管工");
+        Sho_Toroku(d.store(), *item);
+        QString text = PriceListText(d.store());
+        const QString line = QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450,420,0.02,配管工\r\n");
+        QVERIFY2(text.contains(line), qPrintable(text.left(400)));
+        PriceImportPlan same = PlanPriceImport(d.store(), text.toUtf8());
+        QVERIFY(!same.hasChanges());
+        QVERIFY(same.refused.empty());
+
+        // An older list: no composition columns at all.
+        QStringList old;
+        for (const QString &l : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            old << l.section(u',', 0, 9);
+        for (QString &l : old)
+            if (l.contains(QStringLiteral(",ポリエチレン管 φ20,"))) l.replace(QStringLiteral(",1450"), QStringLiteral(",1500"));
+        PriceImportPlan older = PlanPriceImport(d.store(), old.join(QStringLiteral("\r\n")).toUtf8());
+        QCOMPARE(older.changedItems.size(), size_t(1));
+        QVERIFY(!older.changedItems[0].compositionChanged());
+        ApplyPriceImport(d.store(), older);
+        item = ReadMinorClass(d.store(), 1, 1, 2);
+        QCOMPARE(item->単価, Currency::fromYen(1500));
+        QVERIFY(item->構成);
+        QCOMPARE(item->歩掛, 20);
+
+        // A changed composition, a trade not in the table, a 歩掛 of four places.
+        text = PriceListText(d.store());
+        text.replace(QStringLiteral("1500,420,0.02,配管工"), QStringLiteral("1500,500,0.025,普通作業員"));
+        text.replace(QStringLiteral("φ25,m,1800,,,"), QStringLiteral("φ25,m,1800,100,0.01,溶接工"));
+        text.replace(QStringLiteral("φ30,m,2300,,,"), QStringLiteral("φ30,m,2300,100,0.0125,配管工"));
+        PriceImportPlan changed = PlanPriceImport(d.store(), text.toUtf8());
+        QCOMPARE(changed.changedItems.size(), size_t(1));
+        QVERIFY(changed.changedItems[0].compositionChanged());
+        QCOMPARE(changed.refused.size(), size_t(2));
+        QVERIFY(changed.refused[0].reason.contains(QStringLiteral("職種「溶接工」")));
+        QVERIFY(changed.refused[1].reason.contains(QStringLiteral("歩掛")));
+        ApplyPriceImport(d.store(), changed);
+        item = ReadMinorClass(d.store(), 1, 1, 2);
+        QCOMPARE(item->材料単価, Currency::fromYen(500));
+        QCOMPARE(item->歩掛, 25);
+        QCOMPARE(item->職種, QStringLiteral("普通作業員"));
+        QCOMPARE(item->労務単価, Currency::fromYen(19900));
+    }
+
     void allOrNothing()
     {
         TestDataDir d;
         QString text = PriceListText(d.store());
-        text.replace(QStringLiteral("φ13,m,1200\r\n"), QStringLiteral("φ13,m,1300\r\n"));
+        text.replace(QStringLiteral("φ13,m,1200,,,\r\n"), QStringLiteral("φ13,m,1300,,,\r\n"));
         for (int i = 1; i <= 30; ++i)
             text += QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,,追加%1,追加,,m,%1\r\n").arg(i);
         const PriceImportPlan plan = PlanPriceImport(d.store(), text.toUtf8());
@@ -402,7 +456,7 @@ private slots:
     {
         TestDataDir d;
         QString text = PriceListText(d.store());
-        text.replace(QStringLiteral("φ13,m,1200\r\n"), QStringLiteral("φ13,m,1300\r\n"));
+        text.replace(QStringLiteral("φ13,m,1200,,,\r\n"), QStringLiteral("φ13,m,1300,,,\r\n"));
         const PriceImportPlan plan = PlanPriceImport(d.store(), text.toUtf8());
         UpdateMinorClassPrice(d.store(), 1, 1, 2, Currency::fromYen(9999));
         const QStringList before = contents(d);

@@ -30,7 +30,7 @@ struct Item {
 inline void insertRow(Store &store, AppState &s, qint32 mstid, qint16 line, const Item &it)
 {
     QSqlQuery q(store.WorkDb());
-    q.prepare(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT INTO 入力TEMP (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     Currency quantity;
     if (!Currency::tryParse(QString::fromUtf8(it.quantity), quantity)) throw std::runtime_error("bad quantity");
     for (const QVariant &v : QVariantList{mstid, line, it.row, QString::fromUtf8(it.name), QString::fromUtf8(it.shape),

@@ -62,7 +62,8 @@ std::map<qint32, StoredEstimate> storedEstimates(const QString &estimateFile)
         e.lines << rowText(q, 1);
         e.sum += Currency::fromRaw(q.value(QStringLiteral("金額")).toLongLong());
     }
-    q.exec(QStringLiteral("SELECT * FROM 入力DATA ORDER BY MSTID, 工事種別, 行番号"));
+    q.exec(QStringLiteral("SELECT MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考 FROM 入力DATA "
+                          "ORDER BY MSTID, 工事種別, 行番号"));
     while (q.next()) out[q.value(0).toInt()].rows << rowText(q, 1);
     return out;
 }
@@ -260,6 +261,11 @@ private slots:
         const QString deleting = QStringLiteral("CREATE TRIGGER 消す AFTER INSERT ON 入力TEMP BEGIN "
                                                 "DELETE FROM 見積内容 WHERE MSTID <> NEW.MSTID; END");
         for (const QString &fixture : {QStringLiteral("current"), QStringLiteral("estimates")}) {
+            // The work table of the current version ends with the rows' composition.
+            const QString composition = fixture == QStringLiteral("current")
+                                            ? QStringLiteral("構成 INTEGER NOT NULL DEFAULT 0, 材料単価 INTEGER NOT NULL DEFAULT 0, "
+                                                             "歩掛 INTEGER NOT NULL DEFAULT 0, 職種 TEXT, 労務単価 INTEGER NOT NULL DEFAULT 0, ")
+                                            : QString();
             auto row = [&](const char *name) -> QTestData & {
                 return QTest::newRow(qPrintable(fixture + QStringLiteral(": ") + QString::fromUtf8(name))) << fixture;
             };
@@ -284,7 +290,8 @@ private slots:
                 << EstimateName
                 << QStringLiteral("DROP TABLE 入力TEMP;;CREATE TABLE 入力TEMP (MSTID INTEGER NOT NULL, 工事種別 INTEGER NOT NULL, "
                                   "行番号 INTEGER NOT NULL, 名称 TEXT, 形状寸法 TEXT, 数量 INTEGER NOT NULL DEFAULT 1, 数量書式 TEXT, "
-                                  "単価 INTEGER NOT NULL DEFAULT 0, 備考 TEXT, PRIMARY KEY (MSTID, 工事種別, 行番号))")
+                                  "単価 INTEGER NOT NULL DEFAULT 0, 備考 TEXT, ") + composition +
+                       QStringLiteral("PRIMARY KEY (MSTID, 工事種別, 行番号))")
                 << QStringLiteral("表「入力TEMP」の列「数量」の指定が違います");
         }
     }

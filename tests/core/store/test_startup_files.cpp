@@ -134,7 +134,7 @@ private slots:
             Store writable(fs.path(), uniqueSuffix());
             startUp(writable);
             QSqlQuery q(writable.EstimateDb());
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO 入力DATA VALUES (1, 1, 1, '配管', '  ', 10000, 'ｍ', 12000000, '   ')")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (1, 1, 1, '配管', '  ', 10000, 'ｍ', 12000000, '   ')")));
         }
         const QByteArray before = digest(p.estimate);
         QVERIFY(fs.makeReadOnly());

@@ -214,7 +214,7 @@ void TestEstimatePath::newSaveCloseOpenOverwrite()
 void TestEstimatePath::cancelledNewEstimateChangesNothing()
 {
     Program p;
-    TestDataDir::exec(p.d.store().WorkDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (9, 1, 1, '残り', '  ', 1, '個', 1, '   ')"));
+    TestDataDir::exec(p.d.store().WorkDb(), QStringLiteral("INSERT INTO 入力TEMP (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (9, 1, 1, '残り', '  ', 1, '個', 1, '   ')"));
     OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
         Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("やめる"));
         Child<QPushButton>(dlg, "Command2")->click();
@@ -567,7 +567,7 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
     Program p;
     TestDataDir::exec(p.d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));
     TestDataDir::exec(p.d.store().PriceMasterDb(),
-                      QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
+                      QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
                       {yen("350").raw()});
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));

@@ -72,7 +72,7 @@ struct Editing {
     void addBreakdown(qint16 line, int rows)
     {
         for (int i = 1; i <= rows; ++i)
-            TestDataDir::exec(d.store().WorkDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, '品', '  ', 10000, '個', 10000, '   ')"),
+            TestDataDir::exec(d.store().WorkDb(), QStringLiteral("INSERT INTO 入力TEMP (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (?, ?, ?, '品', '  ', 10000, '個', 10000, '   ')"),
                               {d.state.CurMSTID, line, i});
         d.state.StoredBreakdowns = ReadStoredBreakdowns(d.store(), d.state.CurMSTID);
     }

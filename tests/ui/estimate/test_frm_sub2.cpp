@@ -29,7 +29,7 @@ Currency c(const char *text)
 void putTempRow(Store &store, int mstid, int kind, int row, const QString &name, const char *qty, const char *price,
                 const QString &shape = QStringLiteral("  "), const QString &remark = QStringLiteral("   "))
 {
-    TestDataDir::exec(store.WorkDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    TestDataDir::exec(store.WorkDb(), QStringLiteral("INSERT INTO 入力TEMP (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                       {mstid, kind, row, name, shape, c(qty).raw(), QStringLiteral("ｍ"), c(price).raw(), remark});
 }
 QString tempRows(Store &store, int mstid, int kind)

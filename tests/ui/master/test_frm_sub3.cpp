@@ -144,7 +144,7 @@ struct Editor {
     {
         TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 VALUES (1, '給水管材'), (2, '水栓類')"));
         TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 VALUES (1, 1, 'ポリエチレン管'), (2, 1, '止水栓')"));
-        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 VALUES"
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES"
                                                " (1, 1, 1, 'ポリエチレン管 φ13', 'm', 4200000, 'ポリエチレン管', 'φ13'),"
                                                " (1, 1, 2, 'ポリエチレン管 φ20', 'm', 5800000, 'ポリエチレン管', 'φ20'),"
                                                " (2, 1, 1, '甲形止水栓 φ13', '個', 21000000, '甲形止水栓', 'φ13')"));
@@ -162,7 +162,7 @@ struct Editor {
                                   {l, m, QStringLiteral("中%1-%2").arg(l).arg(m)});
                 if (m > 2) continue;
                 for (int s = 1; s <= small; ++s)
-                    TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, 'm', ?, ?, '')"),
+                    TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, 'm', ?, ?, '')"),
                                       {l, m, s, QStringLiteral("小%1-%2-%3").arg(l).arg(m).arg(s), qint64(s) * 10000,
                                        QStringLiteral("種%1").arg(s)});
             }
