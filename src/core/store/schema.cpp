@@ -3,6 +3,7 @@
 #include "compaction.h"
 #include "composition_schema.h"
 #include "engine.h"
+#include "invoice_schema.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -117,6 +118,8 @@ void taxRateColumn(SchemaObjects &o)
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+    {"見積から請求書（適格請求書）を作れるようになりました（会社名の設定に登録番号・振込先・支払期限・消費税の端数処理が加わりました）。",
+     &CreateInvoiceSettingsTable, &CreateInvoiceTables, &AddInvoiceObjects},
     {"単価マスタの小分類が、材料単価・歩掛・職種（単価の内訳）を持てるようになりました。見積の内訳の行は、単価を決めたときの内訳を持ちます。",
      &AddCompositionToMaster, &AddCompositionToEstimates, &CompositionObjects},
 };
@@ -224,7 +227,7 @@ void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &s
 int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context, int version)
 {
     const int from = SchemaVersionOf(t.db(), t.operation());
-    const int to = version < 0 ? CurrentSchemaVersion() : std::min(version, CurrentSchemaVersion());
+    const int to = version < 0 ? CurrentSchemaVersion() : qMin(version, CurrentSchemaVersion());
     if (from >= to) return from;
     for (int v = from; v < to; ++v) {
         const UpgradeStep &step = UpgradeSteps[v];
