@@ -60,8 +60,11 @@ public:
 // document. 表示中頁: asks MSG03, then prints `page` (0 the estimate page, n the breakdown of line n).
 // Both return true when every page went out; a declined question prints nothing and returns false.
 // A failure stops at the page concerned with a message; the open estimate is left as it was.
-enum class PrintScope;
-bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, PrintScope scope);
+// How far a print or PDF goes: the estimate page alone, with the breakdown pages, or with the
+// statement of costs as well.
+enum class PrintScope { Estimate, Breakdowns, CostStatement };
+bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer,
+                   PrintScope scope = PrintScope::Breakdowns);
 bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page);
 
 // Title of the document of a page, as a print queue shows it.

@@ -127,7 +127,8 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
                                    {56, 100, 230, 120, 100, 100, 100}, priceRight);
     int priceChanges = 0;
     for (const ItemChange &c : plan.changedItems) {
-        if (!c.priceChanged()) continue;
+        // A new composition shows among the price changes: it is what the price is made of.
+        if (!c.priceChanged() && !c.compositionChanged()) continue;
         ++priceChanges;
         const MinorClass &m = c.item;
         addRow(prices,

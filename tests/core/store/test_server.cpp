@@ -400,9 +400,10 @@ private slots:
             const TableCounts counts = MigrateFilesToServer(paths, server);
             Store local(files.path(), QStringLiteral("-source"));
             local.OpenDatabases();
-            QCOMPARE(counts.size(), 14);
+            QCOMPARE(counts.size(), 17);
             for (const auto &[table, n] : counts) {
                 QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印') || table == QStringLiteral("請求設定")
+                                                || table == QStringLiteral("労務単価") || table == QStringLiteral("材料費等設定")
                                         ? local.PriceMasterDb() : local.EstimateDb();
                 QCOMPARE(n, number(from, QStringLiteral("SELECT COUNT(*) FROM ") + table));
                 QCOMPARE(number(server.PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM ") + table), n);

@@ -61,7 +61,7 @@ private slots:
         QStringList captions;
         for (QAction *a : view->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions, (QStringList{QStringLiteral("単価表の書出し..."), QStringLiteral("単価表の読込み..."),
-                                        QStringLiteral("-"), QStringLiteral("編集終了")}));
+                                        QStringLiteral("労務単価・材料費等の設定..."), QStringLiteral("-"), QStringLiteral("編集終了")}));
         view->popup(e.window->mapToGlobal(QPoint(0, 20)));
         QTest::qWait(50);
         SnapshotIfAsked(view, QStringLiteral("frmSub3_menu"));
@@ -97,9 +97,9 @@ private slots:
         Editor e;
         const QString file = e.d.path() + QStringLiteral("/仕入先.csv");
         QString text = PriceListText(e.d.store());
-        text.replace(QStringLiteral("ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450\r\n"),
-                     QStringLiteral("ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1500\r\n"));
-        text.replace(QStringLiteral("甲形止水栓 φ13,甲形止水栓,φ13,個,3500\r\n"), QStringLiteral("甲形止水栓 φ13,甲形止水栓,φ13,ヶ所分,3500\r\n"));
+        text.replace(QStringLiteral("ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450,,,\r\n"),
+                     QStringLiteral("ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1500,,,\r\n"));
+        text.replace(QStringLiteral("甲形止水栓 φ13,甲形止水栓,φ13,個,3500,,,\r\n"), QStringLiteral("甲形止水栓 φ13,甲形止水栓,φ13,ヶ所分,3500,,,\r\n"));
         text += QStringLiteral(",新設備,,新しい中分類,,新品,新品,,式,2500\r\n");
         QByteArray bytes;
         QVERIFY(EncodeText(text, TextEncoding::ShiftJis, bytes));
