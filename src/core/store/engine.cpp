@@ -41,7 +41,9 @@ QString StatementFor(Engine engine, const QString &statement)
         return statement;
     static const QRegularExpression integer(QStringLiteral("\\bINTEGER\\b"));
     static const QRegularExpression real(QStringLiteral("\\bREAL\\b"));
+    static const QRegularExpression blob(QStringLiteral("\\bBLOB\\b"));
     QString s = statement;
+    s.replace(blob, QStringLiteral("BYTEA"));
     s.replace(integer, QStringLiteral("BIGINT"));
     s.replace(real, QStringLiteral("DOUBLE PRECISION"));
     return s;
