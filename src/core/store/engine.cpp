@@ -152,6 +152,9 @@ void appendCopyValue(QByteArray &line, const QVariant &v)
     case QMetaType::ULongLong: case QMetaType::Bool:
         line += QByteArray::number(v.toLongLong());
         return;
+    case QMetaType::QByteArray:  // bytea in hexadecimal, its backslash escaped for the copy's text
+        line += "\\\\x" + v.toByteArray().toHex();
+        return;
     default: break;
     }
     const QByteArray text = v.toString().toUtf8();
