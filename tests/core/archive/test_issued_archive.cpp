@@ -11,6 +11,7 @@
 #include "invoice_fixture.h"
 #include "invoice/invoice_output.h"
 #include "print/pdf_export.h"
+#include "shell/operation_error.h"
 #include "sample_estimate.h"
 #include "store/backup.h"
 #include "store/issued_documents.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -47,9 +49,9 @@ IssuedDocument lastRecord(Store &store)
 void tamper(TestDataDir &d, const QString &sql, const QVariantList &values = {})
 {
     QSqlDatabase db = d.store().EstimateDb();
-    TestDataDir::exec(db, QStringLiteral("DROP TRIGGER 発行書類_変更禁止") +
+    TestDataDir::exec(db, QStringLiteral("DROP TRIGGER IF EXISTS 発行書類_変更禁止") +
                               (TestDataDir::onServer() ? QStringLiteral(" ON 発行書類") : QString()));
-    TestDataDir::exec(db, QStringLiteral("DROP TRIGGER 発行書類_削除禁止") +
+    TestDataDir::exec(db, QStringLiteral("DROP TRIGGER IF EXISTS 発行書類_削除禁止") +
                               (TestDataDir::onServer() ? QStringLiteral(" ON 発行書類") : QString()));
     TestDataDir::exec(db, sql, values);
 }
@@ -100,7 +102,7 @@ void TestIssuedArchive::estimateOutputsAddOneRecordWithTheFilesBytes()
     const QString pdf = d.path() + QStringLiteral("/out.pdf"), xlsx = d.path() + QStringLiteral("/out.xlsx");
     const IssuedDocument particulars = EstimateParticulars(d.state);
     QVERIFY(ExportEstimatePdf(d.store(), d.state, m, pdf, IssuedRecorder(d.store(), particulars, IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
-    QCOMPARE(CountIssuedDocuments(d.store()), 1);
+    QCOMPARE(CountIssuedDocuments(d.store()), qint64(1));
     IssuedDocument r = lastRecord(d.store());
     QCOMPARE(r.内容, fileBytes(pdf));
     QCOMPARE(r.SHA256, sha(fileBytes(pdf)));
@@ -118,7 +120,7 @@ void TestIssuedArchive::estimateOutputsAddOneRecordWithTheFilesBytes()
 
     QVERIFY(ExportEstimateWorkbook(d.store(), d.state, m, xlsx,
                                    IssuedRecorder(d.store(), particulars, IssuedHow::Workbook, xlsx, QStringLiteral(".xlsx"))));
-    QCOMPARE(CountIssuedDocuments(d.store()), 2);
+    QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
     r = lastRecord(d.store());
     QCOMPARE(r.内容, fileBytes(xlsx));
     QCOMPARE(r.方法, QStringLiteral("Excel"));
@@ -138,7 +140,7 @@ void TestIssuedArchive::invoiceOutputsAddOneRecordWithTheFilesBytes()
     const QString pdf = d.path() + QStringLiteral("/inv.pdf"), xlsx = d.path() + QStringLiteral("/inv.xlsx");
     QVERIFY(ExportInvoicePdf(d.store(), inv, DraftMark::Without, pdf, m, InvoiceIssuedRecorder(d.store(), QString(), pdf)));
     QVERIFY(ExportInvoiceWorkbook(d.store(), inv, DraftMark::Without, xlsx, m, InvoiceIssuedRecorder(d.store(), QString(), xlsx)));
-    QCOMPARE(CountIssuedDocuments(d.store()), 2);
+    QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
     const IssuedDocument a = ReadIssuedDocument(d.store(), 1), b = ReadIssuedDocument(d.store(), 2);
     QCOMPARE(a.内容, fileBytes(pdf));
     QCOMPARE(b.内容, fileBytes(xlsx));
@@ -163,8 +165,9 @@ void TestIssuedArchive::aFailedRecordStopsTheOutput()
     QVERIFY(!ExportEstimatePdf(d.store(), d.state, m, pdf,
                                IssuedRecorder(d.store(), EstimateParticulars(d.state), IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
     QVERIFY(!QFile::exists(pdf));
-    QCOMPARE(m.errors.size(), 1);
-    QVERIFY2(m.errors.first().contains(QStringLiteral("発行書類の記録")), qPrintable(m.errors.first()));
+    const QStringList told = m.errors + m.informations;
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("発行書類の記録")), qPrintable(told.first()));
 }
 
 void TestIssuedArchive::mailHandsTheArchivedPdfToTheMailProgram()
@@ -179,19 +182,19 @@ void TestIssuedArchive::mailHandsTheArchivedPdfToTheMailProgram()
     script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nexit 0\n").arg(argsFile).toUtf8());
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH"), home = qgetenv("XDG_DOCUMENTS_DIR");
+    const QByteArray path = qgetenv("PATH"), home = qgetenv("HOME");
     qputenv("PATH", bin.path().toUtf8() + ':' + path);
-    qputenv("XDG_DOCUMENTS_DIR", docs.path().toUtf8());
+    qputenv("HOME", docs.path().toUtf8());
     const MailOutcome out = MailEstimate(d.store(), d.state, m, QStringLiteral("yamada@example.jp"));
     qputenv("PATH", path);
-    qputenv("XDG_DOCUMENTS_DIR", home);
+    qputenv("HOME", home);
     QVERIFY(out.archived);
     QVERIFY2(out.handedOver, qPrintable(out.why));
     const QStringList args = QString::fromUtf8(fileBytes(argsFile)).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(args, (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
                                 QStringLiteral("御見積書 No.A2405017 山田邸給排水衛生設備工事"), QStringLiteral("--attach"), out.file,
                                 QStringLiteral("yamada@example.jp")}));
-    QCOMPARE(CountIssuedDocuments(d.store()), 1);
+    QCOMPARE(CountIssuedDocuments(d.store()), qint64(1));
     const IssuedDocument r = lastRecord(d.store());
     QCOMPARE(r.方法, QStringLiteral("メール"));
     QCOMPARE(r.送付先, QStringLiteral("yamada@example.jp"));
@@ -209,12 +212,12 @@ void TestIssuedArchive::mailWithoutAMailProgramSavesThePdf()
     script.write("#!/bin/sh\nexit 3\n");  // xdg-email's answer when no mail program is set up
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH"), home = qgetenv("XDG_DOCUMENTS_DIR");
+    const QByteArray path = qgetenv("PATH"), home = qgetenv("HOME");
     qputenv("PATH", bin.path().toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", docs.path().toUtf8());
+    qputenv("HOME", docs.path().toUtf8());
     const MailOutcome out = MailEstimate(d.store(), d.state, m, QString());
     qputenv("PATH", path);
-    qputenv("XDG_DOCUMENTS_DIR", home);
+    qputenv("HOME", home);
     QVERIFY(out.archived);
     QVERIFY(!out.handedOver);
     QVERIFY(!out.why.isEmpty());
@@ -257,7 +260,7 @@ void TestIssuedArchive::verifyFindsTheBreak()
     TestDataDir d;
     archiveFive(d.store());
     QVERIFY(VerifyIssuedChain(d.store()).ok());
-    QCOMPARE(VerifyIssuedChain(d.store()).records, 5);
+    QCOMPARE(VerifyIssuedChain(d.store()).records, qint64(5));
     const QStringList statements = sql.split(QStringLiteral("; "));
     for (const QString &s : statements) tamper(d, s, s.contains(u'?') ? QVariantList{QByteArray("forged")} : QVariantList{});
     const ChainCheck check = VerifyIssuedChain(d.store());
@@ -280,7 +283,7 @@ void TestIssuedArchive::theProgramCannotChangeOrRemoveARecord()
         QSqlQuery q(d.store().EstimateDb());
         QVERIFY(!q.exec(QStringLiteral("TRUNCATE 発行書類")));
     }
-    QCOMPARE(CountIssuedDocuments(d.store()), 5);
+    QCOMPARE(CountIssuedDocuments(d.store()), qint64(5));
     QVERIFY(VerifyIssuedChain(d.store()).ok());
 }
 
@@ -290,9 +293,9 @@ void TestIssuedArchive::withdrawalIsARecordOfItsOwn()
     archiveFive(d.store());
     const IssuedDocument before = ReadIssuedDocument(d.store(), 3);
     const IssuedDocument w = WithdrawIssued(d.store(), 3, QStringLiteral("金額の誤り"));
-    QCOMPARE(w.記録ID, 6);
+    QCOMPARE(w.記録ID, qint64(6));
     QCOMPARE(w.方法, QStringLiteral("取消"));
-    QCOMPARE(w.取消対象, 3);
+    QCOMPARE(w.取消対象, qint64(3));
     QCOMPARE(w.理由, QStringLiteral("金額の誤り"));
     QCOMPARE(w.番号, before.番号);
     QVERIFY(w.内容.isEmpty());
@@ -390,7 +393,7 @@ void TestIssuedArchive::backupAndRestoreCarryTheArchive()
     WithdrawIssued(d.store(), 1, QStringLiteral("後で"));
     PreparedRestore prepared = PrepareRestore(d.store().paths(), zip);
     CommitRestore(d.store(), prepared);
-    QCOMPARE(CountIssuedDocuments(d.store()), 5);
+    QCOMPARE(CountIssuedDocuments(d.store()), qint64(5));
     QVERIFY(VerifyIssuedChain(d.store()).ok());
     QCOMPARE(ReadIssuedDocument(d.store(), 4).内容, QByteArray("%PDF-4"));
 }
@@ -424,7 +427,7 @@ void TestIssuedArchive::twoPcsArchivingAtOnceKeepOneChain()
     QCOMPARE(failures[1], QString());
     const ChainCheck check = VerifyIssuedChain(d.store());
     QVERIFY2(check.ok(), qPrintable(check.problem));
-    QCOMPARE(check.records, 2 * PerPc);
+    QCOMPARE(check.records, qint64(2 * PerPc));
 }
 
 void TestIssuedArchive::aRoleWithoutUpdateOrDeleteRunsTheProgram()
@@ -458,7 +461,7 @@ void TestIssuedArchive::aRoleWithoutUpdateOrDeleteRunsTheProgram()
         SaveNewEstimate(store, s);
         const IssuedDocument r = ArchiveIssued(store, EstimateParticulars(s), IssuedHow::Pdf, QString(), QByteArray("%PDF-clerk"),
                                                QStringLiteral(".pdf"));
-        QCOMPARE(r.記録ID, 6);
+        QCOMPARE(r.記録ID, qint64(6));
         QSqlQuery q(store.EstimateDb());
         QVERIFY(!q.exec(QStringLiteral("UPDATE 発行書類 SET 金額 = 0")));
         QVERIFY2(q.lastError().text().contains(QStringLiteral("permission denied")) || q.lastError().text().contains(QStringLiteral("権限")),

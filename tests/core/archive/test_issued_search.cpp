@@ -90,7 +90,7 @@ void TestIssuedSearch::search_data()
     QTest::newRow("kind") << none << none << qint64(-1) << qint64(-1) << QString() << IssuedKind::Invoice << QString();
     QTest::newRow("number") << none << none << qint64(-1) << qint64(-1) << QString() << QString() << QStringLiteral("N0042");
     QTest::newRow("combined") << QDate(2024, 6, 1) << QDate(2025, 5, 31) << qint64(100000) << qint64(600000)
-                              << QStringLiteral("やまだ") << IssuedKind::Estimate << QStringLiteral("N0");
+                              << QStringLiteral("やまだ") << IssuedKind::Invoice << QStringLiteral("N0");
 }
 
 void TestIssuedSearch::search()

@@ -117,8 +117,8 @@ private slots:
 
         m.texts << QStringLiteral("宛名の誤り");
         click(&w, "Com_Withdraw");
-        QCOMPARE(CountIssuedDocuments(d.store()), 4);
-        QCOMPARE(ReadIssuedDocument(d.store(), 4).取消対象, 1);
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(4));
+        QCOMPARE(ReadIssuedDocument(d.store(), 4).取消対象, qint64(1));
         QCOMPARE(w.list()->topLevelItemCount(), 3);
 
         click(&w, "Com_Verify");
@@ -145,21 +145,21 @@ private slots:
         m.fileNames << out.filePath(QStringLiteral("a.pdf")) << out.filePath(QStringLiteral("a.xlsx"));
         w.findChild<QAction *>(QStringLiteral("P_3"))->trigger();
         w.findChild<QAction *>(QStringLiteral("P_5"))->trigger();
-        QCOMPARE(CountIssuedDocuments(d.store()), 2);
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
         QFile pdf(out.filePath(QStringLiteral("a.pdf")));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QCOMPARE(ReadIssuedDocument(d.store(), 1).内容, pdf.readAll());
 
         // No mail program: the PDF is kept, its folder opened, the user told.
         fakeMailProgram(bin, 3);
-        const QByteArray path = qgetenv("PATH"), documents = qgetenv("XDG_DOCUMENTS_DIR");
+        const QByteArray path = qgetenv("PATH"), documents = qgetenv("HOME");
         qputenv("PATH", bin.path().toUtf8());
-        qputenv("XDG_DOCUMENTS_DIR", docs.path().toUtf8());
+        qputenv("HOME", docs.path().toUtf8());
         m.texts << QStringLiteral("yamada@example.jp");
         w.findChild<QAction *>(QStringLiteral("P_6"))->trigger();
         qputenv("PATH", path);
-        qputenv("XDG_DOCUMENTS_DIR", documents);
-        QCOMPARE(CountIssuedDocuments(d.store()), 3);
+        qputenv("HOME", documents);
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(3));
         QCOMPARE(ReadIssuedDocument(d.store(), 3).方法, QStringLiteral("メール"));
         QCOMPARE(w.folders.size(), 1);
         QVERIFY(w.folders.first().startsWith(docs.path()));
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(m.informations.first().contains(QStringLiteral("添付")));
         // Cancelling the address sends nothing and records nothing.
         w.findChild<QAction *>(QStringLiteral("P_6"))->trigger();
-        QCOMPARE(CountIssuedDocuments(d.store()), 3);
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(3));
         QVERIFY(VerifyIssuedChain(d.store()).ok());
         QVERIFY2(m.errors.isEmpty(), qPrintable(m.errors.join(u'\n')));
     }
