@@ -161,9 +161,8 @@ InvoiceChangedElsewhere::InvoiceChangedElsewhere(const QString &operation, const
 {
 }
 
-void SaveInvoiceSettings(Store &store, InvoiceSettings &s)
+void WriteInvoiceSettings(Transaction &t, const InvoiceSettings &s)
 {
-    Transaction t(store.PriceMasterDb(), QStringLiteral("請求設定の保存"));
     const QSqlQuery q = t.exec(QStringLiteral("UPDATE 請求設定 SET 登録番号 = ?, 銀行名 = ?, 支店名 = ?, 口座種別 = ?, 口座番号 = ?, "
                                               "口座名義 = ?, 支払月 = ?, 支払日 = ?, 端数処理 = ?, 版 = 版 + 1 WHERE ID = 1 AND 版 = ?"),
                                {nonNull(s.登録番号), nonNull(s.銀行名), nonNull(s.支店名), nonNull(s.口座種別), nonNull(s.口座番号),
@@ -171,6 +170,12 @@ void SaveInvoiceSettings(Store &store, InvoiceSettings &s)
     if (q.numRowsAffected() != 1)
         throw StoreError(t.operation(), QStringLiteral("請求書の設定は、開いた後にほかのパソコンで変更されて保存されました。"
                                                        "開き直してから変更してください。"));
+}
+
+void SaveInvoiceSettings(Store &store, InvoiceSettings &s)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("請求設定の保存"));
+    WriteInvoiceSettings(t, s);
     t.commit();
     s.版 += 1;
 }

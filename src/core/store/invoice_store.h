@@ -30,6 +30,9 @@ public:
 // 請求設定. Saving checks 版 as read, so settings saved elsewhere meanwhile are not replaced.
 InvoiceSettings ReadInvoiceSettings(Store &store);
 void SaveInvoiceSettings(Store &store, InvoiceSettings &settings);
+// The same inside a transaction of the price master's connection; 版 is left as read (it counts
+// up once the transaction commits). Throws StoreError when the settings were saved elsewhere.
+void WriteInvoiceSettings(Transaction &t, const InvoiceSettings &settings);
 
 // A new, unsaved invoice of the saved estimate `mstid`: its recipient, subject and site, one row
 // per line with the line's amount as the contract amount, what the other invoices of the estimate

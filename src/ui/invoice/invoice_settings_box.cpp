@@ -149,12 +149,10 @@ bool InvoiceSettingsBox::check()
     return true;
 }
 
-bool InvoiceSettingsBox::save()
+std::optional<InvoiceSettings> InvoiceSettingsBox::changed() const
 {
-    if (!mReadOk) return true;
+    if (!mReadOk) return std::nullopt;
     InvoiceSettings s = settings();
-    if (s == mRead) return true;
-    if (!Attempt(mMessenger, [&] { SaveInvoiceSettings(mStore, s); })) return false;
-    mRead = s;
-    return true;
+    if (s == mRead) return std::nullopt;
+    return s;
 }

@@ -3,6 +3,7 @@
 #include "invoice/invoice_types.h"
 
 #include <QGroupBox>
+#include <optional>
 
 class Messenger;
 class QComboBox;
@@ -20,8 +21,10 @@ public:
     // Checks what was typed; false (told, the box in question focused) when the dialog is to
     // stay open. A registration number whose check digit fails asks 続行 or 修正.
     bool check();
-    // Stores the settings; false when that failed (reported).
-    bool save();
+    // The settings to store with the company's texts: nothing when they are as read (or could
+    // not be read). Once stored, `stored` is told what was written.
+    std::optional<InvoiceSettings> changed() const;
+    void stored(const InvoiceSettings &settings) { mRead = settings; }
     // The settings as the boxes show them now.
     InvoiceSettings settings() const;
 

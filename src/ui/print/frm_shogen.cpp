@@ -266,7 +266,11 @@ void frmShogen::Com_Ok()
     if (!inp_check() || !mInvoice->check()) return;
     std::array<QString, 8> texts;
     for (size_t i = 0; i < texts.size(); ++i) texts[i] = mText1[i]->text();
-    if (!mSession.savePrintSettings(texts, *ToInteger16(mText1[8]->text()), *ToInteger16(mText1[9]->text()))) return;
-    if (!mInvoice->save()) return;
+    // The invoices' settings go with the company's texts: one Ok stores both or neither.
+    std::optional<InvoiceSettings> invoice = mInvoice->changed();
+    if (!mSession.savePrintSettings(texts, *ToInteger16(mText1[8]->text()), *ToInteger16(mText1[9]->text()),
+                                    invoice ? &*invoice : nullptr))
+        return;
+    if (invoice) mInvoice->stored(*invoice);
     accept();
 }

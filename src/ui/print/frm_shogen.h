@@ -15,8 +15,9 @@ class Store;
 struct AppState;
 
 // The company settings dialog: the eight company texts printed on the estimate page with their
-// fonts, the consumption tax percent and the thick line width. Edits PrintSettings and stores
-// them on Ok; font choices take effect in memory at once.
+// fonts, the consumption tax percent and the thick line width, and the invoices' settings below.
+// Edits PrintSettings and stores them with the invoices' settings on Ok (both or neither); font
+// choices take effect in memory at once.
 class frmShogen : public QDialog {
     Q_OBJECT
 public:

@@ -1,4 +1,5 @@
 #include "invoice_fixture.h"
+#include "store/print_settings.h"
 
 #include <QTest>
 #include <thread>
@@ -311,6 +312,22 @@ void TestInvoiceStore::settingsRoundTripWithTheirVersion()
     IssueInvoice(d.store(), r, s, QDateTime::currentDateTime());
     QCOMPARE(ReadInvoice(d.store(), r.header.請求ID).header.登録番号, QStringLiteral("T7123456789012"));
     QCOMPARE(ReadInvoice(d.store(), r.header.請求ID).header.振込先, QStringLiteral("見本銀行　本店　普通　1234567　ミホンセツビコウギヨウ（カ"));
+
+    // 会社名の設定 stores the company's texts and these settings together: stale settings store
+    // neither, current ones both.
+    LoadPrintSettings(d.store(), d.state);
+    const QString name = d.state.PrintSettings[2].文字;
+    d.state.PrintSettings[2].文字 = QStringLiteral("見本設備工業株式会社");
+    QVERIFY_THROWS_EXCEPTION(StoreError, SaveCompanySettings(d.store(), d.state, &stale));
+    AppState stored;
+    LoadPrintSettings(d.store(), stored);
+    QCOMPARE(stored.PrintSettings[2].文字, name);
+    InvoiceSettings current = ReadInvoiceSettings(d.store());
+    current.口座種別 = QStringLiteral("当座");
+    SaveCompanySettings(d.store(), d.state, &current);
+    LoadPrintSettings(d.store(), stored);
+    QCOMPARE(stored.PrintSettings[2].文字, QStringLiteral("見本設備工業株式会社"));
+    QCOMPARE(ReadInvoiceSettings(d.store()), current);
 }
 
 void TestInvoiceStore::anInvoicedEstimateCannotBeDeleted()

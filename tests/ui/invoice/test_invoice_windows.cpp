@@ -12,6 +12,7 @@
 #include "print/page_layout.h"
 #include "print/preview_widgets.h"
 #include "print/recording_target.h"
+#include "store/print_settings.h"
 #include "pdf_words.h"
 #include "shell/frm_bg.h"
 #include "shell/text_rules.h"
@@ -95,6 +96,7 @@ private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void companySettingsAskAboutACheckDigit();
+    void companySettingsStoreBothOrNeither();
     void anEstimateBecomesAnIssuedLockedInvoice();
     void aDraftLeavesOnlyIssuedOrMarked();
     void cancellingAsksForAReason();
@@ -146,6 +148,47 @@ void TestInvoiceWindows::companySettingsAskAboutACheckDigit()
     QVERIFY(m.choices.isEmpty() && m.errors.isEmpty());
     QCOMPARE(ReadInvoiceSettings(d.store()).登録番号, QStringLiteral("T7123456789012"));
     SnapshotIfAsked(&again, QStringLiteral("frmShogen"));
+}
+
+void TestInvoiceWindows::companySettingsStoreBothOrNeither()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    frmShogen dialog(d.session(m));
+    dialog.show();
+    const QString name = d.state.PrintSettings[2].文字;
+    child<QLineEdit>(&dialog, "Text1_2")->setText(QStringLiteral("見本設備工業株式会社"));
+    child<QLineEdit>(&dialog, "Txt_Bank")->setText(QStringLiteral("見本銀行"));
+    // Another PC stores the invoices' settings while the dialog is open.
+    InvoiceSettings elsewhere = ReadInvoiceSettings(d.store());
+    elsewhere.支店名 = QStringLiteral("駅前支店");
+    SaveInvoiceSettings(d.store(), elsewhere);
+
+    click(&dialog, "Com_Ok");
+    QCOMPARE(m.informations.size(), 1);
+    QVERIFY2(m.informations[0].contains(QStringLiteral("会社設定の保存に失敗しました")) &&
+                 m.informations[0].contains(QStringLiteral("ほかのパソコン")),
+             qPrintable(m.informations[0]));
+    QVERIFY(dialog.isVisible());
+    AppState stored;
+    LoadPrintSettings(d.store(), stored);
+    QCOMPARE(stored.PrintSettings[2].文字, name);
+    QCOMPARE(d.state.PrintSettings[2].文字, name);
+    QCOMPARE(ReadInvoiceSettings(d.store()), elsewhere);
+
+    // Opened again, both are stored with one Ok.
+    frmShogen again(d.session(m));
+    child<QLineEdit>(&again, "Text1_2")->setText(QStringLiteral("見本設備工業株式会社"));
+    child<QLineEdit>(&again, "Txt_Bank")->setText(QStringLiteral("見本銀行"));
+    m.clear();
+    click(&again, "Com_Ok");
+    QVERIFY(m.errors.isEmpty() && m.informations.isEmpty());
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    LoadPrintSettings(d.store(), stored);
+    QCOMPARE(stored.PrintSettings[2].文字, QStringLiteral("見本設備工業株式会社"));
+    const InvoiceSettings s = ReadInvoiceSettings(d.store());
+    QCOMPARE(s.銀行名, QStringLiteral("見本銀行"));
+    QCOMPARE(s.支店名, QStringLiteral("駅前支店"));
 }
 
 void TestInvoiceWindows::anEstimateBecomesAnIssuedLockedInvoice()
