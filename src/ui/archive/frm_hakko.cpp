@@ -89,7 +89,7 @@ frmHakko::frmHakko(Store &store, Messenger &messenger, QWidget *parent)
     mList->setHeaderLabels({QStringLiteral("記録"), QStringLiteral("取引日"), QStringLiteral("種類"), QStringLiteral("番号"),
                             QStringLiteral("取引先"), QStringLiteral("金額（税込）"), QStringLiteral("方法"), QStringLiteral("送付先"),
                             QStringLiteral("作成日時"), QStringLiteral("端末"), QStringLiteral("備考")});
-    const int widths[ColumnCount] = {50, 84, 100, 90, 150, 100, 50, 150, 140, 90, 160};
+    const int widths[ColumnCount] = {46, 84, 84, 90, 150, 100, 50, 120, 126, 80, 160};
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
     mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
     mList->headerItem()->setTextAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);

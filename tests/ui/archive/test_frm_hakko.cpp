@@ -78,7 +78,7 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-1"), QStringLiteral("2026-04-01"), QStringLiteral("山田　太郎"), 110000);
+        archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-1"), QStringLiteral("2026-04-01"), QStringLiteral("やまだ　太郎"), 110000);
         archive(d.store(), IssuedKind::Invoice, QStringLiteral("2026-0001"), QStringLiteral("2026-04-30"), QStringLiteral("ﾔﾏﾀﾞ工務店"), 550000);
         archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-2"), QStringLiteral("2026-05-10"), QStringLiteral("佐藤　花子"), 33000);
         Window w(d.store(), m);
@@ -90,7 +90,7 @@ private slots:
                                  "Com_Verify", "Com_Close"})
             QVERIFY2(w.findChild<QWidget *>(QLatin1String(name)), name);
 
-        w.findChild<QLineEdit *>(QStringLiteral("Txt_Counterparty"))->setText(QStringLiteral("やまだ"));
+        w.findChild<QLineEdit *>(QStringLiteral("Txt_Counterparty"))->setText(QStringLiteral("ヤマダ"));
         click(&w, "Com_Search");
         QCOMPARE(w.list()->topLevelItemCount(), 2);
         w.findChild<QLineEdit *>(QStringLiteral("Txt_MinAmount"))->setText(QStringLiteral("550,000"));
