@@ -5,6 +5,7 @@
 #include "invoice/invoice_rules.h"
 #include "invoice/invoice_types.h"
 #include "shell/app_state.h"
+#include "shell/operation_error.h"
 #include "store/issued_documents.h"
 #include "store/store_error.h"
 
@@ -81,16 +82,24 @@ OutputRecorder IssuedRecorder(Store &store, const IssuedDocument &particulars, c
     };
 }
 
-InvoiceOutputRecorder InvoiceIssuedRecorder(Store &store, const QString &printer, const QString &fileName)
+InvoiceOutputRecorder InvoiceIssuedRecorder(Store &store, const QString &printer, const QString &fileName, qint64 *recorded)
 {
-    return [&store, printer, fileName](const InvoiceRecord &record, InvoiceOutputKind kind, const QByteArray &bytes) {
+    return [&store, printer, fileName, recorded](const InvoiceRecord &record, InvoiceOutputKind kind, const QByteArray &bytes) {
         const IssuedDocument d = InvoiceParticulars(record);
+        IssuedDocument made;
         switch (kind) {
-        case InvoiceOutputKind::Printer: ArchiveIssued(store, d, IssuedHow::Printed, printer, bytes, QStringLiteral(".pdf")); break;
-        case InvoiceOutputKind::Pdf: ArchiveIssued(store, d, IssuedHow::Pdf, fileName, bytes, QStringLiteral(".pdf")); break;
-        case InvoiceOutputKind::Workbook: ArchiveIssued(store, d, IssuedHow::Workbook, fileName, bytes, QStringLiteral(".xlsx")); break;
+        case InvoiceOutputKind::Printer: made = ArchiveIssued(store, d, IssuedHow::Printed, printer, bytes, QStringLiteral(".pdf")); break;
+        case InvoiceOutputKind::Pdf: made = ArchiveIssued(store, d, IssuedHow::Pdf, fileName, bytes, QStringLiteral(".pdf")); break;
+        case InvoiceOutputKind::Workbook: made = ArchiveIssued(store, d, IssuedHow::Workbook, fileName, bytes, QStringLiteral(".xlsx")); break;
         }
+        if (recorded) *recorded = made.記録ID;
     };
+}
+
+void WithdrawUnfinishedPrint(Store &store, Messenger &messenger, qint64 recorded, bool printed)
+{
+    if (printed || !recorded) return;
+    Attempt(messenger, [&] { WithdrawIssued(store, recorded, QStringLiteral("印刷が最後までできませんでした。")); });
 }
 
 IssuedDocument WithdrawIssued(Store &store, qint64 recordId, const QString &reason)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class Messenger;
 class Store;
 struct AppState;
 struct InvoiceRecord;
@@ -33,7 +34,14 @@ IssuedDocument ArchiveIssued(Store &store, IssuedDocument particulars, const QSt
 OutputRecorder IssuedRecorder(Store &store, const IssuedDocument &particulars, const QString &how, const QString &to,
                               const QString &suffix);
 // The recorder of the invoice's outputs: 印刷 to the printer `printer`, PDF and Excel to the file.
-InvoiceOutputRecorder InvoiceIssuedRecorder(Store &store, const QString &printer, const QString &fileName);
+// `recorded`, when given, receives the 記録ID of the record made.
+InvoiceOutputRecorder InvoiceIssuedRecorder(Store &store, const QString &printer, const QString &fileName,
+                                            qint64 *recorded = nullptr);
+
+// A print is recorded before its job is sent; when the job then fails (the queue refused it, the
+// printer went away), the record made for it is withdrawn with that reason, so the archive never
+// claims a sheet that did not go out. Told through the messenger when even that fails.
+void WithdrawUnfinishedPrint(Store &store, Messenger &messenger, qint64 recorded, bool printed);
 
 // 取消 of an issued document: a record of its own naming the record withdrawn and why, holding
 // no file. The withdrawn record stays as it was. A 取消 record, one withdrawn already, and an empty

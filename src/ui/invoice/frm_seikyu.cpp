@@ -408,7 +408,10 @@ void frmSeikyu::Com_Print()
         return;
     }
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintInvoice(mStore, mRecord, *mark, *sink, mMessenger, InvoiceIssuedRecorder(mStore, mPrinter.printerName(), QString()));
+    qint64 recorded = 0;
+    const bool printed =
+        PrintInvoice(mStore, mRecord, *mark, *sink, mMessenger, InvoiceIssuedRecorder(mStore, mPrinter.printerName(), QString(), &recorded));
+    WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 QString frmSeikyu::askFile(const QString &caption, const QString &suffix, const QString &filter)

@@ -184,7 +184,10 @@ void frmVyu::P_21()
     if (!PrinterIsA4Portrait()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintAllPages(mStore, mState, mMessenger, *sink, recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf")));
+    qint64 recorded = 0;
+    const bool printed =
+        PrintAllPages(mStore, mState, mMessenger, *sink, recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded));
+    WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 void frmVyu::P_22()
@@ -192,8 +195,10 @@ void frmVyu::P_22()
     if (!PrinterIsA4Portrait()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown,
-                     recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf")));
+    qint64 recorded = 0;
+    const bool printed = PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown,
+                                          recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded));
+    WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 void frmVyu::P_3()
@@ -230,11 +235,12 @@ void frmVyu::P_6()
 
 void frmVyu::openFolder(const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
 
-OutputRecorder frmVyu::recorder(const QString &how, const QString &to, const QString &suffix)
+OutputRecorder frmVyu::recorder(const QString &how, const QString &to, const QString &suffix, qint64 *recorded)
 {
     // The particulars are taken when the bytes are, from the estimate as it is then.
-    return [this, how, to, suffix](const QByteArray &bytes) {
-        ArchiveIssued(mStore, EstimateParticulars(mState), how, to, bytes, suffix);
+    return [this, how, to, suffix, recorded](const QByteArray &bytes) {
+        const IssuedDocument made = ArchiveIssued(mStore, EstimateParticulars(mState), how, to, bytes, suffix);
+        if (recorded) *recorded = made.記録ID;
     };
 }
 

@@ -70,8 +70,9 @@ protected:
 
 private:
     bool PrinterIsA4Portrait();
-    // What an output hands its bytes to: the archive of issued documents.
-    OutputRecorder recorder(const QString &how, const QString &to, const QString &suffix);
+    // What an output hands its bytes to: the archive of issued documents; `recorded` receives
+    // the number of the record made.
+    OutputRecorder recorder(const QString &how, const QString &to, const QString &suffix, qint64 *recorded = nullptr);
     void buildMenus();
     void rebuildLineEntries();
     void showPage(qint16 page);
