@@ -1,5 +1,6 @@
 // The check of the invoices in an estimate file before a restore puts it in place.
 #include "invoice_store.h"
+#include "invoice_schema.h"
 
 #include "compaction.h"
 #include "transaction.h"
@@ -37,12 +38,7 @@ QString InvoiceArchiveProblems(const QString &estimateFile, qint64 expectedInvoi
         InvoiceHeader &header = headers[h.value(0).toInt()];
         header.請求ID = h.value(0).toInt();
         header.端数処理 = qint16(h.value(1).toInt());
-        header.税抜10 = Currency::fromRaw(h.value(2).toLongLong());
-        header.消費税10 = Currency::fromRaw(h.value(3).toLongLong());
-        header.税抜8 = Currency::fromRaw(h.value(4).toLongLong());
-        header.消費税8 = Currency::fromRaw(h.value(5).toLongLong());
-        header.対象外 = Currency::fromRaw(h.value(6).toLongLong());
-        header.請求額 = Currency::fromRaw(h.value(7).toLongLong());
+        ReadStoredSums(h, 2, header);
     }
     h.finish();
     std::map<qint32, std::vector<InvoiceRow>> rows;

@@ -1,5 +1,6 @@
 // Reading invoices, their settings and the list; making a new invoice from a saved estimate.
 #include "invoice_store.h"
+#include "invoice_schema.h"
 
 #include "database.h"
 #include "transaction.h"
@@ -223,12 +224,7 @@ std::vector<InvoiceListEntry> ListInvoices(Store &store)
         h.現場名称 = q.value(7).toString();
         h.訂正元ID = q.value(8).toInt();
         h.端数処理 = qint16(q.value(9).toInt());
-        h.税抜10 = Currency::fromRaw(q.value(10).toLongLong());
-        h.消費税10 = Currency::fromRaw(q.value(11).toLongLong());
-        h.税抜8 = Currency::fromRaw(q.value(12).toLongLong());
-        h.消費税8 = Currency::fromRaw(q.value(13).toLongLong());
-        h.対象外 = Currency::fromRaw(q.value(14).toLongLong());
-        h.請求額 = Currency::fromRaw(q.value(15).toLongLong());
+        ReadStoredSums(q, 10, h);
         h.版 = q.value(16).toLongLong();
         e.received = Currency::fromRaw(q.value(17).toLongLong());
         list.push_back(std::move(e));

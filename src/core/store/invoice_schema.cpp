@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "transaction.h"
+#include "invoice/invoice_types.h"
 
 namespace {
 ColumnSpec key(const char *name, int position)
@@ -78,4 +79,10 @@ void AddInvoiceObjects(SchemaObjects &o)
                            integer("振込手数料"), text("備考")}};
     o.tables << TableSpec{QStringLiteral("請求採番"), K::Estimate, {key("年", 1), integer("最終番号")}};
     o.indexes << IndexSpec{QStringLiteral("請求書_見積"), QStringLiteral("請求書"), {QStringLiteral("MSTID")}, false};
+}
+
+void ReadStoredSums(const QSqlQuery &q, int first, InvoiceHeader &h)
+{
+    Currency *const sums[] = {&h.税抜10, &h.消費税10, &h.税抜8, &h.消費税8, &h.対象外, &h.請求額};
+    for (Currency *sum : sums) *sum = Currency::fromRaw(q.value(first++).toLongLong());
 }
