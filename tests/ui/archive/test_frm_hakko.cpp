@@ -6,7 +6,8 @@
 #include "archive/issued_archive.h"
 #include "archive/issued_chain.h"
 #include "print/frm_vyu.h"
-#include "print/printer_sink.h"
+#include "print/draw_target.h"
+#include "print/page_layout.h"
 #include "sample_estimate.h"
 #include "shell/frm_bg.h"
 #include "store/issued_documents.h"
@@ -32,6 +33,14 @@ protected:
     void openFile(const QString &path) override { opened << path; }
 };
 
+// A printer whose queue refuses every job.
+class RefusingSink : public PageSink {
+public:
+    DrawTarget &beginDocument(const QString &) override { throw PrintError(QStringLiteral("印刷"), QStringLiteral("受け付けていません")); }
+    void endDocument() override {}
+    void abortDocument() override {}
+};
+
 class Preview : public frmVyu {
 public:
     Preview(TestDataDir &d, Messenger &m) : frmVyu(d.session(m)) {}
@@ -39,6 +48,8 @@ public:
 
 protected:
     void openFolder(const QString &folder) override { folders << folder; }
+    std::unique_ptr<PageSink> makePageSink() override { return std::make_unique<RefusingSink>(); }
+    QString printServiceProblem() const override { return {}; }
 };
 
 void archive(Store &store, const QString &kind, const QString &number, const QString &date, const QString &who, qint64 yen)
@@ -168,6 +179,14 @@ private slots:
         // Cancelling the address sends nothing and records nothing.
         w.findChild<QAction *>(QStringLiteral("P_6"))->trigger();
         QCOMPARE(CountIssuedDocuments(d.store()), qint64(3));
+        // A print the printer refused is recorded and at once withdrawn, saying so.
+        m.answers << Messenger::Yes;
+        w.findChild<QAction *>(QStringLiteral("P_22"))->trigger();
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(5));
+        QCOMPARE(ReadIssuedDocument(d.store(), 4).方法, QStringLiteral("印刷"));
+        QCOMPARE(ReadIssuedDocument(d.store(), 5).取消対象, qint64(4));
+        QVERIFY(ReadIssuedDocument(d.store(), 5).理由.contains(QStringLiteral("印刷")));
+        m.informations.removeLast();  // the refusal, told as any failed print is
         QVERIFY(VerifyIssuedChain(d.store()).ok());
         QVERIFY2(m.errors.isEmpty(), qPrintable(m.errors.join(u'\n')));
     }

@@ -249,10 +249,10 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(jobCount(), jobs);
         QCOMPARE(arrived().size(), files);
-        // Recorded before the queue was asked, and withdrawn when it refused.
-        QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
-        QCOMPARE(ReadIssuedDocument(d.store(), 2).方法, QStringLiteral("取消"));
+        // Each print recorded before the queue was asked, and withdrawn when it was not found.
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(4));
         QCOMPARE(ReadIssuedDocument(d.store(), 2).取消対象, qint64(1));
+        QCOMPARE(ReadIssuedDocument(d.store(), 4).取消対象, qint64(3));
         QCOMPARE(w.printer().printerName(), gone);
     }
 
