@@ -257,7 +257,7 @@ int main(int argc, char *argv[])
     for (const char *page : {"-1", "-2"}) std::printf("%s%s.png\n", qPrintable(prefix), page);
     // The statement of costs, the last page when the print goes that far.
     const QString statementPdf = dataDir.filePath(QStringLiteral("statement.pdf"));
-    WriteEstimatePdf(store, state, statementPdf, PrintScope::CostStatement);
+    WriteEstimatePdf(store, state, statementPdf, {}, PrintScope::CostStatement);
     const int pages = int(PrintedPages(state, PrintScope::CostStatement).size());
     const QString statementPng = QDir(out).filePath(QStringLiteral("cost-statement-page"));
     if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),

@@ -66,7 +66,7 @@ private slots:
         SaveCostSettings(d.store(), e.settings);
 
         const QString pdf = d.path() + QStringLiteral("/statement.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf, PrintScope::CostStatement);
+        WriteEstimatePdf(d.store(), d.state, pdf, {}, PrintScope::CostStatement);
         const int last = int(PrintedPages(d.state, PrintScope::CostStatement).size());
         QCOMPARE(last, 5);  // estimate, three breakdowns, the statement
         const QList<Word> ws = words(pdf, last);
