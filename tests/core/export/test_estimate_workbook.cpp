@@ -56,17 +56,7 @@ private:
     }
 
     // The CSV LibreOffice wrote for one sheet, as rows of fields.
-    static QList<QStringList> sheet(const QString &path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        QString text;
-        TextEncoding encoding;
-        DecodeText(f.readAll(), text, encoding);
-        QList<QStringList> rows;
-        for (const CsvRecord &r : ParseCsv(text)) rows << r.fields;
-        return rows;
-    }
+    static QList<QStringList> sheet(const QString &path) { return OfficeCsvSheet(path); }
     static QString at(const QList<QStringList> &rows, int row, int column)
     {
         if (row < 1 || row > rows.size()) return {};

@@ -5,7 +5,6 @@
 #include "estimate/breakdown_rules.h"
 #include "estimate/estimate_session.h"
 #include "export/estimate_workbook.h"
-#include "master/price_list_csv.h"
 #include "print/pdf_export.h"
 #include "shell/row_amount.h"
 #include "shell/text_rules.h"
@@ -108,18 +107,6 @@ bool changeQuantity(const QString &book, int sheet, const QString &cell, const Q
                              {QStringLiteral("-c"), script, book, QString::number(sheet), cell, value}) == 0;
 }
 
-QList<QStringList> csvSheet(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text;
-    TextEncoding encoding;
-    DecodeText(f.readAll(), text, encoding);
-    QList<QStringList> rows;
-    for (const CsvRecord &r : ParseCsv(text)) rows << r.fields;
-    return rows;
-}
-
 QString at(const QList<QStringList> &rows, int row, int column)
 {
     if (row < 1 || row > rows.size() || column < 1 || column > rows[row - 1].size()) return {};
@@ -212,7 +199,7 @@ private slots:
             const Case &c = cases()[i];
             const QByteArray name(c.name);
             const auto csv = [&](const QString &dir, const QString &book, const char *sheet) {
-                return csvSheet(QStringLiteral("%1/%2-%3.csv").arg(dir, book, QString::fromUtf8(sheet)));
+                return OfficeCsvSheet(QStringLiteral("%1/%2-%3.csv").arg(dir, book, QString::fromUtf8(sheet)));
             };
             const QString book = QStringLiteral("case%1").arg(i), raised = QStringLiteral("raised%1").arg(i);
             const auto page = csv(values, book, "見積書"), items = csv(values, book, "給水設備工事");
