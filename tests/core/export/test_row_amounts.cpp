@@ -196,7 +196,7 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         for (int i = 0; i < cases().size(); ++i) {
-            const Case &c = cases()[i];
+            const Case c = cases()[i];
             const QByteArray name(c.name);
             const auto csv = [&](const QString &dir, const QString &book, const char *sheet) {
                 return OfficeCsvSheet(QStringLiteral("%1/%2-%3.csv").arg(dir, book, QString::fromUtf8(sheet)));
@@ -204,7 +204,9 @@ private slots:
             const QString book = QStringLiteral("case%1").arg(i), raised = QStringLiteral("raised%1").arg(i);
             const auto page = csv(values, book, "見積書"), items = csv(values, book, "給水設備工事");
             for (int r = 0; r < c.rows.size(); ++r)
-                QVERIFY2(at(items, L::FirstItemRow + r, L::ItemAmountColumn) == QString::number(c.rows[r].amount), name);
+                QVERIFY2(at(items, L::FirstItemRow + r, L::ItemAmountColumn) == QString::number(c.rows[r].amount),
+                         (name + " row " + QByteArray::number(r + 1) + ": " + items.value(L::FirstItemRow + r - 1).join(u'|').toUtf8())
+                             .constData());
             QVERIFY2(at(items, L::ItemTotalRow, L::ItemAmountColumn) == QString::number(c.total), name);
             QVERIFY2(at(page, L::FirstLineRow, L::LineAmountColumn) == QString::number(c.total), name);
 

@@ -439,16 +439,17 @@ private slots:
                 QStringLiteral("-5"), QStringLiteral("@SUM(A1)"), QStringLiteral("\t継手"),
                 QStringLiteral("'=1+1"), QStringLiteral("'継手"), QStringLiteral("継手=1"), QStringLiteral("Ｌ－１")};
     }
-    // Each text as the name (and kind) of one item of the delivered master: item 1-1-(n+1).
+    // Each text as the name (and kind) of one item of the delivered master, the first ten in code order.
     static void putFormulaTexts(TestDataDir &d)
     {
         const QStringList texts = formulaTexts();
         for (int n = 0; n < texts.size(); ++n) {
             QSqlQuery q(db(d));
-            q.prepare(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 種別 = ? WHERE DCODE = 1 AND CCODE = 1 AND SCODE = ?"));
+            q.prepare(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 種別 = ? WHERE rowid = "
+                                     "(SELECT rowid FROM 分類小 ORDER BY DCODE, CCODE, SCODE LIMIT 1 OFFSET ?)"));
             q.addBindValue(texts[n]);
             q.addBindValue(texts[n]);
-            q.addBindValue(n + 1);
+            q.addBindValue(n);
             QVERIFY(q.exec());
             QCOMPARE(q.numRowsAffected(), 1);
         }

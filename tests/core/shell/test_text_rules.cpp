@@ -19,7 +19,7 @@ private slots:
         QTest::newRow("slash") << QStringLiteral("R8/012") << QStringLiteral("見積書_R8_012.pdf");
         QTest::newRow("none") << QString() << QStringLiteral("見積書.pdf");
         QTest::newRow("blanks only") << QStringLiteral("　 ") << QStringLiteral("見積書.pdf");
-        QTest::newRow("Windows' reserved") << QStringLiteral(R"(A\1:2*3?"<>|)") << QStringLiteral("見積書_A_1_2_3_____.pdf");
+        QTest::newRow("Windows' reserved") << QStringLiteral("A\\1:2*3?\"<>|") << QStringLiteral("見積書_A_1_2_3_____.pdf");
         QTest::newRow("control character") << QStringLiteral("A\t1") << QStringLiteral("見積書_A_1.pdf");
         QTest::newRow("trailing dots") << QStringLiteral("R8..") << QStringLiteral("見積書_R8.pdf");
         QTest::newRow("full-width slash kept") << QStringLiteral("R8／012") << QStringLiteral("見積書_R8／012.pdf");
