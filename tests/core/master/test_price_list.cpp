@@ -443,13 +443,14 @@ private slots:
     static void putFormulaTexts(TestDataDir &d)
     {
         const QStringList texts = formulaTexts();
+        QSqlQuery keys(db(d));
+        QVERIFY(keys.exec(QStringLiteral("SELECT DCODE, CCODE, SCODE FROM 分類小 ORDER BY DCODE, CCODE, SCODE")));
         for (int n = 0; n < texts.size(); ++n) {
+            QVERIFY(keys.next());
             QSqlQuery q(db(d));
-            q.prepare(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 種別 = ? WHERE rowid = "
-                                     "(SELECT rowid FROM 分類小 ORDER BY DCODE, CCODE, SCODE LIMIT 1 OFFSET ?)"));
-            q.addBindValue(texts[n]);
-            q.addBindValue(texts[n]);
-            q.addBindValue(n);
+            q.prepare(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 種別 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
+            for (const QVariant &v : {QVariant(texts[n]), QVariant(texts[n]), keys.value(0), keys.value(1), keys.value(2)})
+                q.addBindValue(v);
             QVERIFY(q.exec());
             QCOMPARE(q.numRowsAffected(), 1);
         }

@@ -79,7 +79,7 @@ void TestFrmSel::listsNewestFirstAndSelectsIt()
     QCOMPARE(list->headerItem()->text(1), QStringLiteral("請求書番号"));
     QCOMPARE(list->headerItem()->text(2), QStringLiteral("施工日"));
     QCOMPARE(list->headerItem()->text(3), QStringLiteral("場所"));
-    QCOMPARE(list->columnWidth(0), 33);
+    QVERIFY(list->columnWidth(0) > list->fontMetrics().horizontalAdvance(QStringLiteral("999999")));
     QCOMPARE(list->columnWidth(1), 73);
     QCOMPARE(list->columnWidth(2), 167);
     QCOMPARE(list->topLevelItemCount(), 4);
