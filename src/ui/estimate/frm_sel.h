@@ -33,6 +33,8 @@ public:
     qint32 chosenId() const { return mChosen; }
     bool copyChosen() const { return mCopy; }
     bool repriceChosen() const { return mReprice; }
+    // 請求書作成 was chosen: an invoice of the estimate is to be made (it is not opened).
+    bool invoiceChosen() const { return mInvoice; }
     // Entries shown after the search and the period.
     int shownCount() const;
 
@@ -48,6 +50,7 @@ private:
     bool takeSelected();
     void choose();
     void copySelected();
+    void invoiceSelected();
     void deleteSelected();
 
     EstimateSession &mSession;
@@ -66,4 +69,5 @@ private:
     qint32 mChosen = -1;
     bool mCopy = false;
     bool mReprice = false;
+    bool mInvoice = false;
 };

@@ -124,9 +124,12 @@ private slots:
         QCOMPARE(messenger.informations.size(), 1);
         QVERIFY(messenger.informations[0].contains(QStringLiteral("Excel出力に失敗しました")));
 
-        // Asked for a name without the extension, it gets one; cancelled, nothing is written.
+        // Asked for a name without the extension, it gets one; cancelled, nothing is written. The
+        // name offered holds no slash of the number.
+        d.state.HeaderRecord.見積番号 = QStringLiteral("R8/012");
         messenger.fileNames << d.path() + QStringLiteral("/見積");
         QVERIFY(AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
+        QCOMPARE(QFileInfo(messenger.fileSuggestions.value(0)).fileName(), QStringLiteral("見積書_R8_012.xlsx"));
         QVERIFY(QFile::exists(d.path() + QStringLiteral("/見積.xlsx")));
         QVERIFY(!AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
     }
