@@ -51,6 +51,13 @@ QByteArray sha256Of(const void *data, qint64 size)
     return h.hex();
 }
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
+// A prepared copy with the journal of a merge that was stopped: that journal must never be played
+// into a copy made later under the same name.
+void removeWithJournal(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
 void renameOver(const QString &from, const QString &to, const QString &operation)
 {
     if (std::rename(native(from).constData(), native(to).constData()) != 0)
@@ -444,7 +451,7 @@ void extractAndCheck(const Archive &a, const QString &entry, const QString &targ
     const QString damaged = QStringLiteral("バックアップの %1 が壊れています（チェックサムが一致しません）。").arg(entry);
     if (a.size(index) != size) throw BackupError(Checking, damaged);
 
-    QFile::remove(target);
+    removeWithJournal(target);
     // The new file has the mode and group of the one it will replace, as a compacted copy has.
     struct stat data;
     int fd = ::stat(native(like).constData(), &data) == 0 ? CreateDataFile(target, &data) : -1;
@@ -650,7 +657,7 @@ QString WriteGeneration(const DataPaths &paths, int keep)
 
 PreparedRestore::PreparedRestore(PreparedRestore &&other) noexcept
     : mManifest(std::move(other.mManifest)), mArchive(std::move(other.mArchive)), mBeside(std::move(other.mBeside)),
-      mUpgradedFrom(other.mUpgradedFrom)
+      mUpgradedFrom(other.mUpgradedFrom), mIssued(other.mIssued)
 {
     other.mBeside.clear();
 }
@@ -663,6 +670,7 @@ PreparedRestore &PreparedRestore::operator=(PreparedRestore &&other) noexcept
         mArchive = std::move(other.mArchive);
         mBeside = std::move(other.mBeside);
         mUpgradedFrom = other.mUpgradedFrom;
+        mIssued = other.mIssued;
         other.mBeside.clear();
     }
     return *this;
@@ -672,7 +680,7 @@ PreparedRestore::~PreparedRestore() { discard(); }
 
 void PreparedRestore::discard()
 {
-    for (const QString &f : std::as_const(mBeside)) QFile::remove(f);
+    for (const QString &f : std::as_const(mBeside)) removeWithJournal(f);
     mBeside.clear();
 }
 
@@ -721,6 +729,12 @@ QString CommitRestore(Store &store, PreparedRestore &prepared, const RestoreHook
     setConnections(store, false);
     const QString mark = markPath(paths);
     try {
+        // Nothing of ours writes the data now: its archive of issued documents goes into the new
+        // file, so that records made since the backup (or only in it) all stay.
+        const QString origin = QStringLiteral("バックアップ %1（%2 作成）")
+                                   .arg(fileName(prepared.mArchive), prepared.mManifest.created.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        prepared.mIssued = MergeIssuedIntoRestored(prepared.mBeside[1], ResolveDataFile(paths.estimate), origin,
+                                                   [&] { step(RestoreStep::MergeArchive); });
         step(RestoreStep::MarkPending);
         // From here on the new data wins: a process stopped after the mark is flushed has its
         // replacement completed at the next start.
@@ -761,10 +775,10 @@ void FinishInterruptedRestore(const DataPaths &paths)
         return;
     }
     for (const QString &f : {paths.master, paths.estimate}) {
-        QFile::remove(f + BesideSuffix);
+        removeWithJournal(f + BesideSuffix);
         // A link that leads nowhere has nothing beside its target; the start names it next.
         try {
-            QFile::remove(ResolveDataFile(f) + BesideSuffix);
+            removeWithJournal(ResolveDataFile(f) + BesideSuffix);
         } catch (const StoreError &) {
         }
     }

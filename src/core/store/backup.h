@@ -1,5 +1,6 @@
 #pragma once
 
+#include "issued_documents.h"
 #include "store_error.h"
 
 #include <QByteArray>
@@ -59,7 +60,7 @@ QString WriteGeneration(const DataPaths &paths, int keep = 10);
 QStringList Generations(const DataPaths &paths);
 
 // Steps of replacing the data with an archive's, for tests that stop the process at each.
-enum class RestoreStep { SaveCurrent, CloseConnections, MarkPending, ReplaceMaster, ReplaceEstimate, ClearPending, Reopen };
+enum class RestoreStep { SaveCurrent, CloseConnections, MergeArchive, MarkPending, ReplaceMaster, ReplaceEstimate, ClearPending, Reopen };
 using RestoreHook = std::function<void(RestoreStep)>;
 
 // An archive that passed every check, its two files already written (and flushed) beside the
@@ -75,6 +76,8 @@ public:
     const QString &archive() const { return mArchive; }
     // The data version the archive was upgraded from in the prepared copies; -1 when it was current.
     int upgradedFrom() const { return mUpgradedFrom; }
+    // What CommitRestore did with the archive of issued documents of both sides.
+    const IssuedRestoreMerge &issued() const { return mIssued; }
 
 private:
     friend PreparedRestore PrepareRestore(const DataPaths &, const QString &);
@@ -85,6 +88,7 @@ private:
     QString mArchive;
     QStringList mBeside;  // the master's and the estimate file's new contents, in that order
     int mUpgradedFrom = -1;
+    IssuedRestoreMerge mIssued;
 };
 
 // Reads and checks an archive: the manifest, the size and SHA-256 of both files, PRAGMA
@@ -96,7 +100,9 @@ private:
 PreparedRestore PrepareRestore(const DataPaths &paths, const QString &archivePath);
 
 // Replaces both data files with the prepared ones: the current files are first kept as an
-// archive in the "backup" folder, the connections closed, the replacement marked as pending, both
+// archive in the "backup" folder, the connections closed, the archive of issued documents of the
+// current data merged into the prepared copy (MergeIssuedIntoRestored: a restore removes none of
+// its records), the replacement marked as pending, both
 // files renamed into place, the mark removed, the connections opened again. A process that stops
 // at any point leaves the old data or, once the mark is written, the new data after
 // FinishInterruptedRestore. Gives the path of the archive kept of the old data. Throws StoreError.

@@ -733,6 +733,7 @@ private slots:
         QTest::addColumn<bool>("newData");
         QTest::newRow("keeping the current data") << int(RestoreStep::SaveCurrent) << false;
         QTest::newRow("closing the connections") << int(RestoreStep::CloseConnections) << false;
+        QTest::newRow("merging the archive of issued documents") << int(RestoreStep::MergeArchive) << false;
         QTest::newRow("writing the mark") << int(RestoreStep::MarkPending) << false;
         QTest::newRow("replacing the master") << int(RestoreStep::ReplaceMaster) << true;
         QTest::newRow("replacing the estimate file") << int(RestoreStep::ReplaceEstimate) << true;
