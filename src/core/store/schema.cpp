@@ -215,13 +215,13 @@ void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &s
     UpgradeContext context;
     if (parts.contains(DataFileKind::Master))
         context.companyTaxRate = [&t] { return CompanyTaxRate(t.db(), t.operation()); };
-    RunUpgradeSteps(t, parts, context);
+    RunUpgradeSteps(t, parts, context, version);
 }
 
-int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context)
+int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context, int version)
 {
     const int from = SchemaVersionOf(t.db(), t.operation());
-    const int to = CurrentSchemaVersion();
+    const int to = version < 0 ? CurrentSchemaVersion() : qMin(version, CurrentSchemaVersion());
     if (from >= to) return from;
     for (int v = from; v < to; ++v) {
         const UpgradeStep &step = UpgradeSteps[v];

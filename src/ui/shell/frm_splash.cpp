@@ -1,5 +1,5 @@
 #include "frm_splash.h"
-#include "store/backup.h"
+#include "store/restore.h"
 #include "store/startup_work.h"
 #include "corvassa_version.h"
 #include "shell/messages.h"
