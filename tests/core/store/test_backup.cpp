@@ -749,6 +749,7 @@ private slots:
         const QString good = QDir(source.path()).filePath(QStringLiteral("good.zip"));
         CreateBackup(DataPathsFor(source.path()), good);
         auto entries = readEntries(good);
+        // Long enough to spill into pages of its own, which a delete frees without clearing.
         const QByteArray secret = "秘密の見積 deleted but still in the file";
         const QString f = source.path() + QStringLiteral("/altered.dat");
         struct Altered {
@@ -764,7 +765,7 @@ private slots:
                 for (const QString &sql : {QStringLiteral("PRAGMA page_size = 1024"), QStringLiteral("VACUUM"),
                                            QStringLiteral("PRAGMA application_id = 4242"), QStringLiteral("PRAGMA secure_delete = OFF"),
                                            QStringLiteral("INSERT INTO \"%1\" (%2, %3) VALUES (30000, '%4')")
-                                               .arg(a.table, a.key, a.text, QString::fromUtf8(secret)),
+                                               .arg(a.table, a.key, a.text, QString::fromUtf8(secret).repeated(40)),
                                            QStringLiteral("DELETE FROM \"%1\" WHERE %2 = 30000").arg(a.table, a.key),
                                            QStringLiteral("ANALYZE")})
                     QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
