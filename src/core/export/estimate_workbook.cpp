@@ -6,7 +6,6 @@
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
-#include "store/input_lines.h"
 #include "store/page_reads.h"
 #include "store/store_error.h"
 
@@ -16,7 +15,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <array>
-#include <map>
 
 namespace L = EstimateWorkbookLayout;
 
@@ -177,19 +175,6 @@ void pageSetUp(lxw_worksheet *ws, int lastRow0, int lastCol0)
     Xlsxwriter().worksheet_set_margins(ws, 0.5, 0.3, 0.35, 0.35);
     Xlsxwriter().worksheet_print_area(ws, 0, 0, lxw_row_t(lastRow0), lxw_col_t(lastCol0));
     Xlsxwriter().worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
-}
-
-// The breakdown rows of the open estimate per line, each at the place of its row number, with
-// 金額 = 数量 × 単価 as the printed page reads them.
-std::map<qint16, std::array<InputLine, 40>> breakdownRows(Store &store, const AppState &state)
-{
-    std::map<qint16, std::array<InputLine, 40>> byLine;
-    for (WorkRow &w : ReadWorkRows(store, state.CurMSTID)) {
-        if (w.row.行番号 < 1 || w.row.行番号 > 39) continue;
-        w.row.金額 = w.row.数量 * w.row.単価;
-        byLine[w.line][size_t(w.row.行番号)] = std::move(w.row);
-    }
-    return byLine;
 }
 
 // Excel refuses sheet names with []:*?/\ , longer than 31 characters or equal (in any case) to
@@ -440,8 +425,7 @@ LineFormats lineTableHeading(Book &book, lxw_worksheet *ws, const AppState &stat
 
 // The 23 lines; a work kind's line gets its breakdown sheet, and its amount refers to that
 // sheet's total.
-void writeLines(Book &book, lxw_worksheet *ws, const AppState &state,
-                const std::map<qint16, std::array<InputLine, 40>> &rows)
+void writeLines(Book &book, lxw_worksheet *ws, const AppState &state)
 {
     const LineFormats f = lineTableHeading(book, ws, state);
     QStringList taken{QStringLiteral("見積書")};
@@ -467,9 +451,8 @@ void writeLines(Book &book, lxw_worksheet *ws, const AppState &state,
         } else if (line.種別 == 1) {
             const QString sheet = sheetName(line.名称, n, taken);
             lxw_worksheet *bs = book.sheet(sheet);
-            static const std::array<InputLine, 40> none{};
-            auto found = rows.find(n);
-            const Currency breakdownSum = writeBreakdown(book, bs, state, n, found == rows.end() ? none : found->second);
+            // The rows as stored, which the session keeps in memory.
+            const Currency breakdownSum = writeBreakdown(book, bs, state, n, state.StoredBreakdowns[size_t(n)]);
             // The line follows its breakdown while the two agree; a line whose amount was
             // set otherwise keeps that amount, as the printed page shows it.
             if (breakdownSum == line.金額)
@@ -531,7 +514,6 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
     const QString scratch = work.filePath(QStringLiteral("見積書.xlsx"));
 
     const std::vector<PrintSettingRow> company = ReadPrintSettingRows(store);
-    const auto rows = breakdownRows(store, state);
     const SheetTotals totals = ComputeSheetTotals(state.LineTable, state.HeaderRecord.消費税率);
     const EstimateHeader &h = state.HeaderRecord;
     {
@@ -544,7 +526,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
         lxw_worksheet *ws = book.sheet(QStringLiteral("見積書"));
         writeCover(book, ws, state, totals);
         writeCompany(book, ws, company);
-        writeLines(book, ws, state, rows);
+        writeLines(book, ws, state);
         writeTotals(book, ws, state, totals);
         Xlsxwriter().worksheet_activate(ws);
         book.close();

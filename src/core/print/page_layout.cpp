@@ -129,8 +129,9 @@ void drawBreakdownContent(Store &store, const AppState &state, PagePlan &t, qint
 
     ResetTextStyle(t);
 
-    // A copy of the rows of its own: the breakdown being edited stays as it is.
-    const std::array<InputLine, 40> rows = ReadBreakdownRows(store, state.CurMSTID, line);
+    // The rows as stored, kept in memory by the session: the breakdown being edited stays as it is.
+    static const BreakdownRows none{};
+    const BreakdownRows &rows = line >= 1 && line <= 23 ? state.StoredBreakdowns[size_t(line)] : none;
     t.setFontSize(10);
     Currency sum;
     for (int k = 1; k <= 39; ++k) {

@@ -6,6 +6,15 @@
 #include <QAtomicInt>
 #include <QSqlError>
 
+namespace {
+// An absent text is an empty one, never a null string.
+QString text(const QSqlQuery &q, int column)
+{
+    const QString t = q.value(column).toString();
+    return t.isNull() ? QStringLiteral("") : t;
+}
+}
+
 std::vector<EstimateListEntry> ListEstimateEntries(Store &store)
 {
     const QString operation = QStringLiteral("見積一覧の読み込み");
@@ -14,11 +23,11 @@ std::vector<EstimateListEntry> ListEstimateEntries(Store &store)
     while (q.next()) {
         EstimateListEntry e;
         e.header.MSTID = q.value(0).toInt();
-        e.header.見積番号 = q.value(1).toString();
-        e.header.日付 = q.value(2).toString();
-        e.header.現場名称 = q.value(3).toString();
-        e.header.設置者名 = q.value(4).toString();
-        e.header.件名 = q.value(5).toString();
+        e.header.見積番号 = text(q, 1);
+        e.header.日付 = text(q, 2);
+        e.header.現場名称 = text(q, 3);
+        e.header.設置者名 = text(q, 4);
+        e.header.件名 = text(q, 5);
         e.amount = Currency::fromRaw(q.value(6).toLongLong());
         list.push_back(std::move(e));
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class EstimateSession;
 class Messenger;
 class QFontDialog;
 class QLineEdit;
@@ -23,7 +24,7 @@ public:
     // Runs the prepared font dialog and gives QDialog::Accepted or Rejected; exec() for a person.
     using FontDialogRunner = std::function<int(QFontDialog &dialog)>;
 
-    frmShogen(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmShogen(EstimateSession &session, QWidget *parent = nullptr);
 
     void setFontChooser(FontChooser chooser) { mChooseFont = std::move(chooser); }
     // The real font dialog, answered by `run` instead of a person.
@@ -45,8 +46,9 @@ private:
     void fitBox(int row);
     void Com_Ok();
 
+    EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
+    const AppState &mState;
     Messenger &mMessenger;
     FontChooser mChooseFont;
     std::array<QLineEdit *, 10> mText1{};

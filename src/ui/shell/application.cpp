@@ -100,7 +100,7 @@ int CorvassaApplication::start()
     mSession = std::make_unique<EstimateSession>(*mStore, mState, mMessenger);
     mMain = std::make_unique<frmBG>(*mSession);
     {
-        frmSplash splash(*mStore, mState, mMessenger, mWork.get());
+        frmSplash splash(*mSession, mWork.get());
         splash.exec();
         if (!splash.succeeded()) {
             mMain.reset();

@@ -7,7 +7,6 @@
 #include "store/backup.h"
 #include "store/restore.h"
 #include "store/database.h"
-#include "store/print_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,7 +79,7 @@ bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> 
     QString kept;
     const bool ok = Attempt(messenger, [&] {
         kept = CommitRestore(session.store(), *prepared);
-        ResetProgramState(session.store(), session.state());
+        session.resetProgramState();
     });
     if (!ok) return false;
     session.printSettingsEdited();

@@ -1,10 +1,10 @@
 #include "frm_splash.h"
+#include "estimate/estimate_session.h"
 #include "store/restore.h"
 #include "store/startup_work.h"
 #include "corvassa_version.h"
 #include "shell/messages.h"
 #include "store/database.h"
-#include "store/print_settings.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>
@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, StartupWork *work, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mStore(store), mState(state), mMessenger(messenger),
-      mWork(work)
+frmSplash::frmSplash(EstimateSession &session, StartupWork *work, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mSession(session), mStore(session.store()),
+      mMessenger(session.messenger()), mWork(work)
 {
     setObjectName(QStringLiteral("frmSplash"));
     auto *frame = new QFrame(this);
@@ -104,7 +104,7 @@ void frmSplash::startUp()
         notices += mStore.OpenConnections([this](StartupStep step, const QString &file) { showStep(step, file); });
         mStatus->setText(QStringLiteral("設定を読み込んでいます…"));
         repaint();
-        ResetProgramState(mStore, mState);
+        mSession.resetProgramState();
         // What start-up had to leave undone is told once, all of it in one box.
         if (!notices.isEmpty()) mMessenger.information(QStringLiteral("Corvassa"), notices.join(QStringLiteral("\n\n")));
         mSucceeded = true;

@@ -275,7 +275,7 @@ private slots:
     {
         TestDataDir d;
         sample::build(d.store(), d.state);
-        sample::insertRow(d.store(), 77, 1, {3, "よその見積の行", "  ", "1", "式", 999, "   "});
+        sample::insertRow(d.store(), d.state, 77, 1, {3, "よその見積の行", "  ", "1", "式", 999, "   "});
         RecordingTarget r;
         DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
         QVERIFY(!r.textAt(15.6, 47.6));
@@ -314,7 +314,7 @@ private slots:
         TestDataDir::exec(m, QStringLiteral("UPDATE 緒言 SET 文字 = ? WHERE ID = 2"), {QStringLiteral("株式会社　新社名")});
         TestDataDir::exec(m, QStringLiteral("UPDATE 印刷表紙 SET Text1 = ? WHERE LINE_NO = 1"), {QStringLiteral("御　請　求　書")});
         TestDataDir::exec(m, QStringLiteral("UPDATE 印刷内訳書 SET Text1 = ? WHERE LINE_NO = 1"), {QStringLiteral("品　　　名")});
-        sample::insertRow(d.store(), -1, 1, {3, "後から足した行", "  ", "2", "個", 100, "   "});
+        sample::insertRow(d.store(), d.state, -1, 1, {3, "後から足した行", "  ", "2", "個", 100, "   "});
         RecordingTarget estimate, breakdown;
         DrawEstimatePage(d.store(), d.state, estimate, OutputMode::Printer);
         DrawBreakdownPage(d.store(), d.state, breakdown, 1, OutputMode::Printer);
@@ -480,8 +480,8 @@ private slots:
             TestDataDir d;
             sample::header(d.state);
             d.state.CurMSTID = 5;
-            sample::insertRow(d.store(), 5, 1, {1, "給水本管", "φ150", huge ? "12345" : "1", "ｍ", huge ? 1000000 : 1, "   "});
-            sample::insertRow(d.store(), 5, 1, {2, "一式", "  ", huge ? "123456789012" : "1", "式", 1, "   "});
+            sample::insertRow(d.store(), d.state, 5, 1, {1, "給水本管", "φ150", huge ? "12345" : "1", "ｍ", huge ? 1000000 : 1, "   "});
+            sample::insertRow(d.store(), d.state, 5, 1, {2, "一式", "  ", huge ? "123456789012" : "1", "式", 1, "   "});
             sample::setLine(d.state, 1, 1, QStringLiteral("給水設備工事"), huge ? QStringLiteral("123456789") : QStringLiteral("1"),
                             QStringLiteral("式"), Currency::fromYen(1));
             d.state.SheetTotal = Currency::fromYen(huge ? 123456789012345 : 1);
@@ -539,7 +539,7 @@ private slots:
         for (qint16 n = 1; n <= 23; ++n)
             sample::setLine(d.state, n, 1, name, QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(99999999));
         for (qint16 k = 1; k <= 39; ++k)
-            sample::insertRow(d.store(), 5, 1, {k, "硬質塩化ビニル管", "φ100×75", "123.5", "箇所", 99999, "既設撤去共"});
+            sample::insertRow(d.store(), d.state, 5, 1, {k, "硬質塩化ビニル管", "φ100×75", "123.5", "箇所", 99999, "既設撤去共"});
         d.state.SheetTotal = Currency::fromYen(999999999);
         d.state.SheetTax = Currency::fromYen(99999999);
         RecordingTarget r;

@@ -33,7 +33,7 @@ namespace {
 // The preview with a printer that only records, and a printer set-up nobody has to answer.
 class Preview : public frmVyu {
 public:
-    Preview(TestDataDir &d, Messenger &m) : frmVyu(d.store(), d.state, m) {}
+    Preview(TestDataDir &d, Messenger &m) : frmVyu(d.session(m)) {}
 
     QStringList printed;                      // titles of the documents, in order
     QList<std::shared_ptr<RecordingTarget>> pages;
@@ -208,7 +208,7 @@ private slots:
         sample::header(d.state);
         sample::setLine(d.state, 2, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), Currency());
         sample::setLine(d.state, 7, 1, QStringLiteral("排水＆雨水工事"), QStringLiteral("1"), QStringLiteral("式"), Currency());
-        sample::insertRow(d.store(), -1, 7, {1, "塩ビ管", "φ100", "2", "ｍ", 2000, "   "});
+        sample::insertRow(d.store(), d.state, -1, 7, {1, "塩ビ管", "φ100", "2", "ｍ", 2000, "   "});
         ScriptedMessenger m;
         Preview w(d, m);
         w.show();
@@ -356,7 +356,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        ServiceRunning w(d.store(), d.state, m);
+        ServiceRunning w(d.session(m));
         w.show();
         w.printer().setOutputFormat(QPrinter::PdfFormat);
         w.printer().setOutputFileName(d.path() + QStringLiteral("/must-not-exist.pdf"));
@@ -420,7 +420,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         QStringList dialogs;
         QTimer::singleShot(0, [&] {
@@ -575,7 +575,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         const QString printed = d.path() + QStringLiteral("/printed.pdf");
         w.printer().setOutputFormat(QPrinter::PdfFormat);
@@ -598,7 +598,7 @@ private slots:
         const AppState before = d.state;
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         // A file printer aimed at a folder that does not exist: the job cannot even start.
         w.printer().setOutputFormat(QPrinter::PdfFormat);

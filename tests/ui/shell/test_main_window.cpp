@@ -1,3 +1,4 @@
+#include "estimate/estimate_session.h"
 #include "corvassa_version.h"
 #include "shell/application.h"
 #include "shell/frm_about.h"
@@ -104,6 +105,8 @@ private slots:
             {"MENU_L3", "", "MENU_F", true},              {"MENU_F7", "バックアップ作成", "MENU_F", true},
             {"MENU_F8", "バックアップから復元", "MENU_F", true}, {"MENU_L6", "", "MENU_F", true},
             {"MENU_F6", "終了", "MENU_F", true},
+            {"MENU_E01", "元に戻す", "MENU_E", false},     {"MENU_E02", "やり直し", "MENU_E", false},
+            {"MENU_L40", "", "MENU_E", true},
             {"MENU_E0", "工事概要", "MENU_E", false},      {"MENU_L4", "", "MENU_E", true},
             {"MENU_E2", "諸設定", "MENU_E", true},         {"MENU_E21", "会社名の設定", "MENU_E2", true},
             {"MENU_L41", "", "MENU_E2", true},            {"MENU_E22", "鑑の文字", "MENU_E2", true},
@@ -267,7 +270,8 @@ private slots:
         Store store(dir.path(), QStringLiteral("-splash"));
         AppState state;
         ScriptedMessenger m;
-        frmSplash splash(store, state, m);
+        EstimateSession session(store, state, m);
+        frmSplash splash(session);
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblProductName"))->text(), QStringLiteral("Corvassa"));
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version ") + QLatin1String(CorvassaVersion));
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblWarning"))->text(),
@@ -292,7 +296,8 @@ private slots:
         Store store(dir.path(), QStringLiteral("-splash-bad"));
         AppState state;
         ScriptedMessenger m;
-        frmSplash splash(store, state, m);
+        EstimateSession session(store, state, m);
+        frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Rejected));
         QVERIFY(!splash.succeeded());
         QCOMPARE(m.informations.size(), 1);
@@ -310,11 +315,10 @@ private slots:
         SnapshotIfAsked(&about, QStringLiteral("frmAbout"));
     }
 
-    void datePickerWritesTheHeaderAndRemembersTheDay()
+    void datePickerGivesTheDayAndRemembersIt()
     {
-        AppState state;
         QWidget owner;
-        frmDate *picker = frmDate::instance(state, &owner);
+        frmDate *picker = frmDate::instance(&owner);
         QCOMPARE(picker->windowTitle(), QStringLiteral("日付の設定"));
         QCOMPARE(picker->calendar()->selectedDate(), QDate::currentDate());
         picker->show();
@@ -322,17 +326,18 @@ private slots:
         picker->calendar()->setSelectedDate(QDate(2002, 4, 21));
         emit picker->calendar()->clicked(QDate(2002, 4, 21));
         QVERIFY(!picker->isVisible());
-        QCOMPARE(state.HeaderRecord.YY, QStringLiteral("14"));
-        QCOMPARE(state.HeaderRecord.MM, QStringLiteral("04"));
-        QCOMPARE(state.HeaderRecord.DD, QStringLiteral("21"));
-        QCOMPARE(state.HeaderRecord.日付, QStringLiteral("平成１４年０４月２１日"));
+        QCOMPARE(picker->result(), int(QDialog::Accepted));
+        QCOMPARE(picker->chosen().YY, QStringLiteral("14"));
+        QCOMPARE(picker->chosen().MM, QStringLiteral("04"));
+        QCOMPARE(picker->chosen().DD, QStringLiteral("21"));
+        QCOMPARE(picker->chosen().display, QStringLiteral("平成１４年０４月２１日"));
         // the same picker comes back showing the day picked last
-        QCOMPARE(frmDate::instance(state, &owner), picker);
+        QCOMPARE(frmDate::instance(&owner), picker);
         QCOMPARE(picker->calendar()->selectedDate(), QDate(2002, 4, 21));
         // closed with its close box, it starts afresh next time
         picker->show();
         picker->close();
-        frmDate *fresh = frmDate::instance(state, &owner);
+        frmDate *fresh = frmDate::instance(&owner);
         QVERIFY(fresh != picker);
         QCOMPARE(fresh->calendar()->selectedDate(), QDate::currentDate());
     }
