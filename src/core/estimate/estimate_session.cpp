@@ -77,14 +77,15 @@ void EstimateSession::setPrintSettingFont(int row, const PrintSettingRow &font)
     r.斜体 = font.斜体;
 }
 
-bool EstimateSession::savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth)
+bool EstimateSession::savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth,
+                                        InvoiceSettings *invoice)
 {
     const auto before = mState.PrintSettings;
     for (size_t i = 0; i < texts.size(); ++i) mState.PrintSettings[i].文字 = texts[i];
     mState.PrintSettings[8].数値 = taxRate;
     mState.PrintSettings[9].数値 = lineWidth;
     const bool ok = Attempt(mMessenger, [&] {
-        SavePrintSettings(mStore, mState);
+        SaveCompanySettings(mStore, mState, invoice);
         LoadPrintSettings(mStore, mState);
     });
     if (!ok) mState.PrintSettings = before;

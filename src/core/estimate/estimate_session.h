@@ -13,6 +13,7 @@
 #include <vector>
 
 struct AppState;
+struct InvoiceSettings;
 class Messenger;
 class Store;
 
@@ -60,8 +61,10 @@ public:
     void setPropertyListResult(qint16 result);
     // The font of one company particular, at once (it is stored with the next 会社名の設定 Ok).
     void setPrintSettingFont(int row, const PrintSettingRow &font);
-    // 会社名の設定 Ok: the eight texts, the tax rate and the thick line width stored and read back.
-    bool savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth);
+    // 会社名の設定 Ok: the eight texts, the tax rate and the thick line width stored and read back;
+    // with them, in the same transaction, the invoices' settings when given (changed).
+    bool savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth,
+                           InvoiceSettings *invoice = nullptr);
     // 鑑の文字 Ok: cover texts 1 to 10 stored.
     bool saveCoverTexts(const std::array<QString, 11> &texts);
     // After those dialogs closed: the views show the particulars (and the totals their tax rate).

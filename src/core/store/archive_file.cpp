@@ -168,7 +168,7 @@ QByteArray WriteManifest(const BackupManifest &m)
         return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("size"), double(size)},
                            {QStringLiteral("sha256"), QString::fromLatin1(sha)}};
     };
-    const QJsonObject o{
+    QJsonObject o{
         {QStringLiteral("format"), ManifestFormat},
         {QStringLiteral("formatVersion"), ManifestFormatVersion},
         {QStringLiteral("created"), m.created.toOffsetFromUtc(m.created.offsetFromUtc()).toString(Qt::ISODate)},
@@ -177,6 +177,7 @@ QByteArray WriteManifest(const BackupManifest &m)
         {QStringLiteral("masterItems"), double(m.masterItems)},
         {QStringLiteral("files"), QJsonArray{file(ArchiveNames::MasterEntry, m.masterSize, m.masterSha256),
                                              file(ArchiveNames::EstimateEntry, m.estimateSize, m.estimateSha256)}}};
+    if (m.invoices >= 0) o.insert(QStringLiteral("invoices"), double(m.invoices));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -205,6 +206,8 @@ BackupManifest ReadManifest(const QByteArray &json)
     m.programVersion = o.value(QStringLiteral("programVersion")).toString();
     m.estimates = count(QStringLiteral("estimates"));
     m.masterItems = count(QStringLiteral("masterItems"));
+    // Archives from before invoices existed do not name them.
+    if (o.contains(QStringLiteral("invoices"))) m.invoices = count(QStringLiteral("invoices"));
 
     const QJsonArray files = o.value(QStringLiteral("files")).toArray();
     bool haveMaster = false, haveEstimate = false;

@@ -137,6 +137,9 @@ Snapshot takeSnapshot(const DataPaths &paths)
     m.programVersion = QCoreApplication::applicationVersion();
     m.estimates = s.estimate.db->number("SELECT count(*) FROM \"マスタ\"");
     m.masterItems = s.master.db->number("SELECT count(*) FROM \"分類小\"");
+    // Files of a version before invoices (copied in by hand, or kept from before an upgrade) have none.
+    if (s.estimate.db->number("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '請求書'") == 1)
+        m.invoices = s.estimate.db->number("SELECT count(*) FROM \"請求書\"");
     m.masterSize = s.master.size;
     m.estimateSize = s.estimate.size;
     return s;

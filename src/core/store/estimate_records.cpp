@@ -1,6 +1,7 @@
 #include "estimate_records.h"
 #include "database.h"
 #include "input_lines.h"
+#include "invoice_store.h"
 #include "transaction.h"
 #include "shell/app_state.h"
 
@@ -166,6 +167,7 @@ void OverwriteEstimate(Store &store, AppState &state)
 void DeleteEstimate(Store &store, AppState &state)
 {
     Transaction t(store.EstimateDb(), QStringLiteral("見積の削除"));
+    RefuseDeletingInvoicedEstimate(t, state.CurMSTID);
     t.exec(QStringLiteral("DELETE FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
     t.exec(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
     t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});

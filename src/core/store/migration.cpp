@@ -19,8 +19,9 @@ struct Source {
 // The work table (入力TEMP) belongs to each PC and the import's 集計 is never used: neither moves.
 const Source Sources[] = {
     {DataFileKind::Master, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小"), QStringLiteral("緒言"),
-                            QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書")}},
-    {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA")}},
+                            QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書"), QStringLiteral("請求設定")}},
+    {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA"), QStringLiteral("請求書"),
+                              QStringLiteral("請求明細"), QStringLiteral("入金"), QStringLiteral("請求採番")}},
 };
 
 qint64 count(QSqlDatabase db, const QString &table, Transaction *t = nullptr)
@@ -93,7 +94,8 @@ QString TableCountsText(const TableCounts &counts)
     // Grouped by the file they came from; a no-break space keeps each name with its count.
     QStringList master, estimates;
     for (const auto &[table, n] : counts) {
-        const bool isEstimate = table == QStringLiteral("マスタ") || table == QStringLiteral("見積内容") || table == QStringLiteral("入力DATA");
+        bool isEstimate = false;
+        for (const Source &s : Sources) isEstimate = isEstimate || (s.kind == DataFileKind::Estimate && s.tables.contains(table));
         (isEstimate ? estimates : master) << table + QChar(0x00A0) + QStringLiteral("%1件").arg(n);
     }
     QStringList lines;

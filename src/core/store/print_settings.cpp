@@ -1,6 +1,7 @@
 #include "print_settings.h"
 #include "database.h"
 #include "transaction.h"
+#include "invoice_store.h"
 #include "shell/app_state.h"
 #include "shell/text_rules.h"
 
@@ -37,9 +38,9 @@ void LoadPrintSettings(Store &store, AppState &state)
     state.ThickLineWidth = state.PrintSettings[9].数値;
 }
 
-void SavePrintSettings(Store &store, const AppState &state)
+namespace {
+void writePrintSettings(Transaction &t, const AppState &state)
 {
-    Transaction t(store.PriceMasterDb(), QStringLiteral("会社設定の保存"));
     for (int i = 0; i <= 10; ++i) {
         const PrintSettingRow &s = state.PrintSettings[i];
         if (s.ID == NoRow) continue;
@@ -47,7 +48,21 @@ void SavePrintSettings(Store &store, const AppState &state)
                {nonNull(s.文字), s.数値, nonNull(s.フォント), s.サイズ,
                 int(s.太文字), int(s.斜体), s.ID});
     }
+}
+} // namespace
+
+void SavePrintSettings(Store &store, const AppState &state)
+{
+    SaveCompanySettings(store, state, nullptr);
+}
+
+void SaveCompanySettings(Store &store, const AppState &state, InvoiceSettings *invoice)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("会社設定の保存"));
+    writePrintSettings(t, state);
+    if (invoice) WriteInvoiceSettings(t, *invoice);
     t.commit();
+    if (invoice) invoice->版 += 1;
 }
 
 void LoadCoverTexts(Store &store, AppState &state)

@@ -4,6 +4,7 @@
 #include "archive_file.h"
 #include "data_file.h"
 #include "database.h"
+#include "invoice_store.h"
 #include "schema.h"
 #include "transaction.h"
 
@@ -301,6 +302,10 @@ PreparedRestore PrepareRestore(const DataPaths &paths, const QString &archivePat
         UpgradeDataFile(p.mBeside[1], DataFileKind::Estimate, context);
         p.mUpgradedFrom = oldest;
     }
+    // The invoices are documents handed to customers: what the archive holds of them must add up.
+    const QString invoices = InvoiceArchiveProblems(p.mBeside[1], m.invoices);
+    if (!invoices.isEmpty())
+        throw BackupError(CheckingBackup, QStringLiteral("バックアップの %1 の請求書に不整合があります（%2）。").arg(EstimateEntry, invoices));
     for (const QString &f : std::as_const(p.mBeside)) SyncFile(f, CheckingBackup);
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include "compaction.h"
 #include "engine.h"
+#include "invoice_schema.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -116,6 +117,8 @@ void taxRateColumn(SchemaObjects &o)
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+    {"見積から請求書（適格請求書）を作れるようになりました（会社名の設定に登録番号・振込先・支払期限・消費税の端数処理が加わりました）。",
+     &CreateInvoiceSettingsTable, &CreateInvoiceTables, &AddInvoiceObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }

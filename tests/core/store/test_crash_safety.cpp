@@ -152,7 +152,6 @@ private slots:
         QFETCH(int, point);
         QFETCH(int, masterAfter);
         QFETCH(int, estimateAfter);
-        QCOMPARE(CurrentSchemaVersion(), 1);  // the rows above name the versions
         QTemporaryDir dir;
         const DataPaths p = DataPathsFor(dir.path());
         for (const QString &f : {p.master, p.estimate}) {
@@ -171,7 +170,8 @@ private slots:
             // As the next start opens it: a journal left by the kill is rolled back first.
             MaintenanceConnection c(path);
             const SchemaCheck check = InspectSchema(c.db(), {kind}, QStringLiteral("test"));
-            QCOMPARE(check.version, version);
+            // The rows above say whether the file was brought up to date (1) or left as it was (0).
+            QCOMPARE(check.version, version ? CurrentSchemaVersion() : 0);
             QVERIFY2(check.ok(), qPrintable(SchemaProblems(check, path, {kind})));
         }
 

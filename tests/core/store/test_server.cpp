@@ -335,7 +335,7 @@ private slots:
         int upgraded = 0;
         for (auto &pc : pcs) {
             QCOMPARE(finish(*pc), 0);
-            if (QString::fromUtf8(pc->readAllStandardOutput()).contains(QStringLiteral("データの版 0 → 1"))) ++upgraded;
+            if (QString::fromUtf8(pc->readAllStandardOutput()).contains(QStringLiteral("データの版 0 → %1").arg(CurrentSchemaVersion()))) ++upgraded;
         }
         QCOMPARE(upgraded, 1);
         {
@@ -400,9 +400,9 @@ private slots:
             const TableCounts counts = MigrateFilesToServer(paths, server);
             Store local(files.path(), QStringLiteral("-source"));
             local.OpenDatabases();
-            QCOMPARE(counts.size(), 9);
+            QCOMPARE(counts.size(), 14);
             for (const auto &[table, n] : counts) {
-                QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印')
+                QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印') || table == QStringLiteral("請求設定")
                                         ? local.PriceMasterDb() : local.EstimateDb();
                 QCOMPARE(n, number(from, QStringLiteral("SELECT COUNT(*) FROM ") + table));
                 QCOMPARE(number(server.PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM ") + table), n);
