@@ -62,23 +62,6 @@ QStringList twiceNamed(const QString &path)
 }
 }
 
-Sha256::Sha256() : mCtx(lib().EVP_MD_CTX_new())
-{
-    if (!mCtx || lib().EVP_DigestInit_ex(mCtx, lib().EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-}
-
-Sha256::~Sha256() { lib().EVP_MD_CTX_free(mCtx); }
-
-void Sha256::add(const void *data, qint64 size) { lib().EVP_DigestUpdate(mCtx, data, size_t(size)); }
-
-QByteArray Sha256::hex()
-{
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    lib().EVP_DigestFinal_ex(mCtx, md, &len);
-    return QByteArray(reinterpret_cast<const char *>(md), int(len)).toHex();
-}
-
 QString ZipReason(zip_error_t *e)
 {
     if (lib().zip_error_system_type(e) == ZIP_ET_SYS) return PlainReason(lib().zip_error_code_system(e));

@@ -4,6 +4,7 @@
 // folder, checksums, libzip's failures in the user's words, and reading an archive.
 #include "archive_functions.h"
 #include "backup.h"
+#include "sha256.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,21 +21,6 @@ inline const QString KeptPrefix = QStringLiteral("Corvassa-before-restore-");
 inline const QString CreatingBackup = QStringLiteral("バックアップの作成");
 inline const QString CheckingBackup = QStringLiteral("バックアップの確認");
 inline const QString RestoringBackup = QStringLiteral("バックアップからの復元");
-
-// SHA-256 through libcrypto, the library libzip already brings in: it uses the processor's SHA
-// instructions and is several times faster than Qt's own on files of tens of megabytes.
-class Sha256 {
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
-    void add(const void *data, qint64 size);
-    QByteArray hex();
-
-private:
-    EVP_MD_CTX *mCtx;
-};
 
 // libzip's failure in the user's words: one that a system call gave ("ディスクがいっぱいです") as
 // the rest of the store words it, libzip's own by its code.

@@ -3,6 +3,7 @@
 #include "compaction.h"
 #include "engine.h"
 #include "invoice_schema.h"
+#include "issued_schema.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -119,6 +120,8 @@ const UpgradeStep UpgradeSteps[] = {
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
     {"見積から請求書（適格請求書）を作れるようになりました（会社名の設定に登録番号・振込先・支払期限・消費税の端数処理が加わりました）。",
      &CreateInvoiceSettingsTable, &CreateInvoiceTables, &AddInvoiceObjects},
+    {"印刷・PDF出力・Excel出力・メールで出した見積書と請求書を、出したときのまま「発行書類」に残すようになりました（ファイルメニューの「発行書類」で検索・書出し・検証ができます）。",
+     nullptr, &CreateIssuedDocumentsTable, &AddIssuedDocumentObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }

@@ -1,4 +1,5 @@
 #include "frm_bg.h"
+#include "archive/frm_hakko.h"
 #include "backup_commands.h"
 #include "frm_about.h"
 #include "frm_database.h"
@@ -49,6 +50,7 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddSeparator(f, "MENU_L7");
     AddItem(f, "MENU_F5", QStringLiteral("請求書作成"), this, &frmBG::MENU_F5);
     AddItem(f, "MENU_F51", QStringLiteral("請求一覧"), this, &frmBG::MENU_F51);
+    AddItem(f, "MENU_F52", QStringLiteral("発行書類"), this, &frmBG::MENU_F52);
     AddSeparator(f, "MENU_L3");
     AddItem(f, "MENU_F7", QStringLiteral("バックアップ作成"), this, [this] { CreateBackupCommand(mSession); });
     // The master editor shows the master being replaced: it goes before the files do.
@@ -317,6 +319,12 @@ void frmBG::MENU_F51()
 {
     frmSeikyuList list(mSession.store(), mSession.messenger(), this);
     list.exec();
+}
+
+void frmBG::MENU_F52()
+{
+    frmHakko archive(mSession.store(), mSession.messenger(), this);
+    archive.exec();
 }
 
 void frmBG::MENU_F6()
