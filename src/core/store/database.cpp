@@ -169,10 +169,8 @@ ServerPreparation PrepareServerDatabase(QSqlDatabase db)
     SchemaCheck check = InspectSchema(db, both, op);
     ServerPreparation done;
     if (check.ok() && check.version == CurrentSchemaVersion()) return done;
-    if (!empty(check)) {
-        if (const QString problems = SchemaProblems(check, name, both); !problems.isEmpty())
-            throw StoreError(op, problems);
-    }
+    // Read outside the lock, the check may have caught another PC's upgrade committing between
+    // its statements (the old version, the new objects): only the check under the lock decides.
     Transaction t(db, op);
     // Two PCs setting up or upgrading the database at once: the second waits here, then finds
     // the work done by the first. The key is this program's own, "Corvassa" in ASCII.
