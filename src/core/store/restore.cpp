@@ -145,7 +145,8 @@ void copyRows(Transaction &t, DataFileKind kind, int version)
 // held.
 void refill(const QString &unpacked, const QString &fresh, const QString &like, DataFileKind kind, int version)
 {
-    QFile::remove(fresh);
+    // A journal left beside by a stopped restore belongs to that file, never to this one.
+    for (const QString &f : {fresh, fresh + QStringLiteral("-journal")}) QFile::remove(f);
     struct stat data;
     int fd = ::stat(native(like).constData(), &data) == 0 ? CreateDataFile(fresh, &data) : -1;
     // A group the user may not give (no member of it) leaves the file to its owner alone.
@@ -240,7 +241,7 @@ void setConnections(Store &store, bool open)
 
 PreparedRestore::PreparedRestore(PreparedRestore &&other) noexcept
     : mManifest(std::move(other.mManifest)), mArchive(std::move(other.mArchive)), mBeside(std::move(other.mBeside)),
-      mUpgradedFrom(other.mUpgradedFrom)
+      mUpgradedFrom(other.mUpgradedFrom), mIssued(other.mIssued)
 {
     other.mBeside.clear();
 }
@@ -253,6 +254,7 @@ PreparedRestore &PreparedRestore::operator=(PreparedRestore &&other) noexcept
         mArchive = std::move(other.mArchive);
         mBeside = std::move(other.mBeside);
         mUpgradedFrom = other.mUpgradedFrom;
+        mIssued = other.mIssued;
         other.mBeside.clear();
     }
     return *this;
@@ -328,6 +330,13 @@ QString CommitRestore(Store &store, PreparedRestore &prepared, const RestoreHook
     setConnections(store, false);
     const QString mark = markPath(paths);
     try {
+        // Nothing of ours writes the data now: its archive of issued documents goes into the new
+        // file, so that records made since the backup (or only in it) all stay.
+        const QString origin = QStringLiteral("バックアップ %1（%2 作成）")
+                                   .arg(QFileInfo(prepared.mArchive).fileName(),
+                                        prepared.mManifest.created.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        prepared.mIssued = MergeIssuedIntoRestored(prepared.mBeside[1], ResolveDataFile(paths.estimate), origin,
+                                                   [&] { step(RestoreStep::MergeArchive); });
         step(RestoreStep::MarkPending);
         // From here on the new data wins: a process stopped after the mark is flushed has its
         // replacement completed at the next start.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup.h"
+#include "issued_documents.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ enum class RestoreStep {
     SaveCurrent,         // before the data as it is is kept in the "backup" folder
     SaveCurrentHalfway,  // with that archive half written
     CloseConnections,
+    MergeArchive,        // the archive of issued documents of the current data into the new file
     MarkPending,
     ReplaceMaster,
     ReplaceEstimate,
@@ -35,6 +37,8 @@ public:
     const QString &archive() const { return mArchive; }
     // The data version the archive was upgraded from in the prepared files; -1 when it was current.
     int upgradedFrom() const { return mUpgradedFrom; }
+    // What CommitRestore did with the archive of issued documents of both sides.
+    const IssuedRestoreMerge &issued() const { return mIssued; }
 
 private:
     friend PreparedRestore PrepareRestore(const DataPaths &, const QString &);
@@ -45,6 +49,7 @@ private:
     QString mArchive;
     QStringList mBeside;  // the master's and the estimate file's new contents, in that order
     int mUpgradedFrom = -1;
+    IssuedRestoreMerge mIssued;
 };
 
 // Reads and checks an archive: the manifest, the size and SHA-256 of both files, PRAGMA
@@ -60,7 +65,9 @@ PreparedRestore PrepareRestore(const DataPaths &paths, const QString &archivePat
 
 // Replaces both data files with the prepared ones: the current files are first kept as an
 // archive in the "backup" folder (the newest KeptBeforeRestore of those stay), the connections
-// closed, the replacement marked as pending, both files renamed into place, the mark removed, the
+// closed, the archive of issued documents of the current data merged into the prepared estimate
+// file (MergeIssuedIntoRestored: a restore removes none of its records), the replacement marked
+// as pending, both files renamed into place, the mark removed, the
 // connections opened again. A process that stops at any point leaves the old data or, once the
 // mark is written, the new data after FinishInterruptedRestore. Gives the path of the archive
 // kept of the old data. Throws StoreError; when it is thrown before the mark, it says that the

@@ -769,6 +769,7 @@ private slots:
         QTest::newRow("keeping the current data") << int(RestoreStep::SaveCurrent) << false;
         QTest::newRow("with the copy of the current data half written") << int(RestoreStep::SaveCurrentHalfway) << false;
         QTest::newRow("closing the connections") << int(RestoreStep::CloseConnections) << false;
+        QTest::newRow("merging the archive of issued documents") << int(RestoreStep::MergeArchive) << false;
         QTest::newRow("writing the mark") << int(RestoreStep::MarkPending) << false;
         QTest::newRow("replacing the master") << int(RestoreStep::ReplaceMaster) << true;
         QTest::newRow("replacing the estimate file") << int(RestoreStep::ReplaceEstimate) << true;
