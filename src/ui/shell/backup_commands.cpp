@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "store/backup.h"
+#include "store/restore.h"
 #include "store/database.h"
 
 #include <QDir>

@@ -15,6 +15,7 @@
 #include "sample_estimate.h"
 #include "store/backup.h"
 #include "store/issued_documents.h"
+#include "store/restore.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 

@@ -12,6 +12,7 @@
 #include "shell/frm_bg.h"
 #include "store/backup.h"
 #include "store/issued_documents.h"
+#include "store/restore.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
