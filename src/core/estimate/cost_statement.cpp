@@ -291,6 +291,16 @@ QStringList CostStatementHeadings()
             QStringLiteral("その他"),   QStringLiteral("区分なし"), QStringLiteral("作業日数"), QStringLiteral("準備日数")};
 }
 
+QStringList CostStatementNotes(const CostStatement &s)
+{
+    QStringList notes{
+        QStringLiteral("・各欄は工種ごとに円未満を切り捨て、その他経費は金額から他の欄を引いた残りです。法定福利費は保険ごとに切り捨てています。"),
+        QStringLiteral("・労務費は職種ごとに 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。区分なしは、単価の内訳のない行の金額です。"),
+        QStringLiteral("・▲ 労務費が基準（公共工事設計労務単価の%1％）を下回っています。").arg(s.standardShare)};
+    if (s.welfareOnTop) notes << QStringLiteral("・※ 法定福利費は金額に含まず、見積書に別に計上しています。");
+    return notes;
+}
+
 QStringList CostStatementCells(const WorkKindCost &c, bool welfareOnTop)
 {
     QStringList cells{c.名称, figure(c.金額), figure(c.材料費), figure(c.労務費) + (c.below ? QStringLiteral("▲") : QString()),

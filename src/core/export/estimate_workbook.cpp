@@ -1,7 +1,9 @@
 #include "estimate_workbook.h"
-#include "xlsx_functions.h"
+#include "cost_statement_sheet.h"
 
+#include "estimate/cost_statement.h"
 #include "estimate/estimate_totals.h"
+#include "master/labour_rates.h"
 #include "print/draw_target.h"
 #include "shell/app_state.h"
 #include "shell/file_names.h"
@@ -18,165 +20,10 @@
 #include <array>
 
 namespace L = EstimateWorkbookLayout;
+using namespace workbook;
 
 namespace {
 const QString Operation = QStringLiteral("Excel出力");
-const QString PageFont = QStringLiteral("ＭＳ 明朝");
-
-// Formats of the page, as numbers: "#,###" leaves zero empty, "#,##0" shows it, and the large
-// figures carry the yen sign (a backslash, drawn as ¥ in the Japanese fonts) and a hyphen.
-const char *const BlankZero = "#,###";
-const char *const ShowZero = "#,##0";
-const char *const YenFigure = "\\\\#,###\\-";
-
-// Millimetres of the printed page to Excel's column width (characters of the default font:
-// 7 pixels each plus 5 of padding at 96 dpi).
-double columnWidth(double mm) { return (mm * 96.0 / 25.4 - 5.0) / 7.0; }
-constexpr double RowPitch = 17.0;  // the page's 6 mm line pitch, in points
-
-enum Edge : uint8_t { None = LXW_BORDER_NONE, Thin = LXW_BORDER_THIN, Medium = LXW_BORDER_MEDIUM, Thick = LXW_BORDER_THICK };
-
-struct Style {
-    QString font = PageFont;
-    double size = 11;
-    bool bold = false, italic = false;
-    uint8_t underline = 0;
-    const char *number = nullptr;
-    uint8_t align = LXW_ALIGN_NONE;
-    uint8_t indent = 0;
-    uint8_t left = None, right = None, top = None, bottom = None;
-};
-
-class Book {
-public:
-    explicit Book(const QString &path)
-    {
-        mPathBytes = QFile::encodeName(path);
-        mTmpBytes = QFile::encodeName(QFileInfoDir(path));
-        lxw_workbook_options options{};
-        options.tmpdir = mTmpBytes.data();
-        mBook = Xlsxwriter().workbook_new_opt(mPathBytes.constData(), &options);
-        if (!mBook) throw PrintError(Operation, QStringLiteral("作業用のファイルを作れません。"));
-    }
-    ~Book()
-    {
-        // Closing is what writes the file; one left open was abandoned on a failure.
-        if (mBook) Xlsxwriter().workbook_close(mBook);
-    }
-    Book(const Book &) = delete;
-    Book &operator=(const Book &) = delete;
-
-    lxw_worksheet *sheet(const QString &name)
-    {
-        lxw_worksheet *ws = Xlsxwriter().workbook_add_worksheet(mBook, name.toUtf8().constData());
-        if (!ws) throw PrintError(Operation, QStringLiteral("シート「%1」を作れません。").arg(name));
-        return ws;
-    }
-
-    lxw_format *format(const Style &s)
-    {
-        const QString key = QStringLiteral("%1|%2|%3%4%5|%6|%7|%8%9%10%11|%12")
-                                .arg(s.font).arg(s.size).arg(s.bold).arg(s.italic).arg(s.underline)
-                                .arg(QLatin1String(s.number ? s.number : "")).arg(s.align)
-                                .arg(s.left).arg(s.right).arg(s.top).arg(s.bottom).arg(s.indent);
-        if (lxw_format *f = mFormats.value(key)) return f;
-        lxw_format *f = Xlsxwriter().workbook_add_format(mBook);
-        Xlsxwriter().format_set_font_name(f, s.font.toUtf8().constData());
-        Xlsxwriter().format_set_font_size(f, s.size);
-        if (s.bold) Xlsxwriter().format_set_bold(f);
-        if (s.italic) Xlsxwriter().format_set_italic(f);
-        if (s.underline) Xlsxwriter().format_set_underline(f, s.underline);
-        if (s.number) Xlsxwriter().format_set_num_format(f, s.number);
-        if (s.align != LXW_ALIGN_NONE) Xlsxwriter().format_set_align(f, s.align);
-        if (s.indent) Xlsxwriter().format_set_indent(f, s.indent);
-        Xlsxwriter().format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
-        if (s.left) Xlsxwriter().format_set_left(f, s.left);
-        if (s.right) Xlsxwriter().format_set_right(f, s.right);
-        if (s.top) Xlsxwriter().format_set_top(f, s.top);
-        if (s.bottom) Xlsxwriter().format_set_bottom(f, s.bottom);
-        mFormats.insert(key, f);
-        return f;
-    }
-
-    void properties(const QString &title, const QString &subject, const QString &company)
-    {
-        mTitle = title.toUtf8();
-        mSubject = subject.toUtf8();
-        mCompany = company.toUtf8();
-        lxw_doc_properties p{};
-        p.title = mTitle.data();
-        p.subject = mSubject.data();
-        p.company = mCompany.data();
-        p.author = mCompany.data();
-        Xlsxwriter().workbook_set_properties(mBook, &p);
-    }
-
-    void close()
-    {
-        const lxw_error e = Xlsxwriter().workbook_close(mBook);
-        mBook = nullptr;
-        if (e != LXW_NO_ERROR)
-            throw PrintError(Operation, QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
-    }
-
-private:
-    static QString QFileInfoDir(const QString &path) { return path.section(u'/', 0, -2); }
-
-    lxw_workbook *mBook = nullptr;
-    QByteArray mPathBytes, mTmpBytes, mTitle, mSubject, mCompany;
-    QHash<QString, lxw_format *> mFormats;
-};
-
-// Cell writers: every call checks, so that a slip shows as an error and not as a broken sheet.
-void check(lxw_error e)
-{
-    if (e != LXW_NO_ERROR) throw PrintError(Operation, QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
-}
-
-void text(lxw_worksheet *ws, int row, int col, const QString &value, lxw_format *f)
-{
-    if (value.isEmpty()) check(Xlsxwriter().worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(col), f));
-    else check(Xlsxwriter().worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(), f));
-}
-
-void number(lxw_worksheet *ws, int row, int col, Currency value, lxw_format *f)
-{
-    check(Xlsxwriter().worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value.toDouble(), f));
-}
-
-void formula(lxw_worksheet *ws, int row, int col, const QString &f, Currency cached, lxw_format *fmt)
-{
-    check(Xlsxwriter().worksheet_write_formula_num(ws, lxw_row_t(row), lxw_col_t(col), f.toUtf8().constData(), fmt,
-                                      cached.toDouble()));
-}
-
-void merge(lxw_worksheet *ws, int row, int firstCol, int lastCol, const QString &value, lxw_format *f)
-{
-    check(Xlsxwriter().worksheet_merge_range(ws, lxw_row_t(row), lxw_col_t(firstCol), lxw_row_t(row), lxw_col_t(lastCol),
-                                value.toUtf8().constData(), f));
-}
-
-QString cell(int row0, int col0)
-{
-    return QString(QChar(u'A' + col0)) + QString::number(row0 + 1);
-}
-
-QString sheetReference(const QString &sheet)
-{
-    QString quoted = sheet;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + quoted + QStringLiteral("'!");
-}
-
-void pageSetUp(lxw_worksheet *ws, int lastRow0, int lastCol0)
-{
-    Xlsxwriter().worksheet_set_paper(ws, 9);  // A4
-    Xlsxwriter().worksheet_set_portrait(ws);
-    Xlsxwriter().worksheet_fit_to_pages(ws, 1, 0);
-    Xlsxwriter().worksheet_set_margins(ws, 0.5, 0.3, 0.35, 0.35);
-    Xlsxwriter().worksheet_print_area(ws, 0, 0, lxw_row_t(lastRow0), lxw_col_t(lastCol0));
-    Xlsxwriter().worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
-}
 
 // Excel refuses sheet names with []:*?/\ , longer than 31 characters or equal (in any case) to
 // another sheet's.
@@ -386,7 +233,7 @@ void writeCompany(Book &book, lxw_worksheet *ws, const std::vector<PrintSettingR
     for (const PrintSettingRow &r : company) {
         if (r.ID < 0 || r.ID >= 8) continue;
         Style s;
-        s.font = r.フォント.isEmpty() ? PageFont : r.フォント;
+        s.font = r.フォント.isEmpty() ? PageFont() : r.フォント;
         s.size = r.サイズ > 0 ? r.サイズ : 11;
         s.bold = r.太文字;
         s.italic = r.斜体;
@@ -429,7 +276,7 @@ LineFormats lineTableHeading(Book &book, lxw_worksheet *ws, const AppState &stat
 void writeLines(Book &book, lxw_worksheet *ws, const AppState &state)
 {
     const LineFormats f = lineTableHeading(book, ws, state);
-    QStringList taken{QStringLiteral("見積書")};
+    QStringList taken{QStringLiteral("見積書"), CostStatementSheetName()};
     const int first = L::FirstLineRow - 1;
     for (qint16 n = 1; n <= 23; ++n) {
         const int r = first + n - 1;
@@ -500,11 +347,14 @@ void writeTotals(Book &book, lxw_worksheet *ws, const AppState &state, const She
 }
 } // namespace
 
+QString CostStatementSheetName() { return QStringLiteral("材料費等内訳書"); }
+
 QStringList EstimateWorkbookSheets(const AppState &state)
 {
-    QStringList taken{QStringLiteral("見積書")};
+    QStringList taken{QStringLiteral("見積書"), CostStatementSheetName()};
     for (qint16 n = 1; n <= 23; ++n)
         if (state.LineTable[size_t(n)].種別 == 1) sheetName(state.LineTable[size_t(n)].名称, n, taken);
+    taken.removeOne(CostStatementSheetName());
     return taken;
 }
 
@@ -529,6 +379,10 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
         writeCompany(book, ws, company);
         writeLines(book, ws, state);
         writeTotals(book, ws, state, totals);
+        const CostSettings settings = ReadCostSettings(store);
+        const CostStatement statement = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts,
+                                                             settings, ReadLabourRates(store));
+        WriteCostStatementSheet(book, book.sheet(CostStatementSheetName()), state, statement, settings);
         Xlsxwriter().worksheet_activate(ws);
         book.close();
     }

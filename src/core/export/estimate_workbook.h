@@ -10,7 +10,8 @@ class Store;
 struct AppState;
 
 // The open estimate as an Excel workbook for customers and general contractors: a sheet 見積書
-// laid out as the printed estimate page, and a sheet per breakdown laid out as its printed page.
+// laid out as the printed estimate page, a sheet per breakdown laid out as its printed page, and
+// last the statement of costs (材料費等内訳書) as its page has it.
 // Figures are numbers in the program's formats; line amounts and totals are formulas whose
 // stored results are the program's own figures, so the workbook opens showing them and stays
 // right when someone changes a quantity in it.
@@ -24,10 +25,18 @@ inline constexpr int LineQuantityColumn = 4, LineUnitColumn = 5, LineAmountColum
 inline constexpr int FirstItemRow = 4;    // a breakdown sheet: row k of the breakdown on row FirstItemRow + k - 1
 inline constexpr int ItemTotalRow = 43;
 inline constexpr int ItemAmountColumn = 6;  // 名称, 形状・寸法, 数量, 単位, 単価, 金額, 摘要 from column 1
+// The statement: the columns of CostStatementHeadings() from column 1 on the heading row; each
+// line of the statement on the rows below, followed by a row per trade of its labour (the trade's
+// name indented in column 1, its labour cost and worker-days in their columns); then 合計, whose
+// figures are formulas over the lines' rows.
+inline constexpr int StatementHeadingRow = 7;
 }
 
-// Names of the sheets: 見積書, then one per line of kind 1, in line order (the line's name,
-// made a valid and distinct sheet name).
+// The name of the statement's sheet; a breakdown of that name gets another.
+QString CostStatementSheetName();
+
+// Names of the sheets before the statement's: 見積書, then one per line of kind 1, in line order
+// (the line's name, made a valid and distinct sheet name).
 QStringList EstimateWorkbookSheets(const AppState &state);
 
 // Writes the workbook; the file appears whole or not at all. Throws PrintError when it cannot be

@@ -126,11 +126,7 @@ void drawWelfareBlock(PagePlan &t, const CostStatement &s, const CostSettings &s
 void drawNotes(PagePlan &t, const CostStatement &s, double top)
 {
     t.setFontSize(8);
-    QStringList notes{
-        QStringLiteral("・各欄は工種ごとに円未満を切り捨て、その他経費は金額から他の欄を引いた残りです。法定福利費は保険ごとに切り捨てています。"),
-        QStringLiteral("・労務費は職種ごとに 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。区分なしは、単価の内訳のない行の金額です。"),
-        QStringLiteral("・▲ 労務費が基準（公共工事設計労務単価の%1％）を下回っています。").arg(s.standardShare)};
-    if (s.welfareOnTop) notes << QStringLiteral("・※ 法定福利費は金額に含まず、見積書に別に計上しています。");
+    const QStringList notes = CostStatementNotes(s);
     double y = top;
     for (const QString &n : notes) {
         textAt(t, 15, y, n);
