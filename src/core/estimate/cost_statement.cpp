@@ -272,7 +272,7 @@ RowsSummary SummariseRows(const BreakdownRows &rows)
 QString RowsSummaryText(const RowsSummary &s)
 {
     if (!s.anyComposed) return s.unclassifiedRows ? QStringLiteral("単価の内訳のある行がありません") : QString();
-    QString text = QStringLiteral("材料費 %1　労務費 %2（%3人工）　経費 %4")
+    QString text = QStringLiteral("材料 %1　労務 %2（%3人工）　経費 %4")
                        .arg(FormatAmount(s.material, AmountPattern::Zero), FormatAmount(s.labour, AmountPattern::Zero),
                             QString::number(s.days.toDouble(), 'f', 2), FormatAmount(s.rest, AmountPattern::Zero));
     if (s.unclassifiedRows)
@@ -289,6 +289,16 @@ QStringList CostStatementHeadings()
     return {QStringLiteral("工種"),     QStringLiteral("金額"),     QStringLiteral("材料費"),   QStringLiteral("労務費"),
             QStringLiteral("人工"),     QStringLiteral("法定福利費"), QStringLiteral("安全衛生経費"), QStringLiteral("建退共掛金"),
             QStringLiteral("その他"),   QStringLiteral("区分なし"), QStringLiteral("作業日数"), QStringLiteral("準備日数")};
+}
+
+QStringList CostStatementNotes(const CostStatement &s)
+{
+    QStringList notes{
+        QStringLiteral("・各欄は工種ごとに円未満を切り捨て、その他経費は金額から他の欄を引いた残りです。法定福利費は保険ごとに切り捨てています。"),
+        QStringLiteral("・労務費は職種ごとに 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。区分なしは、単価の内訳のない行の金額です。"),
+        QStringLiteral("・▲ 労務費が基準（公共工事設計労務単価の%1％）を下回っています。").arg(s.standardShare)};
+    if (s.welfareOnTop) notes << QStringLiteral("・※ 法定福利費は金額に含まず、見積書に別に計上しています。");
+    return notes;
 }
 
 QStringList CostStatementCells(const WorkKindCost &c, bool welfareOnTop)

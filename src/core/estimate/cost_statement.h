@@ -94,6 +94,10 @@ QStringList CostStatementHeadings();
 // ▲ on labour below the standard, ※ on 法定福利費 added on top).
 QStringList CostStatementCells(const WorkKindCost &line, bool welfareOnTop);
 
+// What the marks and figures of the printed statement mean, one sentence a line (the page and the
+// workbook print them under the statement).
+QStringList CostStatementNotes(const CostStatement &statement);
+
 // A rate in thousandths of a percent as the windows show it: "4.955", "11".
 QString RateText(qint32 thousandthsOfPercent);
 bool ParseRate(const QString &text, qint32 &thousandthsOfPercent);

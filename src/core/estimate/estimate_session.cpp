@@ -1,4 +1,5 @@
 #include "estimate_session.h"
+#include "shell/row_amount.h"
 
 #include "master/composition_columns.h"
 
@@ -335,7 +336,7 @@ bool EstimateSession::applyRepricedRows(const std::vector<WorkRow> &rows, const 
         stored.歩掛 = w.row.歩掛;
         stored.職種 = w.row.職種;
         stored.労務単価 = w.row.労務単価;
-        stored.金額 = stored.数量 * stored.単価;
+        stored.金額 = RowAmount(stored.数量, stored.単価);
     }
     for (int n = 1; n <= 23; ++n) {
         if (mState.LineTable[size_t(n)] == lines[size_t(n)]) continue;

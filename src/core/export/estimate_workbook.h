@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/output_recorder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,8 @@ class Store;
 struct AppState;
 
 // The open estimate as an Excel workbook for customers and general contractors: a sheet 見積書
-// laid out as the printed estimate page, and a sheet per breakdown laid out as its printed page.
+// laid out as the printed estimate page, a sheet per breakdown laid out as its printed page, and
+// last the statement of costs (材料費等内訳書) as its page has it.
 // Figures are numbers in the program's formats; line amounts and totals are formulas whose
 // stored results are the program's own figures, so the workbook opens showing them and stays
 // right when someone changes a quantity in it.
@@ -22,17 +25,31 @@ inline constexpr int LineQuantityColumn = 4, LineUnitColumn = 5, LineAmountColum
 inline constexpr int FirstItemRow = 4;    // a breakdown sheet: row k of the breakdown on row FirstItemRow + k - 1
 inline constexpr int ItemTotalRow = 43;
 inline constexpr int ItemAmountColumn = 6;  // 名称, 形状・寸法, 数量, 単位, 単価, 金額, 摘要 from column 1
+// The statement: the columns of CostStatementHeadings() from column 1 on the heading row; each
+// line of the statement on the rows below, followed by a row per trade of its labour (the trade's
+// name indented in column 1, its labour cost and worker-days in their columns); then 合計, whose
+// figures are formulas over the lines' rows.
+inline constexpr int StatementHeadingRow = 7;
 }
 
-// Names of the sheets: 見積書, then one per line of kind 1, in line order (the line's name,
-// made a valid and distinct sheet name).
+// The name of the statement's sheet; a breakdown of that name gets another.
+QString CostStatementSheetName();
+
+// Names of the sheets before the statement's: 見積書, then one per line of kind 1, in line order
+// (the line's name, made a valid and distinct sheet name).
 QStringList EstimateWorkbookSheets(const AppState &state);
 
 // Writes the workbook; the file appears whole or not at all. Throws PrintError when it cannot be
 // written, StoreError when a read fails, CurrencyOverflow for an amount beyond the range.
-void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &fileName);
+// The bytes are made first and handed to the recorder, when there is one, before the file is written.
+void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &fileName, const OutputRecorder &recorder = {});
+// The workbook's bytes, in memory.
+QByteArray EstimateWorkbookBytes(Store &store, const AppState &state);
 // The same, reporting a failure through the messenger; true when the file was written.
-bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName);
+bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName,
+                            const OutputRecorder &recorder = {});
 // Excel出力: asks for the file through the messenger (named after the estimate number, in the
-// home folder) and writes the workbook; false when cancelled or failed (reported).
-bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger);
+// home folder) and writes the workbook; false when cancelled or failed (reported). The recorder
+// is made for the file chosen.
+bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger,
+                                  const std::function<OutputRecorder(const QString &fileName)> &recorderFor = {});

@@ -5,12 +5,12 @@
 #include "estimate/margins.h"
 #include "print/draw_target.h"
 #include "shell/app_state.h"
+#include "shell/file_names.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -119,14 +119,15 @@ void WriteInternalWorkbook(const AppState &state, const QString &fileName)
     if (!work.isValid()) throw PrintError(Operation, QStringLiteral("作業用のフォルダを作れません。"));
     const QString scratch = work.filePath(QStringLiteral("book.xlsx"));
     writeBook(state, scratch, work.path());
-    CommitWorkbookFile(scratch, fileName, Operation);
+    SaveWorkbookBytes(ReadBuiltWorkbook(scratch, Operation), fileName, Operation);
 }
 
 bool AskAndExportInternalWorkbook(const AppState &state, Messenger &messenger)
 {
-    const QString number = state.HeaderRecord.見積番号.trimmed();
-    const QString suggested = QDir::home().filePath(number.isEmpty() ? QStringLiteral("見積書_社内用_原価付き.xlsx")
-                                                                     : QStringLiteral("見積書_%1_社内用_原価付き.xlsx").arg(number));
+    // The customer's name for the file, with what says it is not for the customer before the extension.
+    QString name = EstimateFileName(state.HeaderRecord.見積番号, QStringLiteral("xlsx"));
+    name.insert(name.size() - int(sizeof(".xlsx") - 1), QStringLiteral("_社内用_原価付き"));
+    const QString suggested = QDir::home().filePath(name);
     QString file = messenger.saveFileName(Operation, suggested, QStringLiteral("Excel ブック (*.xlsx)"));
     if (file.isEmpty()) return false;
     if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");

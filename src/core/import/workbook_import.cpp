@@ -1,4 +1,5 @@
 #include "workbook_import.h"
+#include "shell/row_amount.h"
 
 #include "master/composition_columns.h"
 
@@ -276,7 +277,7 @@ void WorkbookImport::BuildImportLines()
         TakeComposition(line, m);
         try {
             line.数量 = Currency::fromDouble(ttl);
-            line.金額 = (line.数量 * line.単価).truncated();
+            line.金額 = RowAmount(line.数量, line.単価);
         } catch (const CurrencyOverflow &) {
             mOutcome.oversizedCodes << codeText(code);
             continue;

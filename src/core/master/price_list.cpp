@@ -1,39 +1,29 @@
+// The master read as a price list, and written out as one.
 #include "price_list.h"
 
-#include "price_history.h"
+#include "shell/spreadsheet_text.h"
 #include "shell/text_rules.h"
 #include "store/cost_value.h"
 #include "store/database.h"
 #include "store/transaction.h"
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <algorithm>
-#include <array>
 #include <limits>
-#include <map>
-#include <optional>
 #include <tuple>
 
 namespace {
 const QString OutOperation = QStringLiteral("単価表の書出し");
-const QString InOperation = QStringLiteral("単価表の読込み");
-// A price list of the whole master is well under a megabyte; anything this large is some other file.
-constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
 QString textAt(const QSqlQuery &q, int column)
 {
     const QVariant v = q.value(column);
     return v.isNull() ? QString() : v.toString();
 }
+}
 
-PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
+PriceMaster ReadPriceMaster(QSqlDatabase db, const QString &operation)
 {
     PriceMaster s;
     QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -99,25 +89,41 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
     return s;
 }
 
+namespace {
 QStringList itemFields(qint16 d, const QString &dn, qint16 c, const QString &cn, const MinorClass *m)
 {
-    QStringList f{QString::number(d), dn, QString::number(c), cn};
-    if (m) f << QString::number(m->SCODE) << m->名称 << m->種別 << m->形状寸法 << m->数量書式 << CurrencyText(m->単価);
+    QStringList f{QString::number(d), SpreadsheetText(dn), QString::number(c), SpreadsheetText(cn)};
+    if (m)
+        f << QString::number(m->SCODE) << SpreadsheetText(m->名称) << SpreadsheetText(m->種別)
+          << SpreadsheetText(m->形状寸法) << SpreadsheetText(m->数量書式) << CurrencyText(m->単価);
     while (f.size() < PriceListHeadings().size()) f << QString();
     if (m && m->構成) {
         f[10] = CurrencyText(m->材料単価);
         f[11] = m->歩掛 > 0 ? BukakeText(m->歩掛) : QString();
-        f[12] = m->歩掛 > 0 ? m->職種 : QString();
+        f[12] = m->歩掛 > 0 ? SpreadsheetText(m->職種) : QString();
     }
     if (m && m->原価単価) f[13] = CurrencyText(*m->原価単価);
     return f;
+}
+
+// The class or item of the price list whose line holds `character`, by its codes and name.
+QString lineHolding(const QString &text, const QString &character)
+{
+    for (const CsvRecord &r : ParseCsv(text)) {
+        if (r.line == 1 || r.fields.size() < 6 || !r.fields.join(QString()).contains(character)) continue;
+        const QStringList &f = r.fields;
+        if (!f[4].isEmpty()) return QStringLiteral("小分類 %1-%2-%3「%4」").arg(f[0], f[2], f[4], FromSpreadsheetText(f[5]));
+        if (!f[2].isEmpty()) return QStringLiteral("中分類 %1-%2「%3」").arg(f[0], f[2], FromSpreadsheetText(f[3]));
+        return QStringLiteral("大分類 %1「%2」").arg(f[0], FromSpreadsheetText(f[1]));
+    }
+    return QStringLiteral("単価表");
 }
 
 } // namespace
 
 QString PriceListText(Store &store, int *itemCount)
 {
-    const PriceMaster s = readSnapshot(store.PriceMasterDb(), OutOperation);
+    const PriceMaster s = ReadPriceMaster(store.PriceMasterDb(), OutOperation);
     QString text;
     text.reserve(int(s.items.size()) * 96 + 256);
     text += CsvLine(PriceListHeadings());
@@ -125,7 +131,7 @@ QString PriceListText(Store &store, int *itemCount)
     for (const auto &[d, dn] : s.majors) {
         auto middle = s.middles.lower_bound({d, std::numeric_limits<qint16>::min()});
         if (middle == s.middles.end() || middle->first.first != d) {
-            QStringList fields{QString::number(d), dn};
+            QStringList fields{QString::number(d), SpreadsheetText(dn)};
             while (fields.size() < PriceListHeadings().size()) fields << QString();
             text += CsvLine(fields);
             continue;
@@ -154,104 +160,11 @@ int WritePriceList(Store &store, const QString &fileName, TextEncoding encoding)
     QByteArray bytes;
     QString offending;
     if (!EncodeText(text, encoding, bytes, &offending))
-        throw PriceListError(OutOperation,
-                             QStringLiteral("「%1」はShift_JISで書けない文字です。UTF-8で書き出してください。").arg(offending));
+        throw PriceListError(OutOperation, QStringLiteral("%1の「%2」はShift_JISで書けない文字です。UTF-8で書き出してください。")
+                                               .arg(lineHolding(text, offending), offending));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw PriceListError(OutOperation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
     return count;
 }
 
-PriceImportPlan PlanPriceImport(Store &store, const QByteArray &bytes)
-{
-    return PlanPriceImport([&store] { return readSnapshot(store.PriceMasterDb(), InOperation); }, bytes);
-}
-
-PriceImportPlan PlanPriceImportFile(Store &store, const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PriceListError(InOperation, QStringLiteral("「%1」を開けません。\n%2").arg(fileName, file.errorString()));
-    if (file.size() > MaxFileSize)
-        throw PriceListError(InOperation, QStringLiteral("「%1」は単価表としては大きすぎます。").arg(fileName));
-    return PlanPriceImport(store, file.readAll());
-}
-
-namespace {
-// One statement prepared once and run for every change of its kind.
-class Repeated {
-public:
-    Repeated(QSqlDatabase db, const QString &sql) : mQuery(db)
-    {
-        if (!mQuery.prepare(sql)) fail();
-    }
-    void run(const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i) mQuery.bindValue(i, values[i]);
-        if (!mQuery.exec()) fail();
-        if (mQuery.numRowsAffected() != 1)
-            throw StoreError(InOperation, QStringLiteral("単価マスタの行が見つかりません。"));
-    }
-
-private:
-    [[noreturn]] void fail()
-    {
-        const QSqlError e = mQuery.lastError();
-        throw StoreError(InOperation, e.databaseText().isEmpty() ? e.text() : e.databaseText());
-    }
-    QSqlQuery mQuery;
-};
-
-QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
-}
-
-void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
-{
-    QSqlDatabase db = store.PriceMasterDb();
-    Transaction t(db, InOperation);
-    // Held until the commit: another PC's editor cannot slip a change in between check and write.
-    LockForAllocation(t, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小")});
-    if (readSnapshot(db, InOperation).stamp != plan.masterStamp)
-        throw StoreError(InOperation, QStringLiteral("確認の後に単価マスタが変わりました。もう一度読み込んでください。"));
-
-    if (!plan.newMajors.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"));
-        for (const ClassChange &c : plan.newMajors) insert.run({c.dcode, orEmpty(c.name)});
-    }
-    if (!plan.renamedMajors.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類大 SET 名称 = ? WHERE DCODE = ?"));
-        for (const ClassChange &c : plan.renamedMajors) update.run({orEmpty(c.name), c.dcode});
-    }
-    if (!plan.newMiddles.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"));
-        for (const ClassChange &c : plan.newMiddles) insert.run({c.dcode, c.ccode, orEmpty(c.name)});
-    }
-    if (!plan.renamedMiddles.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類中 SET 名称 = ? WHERE DCODE = ? AND CCODE = ?"));
-        for (const ClassChange &c : plan.renamedMiddles) update.run({orEmpty(c.name), c.dcode, c.ccode});
-    }
-    std::optional<PriceHistoryWriter> history;
-    if (!plan.newItems.empty() || !plan.changedItems.empty()) history.emplace(t, PriceChangeHow::PriceList);
-    if (!plan.newItems.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, "
-                                           "構成, 材料単価, 歩掛, 職種, 原価単価) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const ItemChange &c : plan.newItems) {
-            const MinorClass &m = c.item;
-            insert.run({m.DCODE, m.CCODE, m.SCODE, orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別),
-                        orEmpty(m.形状寸法), int(m.構成), m.材料単価.raw(), m.歩掛, orEmpty(m.職種), CostValue(m.原価単価)});
-            history->recordChange(std::nullopt, m);
-        }
-    }
-    if (!plan.changedItems.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, "
-                                           "構成 = ?, 材料単価 = ?, 歩掛 = ?, 職種 = ?, 原価単価 = ? "
-                                           "WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
-        for (const ItemChange &c : plan.changedItems) {
-            const MinorClass &m = c.item;
-            update.run({orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別), orEmpty(m.形状寸法), int(m.構成),
-                        m.材料単価.raw(), m.歩掛, orEmpty(m.職種), CostValue(m.原価単価), m.DCODE, m.CCODE, m.SCODE});
-            history->recordChange(c.old, m);
-        }
-    }
-    t.commit();
-}

@@ -5,6 +5,7 @@
 #include "shell/rows.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -80,6 +81,7 @@ struct PriceImportPlan {
     std::vector<ClassChange> newMajors, newMiddles, renamedMajors, renamedMiddles;
     std::vector<ItemChange> newItems, changedItems;
     std::vector<RefusedRow> refused;
+    std::vector<RefusedRow> warnings;  // rows read, with a field that looks like a spreadsheet's formula or error
     int unchangedRows = 0;   // rows that match the master exactly
     bool hasCostColumn = false;  // the list carries costs (an empty cell: no cost)
     QByteArray masterStamp;  // the master as it was read; applying checks it is still so
@@ -97,6 +99,8 @@ struct PriceMaster {
     QStringList trades;  // the trades of the company's labour rates
     QByteArray stamp;
 };
+// Reads the master as a price list sees it. Throws StoreError.
+PriceMaster ReadPriceMaster(QSqlDatabase db, const QString &operation);
 
 // Compares the price list in `bytes` (either encoding) with the master. Throws StoreError, or
 // PriceListError when the bytes are no text or lack the heading line.

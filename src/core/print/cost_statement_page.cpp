@@ -72,14 +72,14 @@ void drawFigures(PagePlan &t, double y, const QStringList &cells)
 }
 
 // One line of the statement and the trades of its labour under it; gives the next row's top.
-double drawLine(PagePlan &t, const WorkKindCost &c, bool onTop, double y, double pitch, double tradePitch)
+double drawLine(PagePlan &t, const WorkKindCost &c, bool onTop, double y, double pitch, double tradePitch, bool withTrades = true)
 {
     t.setFontSize(8);
     textAt(t, Edges[0] + 1, y + 0.8, c.名称);
     drawFigures(t, y + 0.8, CostStatementCells(c, onTop));
     y += pitch;
     t.setFontSize(7);
-    for (const TradeLabour &trade : c.trades) {
+    for (const TradeLabour &trade : withTrades ? c.trades : std::vector<TradeLabour>()) {
         textAt(t, Edges[0] + 3, y + 0.4,
                QStringLiteral("%1 %2人工×%3").arg(trade.職種, QString::number(trade.人工.toDouble(), 'f', 2),
                                                    FormatAmount(trade.単価, AmountPattern::Zero)));
@@ -126,11 +126,7 @@ void drawWelfareBlock(PagePlan &t, const CostStatement &s, const CostSettings &s
 void drawNotes(PagePlan &t, const CostStatement &s, double top)
 {
     t.setFontSize(8);
-    QStringList notes{
-        QStringLiteral("・各欄は工種ごとに円未満を切り捨て、その他経費は金額から他の欄を引いた残りです。法定福利費は保険ごとに切り捨てています。"),
-        QStringLiteral("・労務費は職種ごとに 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。区分なしは、単価の内訳のない行の金額です。"),
-        QStringLiteral("・▲ 労務費が基準（公共工事設計労務単価の%1％）を下回っています。").arg(s.standardShare)};
-    if (s.welfareOnTop) notes << QStringLiteral("・※ 法定福利費は金額に含まず、見積書に別に計上しています。");
+    const QStringList notes = CostStatementNotes(s);
     double y = top;
     for (const QString &n : notes) {
         textAt(t, 15, y, n);
@@ -180,7 +176,7 @@ void DrawCostStatementPage(Store &store, const AppState &state, DrawTarget &targ
     }
     const double totalTop = std::max(y, TableTop + HeadHeight + 5.5);
     t.setFontBold(true);
-    drawLine(t, s.total, s.welfareOnTop, totalTop, 6, 0);
+    drawLine(t, s.total, s.welfareOnTop, totalTop, 6, 0, false);
     t.setFontBold(false);
     const double bottom = totalTop + 6;
 

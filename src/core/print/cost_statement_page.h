@@ -8,9 +8,6 @@ struct CostStatement;
 // estimate page (0) and the breakdown pages (the lines 1 to 23).
 inline constexpr qint16 CostStatementPage = 24;
 
-// How far a print or PDF goes: the estimate page alone, with the breakdown pages, or with the
-// statement of costs as well.
-enum class PrintScope { Estimate, Breakdowns, CostStatement };
 std::vector<qint16> PrintedPages(const AppState &state, PrintScope scope);
 
 // The statement of the open estimate with the company's settings and labour rates read now.

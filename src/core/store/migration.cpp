@@ -22,7 +22,8 @@ const Source Sources[] = {
                             QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書"), QStringLiteral("請求設定"),
                             QStringLiteral("労務単価"), QStringLiteral("材料費等設定"), QStringLiteral("単価履歴")}},
     {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA"), QStringLiteral("請求書"),
-                              QStringLiteral("請求明細"), QStringLiteral("入金"), QStringLiteral("請求採番"), QStringLiteral("工種経費")}},
+                              QStringLiteral("請求明細"), QStringLiteral("入金"), QStringLiteral("請求採番"),
+                              QStringLiteral("発行書類"), QStringLiteral("工種経費")}},
 };
 
 qint64 count(QSqlDatabase db, const QString &table, Transaction *t = nullptr)
@@ -64,7 +65,15 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
         QSqlDatabase from = s.kind == DataFileKind::Master ? master.db() : estimates.db();
         for (const QString &table : s.tables) {
             if (progress) progress(table);
-            t.exec(QStringLiteral("DELETE FROM ") + table);
+            // The archive is never emptied: a server that has records of its own keeps them, and
+            // the two chains cannot be made one.
+            if (table == QStringLiteral("発行書類")) {
+                if (const qint64 kept = count(db, table, &t))
+                    throw StoreError(Operation, QStringLiteral("サーバーの発行書類にすでに%1件の記録があります。"
+                                                               "移行できるのは、記録のないデータベースだけです。").arg(kept));
+            } else {
+                t.exec(QStringLiteral("DELETE FROM ") + table);
+            }
             const QStringList columns = ColumnNames(from, table);
             QSqlQuery rows = Select(from, Operation, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
             qint64 copied = 0;

@@ -4,6 +4,7 @@
 #include "composition_schema.h"
 #include "engine.h"
 #include "invoice_schema.h"
+#include "issued_schema.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -159,6 +160,8 @@ const UpgradeStep UpgradeSteps[] = {
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
     {"見積から請求書（適格請求書）を作れるようになりました（会社名の設定に登録番号・振込先・支払期限・消費税の端数処理が加わりました）。",
      &CreateInvoiceSettingsTable, &CreateInvoiceTables, &AddInvoiceObjects},
+    {"印刷・PDF出力・Excel出力・メールで出した見積書と請求書を、出したときのまま「発行書類」に残すようになりました（ファイルメニューの「発行書類」で検索・書出し・検証ができます）。",
+     nullptr, &CreateIssuedDocumentsTable, &AddIssuedDocumentObjects},
     {"単価マスタの小分類が、材料単価・歩掛・職種（単価の内訳）を持てるようになりました。見積の内訳の行は、単価を決めたときの内訳を持ちます。",
      &AddCompositionToMaster, &AddCompositionToEstimates, &CompositionObjects},
     {"材料に原価単価を登録できるようになり、単価の変更が履歴に残るようになりました（履歴は今日の単価から始まります）。",

@@ -118,6 +118,7 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     mComposition->setObjectName(QStringLiteral("Lbl_Kosei"));
     mComposition->setGeometry(px(60), TotalTop, px(6820), 20);
     mComposition->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    mComposition->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 8));
 
     // The line's name, the estimate number, and the rows the session read for this line.
     mName->setText(mState.CurLine.名称);

@@ -95,6 +95,7 @@ frmZairyo::frmZairyo(EstimateSession &session, QWidget *parent) : QDialog(parent
     auto *buttons = new QHBoxLayout;
     mWelfare = new QPushButton(QStringLiteral("法定福利費を見積に計上"), this);
     mWelfare->setObjectName(QStringLiteral("CMD_Fukuri"));
+    mWelfare->setMinimumWidth(mWelfare->fontMetrics().horizontalAdvance(mWelfare->text()) + 24);
     auto *close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("CMD_Close"));
     buttons->addStretch();

@@ -1,4 +1,5 @@
 #include "frm_seikyu.h"
+#include "archive/issued_archive.h"
 
 #include "frm_nyukin.h"
 #include "frm_seikyu_vyu.h"
@@ -407,7 +408,10 @@ void frmSeikyu::Com_Print()
         return;
     }
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintInvoice(mStore, mRecord, *mark, *sink, mMessenger);
+    qint64 recorded = 0;
+    const bool printed =
+        PrintInvoice(mStore, mRecord, *mark, *sink, mMessenger, InvoiceIssuedRecorder(mStore, mPrinter.printerName(), QString(), &recorded));
+    WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 QString frmSeikyu::askFile(const QString &caption, const QString &suffix, const QString &filter)
@@ -422,7 +426,7 @@ void frmSeikyu::Com_Pdf()
     const std::optional<DraftMark> mark = askBeforeOutput();
     if (!mark) return;
     const QString file = askFile(QStringLiteral("PDF出力"), QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (!file.isEmpty()) ExportInvoicePdf(mStore, mRecord, *mark, file, mMessenger);
+    if (!file.isEmpty()) ExportInvoicePdf(mStore, mRecord, *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, QString(), file));
 }
 
 void frmSeikyu::Com_Excel()
@@ -430,7 +434,7 @@ void frmSeikyu::Com_Excel()
     const std::optional<DraftMark> mark = askBeforeOutput();
     if (!mark) return;
     const QString file = askFile(QStringLiteral("Excel出力"), QStringLiteral(".xlsx"), QStringLiteral("Excel ブック (*.xlsx)"));
-    if (!file.isEmpty()) ExportInvoiceWorkbook(mStore, mRecord, *mark, file, mMessenger);
+    if (!file.isEmpty()) ExportInvoiceWorkbook(mStore, mRecord, *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, QString(), file));
 }
 
 void frmSeikyu::Com_Close()

@@ -128,10 +128,11 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
     auto costText = [](const std::optional<Currency> &cost) { return cost ? priceText(*cost) : QStringLiteral("不明"); };
     int priceChanges = 0;
     for (const ItemChange &c : plan.changedItems) {
-        if (!c.priceChanged() && !c.costChanged()) continue;
+        // A new composition shows among the price changes: it is what the price is made of.
+        if (!c.priceChanged() && !c.compositionChanged() && !c.costChanged()) continue;
         ++priceChanges;
         const MinorClass &m = c.item;
-        const bool price = c.priceChanged(), cost = c.costChanged();
+        const bool price = c.priceChanged() || c.compositionChanged(), cost = c.costChanged();
         addRow(prices,
                {lineText(c.line), codeText(m.DCODE, m.CCODE, m.SCODE), m.名称, m.形状寸法,
                 price ? priceText(c.old->単価) : QString(), price ? priceText(m.単価) : QString(),
@@ -151,6 +152,11 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
     mTabs->addTab(names, QStringLiteral("名称の変更（%1）").arg(nameCount));
     mTabs->addTab(prices, QStringLiteral("単価の変更（%1）").arg(priceChanges));
     mTabs->addTab(refused, QStringLiteral("読み込めない行（%1）").arg(plan.refused.size()));
+    // Rows that are read but hold what a spreadsheet left of a formula: shown, never opened on first.
+    QTreeWidget *warnings = makeList(this, QStringLiteral("List_Warnings"), QStringLiteral("確かめる行"),
+                                     {QStringLiteral("行"), QStringLiteral("理由")}, {56, 700}, {});
+    for (const RefusedRow &r : plan.warnings) addRow(warnings, {lineText(r.line), r.reason}, {});
+    if (!plan.warnings.empty()) mTabs->addTab(warnings, QStringLiteral("確かめる行（%1）").arg(plan.warnings.size()));
     // Open on the first tab that has something to show.
     for (int i = 0; i < mTabs->count(); ++i) {
         if (list(i)->topLevelItemCount() > 0) {
@@ -161,7 +167,7 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
 
     auto *file = new QLabel(QStringLiteral("%1（%2）")
                                 .arg(QFileInfo(fileName).fileName(),
-                                     plan.encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Shift_JIS")),
+                                     EncodingName(plan.encoding)),
                             this);
     file->setObjectName(QStringLiteral("Lbl_File"));
     file->setToolTip(fileName);
@@ -178,6 +184,8 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
     }
     if (!plan.refused.empty())
         text += QStringLiteral("\n読み込めない %1 行は読み込まれません。").arg(plan.refused.size());
+    if (!plan.warnings.empty())
+        text += QStringLiteral("\n%1 行に表計算ソフトの数式かエラーのような値があります（確かめる行）。").arg(plan.warnings.size());
     text += QStringLiteral("\n削除される項目はありません。");
     summary->setText(text);
 

@@ -1,5 +1,6 @@
 #include "frm_vyu.h"
-
+#include "archive/issued_archive.h"
+#include "archive/issued_mail.h"
 #include <QActionGroup>
 #include "estimate/estimate_session.h"
 #include "preview_widgets.h"
@@ -10,10 +11,14 @@
 #include "export/internal_workbook.h"
 #include "print/pdf_export.h"
 #include "shell/app_state.h"
+#include "shell/file_names.h"
 #include "shell/messages.h"
 #include "shell/menu_builder.h"
 
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QUrl>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -85,11 +90,11 @@ void frmVyu::buildMenus()
     AddSeparator(p2, "L3");
     AddItem(p2, "P_22", QStringLiteral("表示中頁"), this, &frmVyu::P_22);
     // How far 全頁 and PDF出力 go: the statement of costs is handed over only when asked for.
-    QMenu *scope = AddMenu(p1, "P_6", QStringLiteral("印刷の範囲"));
+    QMenu *scope = AddMenu(p1, "P_7", QStringLiteral("印刷の範囲"));
     auto *scopes = new QActionGroup(scope);
-    const std::pair<const char *, PrintScope> choices[] = {{"P_61", PrintScope::Estimate},
-                                                           {"P_62", PrintScope::Breakdowns},
-                                                           {"P_63", PrintScope::CostStatement}};
+    const std::pair<const char *, PrintScope> choices[] = {{"P_71", PrintScope::Estimate},
+                                                           {"P_72", PrintScope::Breakdowns},
+                                                           {"P_73", PrintScope::CostStatement}};
     const QString captions[] = {QStringLiteral("見積書のみ"), QStringLiteral("内訳書まで"), QStringLiteral("材料費等内訳書まで")};
     for (int i = 0; i < 3; ++i) {
         const PrintScope chosen = choices[i].second;
@@ -99,12 +104,11 @@ void frmVyu::buildMenus()
         scopes->addAction(a);
     }
     AddItem(p1, "P_3", QStringLiteral("PDF出力"), this, &frmVyu::P_3);
-    AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, [this] {
-        if (mSession.confirmBelowCost()) AskAndExportEstimateWorkbook(mStore, mState, mMessenger);
-    });
+    AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, &frmVyu::P_5);
     // The contractor's own copy with each row's cost and margin: never for the customer.
-    AddItem(p1, "P_6", QStringLiteral("Excel出力（社内用・原価付き）"), this,
+    AddItem(p1, "P_8", QStringLiteral("Excel出力（社内用・原価付き）"), this,
             [this] { AskAndExportInternalWorkbook(mState, mMessenger); });
+    AddItem(p1, "P_6", QStringLiteral("メールで送る"), this, &frmVyu::P_6);
     AddSeparator(p1, "L2");
     AddItem(p1, "P_4", QStringLiteral("プリンタ設定"), this, &frmVyu::P_4);
     AddSeparator(p1, "L1");
@@ -203,7 +207,11 @@ void frmVyu::P_21()
     if (!PrinterIsA4Portrait() || !mSession.confirmBelowCost()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintAllPages(mStore, mState, mMessenger, *sink, mScope);
+    qint64 recorded = 0;
+    const bool printed =
+        PrintAllPages(mStore, mState, mMessenger, *sink, recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded),
+                      mScope);
+    WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 void frmVyu::P_22()
@@ -211,19 +219,54 @@ void frmVyu::P_22()
     if (!PrinterIsA4Portrait() || !mSession.confirmBelowCost()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown);
+    qint64 recorded = 0;
+    const bool printed = PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown,
+                                          recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded));
+    WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 void frmVyu::P_3()
 {
     if (!mSession.confirmBelowCost()) return;
-    const QString number = mState.HeaderRecord.見積番号.trimmed();
-    const QString suggested = QDir::home().filePath(
-        number.isEmpty() ? QStringLiteral("見積書.pdf") : QStringLiteral("見積書_%1.pdf").arg(number));
+    const QString suggested = QDir::home().filePath(EstimateFileName(mState.HeaderRecord.見積番号, QStringLiteral("pdf")));
     QString file = mMessenger.saveFileName(QStringLiteral("PDF出力"), suggested, QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
-    ExportEstimatePdf(mStore, mState, mMessenger, file, mScope);
+    ExportEstimatePdf(mStore, mState, mMessenger, file, recorder(IssuedHow::Pdf, file, QStringLiteral(".pdf")), mScope);
+}
+
+void frmVyu::P_5()
+{
+    if (!mSession.confirmBelowCost()) return;
+    AskAndExportEstimateWorkbook(mStore, mState, mMessenger, [this](const QString &file) {
+        return recorder(IssuedHow::Workbook, file, QStringLiteral(".xlsx"));
+    });
+}
+
+void frmVyu::P_6()
+{
+    if (!mSession.confirmBelowCost()) return;
+    const std::optional<QString> address =
+        mMessenger.textBox(QStringLiteral("メールで送る"), QStringLiteral("宛先のメールアドレス（空欄のままなら、メールのプログラムで入力します）"));
+    if (!address) return;
+    const MailOutcome out = MailEstimate(mStore, mState, mMessenger, *address);
+    if (!out.archived || out.handedOver) return;
+    openFolder(QFileInfo(out.file).absolutePath());
+    mMessenger.information(QStringLiteral("メールで送る"),
+                           out.why + QStringLiteral("\n見積書のPDFを「%1」に保存し、そのフォルダを開きました。"
+                                                    "お使いのメールに添付して送ってください（発行書類には記録してあります）。")
+                                         .arg(QDir::toNativeSeparators(out.file)));
+}
+
+void frmVyu::openFolder(const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+
+OutputRecorder frmVyu::recorder(const QString &how, const QString &to, const QString &suffix, qint64 *recorded)
+{
+    // The particulars are taken when the bytes are, from the estimate as it is then.
+    return [this, how, to, suffix, recorded](const QByteArray &bytes) {
+        const IssuedDocument made = ArchiveIssued(mStore, EstimateParticulars(mState), how, to, bytes, suffix);
+        if (recorded) *recorded = made.記録ID;
+    };
 }
 
 bool frmVyu::execPrinterSetup(QPrinter &printer)

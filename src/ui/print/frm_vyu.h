@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/cost_statement_page.h"
+#include "shell/output_recorder.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -42,6 +43,8 @@ public:
     void P_21();               // 全　　頁
     void P_22();               // 表示中頁
     void P_3();                // PDF出力
+    void P_5();                // Excel出力
+    void P_6();                // メールで送る
     void P_4();                // プリンタ設定
     void Byu_2();              // 閉じる
 
@@ -59,6 +62,8 @@ protected:
     virtual bool execPrinterSetup(QPrinter &printer);
     // Why the printers cannot be listed now (the printing service is not running); empty when they can.
     virtual QString printServiceProblem() const;
+    // Shows a folder in the file manager (where a PDF for the mail was saved).
+    virtual void openFolder(const QString &folder);
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -66,6 +71,9 @@ protected:
 
 private:
     bool PrinterIsA4Portrait();
+    // What an output hands its bytes to: the archive of issued documents; `recorded` receives
+    // the number of the record made.
+    OutputRecorder recorder(const QString &how, const QString &to, const QString &suffix, qint64 *recorded = nullptr);
     void buildMenus();
     void rebuildLineEntries();
     void showPage(qint16 page);

@@ -1,5 +1,6 @@
 #include "frm_bg.h"
 #include "estimate/frm_zairyo.h"
+#include "archive/frm_hakko.h"
 #include "backup_commands.h"
 #include "frm_about.h"
 #include "frm_database.h"
@@ -51,6 +52,7 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddSeparator(f, "MENU_L7");
     AddItem(f, "MENU_F5", QStringLiteral("請求書作成"), this, &frmBG::MENU_F5);
     AddItem(f, "MENU_F51", QStringLiteral("請求一覧"), this, &frmBG::MENU_F51);
+    AddItem(f, "MENU_F52", QStringLiteral("発行書類"), this, &frmBG::MENU_F52);
     AddSeparator(f, "MENU_L3");
     AddItem(f, "MENU_F7", QStringLiteral("バックアップ作成"), this, [this] { CreateBackupCommand(mSession); });
     // The master editor shows the master being replaced: it goes before the files do.
@@ -282,11 +284,15 @@ void frmBG::MENU_F21()
 
 void frmBG::copyOpenEstimate(bool reprice)
 {
-    if (!mSession.copyAsNew() || !reprice) return;
+    if (!mSession.copyAsNew()) return;
     RepricePlan plan;
-    if (!mSession.planRepricing(plan)) return;
-    frmReprice dialog(plan, mSession.state().LineTable, this);
-    if (dialog.exec() == QDialog::Accepted) mSession.applyRepricing(plan);
+    if (reprice && mSession.planRepricing(plan)) {
+        frmReprice dialog(plan, mSession.state().LineTable, this);
+        if (dialog.exec() == QDialog::Accepted) mSession.applyRepricing(plan);
+    }
+    // A copy has no number of its own yet: the outline opens on it so that one is given before
+    // it is saved (ｷｬﾝｾﾙ leaves it without, as before).
+    MENU_E0();
 }
 
 void frmBG::MENU_cl() { mSession.close(); }
@@ -334,6 +340,12 @@ void frmBG::MENU_F51()
 {
     frmSeikyuList list(mSession.store(), mSession.messenger(), this);
     list.exec();
+}
+
+void frmBG::MENU_F52()
+{
+    frmHakko archive(mSession.store(), mSession.messenger(), this);
+    archive.exec();
 }
 
 void frmBG::MENU_F6()

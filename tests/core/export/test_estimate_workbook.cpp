@@ -1,4 +1,7 @@
+#include "../estimate/cost_example.h"
+#include "estimate/estimate_totals.h"
 #include "export/estimate_workbook.h"
+#include "master/labour_rates.h"
 #include "master/price_list_csv.h"
 #include "print/draw_target.h"
 #include "sample_estimate.h"
@@ -44,10 +47,10 @@ private:
         for (const sample::Item &it : halves) sample::insertRow(d.store(), d.state, s.CurMSTID, 5, it);
         sample::setLine(s, 5, 1, QStringLiteral("排水器具工事"), QStringLiteral("1"), QStringLiteral("式"),
                         sample::breakdownTotal(halves));
-        // Entered while the rows were being typed: the amount is the truncated 832, not 832.5.
+        // A line whose amount was typed apart from its one row (832, truncated from 832.5).
         const auto entered = {sample::Item{1, "排水トラップ", "φ50", "2.5", "個", 333, "   "}};
         for (const sample::Item &it : entered) sample::insertRow(d.store(), d.state, s.CurMSTID, 7, it);
-        sample::setLine(s, 7, 1, QStringLiteral("追加工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(832));
+        sample::setLine(s, 7, 1, QStringLiteral("追加工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(900));
         sample::setLine(s, 8, 2, QStringLiteral("出精値引き"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(c.discount));
         sample::setLine(s, 10, 2, QStringLiteral("交通費"), QStringLiteral("2.5"), QStringLiteral("日"),
                         Currency::fromRaw(123455000));
@@ -56,17 +59,7 @@ private:
     }
 
     // The CSV LibreOffice wrote for one sheet, as rows of fields.
-    static QList<QStringList> sheet(const QString &path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        QString text;
-        TextEncoding encoding;
-        DecodeText(f.readAll(), text, encoding);
-        QList<QStringList> rows;
-        for (const CsvRecord &r : ParseCsv(text)) rows << r.fields;
-        return rows;
-    }
+    static QList<QStringList> sheet(const QString &path) { return OfficeCsvSheet(path); }
     static QString at(const QList<QStringList> &rows, int row, int column)
     {
         if (row < 1 || row > rows.size()) return {};
@@ -80,16 +73,17 @@ private:
         return c;
     }
 
-    // Converts every workbook into one CSV per sheet: values recalculated, values as stored, or
-    // the formulas' texts.
-    enum Mode { Recalculated, Stored, Formulas };
+    // Converts every workbook into one CSV per sheet: values recalculated, values as stored, the
+    // formulas' texts, or values recalculated as their formats show them.
+    enum Mode { Recalculated, Stored, Formulas, Shown };
     static QString convert(const QStringList &books, const QString &outDir, Mode mode)
     {
         static Office recalculating(true), keeping(false);
         QDir().mkpath(outDir);
-        // Comma, quote, UTF-8, from line 1; raw values (not as shown); formulas or values; every sheet.
-        const QString filter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,%1,false,-1")
-                                   .arg(mode == Formulas ? QStringLiteral("true") : QStringLiteral("false"));
+        // Comma, quote, UTF-8, from line 1; raw values or as shown; formulas or values; every sheet.
+        const QString filter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,%1,%2,false,-1")
+                                   .arg(mode == Shown ? QStringLiteral("true") : QStringLiteral("false"),
+                                        mode == Formulas ? QStringLiteral("true") : QStringLiteral("false"));
         return (mode == Stored ? keeping : recalculating).convert(books, filter, outDir);
     }
     static QString sheetFile(const QString &dir, const QString &book, const QString &sheetName)
@@ -111,8 +105,9 @@ private slots:
         sample::setLine(s, 6, 1, QStringLiteral("見積書"), {}, {}, {});
         sample::setLine(s, 7, 1, QStringLiteral("とても長い名前の工事とても長い名前の工事とても長い名前の工事とても長い"), {}, {}, {});
         sample::setLine(s, 8, 1, QStringLiteral("とても長い名前の工事とても長い名前の工事とても長い名前の工事とても長い"), {}, {}, {});
+        sample::setLine(s, 9, 1, QStringLiteral("材料費等内訳書"), {}, {}, {});
         const QStringList names = EstimateWorkbookSheets(s);
-        QCOMPARE(names.size(), 8);
+        QCOMPARE(names.size(), 9);
         QCOMPARE(names[0], QStringLiteral("見積書"));
         QCOMPARE(names[1], QStringLiteral("給水設備工事"));
         QCOMPARE(names[2], QStringLiteral("給水設備工事(2)"));
@@ -121,6 +116,8 @@ private slots:
         QCOMPARE(names[5], QStringLiteral("見積書(2)"));
         QCOMPARE(names[6].size(), 31);
         QVERIFY(names[7].endsWith(QStringLiteral("(2)")) && names[7].size() == 31);
+        // The statement's sheet keeps its name; a breakdown of that name gets another.
+        QCOMPARE(names[8], CostStatementSheetName() + QStringLiteral("(2)"));
     }
 
     void aFileThatCannotBeWrittenIsReported()
@@ -134,9 +131,12 @@ private slots:
         QCOMPARE(messenger.informations.size(), 1);
         QVERIFY(messenger.informations[0].contains(QStringLiteral("Excel出力に失敗しました")));
 
-        // Asked for a name without the extension, it gets one; cancelled, nothing is written.
+        // Asked for a name without the extension, it gets one; cancelled, nothing is written. The
+        // name offered holds no slash of the number.
+        d.state.HeaderRecord.見積番号 = QStringLiteral("R8/012");
         messenger.fileNames << d.path() + QStringLiteral("/見積");
         QVERIFY(AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
+        QCOMPARE(QFileInfo(messenger.fileSuggestions.value(0)).fileName(), QStringLiteral("見積書_R8_012.xlsx"));
         QVERIFY(QFile::exists(d.path() + QStringLiteral("/見積.xlsx")));
         QVERIFY(!AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
     }
@@ -254,13 +254,140 @@ private slots:
             const QList<QStringList> page = sheet(sheetFile(formulas, book, QStringLiteral("見積書")));
             // (LibreOffice writes a reference to another sheet in its own notation.)
             QCOMPARE(at(page, L::FirstLineRow, L::LineAmountColumn), QStringLiteral("=$給水設備工事.F43"));
-            QCOMPARE(at(page, L::FirstLineRow + 6, L::LineAmountColumn), QStringLiteral("832"));  // entered apart
+            QCOMPARE(at(page, L::FirstLineRow + 6, L::LineAmountColumn), QStringLiteral("900"));  // entered apart
             QCOMPARE(at(page, L::SumRow, L::LineAmountColumn), QStringLiteral("=SUM(F16:F38)"));
             QCOMPARE(at(page, L::SumRow + 1, L::LineAmountColumn), QStringLiteral("=ROUNDDOWN(F39*%1/100,0)").arg(c.rate));
             QCOMPARE(at(page, L::SumRow + 2, L::LineAmountColumn), QStringLiteral("=F39+F40"));
             const QList<QStringList> water = sheet(sheetFile(formulas, book, QStringLiteral("給水設備工事")));
-            QCOMPARE(at(water, L::FirstItemRow + 1, L::ItemAmountColumn), QStringLiteral("=C5*E5"));
+            QCOMPARE(at(water, L::FirstItemRow + 1, L::ItemAmountColumn), QStringLiteral("=ROUNDDOWN(C5*E5,0)"));
             QCOMPARE(at(water, L::ItemTotalRow, L::ItemAmountColumn), QStringLiteral("=SUM(F4:F42)"));
+        }
+    }
+
+    // The statement's sheet read back: every figure of the worked example where its column is, the
+    // trades under their line, the totals (formulas) the same recalculated as stored and equal to
+    // the estimate's sum, the marks shown by the cells' formats; with 法定福利費 inside the prices
+    // and added on top.
+    void costStatementSheetReadsBack()
+    {
+        SKIP_WITHOUT_OFFICE();
+        QTemporaryDir work;
+        const auto N = [](const char *v) { return QString::fromUtf8(v); };
+        struct Expected {
+            const char *name;
+            QStringList cells;  // 金額 … 準備日数, raw values; "" for an empty cell
+        };
+        struct Book {
+            const char *file;
+            bool onTop;
+            QList<Expected> lines;
+            QStringList total;
+            QStringList shownMarks;  // texts that must appear as shown
+        };
+        const QList<Book> cases{
+            {"inside", false,
+             {{"給水工事", {N("27000"), N("9000"), N("9000"), N("0.36"), N("1475"), N("270"), N("115"), N("7140"), N("0"), {}, {}}},
+              {"排水工事", {N("17000"), N("4350"), N("4350"), N("0.21"), N("711"), N("500"), N("63"), N("2026"), N("5000"), N("3"), N("1")}},
+              {"撤去工事", {N("8000"), N("0"), N("0"), {}, N("0"), N("0"), N("0"), N("0"), N("8000"), N("1"), {}}},
+              {"諸経費", {N("3000"), N("0"), N("0"), {}, N("0"), N("0"), N("0"), N("3000"), N("0"), {}, {}}}},
+             {N("55000"), N("13350"), N("13350"), N("0.57"), N("2186"), N("770"), N("178"), N("12166"), N("13000"), N("4"), N("1")},
+             {N("4,350▲"), N("2,850▲"), N("13,350▲"), N("0.795％")}},
+            {"on_top", true,
+             {{"給水工事", {N("27000"), N("9000"), N("9000"), N("0.36"), N("1475"), N("270"), N("115"), N("8615"), N("0"), {}, {}}},
+              {"排水工事", {N("17000"), N("4350"), N("4350"), N("0.21"), N("711"), N("500"), N("63"), N("2737"), N("5000"), N("3"), N("1")}},
+              {"撤去工事", {N("8000"), N("0"), N("0"), {}, N("0"), N("0"), N("0"), N("0"), N("8000"), N("1"), {}}},
+              {"諸経費", {N("3000"), N("0"), N("0"), {}, N("0"), N("0"), N("0"), N("3000"), N("0"), {}, {}}},
+              {"法定福利費", {N("2186"), N("0"), N("0"), {}, N("2186"), N("0"), N("0"), N("0"), N("0"), {}, {}}}},
+             {N("57186"), N("13350"), N("13350"), N("0.57"), N("2186"), N("770"), N("178"), N("14352"), N("13000"), N("4"), N("1")},
+             {N("1,475※"), N("711※"), N("4,350▲")}}};
+
+        QStringList books;
+        std::vector<std::unique_ptr<TestDataDir>> dirs;
+        for (const Book &b : cases) {
+            dirs.push_back(std::make_unique<TestDataDir>());
+            TestDataDir &d = *dirs.back();
+            CostExample e;
+            e.settings.welfareOnTop = b.onTop;
+            if (b.onTop) e.line(5, 2, "法定福利費", yen("2186"));
+            d.state.LineTable = e.lines;
+            d.state.StoredBreakdowns = e.rows;
+            d.state.WorkKindCosts = e.entries;
+            d.state.HeaderRecord.消費税率 = 10;
+            ComputeTotals(d.state);
+            SaveLabourRates(d.store(), e.rates);
+            SaveCostSettings(d.store(), e.settings);
+            books << work.filePath(QString::fromUtf8(b.file) + QStringLiteral(".xlsx"));
+            WriteEstimateWorkbook(d.store(), d.state, books.last());
+            const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
+            if (!keep.isEmpty()) QFile::copy(books.last(), keep + QStringLiteral("/statement-") + QFileInfo(books.last()).fileName());
+        }
+        const QString recalculated = work.filePath(QStringLiteral("recalculated"));
+        const QString stored = work.filePath(QStringLiteral("stored"));
+        const QString shown = work.filePath(QStringLiteral("shown"));
+        for (const auto &[dir, mode] : {std::pair{recalculated, Recalculated}, {stored, Stored}, {shown, Shown}}) {
+            const QString failure = convert(books, dir, mode);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+
+        for (int i = 0; i < cases.size(); ++i) {
+            const Book &b = cases[i];
+            const QString book = QString::fromUtf8(b.file);
+            for (const QString &dir : {recalculated, stored}) {
+                const QList<QStringList> rows = sheet(sheetFile(dir, book, CostStatementSheetName()));
+                QVERIFY2(!rows.isEmpty(), qPrintable(dir));
+                QCOMPARE(at(rows, L::StatementHeadingRow, 1), QStringLiteral("工種"));
+                for (int c = 1; c <= 12; ++c) QCOMPARE(at(rows, L::StatementHeadingRow, c), CostStatementHeadings()[c - 1]);
+                int row = L::StatementHeadingRow + 1;
+                for (const Expected &x : b.lines) {
+                    const QByteArray where = QByteArray(b.file) + " " + x.name + " (" + QFileInfo(dir).fileName().toUtf8() + ")";
+                    QVERIFY2(at(rows, row, 1) == QString::fromUtf8(x.name), where.constData());
+                    for (int c = 0; c < x.cells.size(); ++c)
+                        QVERIFY2(at(rows, row, c + 2) == x.cells[c],
+                                 (where + " column " + QByteArray::number(c + 2) + ": " + at(rows, row, c + 2).toUtf8()).constData());
+                    ++row;
+                    // The trades of its labour under it: 配管工 alone on 給水, 普通作業員 and 配管工 on 排水.
+                    if (QByteArray(x.name) == "給水工事") {
+                        QVERIFY2(at(rows, row, 1).contains(QStringLiteral("配管工（25,000円／人工）")), qPrintable(at(rows, row, 1)));
+                        QCOMPARE(at(rows, row, 4), QStringLiteral("9000"));
+                        QCOMPARE(at(rows, row, 5), QStringLiteral("0.36"));
+                        QVERIFY(at(rows, row, 2).isEmpty());
+                        ++row;
+                    } else if (QByteArray(x.name) == "排水工事") {
+                        QVERIFY(at(rows, row, 1).contains(QStringLiteral("普通作業員（19,000円／人工）")));
+                        QCOMPARE(at(rows, row, 4), QStringLiteral("2850"));
+                        QCOMPARE(at(rows, row, 5), QStringLiteral("0.15"));
+                        QVERIFY(at(rows, row + 1, 1).contains(QStringLiteral("配管工")));
+                        QCOMPARE(at(rows, row + 1, 4), QStringLiteral("1500"));
+                        row += 2;
+                    }
+                }
+                QCOMPARE(at(rows, row, 1), QStringLiteral("合計"));
+                for (int c = 0; c < b.total.size(); ++c)
+                    QVERIFY2(at(rows, row, c + 2) == b.total[c],
+                             qPrintable(QStringLiteral("%1 total column %2: %3").arg(book).arg(c + 2).arg(at(rows, row, c + 2))));
+                // The statement's total is the estimate's sum before tax.
+                const QList<QStringList> page = sheet(sheetFile(dir, book, QStringLiteral("見積書")));
+                QCOMPARE(money(at(page, L::SumRow, L::LineAmountColumn)), money(b.total[0]));
+
+                // The insurances: rate, the labour they are taken on, the share truncated per work kind.
+                int block = row + 1;
+                while (block <= rows.size() && at(rows, block, 1) != QStringLiteral("保険")) ++block;
+                QVERIFY(block <= rows.size());
+                const QStringList rates{N("5"), N("0.795"), N("9.15"), N("0.36"), N("1.1")};
+                const QStringList shares{N("667"), N("105"), N("1221"), N("47"), N("146")};
+                for (int k = 0; k < InsuranceCount; ++k) {
+                    QCOMPARE(at(rows, block + 1 + k, 1), InsuranceName(Insurance(k)));
+                    QCOMPARE(at(rows, block + 1 + k, 2), rates[k]);
+                    QCOMPARE(at(rows, block + 1 + k, 3), QStringLiteral("13350"));
+                    QCOMPARE(at(rows, block + 1 + k, 4), shares[k]);
+                }
+                QCOMPARE(at(rows, block + 6, 4), QStringLiteral("2186"));
+            }
+            const QList<QStringList> rows = sheet(sheetFile(shown, book, CostStatementSheetName()));
+            QStringList all;
+            for (const QStringList &r : rows) all << r;
+            for (const QString &mark : b.shownMarks) QVERIFY2(all.contains(mark), qPrintable(book + u' ' + mark));
+            if (!b.onTop) QVERIFY(!all.join(QString()).contains(u'※'));
         }
     }
 };

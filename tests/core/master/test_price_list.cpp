@@ -69,7 +69,7 @@ private:
     // A CSV of the heading, a first line that is fine (line 2), and `rows` from line 3 on.
     static QByteArray withHeading(const QStringList &rows)
     {
-        QString text = heading() + QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,1,ポリエチレン管 φ13,水道用ポリエチレン管,φ13,m,1200\r\n");
+        QString text = heading() + QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,1,ポリエチレン管 φ13,水道用ポリエチレン管,φ13,m,1200,,,\r\n");
         for (const QString &r : rows) text += r + QStringLiteral("\r\n");
         return text.toUtf8();
     }
@@ -131,6 +131,8 @@ private slots:
         QTest::newRow("Shift_JIS") << QByteArray(sjis.encode(text)) << TextEncoding::ShiftJis;
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << TextEncoding::Utf8;
         QTest::newRow("UTF-8 as LibreOffice saves it") << text.toUtf8() << TextEncoding::Utf8;
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("UTF-16 as Excel's Unicode text") << QByteArray(utf16.encode(text)) << TextEncoding::Utf16;
     }
     void bothEncodingsAreDetected()
     {
@@ -141,6 +143,7 @@ private slots:
         QVERIFY(DecodeText(bytes, text, found));
         QCOMPARE(found, encoding);
         QCOMPARE(text, QStringLiteral("名称,①㈱～髙\r\n"));
+        QCOMPARE(EncodingName(found), QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, 0));
     }
 
     void deliveredMasterRoundTrips_data()
@@ -186,10 +189,10 @@ private slots:
             QVERIFY2(text.contains(from), qPrintable(from));
             text.replace(from, to);
         };
-        replaceLine(QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450\r\n"),
-                    QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,\"1,580\"\r\n"));
-        replaceLine(QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管 φ13,耐衝撃性硬質塩ビ管,φ13,m,900\r\n"),
-                    QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管φ13（青）,耐衝撃性硬質塩ビ管,φ13,m,900\r\n"));
+        replaceLine(QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450,,,\r\n"),
+                    QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,\"1,580\",,,\r\n"));
+        replaceLine(QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管 φ13,耐衝撃性硬質塩ビ管,φ13,m,900,,,\r\n"),
+                    QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管φ13（青）,耐衝撃性硬質塩ビ管,φ13,m,900,,,\r\n"));
         text.replace(QStringLiteral("給水管・継手,2,耐衝撃性塩ビ管ＨＩＶＰ,"), QStringLiteral("給水管・継手,2,ＨＩＶＰ管,"));
         text += QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,40,ポリエチレン管 φ75,水道用ポリエチレン管,φ75,m,5200\r\n");
         text += QStringLiteral(",給水管・継手,,水道用ポリエチレン管,,ポリエチレン管 φ100,水道用ポリエチレン管,φ100,m,7800.5\r\n");
@@ -250,6 +253,12 @@ private slots:
                                                    << QStringLiteral("が数ではありません");
         QTest::newRow("price over 8 digits") << QStringList{ok + QStringLiteral("2,管,管,φ20,m,123456789")} << 3
                                               << QStringLiteral("8桁を超えています");
+        // Eight digits are not too many; with the point they are more than the editor's box holds.
+        QTest::newRow("8 digits and a point")
+            << QStringList{ok + QStringLiteral("2,管,管,φ20,m,\"1,234.5678\"")} << 3
+            << QStringLiteral("単価「1,234.5678」は小数点を含めて9文字になり、材料の編集の単価の欄（8文字）に入りません");
+        QTest::newRow("9 digits and a point") << QStringList{ok + QStringLiteral("2,管,管,φ20,m,12345.6789")} << 3
+                                               << QStringLiteral("単価「12345.6789」が8桁を超えています");
         QTest::newRow("large name over 24 bytes")
             << QStringList{QStringLiteral("1,給水管・継手給水管・継手給水管,1,水道用ポリエチレン管,2,管,管,φ20,m,1")} << 3
             << QStringLiteral("大分類名称が24バイトを超えています（30バイト）");
@@ -352,7 +361,8 @@ private slots:
         } catch (const PriceListError &e) {
             QVERIFY(e.detail().contains(QStringLiteral("大分類コード")));
         }
-        // Columns in another order, and one more beside them, are fine.
+        // Columns in another order, and one more beside them, are fine (a list of before the
+        // composition columns).
         QStringList columns = PriceListHeadings().mid(0, 10);
         columns.move(9, 0);
         columns << QStringLiteral("備考");
@@ -372,11 +382,65 @@ private slots:
             WritePriceList(d.store(), file, TextEncoding::ShiftJis);
             QFAIL("written although a character has no Shift_JIS form");
         } catch (const PriceListError &e) {
-            QVERIFY(e.detail().contains(QStringLiteral("𠮷")));
+            QVERIFY2(e.detail().startsWith(QStringLiteral("小分類 1-1-1「𠮷野家」の「𠮷」はShift_JISで書けない文字です")),
+                     qPrintable(e.detail()));
         }
         QVERIFY(!QFile::exists(file));
         WritePriceList(d.store(), file, TextEncoding::Utf8);
         QVERIFY(!PlanPriceImportFile(d.store(), file).hasChanges());
+    }
+
+    // The composition travels in three columns after the price; a list without them still reads
+    // and leaves the master's compositions alone.
+    void compositionRoundTrip()
+    {
+        TestDataDir d;
+        std::optional<MinorClass> item = ReadMinorClass(d.store(), 1, 1, 2);
+        QVERIFY(item);
+        item->構成 = true;
+        item->材料単価 = Currency::fromYen(420);
+        item->歩掛 = 20;
+        item->職種 = QStringLiteral("配管工");
+        Sho_Toroku(d.store(), *item);
+        QString text = PriceListText(d.store());
+        const QString line = QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450,420,0.02,配管工,\r\n");
+        QVERIFY2(text.contains(line), qPrintable(text.left(400)));
+        PriceImportPlan same = PlanPriceImport(d.store(), text.toUtf8());
+        QVERIFY(!same.hasChanges());
+        QVERIFY(same.refused.empty());
+
+        // An older list: no composition columns at all.
+        QStringList old;
+        for (const QString &l : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            old << l.section(u',', 0, 9);
+        for (QString &l : old)
+            if (l.contains(QStringLiteral(",ポリエチレン管 φ20,"))) l.replace(QStringLiteral(",1450"), QStringLiteral(",1500"));
+        PriceImportPlan older = PlanPriceImport(d.store(), old.join(QStringLiteral("\r\n")).toUtf8());
+        QCOMPARE(older.changedItems.size(), size_t(1));
+        QVERIFY(!older.changedItems[0].compositionChanged());
+        ApplyPriceImport(d.store(), older);
+        item = ReadMinorClass(d.store(), 1, 1, 2);
+        QCOMPARE(item->単価, Currency::fromYen(1500));
+        QVERIFY(item->構成);
+        QCOMPARE(item->歩掛, 20);
+
+        // A changed composition, a trade not in the table, a 歩掛 of four places.
+        text = PriceListText(d.store());
+        text.replace(QStringLiteral("1500,420,0.02,配管工"), QStringLiteral("1500,500,0.025,普通作業員"));
+        text.replace(QStringLiteral("φ25,m,1800,,,"), QStringLiteral("φ25,m,1800,100,0.01,溶接工"));
+        text.replace(QStringLiteral("φ30,m,2300,,,"), QStringLiteral("φ30,m,2300,100,0.0125,配管工"));
+        PriceImportPlan changed = PlanPriceImport(d.store(), text.toUtf8());
+        QCOMPARE(changed.changedItems.size(), size_t(1));
+        QVERIFY(changed.changedItems[0].compositionChanged());
+        QCOMPARE(changed.refused.size(), size_t(2));
+        QVERIFY(changed.refused[0].reason.contains(QStringLiteral("職種「溶接工」")));
+        QVERIFY(changed.refused[1].reason.contains(QStringLiteral("歩掛")));
+        ApplyPriceImport(d.store(), changed);
+        item = ReadMinorClass(d.store(), 1, 1, 2);
+        QCOMPARE(item->材料単価, Currency::fromYen(500));
+        QCOMPARE(item->歩掛, 25);
+        QCOMPARE(item->職種, QStringLiteral("普通作業員"));
+        QCOMPARE(item->労務単価, Currency::fromYen(19900));
     }
 
     void allOrNothing()
@@ -429,6 +493,129 @@ private slots:
         ApplyPriceImport(d.store(), plan);
         QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT COUNT(*) FROM 分類小")).toInt(), items);
         QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT COUNT(*) FROM 分類大")).toInt(), 9);
+    }
+
+    // Texts a spreadsheet would run as formulas go out behind an apostrophe and come back exactly.
+    static QStringList formulaTexts()
+    {
+        return {QStringLiteral("=1+1"), QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("+81"),
+                QStringLiteral("-5"), QStringLiteral("@SUM(A1)"), QStringLiteral("\t継手"),
+                QStringLiteral("'=1+1"), QStringLiteral("'継手"), QStringLiteral("継手=1"), QStringLiteral("Ｌ－１")};
+    }
+    // Each text as the name (and kind) of one item of the delivered master, the first ten in code order.
+    static void putFormulaTexts(TestDataDir &d)
+    {
+        const QStringList texts = formulaTexts();
+        QSqlQuery keys(db(d));
+        QVERIFY(keys.exec(QStringLiteral("SELECT DCODE, CCODE, SCODE FROM 分類小 ORDER BY DCODE, CCODE, SCODE")));
+        for (int n = 0; n < texts.size(); ++n) {
+            QVERIFY(keys.next());
+            QSqlQuery q(db(d));
+            q.prepare(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 種別 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
+            for (const QVariant &v : {QVariant(texts[n]), QVariant(texts[n]), keys.value(0), keys.value(1), keys.value(2)})
+                q.addBindValue(v);
+            QVERIFY(q.exec());
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+    }
+
+    void formulaLikeTextsStayTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");  // as written, in the CSV
+        const QStringList texts = formulaTexts();
+        const QStringList written{QStringLiteral("'=1+1"), QStringLiteral("'=cmd|' /C calc'!A0"), QStringLiteral("'+81"),
+                                  QStringLiteral("'-5"), QStringLiteral("'@SUM(A1)"), QStringLiteral("'\t継手"),
+                                  QStringLiteral("''=1+1"), QStringLiteral("''継手"), QStringLiteral("継手=1"),
+                                  QStringLiteral("Ｌ－１")};
+        for (int i = 0; i < texts.size(); ++i) QTest::newRow(qPrintable(written[i])) << texts[i] << written[i];
+    }
+    void formulaLikeTextsStayTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        for (const TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8}) {
+            TestDataDir d;
+            QSqlQuery q(db(d));
+            q.prepare(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 種別 = ? WHERE DCODE = 1 AND CCODE = 1 AND SCODE = 1"));
+            q.addBindValue(text);
+            q.addBindValue(text);
+            QVERIFY(q.exec());
+            const QStringList before = contents(d);
+            const QString file = d.path() + QStringLiteral("/単価表.csv");
+            WritePriceList(d.store(), file, encoding);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QString written;
+            TextEncoding found;
+            QVERIFY(DecodeText(f.readAll(), written, found));
+            const std::vector<CsvRecord> records = ParseCsv(written);
+            QVERIFY(records.size() > 2);
+            QCOMPARE(records[1].fields.value(5), field);
+            QCOMPARE(records[1].fields.value(6), field);
+            const PriceImportPlan plan = PlanPriceImportFile(d.store(), file);
+            QVERIFY(!plan.hasChanges());
+            QVERIFY(plan.refused.empty());
+            QVERIFY(plan.warnings.empty());
+            ApplyPriceImport(d.store(), plan);
+            QCOMPARE(contents(d), before);
+        }
+    }
+
+    // Through a spreadsheet and back: every text as it was, nothing proposed, nothing warned.
+    void formulaLikeTextsSurviveLibreOffice()
+    {
+        SKIP_WITHOUT_OFFICE();
+        TestDataDir d;
+        putFormulaTexts(d);
+        const QStringList before = contents(d);
+        const QString dir = d.path() + QStringLiteral("/office");
+        QDir().mkpath(dir + QStringLiteral("/out"));
+        const QString csv = dir + QStringLiteral("/pricelist.csv");
+        WritePriceList(d.store(), csv, TextEncoding::Utf8);
+        // Opened as a user opens it (formulas evaluated, numbers recognised) and saved as CSV.
+        static Office office;
+        const QString failure = office.convert({csv}, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                                               dir + QStringLiteral("/out"),
+                                               QStringLiteral("Text - txt - csv (StarCalc):44,34,76,1,,1041,false,false,false,false,false,-1,true"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const PriceImportPlan plan = PlanPriceImportFile(d.store(), dir + QStringLiteral("/out/pricelist.csv"));
+        QVERIFY(plan.refused.empty());
+        QVERIFY(plan.warnings.empty());
+        QVERIFY(!plan.hasChanges());
+        ApplyPriceImport(d.store(), plan);
+        QCOMPARE(contents(d), before);
+    }
+
+    // What a spreadsheet left where a formula ran is read as it stands, and pointed out.
+    void spreadsheetLeftoversAreWarned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("LibreOffice error") << QStringLiteral("Err:509") << true;
+        QTest::newRow("#NAME?") << QStringLiteral("#NAME?") << true;
+        QTest::newRow("#REF!") << QStringLiteral("#REF!") << true;
+        QTest::newRow("#VALUE!") << QStringLiteral("#VALUE!") << true;
+        QTest::newRow("a formula left as typed") << QStringLiteral("=A1*2") << true;
+        QTest::newRow("kept behind an apostrophe") << QStringLiteral("'=A1*2") << false;
+        QTest::newRow("a number sign in a name") << QStringLiteral("#1 継手") << false;
+        QTest::newRow("a plain name") << QStringLiteral("継手") << false;
+    }
+    void spreadsheetLeftoversAreWarned()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, warned);
+        TestDataDir d;
+        const PriceImportPlan plan =
+            PlanPriceImport(d.store(), withHeading({QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,,%1,管,φ20,m,100").arg(name)}));
+        QVERIFY(plan.refused.empty());
+        QCOMPARE(plan.newItems.size(), size_t(1));
+        QCOMPARE(plan.newItems[0].item.名称, name.startsWith(u'\'') ? name.mid(1) : name);
+        QCOMPARE(plan.warnings.size(), size_t(warned ? 1 : 0));
+        if (warned) {
+            QCOMPARE(plan.warnings[0].line, 3);
+            QCOMPARE(plan.warnings[0].reason, QStringLiteral("小分類名称「%1」は表計算ソフトの数式か、そのエラーの表示のようです").arg(name));
+        }
     }
 
     void editedInLibreOffice_data()

@@ -66,7 +66,7 @@ private slots:
         SaveCostSettings(d.store(), e.settings);
 
         const QString pdf = d.path() + QStringLiteral("/statement.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf, PrintScope::CostStatement);
+        WriteEstimatePdf(d.store(), d.state, pdf, {}, PrintScope::CostStatement);
         const int last = int(PrintedPages(d.state, PrintScope::CostStatement).size());
         QCOMPARE(last, 5);  // estimate, three breakdowns, the statement
         const QList<Word> ws = words(pdf, last);
@@ -102,7 +102,7 @@ private slots:
             const Word *next = find(ws, heads.value(heads.indexOf(QString::fromUtf8(t.head)) + 1));
             const Word *w = nullptr;
             for (const Word &c : ws)
-                if (c.text == figure && qAbs(c.box.top() - total->box.top()) < 1.5 && c.box.left() >= head->box.left() - 1
+                if ((c.text == figure || c.text == figure + QStringLiteral("▲")) && qAbs(c.box.top() - total->box.top()) < 1.5 && c.box.left() >= head->box.left() - 1
                     && (!next || c.box.right() <= next->box.left()))
                     w = &c;
             QVERIFY2(w, qPrintable(QStringLiteral("%1 under %2").arg(figure, QString::fromUtf8(t.head))));

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(columnsOf(m, QStringLiteral("分類中")), QStringList({"DCODE:INTEGER", "CCODE:INTEGER", "名称:TEXT"}));
         QCOMPARE(columnsOf(m, QStringLiteral("分類小")),
                  QStringList({"DCODE:INTEGER", "CCODE:INTEGER", "SCODE:INTEGER", "名称:TEXT", "数量書式:TEXT", "単価:INTEGER",
-                              "種別:TEXT", "形状寸法:TEXT"}));
+                              "種別:TEXT", "形状寸法:TEXT", "構成:INTEGER", "材料単価:INTEGER", "歩掛:INTEGER", "職種:TEXT"}));
         QCOMPARE(columnsOf(m, QStringLiteral("緒言")),
                  QStringList({"ID:INTEGER", "文字:TEXT", "数値:INTEGER", "フォント:TEXT", "サイズ:INTEGER", "太文字:INTEGER",
                               "斜体:INTEGER", "X1:REAL", "Y1:REAL"}));
@@ -107,7 +107,8 @@ private slots:
                  QStringList({"MSTID:INTEGER", "行番号:INTEGER", "種別:INTEGER", "名称:TEXT", "数量:TEXT", "数量書式:TEXT",
                               "金額:INTEGER"}));
         const QStringList input{"MSTID:INTEGER", "工事種別:INTEGER", "行番号:INTEGER", "名称:TEXT", "形状寸法:TEXT",
-                                "数量:INTEGER", "数量書式:TEXT", "単価:INTEGER", "備考:TEXT"};
+                                "数量:INTEGER", "数量書式:TEXT", "単価:INTEGER", "備考:TEXT", "構成:INTEGER",
+                                "材料単価:INTEGER", "歩掛:INTEGER", "職種:TEXT", "労務単価:INTEGER"};
         QCOMPARE(columnsOf(e, QStringLiteral("入力DATA")), input);
         QCOMPARE(columnsOf(e, QStringLiteral("入力TEMP")), input);
         QCOMPARE(columnsOf(e, QStringLiteral("集計")),

@@ -5,6 +5,7 @@
 #include "data_fixture.h"
 #include "estimate/estimate_totals.h"
 #include "store/backup.h"
+#include "store/restore.h"
 #include "store/input_lines.h"
 #include "store/invoice_store.h"
 #include "invoice/invoice_rules.h"
@@ -322,6 +323,12 @@ private slots:
         const QString deleting = QStringLiteral("CREATE TRIGGER 消す AFTER INSERT ON 入力TEMP BEGIN "
                                                 "DELETE FROM 見積内容 WHERE MSTID <> NEW.MSTID; END");
         for (const QString &fixture : {QStringLiteral("current"), QStringLiteral("estimates")}) {
+            // The work table of the current version ends with the rows' composition and cost.
+            const QString composition = fixture == QStringLiteral("current")
+                                            ? QStringLiteral("構成 INTEGER NOT NULL DEFAULT 0, 材料単価 INTEGER NOT NULL DEFAULT 0, "
+                                                             "歩掛 INTEGER NOT NULL DEFAULT 0, 職種 TEXT, 労務単価 INTEGER NOT NULL DEFAULT 0, "
+                                                             "原価単価 INTEGER, ")
+                                            : QString();
             auto row = [&](const char *name) -> QTestData & {
                 return QTest::newRow(qPrintable(fixture + QStringLiteral(": ") + QString::fromUtf8(name))) << fixture;
             };
@@ -346,12 +353,8 @@ private slots:
                 << EstimateName
                 << QStringLiteral("DROP TABLE 入力TEMP;;CREATE TABLE 入力TEMP (MSTID INTEGER NOT NULL, 工事種別 INTEGER NOT NULL, "
                                   "行番号 INTEGER NOT NULL, 名称 TEXT, 形状寸法 TEXT, 数量 INTEGER NOT NULL DEFAULT 1, 数量書式 TEXT, "
-                                  "単価 INTEGER NOT NULL DEFAULT 0, 備考 TEXT, %1PRIMARY KEY (MSTID, 工事種別, 行番号))")
-                       .arg(fixture == QStringLiteral("current")
-                                ? QStringLiteral("構成 INTEGER NOT NULL DEFAULT 0, 材料単価 INTEGER NOT NULL DEFAULT 0, "
-                                                 "歩掛 INTEGER NOT NULL DEFAULT 0, 職種 TEXT, 労務単価 INTEGER NOT NULL DEFAULT 0, "
-                                                 "原価単価 INTEGER, ")
-                                : QString())
+                                  "単価 INTEGER NOT NULL DEFAULT 0, 備考 TEXT, ") + composition +
+                       QStringLiteral("PRIMARY KEY (MSTID, 工事種別, 行番号))")
                 << QStringLiteral("表「入力TEMP」の列「数量」の指定が違います");
         }
     }

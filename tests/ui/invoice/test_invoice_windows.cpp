@@ -12,6 +12,7 @@
 #include "print/page_layout.h"
 #include "print/preview_widgets.h"
 #include "print/recording_target.h"
+#include "store/issued_documents.h"
 #include "store/print_settings.h"
 #include "pdf_words.h"
 #include "shell/frm_bg.h"
@@ -279,12 +280,21 @@ void TestInvoiceWindows::aDraftLeavesOnlyIssuedOrMarked()
     QVERIFY(QFile::exists(pdf));
     QVERIFY(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("（下書き）")));
     QCOMPARE(w.record().state(), InvoiceState::Draft);
+    // What left is in the archive as it left, the draft's mark and all.
+    QCOMPARE(CountIssuedDocuments(d.store()), qint64(1));
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(ReadIssuedDocument(d.store(), 1).内容, written.readAll());
+    QCOMPARE(ReadIssuedDocument(d.store(), 1).送付先, pdf);
     // Issued first, then printed plainly: yes to issue, yes to the missing number, yes to issuing.
     m.answers = {Messenger::Yes, Messenger::Yes, Messenger::Yes};
     w.Com_Print();
     QCOMPARE(w.record().state(), InvoiceState::Issued);
     QCOMPARE(w.printed.size(), 1);
     QVERIFY(w.printed[0].contains(InvoiceNumberText(w.record().header.請求ID)));
+    QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
+    QCOMPARE(ReadIssuedDocument(d.store(), 2).方法, QStringLiteral("印刷"));
+    QCOMPARE(ReadIssuedDocument(d.store(), 2).番号, InvoiceNumberText(w.record().header.請求ID));
 }
 
 void TestInvoiceWindows::cancellingAsksForAReason()

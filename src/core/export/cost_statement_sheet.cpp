@@ -1,0 +1,189 @@
+#include "cost_statement_sheet.h"
+#include "estimate_workbook.h"
+
+#include "estimate/cost_statement.h"
+#include "master/labour_rates.h"
+#include "shell/app_state.h"
+#include "shell/text_rules.h"
+
+using namespace workbook;
+
+namespace {
+constexpr int Columns = 12;  // 工種, 金額, 材料費, 労務費, 人工, 法定福利費, 安全衛生経費, 建退共掛金, その他, 区分なし, 作業日数, 準備日数
+constexpr int DaysColumn = 4, WelfareColumn = 5, LabourColumn = 3;
+const char *const Days = "0.00";
+const char *const Below = "#,##0\"▲\"";      // labour below the standard
+const char *const OnTop = "#,##0\"※\"";      // 法定福利費 beside the amount
+const char *const Percent = "General\"％\"";
+
+struct Formats {
+    lxw_format *name, *trade, *money, *below, *onTop, *days, *count, *tradeMoney, *tradeBelow, *tradeDays;
+};
+
+Formats lineFormats(Book &book, bool bold, uint8_t top, uint8_t bottom)
+{
+    auto make = [&](const char *num, uint8_t align, double size, uint8_t left, uint8_t right) {
+        Style s;
+        s.size = size;
+        s.bold = bold;
+        s.number = num;
+        s.align = align;
+        s.top = top;
+        s.bottom = bottom;
+        s.left = left;
+        s.right = right;
+        return book.format(s);
+    };
+    return {make(nullptr, LXW_ALIGN_LEFT, 10, Thick, Thin), make(nullptr, LXW_ALIGN_LEFT, 9, Thick, Thin),
+            make(ShowZero, LXW_ALIGN_RIGHT, 10, Thin, Thin), make(Below, LXW_ALIGN_RIGHT, 10, Thin, Thin),
+            make(OnTop, LXW_ALIGN_RIGHT, 10, Thin, Thin),    make(Days, LXW_ALIGN_RIGHT, 10, Thin, Thin),
+            make("0", LXW_ALIGN_RIGHT, 10, Thin, Thin),      make(ShowZero, LXW_ALIGN_RIGHT, 9, Thin, Thin),
+            make(Below, LXW_ALIGN_RIGHT, 9, Thin, Thin),     make(Days, LXW_ALIGN_RIGHT, 9, Thin, Thin)};
+}
+
+// Title, customer, subject, site, number and date; the columns' widths and headings.
+void writeHead(Book &book, lxw_worksheet *ws, const AppState &state)
+{
+    const double widths[Columns] = {48, 22, 20, 20, 12, 20, 20, 18, 20, 20, 12, 12};
+    for (int c = 0; c < Columns; ++c)
+        check(Xlsxwriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
+    const EstimateHeader &h = state.HeaderRecord;
+    Style title;
+    title.size = 20;
+    title.bold = true;
+    title.align = LXW_ALIGN_CENTER;
+    rowHeight(ws, 0, 30);
+    merge(ws, 0, 0, Columns - 1, QStringLiteral("材料費等内訳書"), book.format(title));
+    Style plain;
+    plain.size = 10;
+    lxw_format *f = book.format(plain);
+    text(ws, 2, 0, h.設置者名 + QStringLiteral("　様"), f);
+    text(ws, 2, 8, QStringLiteral("見積番号：") + h.見積番号, f);
+    text(ws, 3, 0, QStringLiteral("件名：") + h.件名, f);
+    text(ws, 3, 8, h.日付, f);
+    text(ws, 4, 0, QStringLiteral("現場：") + h.現場名称, f);
+
+    const int head = EstimateWorkbookLayout::StatementHeadingRow - 1;
+    rowHeight(ws, head, 20);
+    Style heading;
+    heading.size = 9;
+    heading.align = LXW_ALIGN_CENTER;
+    heading.top = Thick;
+    heading.bottom = Medium;
+    const QStringList heads = CostStatementHeadings();
+    for (int c = 0; c < Columns; ++c) {
+        heading.left = c == 0 ? Thick : Thin;
+        heading.right = c == Columns - 1 ? Thick : Thin;
+        text(ws, head, c, heads[c], book.format(heading));
+    }
+}
+
+// One line's figures on row r; zero worker-days and days are left empty, as on the page.
+void writeFigures(lxw_worksheet *ws, int r, const WorkKindCost &c, bool onTop, const Formats &f)
+{
+    const Currency money[] = {c.金額, c.材料費, c.労務費, {}, c.法定福利費, c.安全衛生経費, c.建退共掛金, c.その他, c.区分なし};
+    for (int col = 1; col <= 9; ++col) {
+        if (col == DaysColumn) continue;
+        lxw_format *fmt = f.money;
+        if (col == LabourColumn && c.below) fmt = f.below;
+        if (col == WelfareColumn && onTop && c.workKind && !c.法定福利費.isZero()) fmt = f.onTop;
+        number(ws, r, col, money[col - 1], fmt);
+    }
+    if (c.人工.isZero()) text(ws, r, DaysColumn, QString(), f.days);
+    else number(ws, r, DaysColumn, c.人工, f.days);
+    const qint32 days[] = {c.作業日数, c.準備日数};
+    for (int i = 0; i < 2; ++i) {
+        if (days[i]) check(Xlsxwriter().worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(10 + i), days[i], f.count));
+        else text(ws, r, 10 + i, QString(), f.count);
+    }
+}
+
+// A trade of a line's labour: its name and rate per worker-day, its labour cost and worker-days.
+void writeTrade(lxw_worksheet *ws, int r, const TradeLabour &t, const Formats &f)
+{
+    text(ws, r, 0, QStringLiteral("　%1（%2円／人工）").arg(t.職種, FormatAmount(t.単価, AmountPattern::Zero)), f.trade);
+    for (int col = 1; col < Columns; ++col) {
+        if (col == LabourColumn) number(ws, r, col, t.労務費, t.below ? f.tradeBelow : f.tradeMoney);
+        else if (col == DaysColumn) number(ws, r, col, t.人工, f.tradeDays);
+        else text(ws, r, col, QString(), f.tradeMoney);
+    }
+}
+
+// 合計: each figure the sum of the lines' cells, except 法定福利費 added on top, which the estimate
+// carries once as its own line (the statement's figure). Gives the row after it.
+int writeTotal(Book &book, lxw_worksheet *ws, int r, const CostStatement &s, const QList<int> &lineRows)
+{
+    const Formats f = lineFormats(book, true, Thick, Thick);
+    rowHeight(ws, r, RowPitch);
+    text(ws, r, 0, s.total.名称, f.name);
+    const WorkKindCost &t = s.total;
+    const Currency cached[] = {t.金額, t.材料費, t.労務費, t.人工, t.法定福利費, t.安全衛生経費, t.建退共掛金, t.その他, t.区分なし,
+                               Currency::fromYen(t.作業日数), Currency::fromYen(t.準備日数)};
+    for (int col = 1; col < Columns; ++col) {
+        lxw_format *fmt = col == DaysColumn ? f.days : col >= 10 ? f.count : col == LabourColumn && t.below ? f.below : f.money;
+        if (lineRows.isEmpty() || (col == WelfareColumn && s.welfareOnTop)) {
+            number(ws, r, col, cached[col - 1], fmt);
+            continue;
+        }
+        QStringList cells;
+        for (int row : lineRows) cells << cell(row, col);
+        formula(ws, r, col, QStringLiteral("=SUM(%1)").arg(cells.join(u',')), cached[col - 1], fmt);
+    }
+    return r + 1;
+}
+
+// The employer's share of each insurance on the labour of the whole estimate. Gives the row after it.
+int writeWelfareBlock(Book &book, lxw_worksheet *ws, int r, const CostStatement &s, const CostSettings &settings)
+{
+    Style caption;
+    caption.size = 10;
+    text(ws, r++, 0, QStringLiteral("法定福利費（事業主負担分）の内訳"), book.format(caption));
+    Style cellStyle;
+    cellStyle.size = 9;
+    cellStyle.left = cellStyle.right = cellStyle.top = cellStyle.bottom = Thin;
+    lxw_format *name = book.format(cellStyle);
+    Style pct = cellStyle;
+    pct.number = Percent;
+    lxw_format *rate = book.format(pct);
+    Style fig = cellStyle;
+    fig.number = ShowZero;
+    lxw_format *money = book.format(fig);
+    const char16_t *heads[] = {u"保険", u"事業主負担率", u"対象の労務費", u"法定福利費"};
+    for (int c = 0; c < 4; ++c) text(ws, r, c, QString::fromUtf16(heads[c]), name);
+    ++r;
+    for (int i = 0; i < InsuranceCount; ++i, ++r) {
+        text(ws, r, 0, InsuranceName(Insurance(i)), name);
+        check(Xlsxwriter().worksheet_write_number(ws, lxw_row_t(r), 1, settings.insuranceRates[size_t(i)] / 1000.0, rate));
+        number(ws, r, 2, s.total.労務費, money);
+        number(ws, r, 3, s.total.保険[size_t(i)], money);
+    }
+    text(ws, r, 0, QStringLiteral("計"), name);
+    text(ws, r, 1, QString(), name);
+    text(ws, r, 2, QString(), name);
+    number(ws, r, 3, s.welfareComputed, money);
+    return r + 1;
+}
+}  // namespace
+
+void WriteCostStatementSheet(Book &book, lxw_worksheet *ws, const AppState &state, const CostStatement &s,
+                             const CostSettings &settings)
+{
+    writeHead(book, ws, state);
+    const Formats f = lineFormats(book, false, None, Thin);
+    int r = EstimateWorkbookLayout::StatementHeadingRow;
+    QList<int> lineRows;
+    for (const WorkKindCost &c : s.lines) {
+        rowHeight(ws, r, RowPitch);
+        text(ws, r, 0, c.名称, f.name);
+        writeFigures(ws, r, c, s.welfareOnTop, f);
+        lineRows << r++;
+        for (const TradeLabour &t : c.trades) writeTrade(ws, r++, t, f);
+    }
+    r = writeTotal(book, ws, r, s, lineRows);
+    r = writeWelfareBlock(book, ws, r + 1, s, settings);
+    Style note;
+    note.size = 9;
+    ++r;
+    for (const QString &n : CostStatementNotes(s)) text(ws, r++, 0, n, book.format(note));
+    pageSetUp(ws, r - 1, Columns - 1);
+}
