@@ -42,6 +42,13 @@ std::optional<ServerSetting> TestDataDir::testServer()
     return server;
 }
 
+QString TestDataDir::testServerPassword()
+{
+    QFile f(qEnvironmentVariable("CORVASSA_TEST_SERVER") + QStringLiteral("/pgpass"));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the test server's pgpass cannot be read");
+    return QString::fromUtf8(f.readAll()).trimmed().section(u':', 4);
+}
+
 namespace {
 void maintenance(const QString &sql)
 {

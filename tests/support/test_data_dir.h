@@ -19,6 +19,9 @@ public:
     // The test server's maintenance database, when the tests run on one.
     static std::optional<ServerSetting> testServer();
     static bool onServer() { return testServer().has_value(); }
+    // The test server's password, for a connection that its pgpass line does not match (another
+    // port, through a relay).
+    static QString testServerPassword();
     // A new, empty database on the test server; its setting.
     static ServerSetting createServerDatabase();
     static void dropServerDatabase(const ServerSetting &database);

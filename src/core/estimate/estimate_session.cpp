@@ -52,22 +52,14 @@ bool EstimateSession::startNew()
 bool EstimateSession::open(qint32 mstid)
 {
     mState.CurMSTID = mstid;
-    const bool ok = Attempt(mMessenger, [&] {
-        ReplaceInputTempWithStored(mStore, mState);
-        for (EstimateLine &l : mState.LineTable) l = EstimateLine();
-        mState.HeaderRecord = EstimateHeader();
-        ReadEstimateHeader(mStore, mState);
-        ReadEstimateLines(mStore, mState);
-    });
-    if (!ok) return false;
+    std::vector<StrayEstimateLine> stray;
+    if (!Attempt(mMessenger, [&] { stray = OpenStoredEstimate(mStore, mState); })) return false;
     mState.DataChanged = 0;
     mState.IsOpenedEstimate = 1;
     mStored = true;
     emit opened();
     // Lines the sheet has no row for stay stored; the user is told they are there.
-    std::vector<StrayEstimateLine> stray;
-    if (Attempt(mMessenger, [&] { stray = StrayEstimateLines(mStore, mstid); }) && !stray.empty())
-        mMessenger.information(QStringLiteral("Corvassa"), StrayEstimateLinesText(stray));
+    if (!stray.empty()) mMessenger.information(QStringLiteral("Corvassa"), StrayEstimateLinesText(stray));
     return true;
 }
 

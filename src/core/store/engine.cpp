@@ -1,4 +1,6 @@
 #include "engine.h"
+#include "server.h"
+#include "server_link.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -10,20 +12,11 @@
 #include <libpq-fe.h>
 
 namespace {
-PGconn *serverHandle(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver()) return nullptr;
-    const QVariant v = db.driver()->handle();
-    // The driver names the type after libpq's struct (pg_conn*).
-    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0)) return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
-
 // A server connection that failed and was not opened again counts as lost too.
 bool connectionLost(const QSqlDatabase &db)
 {
     if (EngineOf(db) != Engine::PostgreSQL) return false;
-    PGconn *conn = serverHandle(db);
+    PGconn *conn = ServerHandle(db);
     return !db.isOpen() || !conn || PQstatus(conn) == CONNECTION_BAD;
 }
 }
@@ -79,12 +72,18 @@ QStringList ColumnNames(QSqlDatabase db, const QString &table)
     return cols;
 }
 
+QString LockStatement(Engine engine, const QStringList &tables)
+{
+    if (engine != Engine::PostgreSQL) return {};
+    // EXCLUSIVE lets readers on and keeps every other writer out until this transaction ends.
+    return QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", ")));
+}
+
 void LockForAllocation(Transaction &t, const QStringList &tables)
 {
-    if (t.engine() != Engine::PostgreSQL) return;
-    // EXCLUSIVE lets readers on and keeps every other writer out until this transaction ends.
     // LOCK cannot be a prepared statement on the server: it runs as plain text (the names are ours).
-    t.execPlain(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+    const QString lock = LockStatement(t.engine(), tables);
+    if (!lock.isEmpty()) t.execPlain(lock);
 }
 
 QString EstimateListQuery(Engine engine)
@@ -127,9 +126,31 @@ bool ReviveIfLost(QSqlDatabase db)
     return db.open();
 }
 
-QString FailureText(QSqlDatabase db, const QString &engineText)
+namespace {
+// A limit the connection was opened with, in seconds, as the server was told it.
+int connectionLimit(const QSqlDatabase &db, const char *name, int otherwise)
 {
-    if (!connectionLost(db)) return engineText;
+    const QRegularExpression re(QStringLiteral("%1=(\\d+)s").arg(QLatin1String(name)));
+    const QRegularExpressionMatch m = re.match(db.connectOptions());
+    return m.hasMatch() ? m.captured(1).toInt() : otherwise;
+}
+}
+
+QString FailureText(QSqlDatabase db, const QString &engineText, const QString &sqlstate)
+{
+    // The server's own words for these are English and say nothing the user can act on.
+    if (sqlstate == QStringLiteral("55P03"))
+        return QStringLiteral("ほかのパソコンの保存が終わらないため、%1秒待っても書き込めませんでした。"
+                              "しばらくしてから、もう一度やり直してください。画面の内容はそのまま残っています。")
+            .arg(connectionLimit(db, "lock_timeout", ServerLimits().lock));
+    if (sqlstate == QStringLiteral("57014"))
+        return QStringLiteral("データベースサーバーの処理が%1秒のうちに終わらなかったため、取りやめました。"
+                              "しばらくしてから、もう一度やり直してください。画面の内容はそのまま残っています。")
+            .arg(connectionLimit(db, "statement_timeout", ServerLimits().statement));
+    if (sqlstate == QStringLiteral("40P01") || sqlstate == QStringLiteral("40001"))
+        return QStringLiteral("ほかのパソコンと同時に同じところへ書き込もうとしたため、取りやめました。"
+                              "もう一度やり直してください。画面の内容はそのまま残っています。");
+    if (!connectionLost(db) && sqlstate != QStringLiteral("25P03") && sqlstate != QStringLiteral("57P01")) return engineText;
     return QStringLiteral("データベースサーバー（%1）との接続が切れました。サーバーが動いているか、ネットワークを確かめてください。"
                           "保存されていない内容は画面に残っています。")
         .arg(db.hostName() + (db.port() > 0 ? u':' + QString::number(db.port()) : QString()));
@@ -166,7 +187,7 @@ void appendCopyValue(QByteArray &line, const QVariant &v)
 void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &table, const QStringList &columns,
                     const std::function<bool(QVariantList &row)> &next)
 {
-    PGconn *conn = serverHandle(db);
+    PGconn *conn = ServerHandle(db);
     if (!conn) throw StoreError(operation, QStringLiteral("サーバーへの接続がありません。"));
     auto failed = [&](PGresult *r) {
         const QString words = FailureText(db, QString::fromUtf8(PQerrorMessage(conn)).trimmed());

@@ -39,6 +39,11 @@ std::vector<StrayEstimateLine> StrayEstimateLines(Store &store, qint32 mstid);
 // The message telling the user about such lines when the estimate is opened; empty when none.
 QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines);
 
+// 開く of estimate CurMSTID: its breakdown rows into the work table, HeaderRecord and LineTable
+// filled afresh (left as they were when the read fails), in one round trip on a server. Gives the
+// stored lines the sheet has no row for.
+std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state);
+
 // Allocates CurMSTID (largest + 1) inside the writing transaction, with the table locked against
 // other writers, so two PCs saving at once get two numbers.
 void SaveNewEstimate(Store &store, AppState &state);

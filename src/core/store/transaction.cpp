@@ -8,7 +8,7 @@ QString engineText(QSqlDatabase db, const QSqlError &e)
 {
     QString t = e.databaseText();
     if (t.isEmpty()) t = e.text();
-    return FailureText(db, t);
+    return FailureText(db, t, EngineOf(db) == Engine::PostgreSQL ? e.nativeErrorCode() : QString());
 }
 
 QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, const QVariantList &values)

@@ -120,7 +120,7 @@ private slots:
         QTest::newRow("no password anywhere") << QStringLiteral("no-pgpass") << QString() << int(ServerCheck::NeedsPassword)
                                               << QStringLiteral("パスワードが必要です");
         QTest::newRow("database missing") << QStringLiteral("database") << QString() << int(ServerCheck::DatabaseMissing)
-                                          << QStringLiteral("「no_such_database」がない");
+                                          << QStringLiteral("データベース「no_such_database」がありません");
         QTest::newRow("nothing listening") << QStringLiteral("port") << QString() << int(ServerCheck::Unreachable)
                                            << QStringLiteral("に届きません");
     }

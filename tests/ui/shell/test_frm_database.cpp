@@ -365,7 +365,7 @@ private slots:
         QTest::newRow("ok with the password typed") << "" << false << "*" << "につながりました" << true;
         QTest::newRow("wrong password") << "" << false << "wrong-one" << "のパスワードが違います。" << false;
         QTest::newRow("no password") << "" << false << "-" << "のパスワードが必要です。" << false;
-        QTest::newRow("database missing") << "no_such_estimates" << false << "" << "にデータベース「no_such_estimates」がないか" << false;
+        QTest::newRow("database missing") << "no_such_estimates" << false << "" << "にはデータベース「no_such_estimates」がありません" << false;
         QTest::newRow("unreachable") << "" << true << "" << "に届きません。" << false;
     }
     void connectionTestSaysWhatFailed()
