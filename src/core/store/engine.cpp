@@ -178,6 +178,7 @@ void appendCopyValue(QByteArray &line, const QVariant &v)
         case '\t': line += "\\t"; break;
         case '\n': line += "\\n"; break;
         case '\r': line += "\\r"; break;
+        case '\0': break;  // the server cannot store it, and nobody sees it
         default: line += c;
         }
     }
@@ -201,18 +202,25 @@ void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &ta
     QByteArray buffer;
     QVariantList row;
     bool ok = true;
-    while (next(row)) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (i) buffer += '\t';
-            appendCopyValue(buffer, row[i]);
+    try {
+        while (next(row)) {
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                if (i) buffer += '\t';
+                appendCopyValue(buffer, row[i]);
+            }
+            buffer += '\n';
+            row.clear();
+            if (buffer.size() > (1 << 20)) {
+                ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+                buffer.clear();
+                if (!ok) break;
+            }
         }
-        buffer += '\n';
-        row.clear();
-        if (buffer.size() > (1 << 20)) {
-            ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
-            buffer.clear();
-            if (!ok) break;
-        }
+    } catch (...) {
+        // The copy is ended as failed, so the connection can roll its transaction back.
+        PQputCopyEnd(conn, "stopped");
+        while (PGresult *r = PQgetResult(conn)) PQclear(r);
+        throw;
     }
     if (ok && !buffer.isEmpty()) ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
     if (PQputCopyEnd(conn, ok ? nullptr : "aborted") != 1) failed(nullptr);

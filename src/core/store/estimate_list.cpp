@@ -6,27 +6,37 @@
 #include <QAtomicInt>
 #include <QSqlError>
 
-std::vector<EstimateListEntry> ListEstimateEntries(Store &store)
+std::vector<EstimateListEntry> ListEstimateEntries(Store &store, const BatchProgress &progress, EstimateSource *names)
 {
-    const QString operation = QStringLiteral("見積一覧の読み込み");
-    QSqlQuery q = Select(store.EstimateDb(), operation, EstimateListQuery(store.engine()));
+    StatementBatch b(store.EstimateDb(), QStringLiteral("見積一覧の読み込み"), StatementBatch::Read);
+    const int headers = b.add(EstimateListQuery(store.engine()));
+    const int lines = names && store.engine() == Engine::PostgreSQL ? b.add(LineNamesOfAllQuery(store.engine())) : -1;
+    b.send(progress);
     std::vector<EstimateListEntry> list;
-    while (q.next()) {
+    list.reserve(b.rows(headers).size());
+    for (const QVariantList &row : b.rows(headers)) {
         EstimateListEntry e;
-        e.header.MSTID = q.value(0).toInt();
-        e.header.見積番号 = q.value(1).toString();
-        e.header.日付 = q.value(2).toString();
-        e.header.現場名称 = q.value(3).toString();
-        e.header.設置者名 = q.value(4).toString();
-        e.header.件名 = q.value(5).toString();
-        e.amount = Currency::fromRaw(q.value(6).toLongLong());
+        e.header.MSTID = row[0].toInt();
+        e.header.見積番号 = row[1].toString();
+        e.header.日付 = row[2].toString();
+        e.header.現場名称 = row[3].toString();
+        e.header.設置者名 = row[4].toString();
+        e.header.件名 = row[5].toString();
+        e.amount = Currency::fromRaw(row[6].toLongLong());
         list.push_back(std::move(e));
+    }
+    if (lines >= 0) {
+        auto read = std::make_shared<QHash<qint32, QString>>();
+        read->reserve(qsizetype(b.rows(lines).size()));
+        for (const QVariantList &row : b.rows(lines)) read->insert(row[0].toInt(), row[1].toString());
+        names->lineNames = std::move(read);
     }
     return list;
 }
 
 QHash<qint32, QString> ReadLineNamesOfAll(const EstimateSource &source)
 {
+    if (source.lineNames) return *source.lineNames;
     const QString operation = QStringLiteral("見積一覧の読み込み");
     static QAtomicInt serial;
     const QString name = QStringLiteral("corvassa-line-names-%1").arg(serial.fetchAndAddRelaxed(1));

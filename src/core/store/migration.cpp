@@ -3,10 +3,15 @@
 #include "compaction.h"
 #include "database.h"
 #include "engine.h"
+#include "statement_batch.h"
 #include "transaction.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const QString Operation = QStringLiteral("SQLiteから移行");
@@ -22,16 +27,147 @@ const Source Sources[] = {
     {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA")}},
 };
 
+// A column both sides have, as the server holds it.
+struct Column {
+    QString name;
+    enum Kind { Integer, Real, Text } kind;
+    bool currency;  // a count of ten-thousandths of a yen, read by the program rounded to a whole one
+};
+
+// What became of the values that did not fit as they were.
+struct OddValues {
+    QStringList refused, adjusted;
+};
+
 qint64 count(QSqlDatabase db, const QString &table, Transaction *t = nullptr)
 {
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table;
     QSqlQuery q = t ? t->exec(sql) : Select(db, Operation, sql);
     return q.next() ? q.value(0).toLongLong() : -1;
 }
+
+// The columns of the file's table that the server's has, with the server's kinds.
+std::vector<Column> sharedColumns(QSqlDatabase file, QSqlDatabase server, const QString &table)
+{
+    QSqlQuery q = Select(server, Operation,
+                         QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                                        "WHERE table_schema = current_schema() AND table_name = lower(?)"),
+                         {table});
+    QHash<QString, QString> kinds;
+    while (q.next()) kinds.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    std::vector<Column> columns;
+    for (const QString &c : ColumnNames(file, table)) {
+        const QString kind = kinds.value(c.toLower());
+        if (kind.isEmpty()) continue;  // a file from before the header's 版 leaves it at 0
+        const bool currency = c == QStringLiteral("金額") || c == QStringLiteral("単価") || c == QStringLiteral("数量");
+        columns.push_back({c, kind == QStringLiteral("bigint") ? Column::Integer
+                              : kind == QStringLiteral("double precision") ? Column::Real : Column::Text,
+                           currency});
+    }
+    return columns;
 }
 
-TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
-                                 const std::function<void(const QString &table)> &progress)
+// The key columns of the file's table, which name a row to the user.
+QStringList keyColumns(QSqlDatabase file, const QString &table)
+{
+    QSqlQuery q(file);
+    QList<std::pair<int, QString>> keys;
+    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        while (q.next())
+            if (q.value(5).toInt() > 0) keys.push_back({q.value(5).toInt(), q.value(1).toString()});
+    std::sort(keys.begin(), keys.end());
+    QStringList names;
+    for (const auto &k : keys) names << k.second;
+    return names;
+}
+
+// A stored value as the user may recognise it.
+QString shown(const QVariant &v)
+{
+    QString text = v.typeId() == QMetaType::QByteArray ? QStringLiteral("（文字ではないデータ %1 バイト）").arg(v.toByteArray().size())
+                                                        : v.toString();
+    text.replace(QChar(0), QStringLiteral("（文字コード0）"));
+    if (text.size() > 40) text = text.left(40) + QStringLiteral("…");
+    return text;
+}
+
+bool isWhole(double d) { return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18; }
+
+// The rows of the file's table whose values do not fit the server's columns as they are, in one
+// pass over the table; what can be carried as the program shows it is noted, the rest refused.
+void findOddValues(QSqlDatabase file, const QString &fileName, const QString &table, const std::vector<Column> &columns,
+                   OddValues &odd)
+{
+    QStringList conditions;
+    for (const Column &c : columns) {
+        const QString q = u'"' + c.name + u'"';
+        if (c.kind == Column::Integer)
+            conditions << QStringLiteral("(typeof(%1) NOT IN ('integer', 'null') AND NOT (typeof(%1) = 'real' AND %1 = CAST(%1 AS INTEGER)))").arg(q);
+        else if (c.kind == Column::Real)
+            conditions << QStringLiteral("typeof(%1) NOT IN ('integer', 'real', 'null')").arg(q);
+        else
+            conditions << QStringLiteral("instr(CAST(%1 AS BLOB), x'00') > 0").arg(q);
+    }
+    const QStringList keys = keyColumns(file, table);
+    QStringList selected = keys;
+    for (const Column &c : columns) selected << u'"' + c.name + u'"';
+    // The statement is made of the schema's own names only.
+    QSqlQuery q = Select(file, Operation, QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 200")
+                                              .arg(selected.join(QStringLiteral(", ")), table, conditions.join(QStringLiteral(" OR "))));
+    while (q.next()) {
+        QStringList key;
+        for (qsizetype k = 0; k < keys.size(); ++k) key << keys[k] + u' ' + shown(q.value(int(k)));
+        const QString where = QStringLiteral("%1 の表「%2」の行（%3）").arg(fileName, table, key.join(u'、'));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const Column &c = columns[i];
+            const QVariant v = q.value(int(keys.size() + qsizetype(i)));
+            const int type = v.typeId();
+            if (v.isNull()) continue;
+            if (c.kind == Column::Text) {
+                if (v.toString().contains(QChar(0)))
+                    odd.adjusted << QStringLiteral("%1：%2 の中の表示されない文字（文字コード0）を除きました。").arg(where, c.name);
+            } else if (type == QMetaType::Double && c.kind == Column::Integer && !isWhole(v.toDouble())) {
+                if (c.currency)
+                    odd.adjusted << QStringLiteral("%1：%2 %3 を、画面に出るとおり %4 として移しました。")
+                                        .arg(where, c.name, shown(v)).arg(qRound64(v.toDouble()));
+                else
+                    odd.refused << QStringLiteral("%1：%2「%3」は整数ではありません。").arg(where, c.name, shown(v));
+            } else if (type != QMetaType::LongLong && type != QMetaType::Double && type != QMetaType::Int) {
+                odd.refused << QStringLiteral("%1：%2「%3」は数ではありません。").arg(where, c.name, shown(v));
+            }
+        }
+    }
+}
+
+// The list of the first few, and how many more.
+QString listed(const QStringList &items)
+{
+    constexpr int Shown = 10;
+    QString text = QStringLiteral("・") + items.mid(0, Shown).join(QStringLiteral("\n・"));
+    if (items.size() > Shown) text += QStringLiteral("\nほか %1 件").arg(items.size() - Shown);
+    return text;
+}
+
+void checkOddValues(const std::vector<std::pair<QSqlDatabase, QString>> &files, QSqlDatabase server,
+                    const MigrationProgress &progress, QStringList *adjusted)
+{
+    OddValues odd;
+    size_t f = 0;
+    for (const Source &s : Sources) {
+        const auto &[file, name] = files[f++];
+        for (const QString &table : s.tables) {
+            if (progress && !progress(table, 0)) throw StoreCancelled(Operation);
+            findOddValues(file, name, table, sharedColumns(file, server, table), odd);
+        }
+    }
+    if (!odd.refused.isEmpty())
+        throw StoreError(Operation, QStringLiteral("サーバーに移せない値があります。次の行を直すか削除してから、もう一度移行してください"
+                                                   "（サーバーには何も書き込んでいません）。\n") + listed(odd.refused));
+    if (adjusted) *adjusted = odd.adjusted;
+}
+}
+
+TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const MigrationProgress &progress, QStringList *adjusted)
 {
     if (server.engine() != Engine::PostgreSQL)
         throw StoreError(Operation, QStringLiteral("移行先のデータベースサーバーが設定されていません。"));
@@ -40,9 +176,15 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
     CheckDataFile(masterFile, DataFileKind::Master);
     CheckDataFile(estimateFile, DataFileKind::Estimate);
     MaintenanceConnection master(masterFile, true), estimates(estimateFile, true);
-
+    const std::vector<std::pair<QSqlDatabase, QString>> sources{{master.db(), QFileInfo(files.master).fileName()},
+                                                                {estimates.db(), QFileInfo(files.estimate).fileName()}};
     QSqlDatabase db = server.PriceMasterDb();
+    checkOddValues(sources, db, progress, adjusted);
+
     Transaction t(db, Operation);
+    // The copy may take longer than any one statement of the program's: it shows its progress
+    // and may be stopped instead.
+    t.execPlain(QStringLiteral("SET LOCAL statement_timeout = 0"));
     QStringList all;
     for (const Source &s : Sources) all += s.tables;
     // Nobody else writes these tables until the copy is committed (or rolled back).
@@ -53,22 +195,26 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server,
                                                    "移行できるのは、見積のないデータベースだけです。").arg(already));
 
     TableCounts counts;
+    size_t f = 0;
     for (const Source &s : Sources) {
-        QSqlDatabase from = s.kind == DataFileKind::Master ? master.db() : estimates.db();
+        QSqlDatabase from = sources[f++].first;
         for (const QString &table : s.tables) {
-            if (progress) progress(table);
+            if (progress && !progress(table, 0)) throw StoreCancelled(Operation);
             t.exec(QStringLiteral("DELETE FROM ") + table);
-            // The columns both sides have: a file from before the header's 版 leaves it at 0.
-            const QStringList target = ColumnNames(db, table);
-            QStringList columns;
-            for (const QString &c : ColumnNames(from, table))
-                if (target.contains(c, Qt::CaseInsensitive)) columns << c;
-            QSqlQuery rows = Select(from, Operation, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
+            const std::vector<Column> columns = sharedColumns(from, db, table);
+            QStringList names;
+            for (const Column &c : columns) names << c.name;
+            QSqlQuery rows = Select(from, Operation, QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table));
             qint64 copied = 0;
-            CopyIntoServer(db, Operation, table, columns, [&](QVariantList &row) {
+            CopyIntoServer(db, Operation, table, names, [&](QVariantList &row) {
                 if (!rows.next()) return false;
-                for (qsizetype i = 0; i < columns.size(); ++i) row << rows.value(int(i));
-                ++copied;
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    QVariant v = rows.value(int(i));
+                    // A whole number kept as a real, or an amount the program reads rounded.
+                    if (columns[i].kind == Column::Integer && v.typeId() == QMetaType::Double) v = qRound64(v.toDouble());
+                    row << v;
+                }
+                if (++copied % 5000 == 0 && progress && !progress(table, copied)) throw StoreCancelled(Operation);
                 return true;
             });
             const qint64 inFile = count(from, table);

@@ -47,4 +47,5 @@ private:
     QComboBox *mSslMode;
     QPushButton *mTest, *mMigrate;
     QLabel *mResult;
+    ServerLimits mLimits;
 };
