@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -149,10 +151,17 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     mResult->setAccessibleName(QStringLiteral("結果"));
     mResult->setWordWrap(true);
     mResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    mResult->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     mResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mResult->setMargin(px(60));
-    mResult->setMinimumHeight(px(1200));
+    // A box of its own height: a long result (a refused move naming many rows) scrolls in it
+    // instead of squeezing the fields above.
+    mResultBox = new QScrollArea(this);
+    mResultBox->setObjectName(QStringLiteral("scrResult"));
+    mResultBox->setWidget(mResult);
+    mResultBox->setWidgetResizable(true);
+    mResultBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mResultBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    mResultBox->setFixedHeight(px(1500));
 
     auto *file = smallLabel(QStringLiteral("設定ファイル：") + QDir::toNativeSeparators(DatabaseSettingsFile()), "lblSettingsFile", this);
     QLabel *environment = nullptr;
@@ -174,7 +183,7 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     layout->addSpacing(px(60));
     layout->addWidget(mServer);
     layout->addWidget(mServerFields);
-    layout->addWidget(mResult);
+    layout->addWidget(mResultBox);
     layout->addWidget(file);
     if (environment) layout->addWidget(environment);
     layout->addSpacing(px(60));
@@ -219,6 +228,7 @@ void frmDatabase::showResult(const QString &text, bool good)
 {
     mResult->setStyleSheet(good ? QString() : QStringLiteral("QLabel { color: #a00000; }"));
     mResult->setText(text);
+    mResultBox->verticalScrollBar()->setValue(0);
     mResult->repaint();
 }
 

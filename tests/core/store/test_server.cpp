@@ -346,6 +346,74 @@ private slots:
         TestDataDir::dropServerDatabase(target);
     }
 
+    // Values old files may hold that the server's columns cannot: carried as the program shows
+    // them, or refused before anything is written, naming where they are.
+    void oddValuesOfOldFiles_data()
+    {
+        QTest::addColumn<QString>("arrange");  // run on the estimate file (見積情報.dat) or, with a leading M, the master file
+        QTest::addColumn<QString>("refusal");  // words of the refusal; empty when carried over
+        QTest::addColumn<QString>("note");     // words of the note on what was carried differently
+        QTest::newRow("text line number")
+            << "INSERT INTO 見積内容 VALUES (1, 'Ａ', 2, '行', '1', '式', 0)"
+            << "見積情報.dat の表「見積内容」の行（MSTID 1、行番号 Ａ）：行番号「Ａ」は数ではありません" << "";
+        QTest::newRow("fractional amount")
+            << "UPDATE 見積内容 SET 金額 = 15000000.6 WHERE MSTID = 1 AND 行番号 = 1" << ""
+            << "金額 15000000.6 を、画面に出るとおり 15000001 として移しました";
+        QTest::newRow("NUL in a text")
+            << "UPDATE マスタ SET 件名 = '古い' || char(0) || '件名' WHERE MSTID = 1" << ""
+            << "件名 の中の表示されない文字（文字コード0）を除きました";
+        QTest::newRow("fractional code in the master")
+            << "MUPDATE 分類小 SET SCODE = 1.5 WHERE rowid = (SELECT MIN(rowid) FROM 分類小)"
+            << "単価マスタ.dat の表「分類小」の行（DCODE 1、CCODE 1、SCODE 1.5）：SCODE「1.5」は整数ではありません" << "";
+        QTest::newRow("text price in the master")
+            << "MUPDATE 分類小 SET 単価 = '時価' WHERE rowid = (SELECT MIN(rowid) FROM 分類小)"
+            << "：単価「時価」は数ではありません" << "";
+    }
+    void oddValuesOfOldFiles()
+    {
+        QFETCH(QString, arrange);
+        QFETCH(QString, refusal);
+        QFETCH(QString, note);
+        QTemporaryDir files;
+        {
+            Store local(files.path(), QStringLiteral("-odd-arrange"));
+            local.OpenDatabases();
+            AppState s;
+            s.HeaderRecord.件名 = QStringLiteral("古い見積");
+            s.LineTable[1] = {1, 2, QStringLiteral("工事"), QStringLiteral("1"), QStringLiteral("式"), yen("1500")};
+            SaveNewEstimate(local, s);
+            const bool master = arrange.startsWith(u'M');
+            TestDataDir::exec(master ? local.PriceMasterDb() : local.EstimateDb(), master ? arrange.mid(1) : arrange);
+        }
+        // What the program shows of the file.
+        AppState fromFile;
+        {
+            Store local(files.path(), QStringLiteral("-odd-read"));
+            local.OpenDatabases();
+            fromFile.CurMSTID = 1;
+            OpenStoredEstimate(local, fromFile);
+        }
+        TestDataDir d;
+        QStringList adjusted;
+        try {
+            MigrateFilesToServer(DataPathsFor(files.path()), d.store(), {}, &adjusted);
+            QVERIFY2(refusal.isEmpty(), "moved what should have been refused");
+        } catch (const StoreError &e) {
+            QVERIFY2(!refusal.isEmpty() && e.detail().contains(refusal), qPrintable(e.detail()));
+            QVERIFY(e.detail().contains(QStringLiteral("何も書き込んでいません")));
+            QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 0);
+            return;
+        }
+        QVERIFY2(note.isEmpty() ? adjusted.isEmpty() : adjusted.size() == 1 && adjusted[0].contains(note), qPrintable(adjusted.join(u'|')));
+        // The server shows the estimate as the file did.
+        AppState fromServer;
+        fromServer.CurMSTID = 1;
+        OpenStoredEstimate(d.store(), fromServer);
+        QCOMPARE(fromServer.HeaderRecord.件名, QString(fromFile.HeaderRecord.件名).remove(QChar(0)));
+        QCOMPARE(fromServer.LineTable[1].金額, fromFile.LineTable[1].金額);
+        QCOMPARE(fromServer.LineTable[1].名称, fromFile.LineTable[1].名称);
+    }
+
     void failedMigrationLeavesTheServerAsItWas()
     {
         QTemporaryDir files;

@@ -444,6 +444,49 @@ private slots:
         QVERIFY(!QFile::exists(DatabaseSettingsFile()));
     }
 
+    // A long result (a refused move naming many rows) stays in its own box: it can be read
+    // whole, and nothing of the dialog is pushed over anything else.
+    void longResultsStayInTheirBox()
+    {
+        QTemporaryDir dir;
+        filesWithEstimates(dir.path(), 12);
+        {
+            Store s(dir.path(), QStringLiteral("-odd-") + QUuid::createUuid().toString(QUuid::Id128));
+            s.OpenDatabases();
+            for (int i = 1; i <= 12; ++i)
+                TestDataDir::exec(s.EstimateDb(), QStringLiteral("INSERT INTO 見積内容 VALUES (?, '第一行', 2, '名称', '1', '式', 0)"), {i});
+        }
+        Store running(dir.path(), QStringLiteral("-long"));
+        FreshDatabase fresh;
+        ScriptedMessenger m;
+        m.answers << Messenger::Yes;
+        frmDatabase dlg(running, m);
+        fill(dlg, fresh.setting);
+        dlg.show();
+        child<QPushButton>(&dlg, "cmdMigrate")->click();
+        QVERIFY2(resultText(dlg).contains(QStringLiteral("ほか 2 件")), qPrintable(resultText(dlg)));
+        QCoreApplication::processEvents();
+        SnapshotIfAsked(&dlg, QStringLiteral("frmDatabase_long_result"));
+        auto place = [&](const char *name) {
+            QWidget *w = child<QWidget>(&dlg, name);
+            return QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size());
+        };
+        const QList<const char *> parts{"lblPasswordNote", "cmdTest", "cmdMigrate", "txtPassword", "lblSettingsFile", "cmdOK"};
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QVERIFY2(dlg.rect().contains(place(parts[i])), parts[i]);
+            for (qsizetype j = i + 1; j < parts.size(); ++j)
+                QVERIFY2(!place(parts[i]).intersects(place(parts[j])), qPrintable(QStringLiteral("%1 / %2").arg(parts[i], parts[j])));
+        }
+        // The note keeps the room for its text, and the result scrolls in a box of its own.
+        auto *note = child<QLabel>(&dlg, "lblPasswordNote");
+        QVERIFY(note->height() >= note->heightForWidth(note->width()));
+        for (const char *part : {"lblPasswordNote", "cmdMigrate", "lblSettingsFile"})
+            QVERIFY2(!place("scrResult").intersects(place(part)), part);
+        auto *result = child<QLabel>(&dlg, "lblResult");
+        QVERIFY(result->height() >= result->heightForWidth(result->width()));
+        QVERIFY(result->height() > child<QWidget>(&dlg, "scrResult")->height());
+    }
+
     // Without ~/.pgpass and with an empty password box, the move asks for the password.
     void migrationAsksForThePassword()
     {
