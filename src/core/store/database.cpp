@@ -335,6 +335,12 @@ void PrepareServerDatabase(QSqlDatabase db)
         return missing;
     };
     if (missingTables().size() == ours.size()) {
+        // The PCs' own role may only read and write rows: the tables are made by the owner.
+        QSqlQuery may(db);
+        if (may.exec(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")) && may.next() && !may.value(0).toBool())
+            throw StoreError(op, QStringLiteral("サーバーのデータベースにはまだ表がありません。ユーザー %1 には表を作る権限がないため、"
+                                                "用意できませんでした。最初の一度は、データベースの所有者のユーザーで起動してください。")
+                                     .arg(db.userName()));
         Transaction t(db, op);
         // Two PCs connecting to a new database at once: the second waits here, then finds the
         // tables made by the first. The key is this program's own, "Corvassa" in ASCII.

@@ -147,6 +147,9 @@ QString FailureText(QSqlDatabase db, const QString &engineText, const QString &s
         return QStringLiteral("データベースサーバーの処理が%1秒のうちに終わらなかったため、取りやめました。"
                               "しばらくしてから、もう一度やり直してください。画面の内容はそのまま残っています。")
             .arg(connectionLimit(db, "statement_timeout", ServerLimits().statement));
+    if (sqlstate == QStringLiteral("42501"))
+        return QStringLiteral("データベースサーバーが、ユーザー %1 にこの操作を許していません。サーバーの管理者に確かめてください。")
+            .arg(db.userName());
     if (sqlstate == QStringLiteral("40P01") || sqlstate == QStringLiteral("40001"))
         return QStringLiteral("ほかのパソコンと同時に同じところへ書き込もうとしたため、取りやめました。"
                               "もう一度やり直してください。画面の内容はそのまま残っています。");

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -65,17 +66,30 @@ struct Params {
         for (const auto &[key, value] : connectionKeywords(s))
             add(key.toLatin1().constData(), key == QStringLiteral("sslmode") && !sslmode.isEmpty() ? sslmode : value);
         if (!password.isEmpty()) add("password", password);
+        point();
+    }
+    void add(const char *key, const QString &value)
+    {
+        keys.emplace_back(key);
+        values.push_back(value.toUtf8());
+    }
+    // Adds a keyword after construction.
+    void set(const char *key, const QString &value)
+    {
+        add(key, value);
+        point();
+    }
+    // The arrays libpq reads, ending in null.
+    void point()
+    {
+        k.clear();
+        v.clear();
         for (size_t i = 0; i < keys.size(); ++i) {
             k.push_back(keys[i].constData());
             v.push_back(values[i].constData());
         }
         k.push_back(nullptr);
         v.push_back(nullptr);
-    }
-    void add(const char *key, const QString &value)
-    {
-        keys.emplace_back(key);
-        values.push_back(value.toUtf8());
     }
 };
 
@@ -290,9 +304,13 @@ Attempted attempt(const Params &p)
     return out;
 }
 
-bool answers(const ServerSetting &server, const QString &sslmode)
+bool answers(const ServerSetting &server, const QString &sslmode, bool anyCertificate = false)
 {
     Params p(server, QString(), server.database, sslmode);
+    // With a root certificate on this PC libpq checks the server's against it even for
+    // "require": a file that is surely not there asks for encryption alone.
+    if (anyCertificate)
+        p.set("sslrootcert", QDir::tempPath() + QStringLiteral("/corvassa-no-certificate-") + QUuid::createUuid().toString(QUuid::Id128));
     const PGPing ping = PQpingParams(p.k.data(), p.v.data(), 0);
     return ping != PQPING_NO_RESPONSE && ping != PQPING_NO_ATTEMPT;
 }
@@ -304,7 +322,7 @@ std::optional<ServerCheck> encryptionFailure(const ServerSetting &server, const 
     if (mode != QStringLiteral("require") && mode != QStringLiteral("verify-ca") && mode != QStringLiteral("verify-full"))
         return std::nullopt;
     ServerCheck out;
-    if (!answers(server, QStringLiteral("require"))) {
+    if (!answers(server, QStringLiteral("require"), true)) {
         out.result = ServerCheck::NoEncryption;
         out.text = QStringLiteral("サーバー %1 は暗号化された接続に対応していません。暗号化を「%2」にしているため、接続しませんでした。"
                                   "サーバーの管理者に TLS を設定してもらってください。").arg(where, mode);

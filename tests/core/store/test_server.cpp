@@ -77,6 +77,65 @@ QStringList run(const QString &program, const QStringList &args)
     return {QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()),
             QString::number(p.exitCode())};
 }
+
+// A server of the test's own, for what would disturb the shared one (stopping it, changing its
+// settings); stopped and removed at the end.
+struct OwnServer {
+    QTemporaryDir state;
+    QString error;  // why it did not start
+    ServerSetting server;
+    QString cluster;
+    QByteArray pgpass = qgetenv("PGPASSFILE");
+    QString connection;
+
+    OwnServer()
+    {
+        const QStringList r = run(QStringLiteral("bash"), {script(), QStringLiteral("start"), state.path()});
+        if (r[2] != QStringLiteral("0")) {
+            error = r[1];
+            return;
+        }
+        QFile uri(state.filePath(QStringLiteral("uri")));
+        QFile where(state.filePath(QStringLiteral("cluster")));
+        if (!uri.open(QIODevice::ReadOnly) || !where.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("no state");
+            return;
+        }
+        server = *ParseServerUri(QString::fromUtf8(uri.readAll()).trimmed());
+        cluster = QString::fromUtf8(where.readAll()).trimmed();
+        qputenv("PGPASSFILE", QFile::encodeName(state.filePath(QStringLiteral("pgpass"))));
+    }
+    ~OwnServer()
+    {
+        if (!connection.isEmpty()) QSqlDatabase::removeDatabase(connection);
+        run(QStringLiteral("bash"), {script(), QStringLiteral("stop"), state.path()});
+        qputenv("PGPASSFILE", pgpass);
+    }
+    static QString script() { return QStringLiteral(CORVASSA_SOURCE_DIR "/scripts/test-server"); }
+
+    // pg_ctl on the cluster, as its owner.
+    QStringList ctl(const QStringList &args)
+    {
+        const QString version = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        QStringList all{QStringLiteral("/usr/lib/postgresql/") + version + QStringLiteral("/bin/pg_ctl"), QStringLiteral("-D"),
+                        cluster + QStringLiteral("/data"), QStringLiteral("-w")};
+        all += args;
+        return getuid() == 0 ? run(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + all)
+                             : run(all.takeFirst(), all);
+    }
+
+    // A connection to its maintenance database.
+    QSqlDatabase maintenance()
+    {
+        if (connection.isEmpty()) {
+            connection = QStringLiteral("own-server-") + QUuid::createUuid().toString(QUuid::Id128);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            ConfigureServerConnection(db, server, QString());
+            db.open();
+        }
+        return QSqlDatabase::database(connection);
+    }
+};
 }
 
 class TestServer : public QObject {
@@ -123,6 +182,16 @@ private slots:
                                           << QStringLiteral("データベース「no_such_database」がありません");
         QTest::newRow("nothing listening") << QStringLiteral("port") << QString() << int(ServerCheck::Unreachable)
                                            << QStringLiteral("に届きません");
+        QTest::newRow("no root certificate on this PC") << QStringLiteral("verify-ca:none") << QString()
+                                                        << int(ServerCheck::CertificateFileMissing) << QStringLiteral("none.crt がありません");
+        QTest::newRow("certificate of another authority") << QStringLiteral("verify-ca:other") << QString()
+                                                          << int(ServerCheck::CertificateUntrusted)
+                                                          << QStringLiteral("証明書を確かめられませんでした");
+        QTest::newRow("certificate for another name") << QStringLiteral("verify-full:server:localhost") << QString()
+                                                      << int(ServerCheck::CertificateNameMismatch)
+                                                      << QStringLiteral("証明書は「localhost」のものではありません");
+        QTest::newRow("certificate verified") << QStringLiteral("verify-full:server") << QString() << int(ServerCheck::Ok)
+                                              << QStringLiteral("暗号化された接続");
     }
     void connectionFailuresAreNamed()
     {
@@ -138,6 +207,30 @@ private slots:
         if (change == QStringLiteral("no-pgpass")) qputenv("PGPASSFILE", QFile::encodeName(empty.filePath(QStringLiteral("none"))));
         if (change == QStringLiteral("database")) s.database = QStringLiteral("no_such_database");
         if (change == QStringLiteral("port")) s.port = 1;
+        // verify-ca / verify-full with a root certificate: none, one of another authority, or the
+        // server's own (it signed itself); optionally the server reached by another name.
+        const QByteArray rootCert = qgetenv("PGSSLROOTCERT");
+        auto restoreRoot = qScopeGuard([&] { rootCert.isNull() ? qunsetenv("PGSSLROOTCERT") : qputenv("PGSSLROOTCERT", rootCert); });
+        if (change.startsWith(QStringLiteral("verify"))) {
+            const QStringList parts = change.split(u':');
+            s.sslmode = parts[0];
+            QString root = empty.filePath(QStringLiteral("none.crt"));
+            if (parts[1] == QStringLiteral("other")) {
+                root = empty.filePath(QStringLiteral("other.crt"));
+                const QStringList made = run(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
+                                                                         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-nodes"),
+                                                                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                                                                         QStringLiteral("-keyout"), empty.filePath(QStringLiteral("other.key")),
+                                                                         QStringLiteral("-out"), root});
+                QVERIFY2(made[2] == QStringLiteral("0"), qPrintable(made[1]));
+            } else if (parts[1] == QStringLiteral("server")) {
+                QFile cluster(qEnvironmentVariable("CORVASSA_TEST_SERVER") + QStringLiteral("/cluster"));
+                QVERIFY(cluster.open(QIODevice::ReadOnly));
+                root = QString::fromUtf8(cluster.readAll()).trimmed() + QStringLiteral("/data/server.crt");
+            }
+            if (parts.size() > 2) s.host = parts[2];
+            qputenv("PGSSLROOTCERT", QFile::encodeName(root));
+        }
         const ServerCheck check = CheckServer(s, password);
         QVERIFY2(check.text.contains(words), qPrintable(check.text));
         QCOMPARE(int(check.result), result);
@@ -437,31 +530,37 @@ private slots:
         QCOMPARE(number(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小")), items);
     }
 
+    // A server that offers no encryption: preferred encryption falls back and the test says so;
+    // required encryption refuses it with its own words.
+    void serverWithoutEncryption()
+    {
+        OwnServer own;
+        QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
+        TestDataDir::exec(own.maintenance(), QStringLiteral("ALTER SYSTEM SET ssl = off"));
+        TestDataDir::exec(own.maintenance(), QStringLiteral("SELECT pg_reload_conf()"));
+        ServerSetting s = own.server;
+        const ServerCheck preferred = CheckServer(s, QString());
+        QCOMPARE(preferred.result, ServerCheck::Ok);
+        QVERIFY(!preferred.encrypted);
+        QVERIFY(preferred.fellBack);
+        QVERIFY2(preferred.text.contains(QStringLiteral("暗号化に対応していないため、暗号化されていない接続です")), qPrintable(preferred.text));
+        s.sslmode = QStringLiteral("require");
+        const ServerCheck required = CheckServer(s, QString());
+        QCOMPARE(required.result, ServerCheck::NoEncryption);
+        QVERIFY2(required.text.contains(QStringLiteral("暗号化された接続に対応していません")), qPrintable(required.text));
+        s.sslmode = QStringLiteral("disable");
+        const ServerCheck chosen = CheckServer(s, QString());
+        QCOMPARE(chosen.result, ServerCheck::Ok);
+        QVERIFY(!chosen.fellBack);
+    }
+
     void serverStoppedInTheMiddleOfASave()
     {
-        // A server of this test's own: the shared one serves other tests meanwhile.
-        QTemporaryDir state;
-        const QString script = QStringLiteral(CORVASSA_SOURCE_DIR "/scripts/test-server");
-        QStringList r = run(QStringLiteral("bash"), {script, QStringLiteral("start"), state.path()});
-        QVERIFY2(r[2] == QStringLiteral("0"), qPrintable(r[1]));
-        auto stopServer = qScopeGuard([&] { run(QStringLiteral("bash"), {script, QStringLiteral("stop"), state.path()}); });
-        QFile uriFile(state.filePath(QStringLiteral("uri")));
-        QVERIFY(uriFile.open(QIODevice::ReadOnly));
-        ServerSetting server = *ParseServerUri(QString::fromUtf8(uriFile.readAll()).trimmed());
-        const QByteArray pgpass = qgetenv("PGPASSFILE");
-        qputenv("PGPASSFILE", QFile::encodeName(state.filePath(QStringLiteral("pgpass"))));
-        auto restorePass = qScopeGuard([&] { qputenv("PGPASSFILE", pgpass); });
-        QFile clusterFile(state.filePath(QStringLiteral("cluster")));
-        QVERIFY(clusterFile.open(QIODevice::ReadOnly));
-        const QString cluster = QString::fromUtf8(clusterFile.readAll()).trimmed();
-        const QString pgctl = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-        auto ctl = [&](const QStringList &args) {
-            QStringList all{QStringLiteral("/usr/lib/postgresql/") + pgctl + QStringLiteral("/bin/pg_ctl"), QStringLiteral("-D"),
-                            cluster + QStringLiteral("/data"), QStringLiteral("-w")};
-            all += args;
-            return getuid() == 0 ? run(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + all)
-                                 : run(all.takeFirst(), all);
-        };
+        OwnServer own;
+        QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
+        const ServerSetting server = own.server;
+        const QString cluster = own.cluster;
+        auto ctl = [&](const QStringList &args) { return own.ctl(args); };
 
         QTemporaryDir pc;
         Store store(pc.path(), QStringLiteral("-stopped"), server);
