@@ -349,6 +349,42 @@ std::optional<ServerCheck> encryptionFailure(const ServerSetting &server, const 
 }
 }
 
+namespace {
+ServerCheck checked(ServerCheck::Result result, const QString &text)
+{
+    ServerCheck c;
+    c.result = result;
+    c.text = text;
+    return c;
+}
+
+// The server turned the connection away: why, by its code.
+ServerCheck refusalOf(const Attempted &a, const ServerSetting &server, const QString &where)
+{
+    const QString &code = a.sqlstate;
+    if (code == QStringLiteral("28P01") && a.needsPassword)
+        return checked(ServerCheck::NeedsPassword, QStringLiteral("ユーザー %1 のパスワードが必要です。").arg(server.user));
+    if (code == QStringLiteral("28P01"))
+        return checked(ServerCheck::WrongPassword, QStringLiteral("ユーザー %1 のパスワードが違います。").arg(server.user));
+    if (code == QStringLiteral("3D000"))
+        return checked(ServerCheck::DatabaseMissing, QStringLiteral("サーバー %1 にはデータベース「%2」がありません。名前を確かめるか、"
+                                                                    "サーバーの管理者に作ってもらってください。").arg(where, server.database));
+    if (code == QStringLiteral("42501"))
+        return checked(ServerCheck::NotPermitted, QStringLiteral("ユーザー %1 には、サーバー %2 のデータベース「%3」に接続する権限がありません。"
+                                                                 "サーバーの管理者に確かめてください。").arg(server.user, where, server.database));
+    if (code == QStringLiteral("28000"))
+        return checked(ServerCheck::Refused, QStringLiteral("サーバー %1 は、このパソコンまたはユーザー %2 からの接続を受け付けていません"
+                                                            "（サーバーの pg_hba.conf）。サーバーの管理者に確かめてください。").arg(where, server.user));
+    if (code == QStringLiteral("53300"))
+        return checked(ServerCheck::Refused, QStringLiteral("サーバー %1 は接続の数が上限に達しています。しばらくしてからもう一度試してください。").arg(where));
+    if (code == QStringLiteral("57P03"))
+        return checked(ServerCheck::Refused, QStringLiteral("サーバー %1 は起動中か停止中です。しばらくしてからもう一度試してください。").arg(where));
+    QString text = QStringLiteral("サーバー %1 が接続を受け付けません。").arg(where);
+    if (!a.words.isEmpty()) text += QStringLiteral("\n（サーバーの応答: %1）").arg(a.words);
+    return checked(ServerCheck::Refused, text);
+}
+}
+
 ServerCheck CheckServer(const ServerSetting &server, const QString &password)
 {
     ServerCheck out;
@@ -356,12 +392,9 @@ ServerCheck CheckServer(const ServerSetting &server, const QString &password)
     // Whether anything answers at all is asked first, encrypted or not: it needs no name or
     // password, and libpq's own messages come in the user's language, so they cannot be told
     // apart by their words.
-    if (!answers(server, QStringLiteral("prefer"))) {
-        out.result = ServerCheck::Unreachable;
-        out.text = QStringLiteral("データベースサーバー %1 に届きません。サーバーの名前とポート、サーバーが動いているか、"
-                                  "ネットワークを確かめてください。").arg(where);
-        return out;
-    }
+    if (!answers(server, QStringLiteral("prefer")))
+        return checked(ServerCheck::Unreachable, QStringLiteral("データベースサーバー %1 に届きません。サーバーの名前とポート、"
+                                                                "サーバーが動いているか、ネットワークを確かめてください。").arg(where));
     const Attempted a = attempt(Params(server, password, server.database));
     if (a.ok) {
         out.encrypted = a.encrypted;
@@ -372,45 +405,13 @@ ServerCheck CheckServer(const ServerSetting &server, const QString &password)
             out.text = QStringLiteral("%1 につながりましたが、サーバーが暗号化に対応していないため、暗号化されていない接続です。"
                                       "見積の内容がそのままネットワークを流れます。").arg(server.display());
         else
-            out.text = QStringLiteral("%1 につながりました（暗号化しない設定のため、暗号化されていない接続です）。").arg(server.display());
+            out.text = QStringLiteral("%1 につながりました（%2暗号化されていない接続です）。")
+                           .arg(server.display(), server.sslmode == QStringLiteral("disable") ? QStringLiteral("暗号化しない設定のため、") : QString());
         return out;
     }
-    if (a.sqlstate.isEmpty()) {
-        if (a.needsPassword) {
-            out.result = ServerCheck::NeedsPassword;
-            out.text = QStringLiteral("ユーザー %1 のパスワードが必要です。").arg(server.user);
-            return out;
-        }
+    if (a.sqlstate.isEmpty() && !a.needsPassword)
         if (const std::optional<ServerCheck> tls = encryptionFailure(server, where)) return *tls;
-    }
-    if (a.sqlstate == QStringLiteral("28P01") && a.needsPassword) {
-        out.result = ServerCheck::NeedsPassword;
-        out.text = QStringLiteral("ユーザー %1 のパスワードが必要です。").arg(server.user);
-    } else if (a.sqlstate == QStringLiteral("28P01")) {
-        out.result = ServerCheck::WrongPassword;
-        out.text = QStringLiteral("ユーザー %1 のパスワードが違います。").arg(server.user);
-    } else if (a.sqlstate == QStringLiteral("3D000")) {
-        out.result = ServerCheck::DatabaseMissing;
-        out.text = QStringLiteral("サーバー %1 にはデータベース「%2」がありません。名前を確かめるか、"
-                                  "サーバーの管理者に作ってもらってください。").arg(where, server.database);
-    } else if (a.sqlstate == QStringLiteral("42501")) {
-        out.result = ServerCheck::NotPermitted;
-        out.text = QStringLiteral("ユーザー %1 には、サーバー %2 のデータベース「%3」に接続する権限がありません。"
-                                  "サーバーの管理者に確かめてください。").arg(server.user, where, server.database);
-    } else if (a.sqlstate == QStringLiteral("28000")) {
-        out.result = ServerCheck::Refused;
-        out.text = QStringLiteral("サーバー %1 は、このパソコンまたはユーザー %2 からの接続を受け付けていません"
-                                  "（サーバーの pg_hba.conf）。サーバーの管理者に確かめてください。").arg(where, server.user);
-    } else if (a.sqlstate == QStringLiteral("53300")) {
-        out.result = ServerCheck::Refused;
-        out.text = QStringLiteral("サーバー %1 は接続の数が上限に達しています。しばらくしてからもう一度試してください。").arg(where);
-    } else if (a.sqlstate == QStringLiteral("57P03")) {
-        out.result = ServerCheck::Refused;
-        out.text = QStringLiteral("サーバー %1 は起動中か停止中です。しばらくしてからもう一度試してください。").arg(where);
-    } else {
-        out.result = ServerCheck::Refused;
-        out.text = QStringLiteral("サーバー %1 が接続を受け付けません。").arg(where);
-        if (!a.words.isEmpty()) out.text += QStringLiteral("\n（サーバーの応答: %1）").arg(a.words);
-    }
-    return out;
+    if (a.sqlstate.isEmpty() && a.needsPassword)
+        return checked(ServerCheck::NeedsPassword, QStringLiteral("ユーザー %1 のパスワードが必要です。").arg(server.user));
+    return refusalOf(a, server, where);
 }

@@ -12,6 +12,7 @@
 #include "store/input_lines.h"
 #include "store/migration.h"
 #include "store/server.h"
+#include "support/server_pc.h"
 #include "support/test_data_dir.h"
 
 #include <QDir>
@@ -52,22 +53,6 @@ qint64 number(QSqlDatabase db, const QString &sql, const QVariantList &values = 
 {
     return TestDataDir::scalar(db, sql, values).toLongLong();
 }
-
-// A second PC on the same server database: a store of its own, its own work table.
-struct OtherPc {
-    QTemporaryDir dir;
-    Store store;
-    AppState state;
-    ScriptedMessenger messenger;
-    EstimateSession session;
-    explicit OtherPc(const ServerSetting &server)
-        : store(dir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), server),
-          session(store, state, messenger)
-    {
-        store.OpenDatabases();
-    }
-};
-
 
 QStringList run(const QString &program, const QStringList &args)
 {
@@ -301,7 +286,7 @@ private slots:
         QVERIFY(a.save());
         const qint32 id = d.state.CurMSTID;
 
-        OtherPc b(*d.serverDatabase());
+        ServerPc b(*d.serverDatabase());
         QVERIFY(b.session.open(id));
         typeLine(a, 1, 2, QStringLiteral("Aの工事"), "200");
         QVERIFY(a.overwrite());
@@ -370,7 +355,7 @@ private slots:
     void classDeletedOnOnePcTakesNoNewItemsFromAnother()
     {
         TestDataDir d;
-        OtherPc other(*d.serverDatabase());
+        ServerPc other(*d.serverDatabase());
         const qint16 dcode = Dai_Toroku(d.store(), MajorClass{0, QStringLiteral("消える大分類")});
         const qint16 ccode = Chu_Toroku(d.store(), MiddleClass{dcode, 0, QStringLiteral("消える中分類")});
         MinorClass item;

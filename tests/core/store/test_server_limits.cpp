@@ -10,7 +10,7 @@
 #include "store/estimate_records.h"
 #include "store/statement_batch.h"
 #include "support/line_typing.h"
-#include "support/scripted_messenger.h"
+#include "support/server_pc.h"
 #include "support/test_data_dir.h"
 
 #include <QElapsedTimer>
@@ -30,31 +30,22 @@ ServerLimits testLimits()
     return l;
 }
 
-// A PC on the test server's database, directly or through a relay.
-struct Pc {
-    QTemporaryDir dir;
-    Store store;
-    AppState state;
-    ScriptedMessenger messenger;
-    EstimateSession session;
-    Pc(ServerSetting server, const DelayProxy *relay)
-        : store(dir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), through(server, relay)),
-          session(store, state, messenger)
-    {
-        store.setPassword(TestDataDir::testServerPassword());
-        store.OpenDatabases();
+// A PC on the test server's database with the short limits, directly or through a relay (whose
+// port the server's pgpass line does not name).
+ServerSetting through(ServerSetting s, const DelayProxy *relay)
+{
+    s.limits = testLimits();
+    if (relay) {
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = relay->port();
     }
-    static ServerSetting through(ServerSetting s, const DelayProxy *relay)
-    {
-        s.limits = testLimits();
-        if (relay) {
-            s.host = QStringLiteral("127.0.0.1");
-            s.port = relay->port();
-        }
-        return s;
-    }
-    qint64 backend() { return TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT pg_backend_pid()")).toLongLong(); }
-};
+    return s;
+}
+
+qint64 backend(ServerPc &pc)
+{
+    return TestDataDir::scalar(pc.store.EstimateDb(), QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+}
 
 bool sessionGone(Store &watcher, qint64 pid)
 {
@@ -87,7 +78,7 @@ private slots:
         TestDataDir d;
         const ServerSetting server = *d.serverDatabase();
         DelayProxy relay("127.0.0.1", server.port);
-        Pc a(server, &relay), b(server, nullptr);
+        ServerPc a(through(server, &relay), TestDataDir::testServerPassword()), b(through(server, nullptr));
 
         // B's estimate, saved once and being edited.
         b.session.prepareNew();
@@ -99,7 +90,7 @@ private slots:
 
         // A has taken what its save takes in its first round trip (the table for a new number,
         // or the header row it overwrites) when its PC goes away.
-        const qint64 lostPid = a.backend();
+        const qint64 lostPid = backend(a);
         StatementBatch held(a.store.EstimateDb(), QStringLiteral("見積の保存"), StatementBatch::Write);
         if (overwrite)
             held.add(QStringLiteral("UPDATE マスタ SET 版 = 版 + 1 WHERE MSTID = ?"), {id});

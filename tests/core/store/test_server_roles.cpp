@@ -11,7 +11,7 @@
 #include "store/server.h"
 #include "support/line_typing.h"
 #include "support/money.h"
-#include "support/scripted_messenger.h"
+#include "support/server_pc.h"
 #include "support/test_data_dir.h"
 
 #include <QProcess>
@@ -81,19 +81,6 @@ struct OfficeServer {
     }
 };
 
-// A PC of the office, started as `role`.
-struct Pc {
-    QTemporaryDir dir;
-    Store store;
-    AppState state;
-    ScriptedMessenger messenger;
-    EstimateSession session;
-    Pc(const OfficeServer &office, const QString &role)
-        : store(dir.path(), unique("-"), office.as(role)), session(store, state, messenger)
-    {
-        store.setPassword(office.password);
-    }
-};
 }
 
 class TestServerRoles : public QObject {
@@ -111,7 +98,7 @@ private slots:
 
         // A PC started with the PCs' role on the empty database is told who must start first.
         {
-            Pc early(office, office.pcs);
+            ServerPc early(office.as(office.pcs), office.password, false);
             try {
                 early.store.OpenDatabases();
                 QFAIL("the PCs' role set the database up");
@@ -121,12 +108,10 @@ private slots:
         }
         // The owner's first start makes the tables.
         {
-            Pc first(office, office.owner);
-            first.store.OpenDatabases();
+            ServerPc first(office.as(office.owner), office.password);
         }
 
-        Pc pc(office, office.pcs);
-        pc.store.OpenDatabases();
+        ServerPc pc(office.as(office.pcs), office.password);
         ResetProgramState(pc.store, pc.state);
         EstimateSession &s = pc.session;
         // An estimate with a breakdown: saved, overwritten, listed, opened again, deleted.
