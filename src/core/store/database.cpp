@@ -83,7 +83,16 @@ void runScripts(Transaction &t, const QStringList &sqlResources, const QString &
     for (const QString &res : sqlResources) {
         QFile f(res);
         if (!f.open(QIODevice::ReadOnly)) throw StoreError(op, QStringLiteral("SQLが見つかりません: ") + res);
-        for (const QString &stmt : splitStatements(QString::fromUtf8(f.readAll()))) t.execPlain(StatementFor(engine, stmt));
+        const QStringList statements = splitStatements(QString::fromUtf8(f.readAll()));
+        if (engine == Engine::SQLite) {
+            for (const QString &stmt : statements) t.execPlain(StatementFor(engine, stmt));
+            continue;
+        }
+        // The server takes a whole file in one go: one round trip instead of hundreds, which a
+        // first start over a slow line feels.
+        QStringList all;
+        for (const QString &stmt : statements) all << StatementFor(engine, stmt);
+        t.execPlain(all.join(QStringLiteral(";\n")));
     }
 }
 

@@ -46,15 +46,22 @@ qint64 count(QSqlDatabase db, const QString &table, Transaction *t = nullptr)
     return q.next() ? q.value(0).toLongLong() : -1;
 }
 
-// The columns of the file's table that the server's has, with the server's kinds.
-std::vector<Column> sharedColumns(QSqlDatabase file, QSqlDatabase server, const QString &table)
+// The kinds of the server's columns, by lower-case table and column name, in one read.
+using ServerKinds = QHash<QString, QHash<QString, QString>>;
+ServerKinds serverKinds(QSqlDatabase server)
 {
     QSqlQuery q = Select(server, Operation,
-                         QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
-                                        "WHERE table_schema = current_schema() AND table_name = lower(?)"),
-                         {table});
-    QHash<QString, QString> kinds;
-    while (q.next()) kinds.insert(q.value(0).toString().toLower(), q.value(1).toString());
+                         QStringLiteral("SELECT table_name, column_name, data_type FROM information_schema.columns "
+                                        "WHERE table_schema = current_schema()"));
+    ServerKinds kinds;
+    while (q.next()) kinds[q.value(0).toString().toLower()].insert(q.value(1).toString().toLower(), q.value(2).toString());
+    return kinds;
+}
+
+// The columns of the file's table that the server's has, with the server's kinds.
+std::vector<Column> sharedColumns(QSqlDatabase file, const ServerKinds &server, const QString &table)
+{
+    const QHash<QString, QString> kinds = server.value(table.toLower());
     std::vector<Column> columns;
     for (const QString &c : ColumnNames(file, table)) {
         const QString kind = kinds.value(c.toLower());
@@ -148,7 +155,7 @@ QString listed(const QStringList &items)
     return text;
 }
 
-void checkOddValues(const std::vector<std::pair<QSqlDatabase, QString>> &files, QSqlDatabase server,
+void checkOddValues(const std::vector<std::pair<QSqlDatabase, QString>> &files, const ServerKinds &server,
                     const MigrationProgress &progress, QStringList *adjusted)
 {
     OddValues odd;
@@ -156,7 +163,7 @@ void checkOddValues(const std::vector<std::pair<QSqlDatabase, QString>> &files, 
     for (const Source &s : Sources) {
         const auto &[file, name] = files[f++];
         for (const QString &table : s.tables) {
-            if (progress && !progress(table, 0)) throw StoreCancelled(Operation);
+            if (progress && !progress(table, -1)) throw StoreCancelled(Operation);
             findOddValues(file, name, table, sharedColumns(file, server, table), odd);
         }
     }
@@ -179,7 +186,8 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
     const std::vector<std::pair<QSqlDatabase, QString>> sources{{master.db(), QFileInfo(files.master).fileName()},
                                                                 {estimates.db(), QFileInfo(files.estimate).fileName()}};
     QSqlDatabase db = server.PriceMasterDb();
-    checkOddValues(sources, db, progress, adjusted);
+    const ServerKinds kinds = serverKinds(db);
+    checkOddValues(sources, kinds, progress, adjusted);
 
     Transaction t(db, Operation);
     // The copy may take longer than any one statement of the program's: it shows its progress
@@ -201,7 +209,7 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
         for (const QString &table : s.tables) {
             if (progress && !progress(table, 0)) throw StoreCancelled(Operation);
             t.exec(QStringLiteral("DELETE FROM ") + table);
-            const std::vector<Column> columns = sharedColumns(from, db, table);
+            const std::vector<Column> columns = sharedColumns(from, kinds, table);
             QStringList names;
             for (const Column &c : columns) names << c.name;
             QSqlQuery rows = Select(from, Operation, QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table));

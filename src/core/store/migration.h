@@ -12,8 +12,8 @@ struct DataPaths;
 // Rows per table, in the order they were copied.
 using TableCounts = QList<std::pair<QString, qint64>>;
 
-// Told which table is being looked at or copied and how many of its rows are done; false stops
-// the move (StoreCancelled), and nothing is then written.
+// Told which table is being looked at (rows -1) or copied and how many of its rows are done;
+// false stops the move (StoreCancelled), and nothing is then written.
 using MigrationProgress = std::function<bool(const QString &table, qint64 rows)>;
 
 // Moves an office onto its server: copies the master and every saved estimate of the two SQLite

@@ -312,8 +312,9 @@ void frmDatabase::cmdMigrate_Click()
         WaitProgress waiting(this, QStringLiteral("SQLiteから移行"));
         QStringList adjusted;
         const TableCounts counts = MigrateFilesToServer(files, target, [&](const QString &table, qint64 rows) {
-            const QString text = rows == 0 ? QStringLiteral("「%1」を確かめて移しています…").arg(table)
-                                           : QStringLiteral("「%1」を移しています…（%2 行）").arg(table).arg(rows);
+            const QString text = rows < 0    ? QStringLiteral("「%1」を確かめています…").arg(table)
+                                 : rows == 0 ? QStringLiteral("「%1」を移しています…").arg(table)
+                                             : QStringLiteral("「%1」を移しています…（%2 行）").arg(table).arg(rows);
             showResult(text);
             return waiting.tell(text);
         }, &adjusted);

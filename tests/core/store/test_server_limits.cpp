@@ -7,7 +7,9 @@
 #include "shell/app_state.h"
 #include "store/database.h"
 #include "store/engine.h"
+#include "store/estimate_list.h"
 #include "store/estimate_records.h"
+#include "store/migration.h"
 #include "store/statement_batch.h"
 #include "support/line_typing.h"
 #include "support/server_pc.h"
@@ -150,6 +152,49 @@ private slots:
         QVERIFY2(a.session.save(), qPrintable(a.messenger.informations.join(u'|')));
         QCOMPARE(TestDataDir::scalar(b.store.EstimateDb(), QStringLiteral("SELECT 版 FROM マスタ WHERE MSTID = ?"), {id}).toLongLong(),
                  overwrite ? 1 : 0);
+    }
+
+    // The list and the move to the server, slow over a far link, can be stopped while they wait;
+    // nothing is written, and the next try goes through.
+    void longReadsAndTheMoveCanBeStopped()
+    {
+        TestDataDir d;
+        const ServerSetting server = *d.serverDatabase();
+        DelayProxy relay("127.0.0.1", server.port);
+        ServerPc far(through(server, &relay), TestDataDir::testServerPassword());
+        far.session.prepareNew();
+        QVERIFY(far.session.startNew());
+        typeLine(far.session, 1, 2, QStringLiteral("遠くの工事"), "10");
+        QVERIFY(far.session.save());
+        relay.setRoundTrip(600);
+        int told = 0;
+        QVERIFY_THROWS_EXCEPTION(StoreCancelled, ListEstimateEntries(far.store, [&](qint64) { return ++told < 2; }));
+        QCOMPARE(told, 2);
+        relay.setRoundTrip(0);
+        QCOMPARE(ListEstimateEntries(far.store).size(), size_t(1));
+
+        QTemporaryDir files;
+        {
+            Store local(files.path(), QStringLiteral("-stopped-move"));
+            local.OpenDatabases();
+            AppState s;
+            s.HeaderRecord.件名 = QStringLiteral("移す見積");
+            SaveNewEstimate(local, s);
+        }
+        const ServerSetting target = TestDataDir::createServerDatabase();
+        {
+            ServerPc mover(through(target, nullptr));
+            QStringList seen;
+            QVERIFY_THROWS_EXCEPTION(StoreCancelled, MigrateFilesToServer(DataPathsFor(files.path()), mover.store,
+                                                                          [&](const QString &table, qint64) {
+                                                                              seen << table;
+                                                                              return seen.count(QStringLiteral("見積内容")) < 2;
+                                                                          }));
+            QCOMPARE(TestDataDir::scalar(mover.store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toLongLong(), 0);
+            QCOMPARE(MigrateFilesToServer(DataPathsFor(files.path()), mover.store).size(), 9);
+            QCOMPARE(TestDataDir::scalar(mover.store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toLongLong(), 1);
+        }
+        TestDataDir::dropServerDatabase(target);
     }
 };
 

@@ -3,6 +3,7 @@
 // PC's files reaches a fresh server database with its counts shown; the start opens the server
 // named by the setting, asks for a password only when it must, and leaves the file backups alone.
 // Runs against the test server of scripts/test-server (CORVASSA_TEST_SERVER).
+#include "delay_proxy.h"
 #include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "shell/application.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -485,6 +487,46 @@ private slots:
         auto *result = child<QLabel>(&dlg, "lblResult");
         QVERIFY(result->height() >= result->heightForWidth(result->width()));
         QVERIFY(result->height() > child<QWidget>(&dlg, "scrResult")->height());
+    }
+
+    // A move over a slow link shows how far it has come, and 中止 stops it with nothing written.
+    void migrationCanBeStopped()
+    {
+        QTemporaryDir dir;
+        filesWithEstimates(dir.path(), 3);
+        Store running(dir.path(), QStringLiteral("-stopping"));
+        FreshDatabase fresh;
+        {
+            // Set up beforehand: the move is what goes over the slow link.
+            Store first(dir.path() + QStringLiteral("/first"), QStringLiteral("-first"), fresh.setting);
+            first.OpenDatabases();
+        }
+        DelayProxy relay("127.0.0.1", fresh.setting.port, 100);
+        ServerSetting far = fresh.setting;
+        far.port = relay.port();
+        ScriptedMessenger m;
+        m.answers << Messenger::Yes;
+        frmDatabase dlg(running, m);
+        fill(dlg, far);
+        child<QLineEdit>(&dlg, "txtPassword")->setText(serverPassword());
+        dlg.show();
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *progress = dlg.findChild<QProgressDialog *>(QStringLiteral("frmProgress"));
+            if (!progress || !progress->isVisible() || !shown.isEmpty()) return;
+            shown = progress->labelText();
+            SnapshotIfAsked(progress, QStringLiteral("frmProgress_migration"));
+            child<QPushButton>(progress, "cmdStop")->click();
+        });
+        poll.start(50);
+        child<QPushButton>(&dlg, "cmdMigrate")->click();
+        QVERIFY2(shown.contains(QStringLiteral("を確かめています")) || shown.contains(QStringLiteral("を移しています")), qPrintable(shown));
+        QCOMPARE(resultText(dlg), QStringLiteral("移行を中止しました。サーバーには何も書き込んでいません。"));
+        QVERIFY(child<QPushButton>(&dlg, "cmdMigrate")->isEnabled());
+        Store check(dir.path() + QStringLiteral("/check"), QStringLiteral("-stopped-check"), fresh.setting);
+        check.OpenDatabases();
+        QCOMPARE(TestDataDir::scalar(check.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toInt(), 0);
     }
 
     // Without ~/.pgpass and with an empty password box, the move asks for the password.
