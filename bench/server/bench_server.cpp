@@ -314,6 +314,21 @@ void BM_ListEntries(benchmark::State &state, Side side, int roundTripMs)
     f->roundTrip(0);
 }
 
+// The list as its window reads it: with the line names for its search, which on a server come
+// in the same round trip (on the files another thread reads them from the file meanwhile).
+void BM_ListEntriesWithNames(benchmark::State &state, Side side, int roundTripMs)
+{
+    EngineFixture *f = fixture(state, side);
+    if (!f) return;
+    f->roundTrip(roundTripMs);
+    for (auto _ : state) {
+        EstimateSource names = f->store->estimateSource();
+        const std::vector<EstimateListEntry> list = ListEstimateEntries(*f->store, {}, &names);
+        if (qsizetype(list.size()) != f->listed || ReadLineNamesOfAll(names).size() != f->listed) state.SkipWithError("wrong list");
+    }
+    f->roundTrip(0);
+}
+
 // Opening the full estimate: its 897 breakdown rows copied to the work table, header and lines read.
 void BM_OpenEstimate(benchmark::State &state, Side side, int roundTripMs)
 {
@@ -371,6 +386,7 @@ BENCHMARK(BM_ListEntriesAfterMigration)->Unit(benchmark::kMillisecond)->UseManua
     BENCHMARK_CAPTURE(bm, Server_rtt10ms, Side::Server, 10)->Apply(Settings);     \
     BENCHMARK_CAPTURE(bm, Server_rtt30ms, Side::Server, 30)->Apply(Settings)
 CORVASSA_SERVER_CASES(BM_ListEntries);
+CORVASSA_SERVER_CASES(BM_ListEntriesWithNames);
 CORVASSA_SERVER_CASES(BM_OpenEstimate);
 CORVASSA_SERVER_CASES(BM_Overwrite);
 CORVASSA_SERVER_CASES(BM_SaveNew);
