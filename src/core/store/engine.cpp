@@ -86,6 +86,14 @@ void LockForAllocation(Transaction &t, const QStringList &tables)
     if (!lock.isEmpty()) t.execPlain(lock);
 }
 
+QString EstimateListWithNamesQuery()
+{
+    // The sums and the names in the same pass over the lines.
+    return QStringLiteral("SELECT m.MSTID, m.見積番号, m.日付, m.現場名称, m.設置者名, m.件名, s.total, s.names "
+                          "FROM マスタ m LEFT JOIN (SELECT MSTID, SUM(金額) AS total, string_agg(名称, chr(10) ORDER BY 行番号) AS names "
+                          "FROM 見積内容 GROUP BY MSTID) s ON s.MSTID = m.MSTID ORDER BY m.MSTID DESC");
+}
+
 QString EstimateListQuery(Engine engine)
 {
     // SQLite sums along the lines' key, one estimate at a time, in the same read as the headers.

@@ -35,6 +35,9 @@ QString LockStatement(Engine engine, const QStringList &tables);
 // Every saved header with the sum of its lines, newest first: MSTID, 見積番号, 日付, 現場名称,
 // 設置者名, 件名, sum.
 QString EstimateListQuery(Engine engine);
+// The same on the server with the line names of each estimate as an eighth column, separated by
+// line feeds.
+QString EstimateListWithNamesQuery();
 // The line names of every saved estimate in one row per estimate, separated by line feeds.
 QString LineNamesOfAllQuery(Engine engine);
 // A stored sheet line that the sheet has a row for (a whole 行番号 from 1 to 23).

@@ -9,9 +9,14 @@
 std::vector<EstimateListEntry> ListEstimateEntries(Store &store, const BatchProgress &progress, EstimateSource *names)
 {
     StatementBatch b(store.EstimateDb(), QStringLiteral("見積一覧の読み込み"), StatementBatch::Read);
-    const int headers = b.add(EstimateListQuery(store.engine()));
-    const int lines = names && store.engine() == Engine::PostgreSQL ? b.add(LineNamesOfAllQuery(store.engine())) : -1;
+    const bool withNames = names && store.engine() == Engine::PostgreSQL;
+    const int headers = b.add(withNames ? EstimateListWithNamesQuery() : EstimateListQuery(store.engine()));
     b.send(progress);
+    std::shared_ptr<QHash<qint32, QString>> read;
+    if (withNames) {
+        read = std::make_shared<QHash<qint32, QString>>();
+        read->reserve(qsizetype(b.rows(headers).size()));
+    }
     std::vector<EstimateListEntry> list;
     list.reserve(b.rows(headers).size());
     for (const QVariantList &row : b.rows(headers)) {
@@ -23,14 +28,10 @@ std::vector<EstimateListEntry> ListEstimateEntries(Store &store, const BatchProg
         e.header.設置者名 = row[4].toString();
         e.header.件名 = row[5].toString();
         e.amount = Currency::fromRaw(row[6].toLongLong());
+        if (read && !row[7].isNull()) read->insert(e.header.MSTID, row[7].toString());
         list.push_back(std::move(e));
     }
-    if (lines >= 0) {
-        auto read = std::make_shared<QHash<qint32, QString>>();
-        read->reserve(qsizetype(b.rows(lines).size()));
-        for (const QVariantList &row : b.rows(lines)) read->insert(row[0].toInt(), row[1].toString());
-        names->lineNames = std::move(read);
-    }
+    if (read) names->lineNames = std::move(read);
     return list;
 }
 
