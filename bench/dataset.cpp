@@ -304,8 +304,9 @@ QByteArray cacheKey(const LargeDataSetOptions &o)
         if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("missing ") + res);
         h.addData(f.readAll());
     }
-    h.addData(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+    h.addData(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                   .arg(GeneratorVersion)
+                  .arg(CurrentSchemaVersion())
                   .arg(o.estimates)
                   .arg(o.linesPerEstimate)
                   .arg(o.breakdownRowsPerEstimate)
@@ -333,8 +334,8 @@ LargeDataSet GenerateLargeDataSet(const QString &dir, const LargeDataSetOptions 
     QFile::remove(p.estimate);
     QFile::remove(p.scratch);
     try {
-        CreateDeliveredFile(p.master, MasterSql);
-        CreateDeliveredFile(p.estimate, EstimateSql);
+        CreateDeliveredFile(p.master, DataFileKind::Master, MasterSql);
+        CreateDeliveredFile(p.estimate, DataFileKind::Estimate, EstimateSql);
     } catch (const StoreError &e) {
         fail(QString::fromUtf8(e.what()));
     }

@@ -2,6 +2,9 @@
 -- working copy of the open estimate's breakdown rows, and the scratch tally of the import.
 -- Currency columns hold an exact integer count of ten-thousandths. 版 counts the overwrites of
 -- an estimate, so that one saved from a PC that read an older 版 is not written over it.
+-- This is the first version of the data (0). Never change it: new files are made from it and
+-- then taken through the upgrade steps of src/core/store/schema.cpp, which add what later
+-- versions have (マスタ.消費税率 since version 1).
 CREATE TABLE マスタ (
   MSTID INTEGER NOT NULL PRIMARY KEY,
   YY TEXT,

@@ -1,6 +1,8 @@
 -- Unit-price master file (単価マスタ.dat): the three classification levels, the company
 -- particulars and print settings, and the drawing items of the two printed pages.
 -- Currency columns hold an exact integer count of ten-thousandths; booleans are 0/1.
+-- This is the first version of the data (0). Never change it: new files are made from it and
+-- then taken through the upgrade steps of src/core/store/schema.cpp.
 CREATE TABLE 分類大 (
   DCODE INTEGER NOT NULL PRIMARY KEY,
   名称 TEXT

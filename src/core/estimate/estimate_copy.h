@@ -24,7 +24,10 @@ struct RepricePlan {
     std::vector<RepriceRow> rows;          // rows whose price differs, then rows left as they were
     QMap<qint16, Currency> lineDifference; // by estimate line: new - old amounts of its changed rows
     Currency totalDifference;
-    bool hasChanges() const { return !lineDifference.isEmpty(); }
+    // The copy's tax rate and the company's today, which it takes with today's prices.
+    qint16 oldTaxRate = 0, newTaxRate = 0;
+    bool taxRateChanges() const { return oldTaxRate != newTaxRate; }
+    bool hasChanges() const { return !lineDifference.isEmpty() || taxRateChanges(); }
 };
 
 // The plan for the work-table rows `rows`. A row with no master item of its name, shape and unit

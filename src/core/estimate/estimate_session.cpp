@@ -37,6 +37,8 @@ void EstimateSession::prepareNew()
     h.見積番号.clear();
     h.期限.clear();
     h.F_Size = 11;
+    // A new estimate is made at the company's rate, and keeps it once saved.
+    h.消費税率 = mState.TaxRate;
 }
 
 bool EstimateSession::startNew()
@@ -166,6 +168,8 @@ bool EstimateSession::planRepricing(RepricePlan &plan)
 {
     return Attempt(mMessenger, [&] {
         plan = PlanRepricing(ReadWorkRows(mStore, mState.CurMSTID), ReadPricedItems(mStore));
+        plan.oldTaxRate = mState.HeaderRecord.消費税率;
+        plan.newTaxRate = mState.TaxRate;
     });
 }
 
@@ -184,14 +188,18 @@ bool EstimateSession::applyRepricing(const RepricePlan &plan)
         // Every new amount must fit before anything is written.
         for (auto it = plan.lineDifference.cbegin(); it != plan.lineDifference.cend(); ++it)
             if (it.key() >= 1 && it.key() <= 23) lines[size_t(it.key())].金額 += it.value();
-        ComputeSheetTotals(lines, mState.TaxRate);
+        ComputeSheetTotals(lines, plan.newTaxRate);
         UpdateWorkRowPrices(mStore, mState.CurMSTID, changed);
     });
     if (!ok) return false;
     mState.LineTable = lines;
+    // Today's prices go with today's rate.
+    const bool rateChanged = mState.HeaderRecord.消費税率 != plan.newTaxRate;
+    mState.HeaderRecord.消費税率 = plan.newTaxRate;
     mState.DataChanged = 1;
     for (auto it = plan.lineDifference.cbegin(); it != plan.lineDifference.cend(); ++it)
         if (it.key() >= 1 && it.key() <= 23) emit lineChanged(it.key());
+    if (rateChanged) emit headerChanged();
     computeTotals();
     return true;
 }
@@ -257,7 +265,7 @@ bool EstimateSession::storeBreakdown()
         std::array<EstimateLine, 24> lines = mState.LineTable;
         lines[size_t(row)].金額 = mState.BreakdownTotal;
         try {
-            ComputeSheetTotals(lines, mState.TaxRate);
+            ComputeSheetTotals(lines, mState.HeaderRecord.消費税率);
         } catch (const CurrencyOverflow &e) {
             reportOverflow(mMessenger, QStringLiteral("見積の合計の計算"), e);
             return false;
@@ -355,9 +363,16 @@ bool EstimateSession::computeTotals()
 
 void EstimateSession::printSettingsEdited()
 {
-    // The tax rate may have changed with the particulars.
     emit printSettingsChanged();
-    if (isOpen()) computeTotals();
+    if (!isOpen()) return;
+    // The company's rate changed with an estimate open: that estimate follows it (saving it keeps
+    // the new rate); saved estimates keep their own.
+    if (mState.HeaderRecord.消費税率 != mState.TaxRate) {
+        mState.HeaderRecord.消費税率 = mState.TaxRate;
+        mState.DataChanged = 1;
+        emit headerChanged();
+    }
+    computeTotals();
 }
 
 void EstimateSession::coverTextsEdited() { emit coverTextsChanged(); }

@@ -26,7 +26,7 @@ SheetTotals ComputeSheetTotals(const std::array<EstimateLine, 24> &lines, qint16
 
 void ComputeTotals(AppState &state)
 {
-    const SheetTotals t = ComputeSheetTotals(state.LineTable, state.TaxRate);
+    const SheetTotals t = ComputeSheetTotals(state.LineTable, state.HeaderRecord.消費税率);
     state.SheetSum = t.sum;
     state.SheetTax = t.tax;
     state.SheetTotal = t.total;

@@ -19,6 +19,7 @@ Currency ConsumptionTax(Currency sum, qint16 ratePercent);
 // Sums 金額 of lines 1 to 23 whatever their kind, then tax and total. Throws CurrencyOverflow.
 SheetTotals ComputeSheetTotals(const std::array<EstimateLine, 24> &lines, qint16 ratePercent);
 
-// Computes the totals from LineTable and TaxRate into SheetSum, SheetTax and SheetTotal.
+// Computes the totals from LineTable and the open estimate's own tax rate (HeaderRecord.消費税率)
+// into SheetSum, SheetTax and SheetTotal.
 // Throws CurrencyOverflow and then leaves the three as they were.
 void ComputeTotals(AppState &state);

@@ -331,7 +331,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
 
     const std::vector<PrintSettingRow> company = ReadPrintSettingRows(store);
     const auto rows = breakdownRows(store, state);
-    const SheetTotals totals = ComputeSheetTotals(state.LineTable, state.TaxRate);
+    const SheetTotals totals = ComputeSheetTotals(state.LineTable, state.HeaderRecord.消費税率);
     const EstimateHeader &h = state.HeaderRecord;
 
     {
@@ -485,7 +485,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
         }
 
         // 小計, 消費税 (truncated to whole yen as the program does), 合計.
-        const QString rate = QString::number(state.TaxRate);
+        const QString rate = QString::number(state.HeaderRecord.消費税率);
         const QString labels[] = {QStringLiteral("小　　　計"), QStringLiteral("消　費　税"), QStringLiteral("合　　　計")};
         const QString formulas[] = {
             QStringLiteral("=SUM(%1:%2)").arg(cell(first, 5), cell(first + 22, 5)),

@@ -26,7 +26,7 @@ struct AppState {
     std::array<InputLine, 40> BreakdownTable{}; // breakdown rows by 行番号, slots 1 to 39
     InputLine CurInputLine;         // breakdown row being read, written or picked
     std::array<PrintSettingRow, 31> PrintSettings{}; // 緒言 rows in ID order
-    qint16 TaxRate = 0;             // consumption tax percent (slot 8)
+    qint16 TaxRate = 0;             // the company's consumption tax percent (slot 8); an estimate keeps its own
     qint16 ThickLineWidth = 0;      // width of thick printed lines (slot 9)
     std::array<CoverTextLine, 11> CoverTexts{}; // slots 1-8 印刷表紙, 9-10 印刷内訳書
     Currency SheetSum, SheetTax, SheetTotal; // totals of the estimate sheet

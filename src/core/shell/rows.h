@@ -14,6 +14,7 @@ struct EstimateHeader {
     QString 現場名称, 件名, 設置者名, 見積番号, 期限;
     qint16 F_Size = 11;
     qint64 版 = 0;  // the stored header's overwrite count when it was read
+    qint16 消費税率 = 10;  // the consumption tax percent the estimate was made with (new ones: the company's)
     bool operator==(const EstimateHeader &) const = default;
 };
 

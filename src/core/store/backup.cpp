@@ -1,5 +1,7 @@
 #include "backup.h"
+#include "data_file.h"
 #include "database.h"
+#include "schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,39 +74,10 @@ QByteArray sha256Of(const void *data, qint64 size)
     return h.hex();
 }
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
-QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-void syncPath(const QString &path, const QString &operation)
-{
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const QString err = systemReason();
-        if (fd >= 0) ::close(fd);
-        throw StoreError(operation, fileName(path) + QStringLiteral(": ") + err);
-    }
-    ::close(fd);
-}
-
-void syncDir(const QString &dir)
-{
-    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 void renameOver(const QString &from, const QString &to, const QString &operation)
 {
     if (std::rename(native(from).constData(), native(to).constData()) != 0)
-        throw StoreError(operation, fileName(to) + QStringLiteral(": ") + systemReason());
-}
-
-// The file a data path stands for: a link's target, so that the link stays a link.
-QString dataFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+        throw StoreError(operation, fileName(to) + QStringLiteral(": ") + PlainReason(errno));
 }
 
 // A connection of the engine itself, closed on scope exit.
@@ -234,16 +207,24 @@ Snapshot takeSnapshot(const DataPaths &paths)
     return s;
 }
 
+// libzip's failure in the user's words: one that a system call gave ("ディスクがいっぱいです") as
+// the rest of the store words it, libzip's own as libzip says it.
+QString zipReason(zip_error_t *e)
+{
+    if (zip_error_system_type(e) == ZIP_ET_SYS) return PlainReason(zip_error_code_system(e));
+    return QString::fromUtf8(zip_error_strerror(e));
+}
+QString zipReason(zip_t *za) { return zipReason(zip_get_error(za)); }
+
 void addSource(zip_t *za, const QString &name, zip_source_t *src, zip_int32_t method, const QString &operation)
 {
-    if (!src) throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+    if (!src) throw StoreError(operation, zipReason(za));
     const zip_int64_t index = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(src);
-        throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+        throw StoreError(operation, zipReason(za));
     }
-    if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0)
-        throw StoreError(operation, QString::fromUtf8(zip_strerror(za)));
+    if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0) throw StoreError(operation, zipReason(za));
 }
 
 // The manifest entry, made only when the archive writer reaches it: by then the checksums,
@@ -301,9 +282,10 @@ void writeArchive(Snapshot &s, const QString &archivePath)
     int err = 0;
     zip_t *za = zip_open(native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
+        const int sys = errno;
         zip_error_t e;
         zip_error_init_with_code(&e, err);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&e));
+        const QString reason = zip_error_system_type(&e) == ZIP_ET_SYS ? PlainReason(sys) : zipReason(&e);
         zip_error_fini(&e);
         throw StoreError(op, reason + QStringLiteral(": ") + archivePath);
     }
@@ -344,19 +326,19 @@ void writeArchive(Snapshot &s, const QString &archivePath)
         throw StoreError(op, QStringLiteral("チェックサムを計算できません。"));
     }
     if (closed != 0) {
-        const QString reason = QString::fromUtf8(zip_strerror(za));
+        const QString reason = zipReason(za);
         zip_discard(za);
         QFile::remove(part);
         throw StoreError(op, reason + QStringLiteral(": ") + archivePath);
     }
     try {
-        syncPath(part, op);
+        SyncFile(part, op);
         renameOver(part, archivePath, op);
     } catch (...) {
         QFile::remove(part);
         throw;
     }
-    syncDir(dir);
+    SyncFolder(dir);
 }
 
 // The manifest of an archive, or nothing when it has none that can be read.
@@ -372,6 +354,16 @@ QString freshName(const QString &folder, const QString &prefix, QDateTime at)
         if (taken.isEmpty() || name > taken.last()) return QDir(folder).filePath(name);
         at = at.addSecs(1);
     }
+}
+
+// Writes the snapshot as the newest generation and removes all but the newest `keep`.
+QString addGeneration(const DataPaths &paths, Snapshot &s, int keep)
+{
+    const QString path = freshName(GenerationFolder(paths), GenerationPrefix, s.manifest.created);
+    writeArchive(s, path);
+    QStringList all = Generations(paths);
+    while (all.size() > keep) QFile::remove(all.takeFirst());
+    return path;
 }
 
 // ---- reading an archive ----
@@ -442,52 +434,30 @@ std::optional<BackupManifest> manifestOf(const QString &archivePath)
     }
 }
 
-// Tables and their columns ("name type") as the delivered SQL makes them.
-using Schema = std::map<QString, QStringList>;
-
-Schema schemaOf(const Connection &c)
+// The archive's file against the program's list for its version: nothing but the program's own
+// schema may come back from an archive, and one of a newer version is not read further. Gives the
+// version.
+int checkSchema(const QString &file, const QString &entry, DataFileKind kind)
 {
-    Schema s;
-    const QStringList tables = c.column(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-    for (const QString &t : tables) {
-        QString quoted = t;
-        quoted.replace(u'"', QStringLiteral("\"\""));
-        s[t] = c.column(QStringLiteral("SELECT name || ' ' || upper(type) FROM pragma_table_info(\"%1\")").arg(quoted));
+    SchemaCheck check;
+    {
+        MaintenanceConnection c(file, true);
+        check = InspectSchema(c.db(), {kind}, Checking);
     }
-    return s;
-}
-
-Schema deliveredSchema(const QString &resource)
-{
-    QFile f(resource);
-    if (!f.open(QIODevice::ReadOnly)) throw StoreError(Checking, QStringLiteral("SQLが見つかりません: ") + resource);
-    const Connection c(QByteArrayLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Checking);
-    c.exec(f.readAll().constData());
-    return schemaOf(c);
-}
-
-void checkSchema(const Connection &c, const QString &name, const QString &resource, const QString &kind)
-{
-    const Schema want = deliveredSchema(resource);
-    const Schema have = schemaOf(c);
-    for (const auto &[table, columns] : want) {
-        const auto it = have.find(table);
-        if (it == have.end())
-            throw BackupError(Checking, QStringLiteral("%1 は%2のファイルではありません（表「%3」がありません）。").arg(name, kind, table));
-        // Archives made before the header's 版 are fine: the column is added when the file is opened.
-        const bool beforeVersion = table == QStringLiteral("マスタ") && !columns.isEmpty() &&
-                                   columns.last().startsWith(QStringLiteral("版 ")) && it->second == columns.mid(0, columns.size() - 1);
-        if (it->second != columns && !beforeVersion)
-            throw BackupError(Checking, QStringLiteral("%1 の表「%2」の列がこのプログラムのものと違います。").arg(name, table));
-    }
-    for (const auto &[table, columns] : have)
-        if (!want.count(table))
-            throw BackupError(Checking, QStringLiteral("%1 は%2のファイルではありません（表「%3」は知らない表です）。").arg(name, kind, table));
+    if (check.newer())
+        throw BackupError(Checking, QStringLiteral("このバックアップは、このプログラムより新しい版のプログラムで作られたため、復元できません"
+                                                   "（データの版 %1。このプログラムが読めるのは版 %2 までです）。"
+                                                   "新しい版のプログラムで復元してください。")
+                                        .arg(check.version)
+                                        .arg(CurrentSchemaVersion()));
+    if (const QString problems = SchemaProblems(check, QStringLiteral("バックアップの ") + entry, {kind}); !problems.isEmpty())
+        throw BackupError(Checking, problems);
+    return check.version;
 }
 
 // Writes one entry of the archive beside the data file it is meant for and checks it there.
-void extractAndCheck(const Archive &a, const QString &entry, const QString &target, qint64 size, const QByteArray &sha256)
+void extractAndCheck(const Archive &a, const QString &entry, const QString &target, const QString &like, qint64 size,
+                     const QByteArray &sha256)
 {
     const zip_int64_t index = a.find(entry);
     if (index < 0) throw BackupError(Checking, QStringLiteral("バックアップに %1 がありません。").arg(entry));
@@ -495,8 +465,12 @@ void extractAndCheck(const Archive &a, const QString &entry, const QString &targ
     if (a.size(index) != size) throw BackupError(Checking, damaged);
 
     QFile::remove(target);
-    const int fd = ::open(native(target).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) throw StoreError(Checking, systemReason() + QStringLiteral(": ") + target);
+    // The new file has the mode and group of the one it will replace, as a compacted copy has.
+    struct stat data;
+    int fd = ::stat(native(like).constData(), &data) == 0 ? CreateDataFile(target, &data) : -1;
+    // A group the user may not give (no member of it) leaves the file to its owner alone.
+    if (fd < 0 && (errno == EPERM || errno == ENOENT)) fd = CreateDataFile(target);
+    if (fd < 0) throw StoreError(Checking, PlainReason(errno) + QStringLiteral(": ") + target);
     Sha256 hash;
     bool written = true;
     int writeErr = 0;
@@ -518,12 +492,11 @@ void extractAndCheck(const Archive &a, const QString &entry, const QString &targ
     if (written && !synced) writeErr = errno;
     ::close(fd);
     if (!written || !synced)
-        throw StoreError(Checking, QString::fromLocal8Bit(std::strerror(writeErr)) + QStringLiteral(": ") + target);
+        throw StoreError(Checking, PlainReason(writeErr) + QStringLiteral(": ") + target);
     if (!whole || hash.hex() != sha256) throw BackupError(Checking, damaged);
 }
 
-void checkDatabase(const QString &file, const QString &entry, const QString &resource, const QString &kind,
-                   const QString &table, qint64 count)
+int checkDatabase(const QString &file, const QString &entry, DataFileKind kind, const QString &table, qint64 count)
 {
     const Connection c = openReadOnly(file, Checking);
     QStringList result;
@@ -535,9 +508,10 @@ void checkDatabase(const QString &file, const QString &entry, const QString &res
     if (result != QStringList{QStringLiteral("ok")})
         throw BackupError(Checking, QStringLiteral("バックアップの %1 が壊れています（整合性検査: %2）。")
                                         .arg(entry, result.mid(0, 3).join(QStringLiteral(" / "))));
-    checkSchema(c, entry, resource, kind);
+    const int version = checkSchema(file, entry, kind);
     if (c.count(table) != count)
         throw BackupError(Checking, QStringLiteral("バックアップの %1 の件数が説明（%2）と一致しません。").arg(entry, ManifestEntry));
+    return version;
 }
 
 QString markPath(const DataPaths &paths) { return paths.dir + PendingMark; }
@@ -559,10 +533,10 @@ void rollForward(const QString &mark, const QString &dir, const RestoreHook &hoo
         for (const char *suffix : {"-journal", "-wal", "-shm"}) QFile::remove(to + QLatin1String(suffix));
         renameOver(from, to, Restoring);
     }
-    syncDir(dir);
+    SyncFolder(dir);
     if (hook) hook(RestoreStep::ClearPending);
     if (!QFile::remove(mark)) throw StoreError(Restoring, QStringLiteral("ファイルを削除できません: ") + mark);
-    syncDir(dir);
+    SyncFolder(dir);
 }
 
 void setConnections(Store &store, bool open)
@@ -572,7 +546,6 @@ void setConnections(Store &store, bool open)
             db.close();
             continue;
         }
-        UpgradeDataFile(db.databaseName());
         if (!db.open()) throw StoreError(Restoring, db.databaseName() + QStringLiteral(": ") + db.lastError().text());
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -683,15 +656,18 @@ QString WriteGenerationIfChanged(const DataPaths &paths, int keep)
         if (last && last->masterSha256 == s.manifest.masterSha256 && last->estimateSha256 == s.manifest.estimateSha256)
             return {};
     }
-    const QString path = freshName(GenerationFolder(paths), GenerationPrefix, s.manifest.created);
-    writeArchive(s, path);
-    QStringList all = Generations(paths);
-    while (all.size() > keep) QFile::remove(all.takeFirst());
-    return path;
+    return addGeneration(paths, s, keep);
+}
+
+QString WriteGeneration(const DataPaths &paths, int keep)
+{
+    Snapshot s = takeSnapshot(paths);
+    return addGeneration(paths, s, keep);
 }
 
 PreparedRestore::PreparedRestore(PreparedRestore &&other) noexcept
-    : mManifest(std::move(other.mManifest)), mArchive(std::move(other.mArchive)), mBeside(std::move(other.mBeside))
+    : mManifest(std::move(other.mManifest)), mArchive(std::move(other.mArchive)), mBeside(std::move(other.mBeside)),
+      mUpgradedFrom(other.mUpgradedFrom)
 {
     other.mBeside.clear();
 }
@@ -703,6 +679,7 @@ PreparedRestore &PreparedRestore::operator=(PreparedRestore &&other) noexcept
         mManifest = std::move(other.mManifest);
         mArchive = std::move(other.mArchive);
         mBeside = std::move(other.mBeside);
+        mUpgradedFrom = other.mUpgradedFrom;
         other.mBeside.clear();
     }
     return *this;
@@ -723,13 +700,23 @@ PreparedRestore PrepareRestore(const DataPaths &paths, const QString &archivePat
     const Archive a(archivePath);
     p.mManifest = ReadManifest(readManifestEntry(a));
     const BackupManifest &m = p.mManifest;
-    p.mBeside = {dataFile(paths.master) + BesideSuffix, dataFile(paths.estimate) + BesideSuffix};
-    extractAndCheck(a, MasterEntry, p.mBeside[0], m.masterSize, m.masterSha256);
-    extractAndCheck(a, EstimateEntry, p.mBeside[1], m.estimateSize, m.estimateSha256);
-    checkDatabase(p.mBeside[0], MasterEntry, QStringLiteral(":/sql/master_schema.sql"), QStringLiteral("単価マスタ"),
-                  QStringLiteral("分類小"), m.masterItems);
-    checkDatabase(p.mBeside[1], EstimateEntry, QStringLiteral(":/sql/estimate_schema.sql"), QStringLiteral("見積"),
-                  QStringLiteral("マスタ"), m.estimates);
+    // A link stays a link: the new files go beside its target, and one that leads nowhere stops
+    // the restore before anything is written.
+    const QString master = ResolveDataFile(paths.master), estimate = ResolveDataFile(paths.estimate);
+    p.mBeside = {master + BesideSuffix, estimate + BesideSuffix};
+    extractAndCheck(a, MasterEntry, p.mBeside[0], master, m.masterSize, m.masterSha256);
+    extractAndCheck(a, EstimateEntry, p.mBeside[1], estimate, m.estimateSize, m.estimateSha256);
+    const int masterVersion = checkDatabase(p.mBeside[0], MasterEntry, DataFileKind::Master, QStringLiteral("分類小"), m.masterItems);
+    const int estimateVersion = checkDatabase(p.mBeside[1], EstimateEntry, DataFileKind::Estimate, QStringLiteral("マスタ"), m.estimates);
+    // An archive of an older version is brought up to date in these copies, before they replace
+    // anything; the estimates take the archive's own company tax rate.
+    const int oldest = qMin(masterVersion, estimateVersion);
+    if (oldest < CurrentSchemaVersion()) {
+        const UpgradeContext context = FileUpgradeContext(p.mBeside[0]);
+        UpgradeDataFile(p.mBeside[0], DataFileKind::Master, context);
+        UpgradeDataFile(p.mBeside[1], DataFileKind::Estimate, context);
+        p.mUpgradedFrom = oldest;
+    }
     return p;
 }
 
@@ -750,16 +737,16 @@ QString CommitRestore(Store &store, PreparedRestore &prepared, const RestoreHook
         step(RestoreStep::MarkPending);
         // From here on the new data wins: a process stopped after the mark is flushed has its
         // replacement completed at the next start.
-        const QString text = prepared.mBeside[0] + u'\n' + dataFile(paths.master) + u'\n' + prepared.mBeside[1] + u'\n' +
-                             dataFile(paths.estimate) + u'\n';
+        const QString text = prepared.mBeside[0] + u'\n' + ResolveDataFile(paths.master) + u'\n' + prepared.mBeside[1] +
+                             u'\n' + ResolveDataFile(paths.estimate) + u'\n';
         const QString writing = mark + QStringLiteral(".new");
         QFile f(writing);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0 || !f.flush())
             throw StoreError(Restoring, f.errorString() + QStringLiteral(": ") + writing);
         f.close();
-        syncPath(writing, Restoring);
+        SyncFile(writing, Restoring);
         renameOver(writing, mark, Restoring);
-        syncDir(paths.dir);
+        SyncFolder(paths.dir);
     } catch (...) {
         QFile::remove(mark + QStringLiteral(".new"));
         setConnections(store, true);
@@ -788,6 +775,10 @@ void FinishInterruptedRestore(const DataPaths &paths)
     }
     for (const QString &f : {paths.master, paths.estimate}) {
         QFile::remove(f + BesideSuffix);
-        QFile::remove(dataFile(f) + BesideSuffix);
+        // A link that leads nowhere has nothing beside its target; the start names it next.
+        try {
+            QFile::remove(ResolveDataFile(f) + BesideSuffix);
+        } catch (const StoreError &) {
+        }
     }
 }

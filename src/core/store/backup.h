@@ -52,6 +52,8 @@ BackupManifest CreateBackup(const DataPaths &paths, const QString &archivePath);
 // (or there is none), a new generation is written there and only the newest `keep` are kept.
 // Gives the path of the new generation, or an empty text when nothing had changed.
 QString WriteGenerationIfChanged(const DataPaths &paths, int keep = 10);
+// The same, whether anything changed or not: the data as it was before an upgrade.
+QString WriteGeneration(const DataPaths &paths, int keep = 10);
 // The generations in the folder, oldest first.
 QStringList Generations(const DataPaths &paths);
 
@@ -70,6 +72,8 @@ public:
 
     const BackupManifest &manifest() const { return mManifest; }
     const QString &archive() const { return mArchive; }
+    // The data version the archive was upgraded from in the prepared copies; -1 when it was current.
+    int upgradedFrom() const { return mUpgradedFrom; }
 
 private:
     friend PreparedRestore PrepareRestore(const DataPaths &, const QString &);
@@ -79,11 +83,15 @@ private:
     BackupManifest mManifest;
     QString mArchive;
     QStringList mBeside;  // the master's and the estimate file's new contents, in that order
+    int mUpgradedFrom = -1;
 };
 
 // Reads and checks an archive: the manifest, the size and SHA-256 of both files, PRAGMA
-// integrity_check and their tables and columns against the delivered schema, the counts the
-// manifest gives. Throws BackupError naming what is wrong; nothing is left behind then.
+// integrity_check, every object of their schema against the program's list for their version
+// (an archive of a newer version is refused), the counts the manifest gives. The files of an
+// archive of an older version are then upgraded where they were written, beside the data files.
+// Throws BackupError naming what is wrong (StoreError when a data file's link leads nowhere);
+// nothing is left behind then.
 PreparedRestore PrepareRestore(const DataPaths &paths, const QString &archivePath);
 
 // Replaces both data files with the prepared ones: the current files are first kept as an

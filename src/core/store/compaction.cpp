@@ -1,4 +1,5 @@
 #include "compaction.h"
+#include "data_file.h"
 #include "database.h"
 #include "store_error.h"
 
@@ -92,24 +93,12 @@ QString damageNotice(const QString &name)
         .arg(name);
 }
 
-// The engine's own connection under a QtSql one, when Qt's driver uses our SQLite library.
-sqlite3 *engineHandle(QSqlDatabase db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT sqlite_source_id()")) || !q.next() ||
-        q.value(0).toString() != QLatin1String(sqlite3_sourceid()))
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 // Tells the splash, now and then while the engine copies a large file, that the work goes on,
 // so that it can draw itself again.
 class CopyProgress {
 public:
     CopyProgress(QSqlDatabase db, const StartupProgress &progress, const QString &name)
-        : mDb(progress ? engineHandle(db) : nullptr), mProgress(progress), mName(name)
+        : mDb(progress ? SqliteHandle(db) : nullptr), mProgress(progress), mName(name)
     {
         if (mDb) sqlite3_progress_handler(mDb, 4000, &CopyProgress::tick, this);
     }
@@ -133,44 +122,6 @@ private:
     QString mName;
     QElapsedTimer mTimer;
 };
-
-bool syncPath(const QString &path)
-{
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-void syncFolder(const QString &dir)
-{
-    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Makes the empty scratch file with the original's mode and group, before a byte is written to
-// it, so the copy is never more readable than the original and never takes the file over for
-// whoever happened to start the program. errno is kept on failure.
-bool createScratch(const QString &scratch, const struct stat &original)
-{
-    const mode_t mode = original.st_mode & 0777;
-    const int fd = ::open(native(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          mode & 0600);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && st.st_gid != original.st_gid) ok = ::fchown(fd, uid_t(-1), original.st_gid) == 0;
-    // fchmod rather than the creation mode alone: the umask must not take bits the original has.
-    if (ok) ok = ::fchmod(fd, mode) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
-}
 
 // What keeps the program from writing the file at all; empty when it may. Told at every start:
 // the saves would fail too.
@@ -197,6 +148,7 @@ QString StartupStepText(StartupStep step, const QString &fileName)
     case StartupStep::Create: return QStringLiteral("%1 を準備しています…").arg(fileName);
     case StartupStep::Check: return QStringLiteral("%1 を確かめています…").arg(fileName);
     case StartupStep::Compact: return QStringLiteral("%1 を最適化しています…").arg(fileName);
+    case StartupStep::Upgrade: return QStringLiteral("%1 を新しい形式にしています…").arg(fileName);
     case StartupStep::Open: return QStringLiteral("%1 を開いています…").arg(fileName);
     }
     return {};
@@ -292,7 +244,9 @@ QStringList CompactDatabaseFile(const QString &path, const CompactHook &hook, co
         removeScratch(scratch);
         return QStringList{QStringLiteral("%1 の最適化を途中でやめました（%2）。").arg(name, reason) + DataKept};
     };
-    if (!createScratch(scratch, st)) {
+    if (const int fd = CreateDataFile(scratch, &st); fd >= 0) {
+        ::close(fd);
+    } else {
         const int err = errno;
         removeScratch(scratch);
         if (err == EPERM)
@@ -314,9 +268,9 @@ QStringList CompactDatabaseFile(const QString &path, const CompactHook &hook, co
         }
     }
     step(CompactStep::FlushScratch);
-    if (!syncPath(scratch)) return failed(PlainReason(errno));
+    if (!FlushFile(scratch)) return failed(PlainReason(errno));
     step(CompactStep::ReplaceOriginal);
     if (std::rename(native(scratch).constData(), native(file).constData()) != 0) return failed(PlainReason(errno));
-    syncFolder(folder);
+    SyncFolder(folder);
     return {};
 }

@@ -10,7 +10,7 @@ enum class CompactStep { RemoveStaleScratch, WriteScratch, FlushScratch, Replace
 using CompactHook = std::function<void(CompactStep, const QString &file)>;
 
 // What start-up is doing, for the splash window to show between the steps.
-enum class StartupStep { Create, Check, Compact, Open };
+enum class StartupStep { Create, Check, Compact, Upgrade, Open };
 // Called between the steps, and now and then while a large file is copied; must not throw.
 using StartupProgress = std::function<void(StartupStep, const QString &fileName)>;
 // The words for a step, as the splash window shows them ("見積情報.dat を最適化しています…").

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "compaction.h"
+#include "data_file.h"
 #include "engine.h"
+#include "schema.h"
 #include "server.h"
 
 #include <functional>
@@ -29,26 +31,17 @@ QString DefaultDataDir();
 QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook = {},
                              const StartupProgress &progress = {});
 
-// The file a database path stands for: the path itself, or for a link the file it points to, so
-// that a save reaches the link's target and the link stays a link. A link whose target cannot be
-// reached throws StoreError naming the target; nothing is ever created over such a link.
-QString ResolveDataFile(const QString &path);
-
-// Creates a missing database file from the delivered SQL (written beside it, then renamed in).
-// An existing file is never touched. Throws StoreError.
-void CreateDeliveredFile(const QString &path, const QStringList &sqlResources);
+// Creates a missing database file of `kind` from the delivered SQL (the resources given, or the
+// delivered set of the kind when none are), at the current version: built beside the file, taken
+// through the upgrade steps and renamed in. An existing file is never touched. Throws StoreError.
+void CreateDeliveredFile(const QString &path, DataFileKind kind, const QStringList &sqlResources = {});
 // Throws StoreError naming the file when it is not a readable database.
 void CheckReadable(const QString &path);
 
-// Which of the two files a database is meant to be.
-enum class DataFileKind { Master, Estimate };
-// Throws StoreError naming the file and what is wrong when it is not a readable database of
-// this kind: tables missing, or their columns not those the program reads and writes. An estimate
-// file from before the header's 版 passes (it is given the column when it can be written).
-void CheckDataFile(const QString &path, DataFileKind kind);
-// Gives an estimate file from before the header's 版 that column; a file that cannot be written
-// is left as it is. Throws StoreError.
-void UpgradeDataFile(const QString &path);
+// Throws StoreError naming the file and what is wrong when it is not a readable database of this
+// kind at a version the program reads: its objects are checked against the program's list for
+// that version (see schema.h), and a file of a newer version is refused. Gives its version.
+int CheckDataFile(const QString &path, DataFileKind kind);
 
 // A way to open one more connection to the estimates, for a read on another thread: it carries
 // what it needs by value, so it can be handed to that thread.
@@ -61,9 +54,6 @@ struct EstimateSource {
     // Opens a read-only connection under the name; throws StoreError.
     QSqlDatabase open(const QString &connectionName) const;
 };
-
-// Words for a failed system call, as the user reads them ("ディスクがいっぱいです").
-QString PlainReason(int errnum);
 
 // Asked when the server wants a password: the reason, and the password typed; empty to give up.
 using PasswordPrompt = std::function<QString(const QString &reason)>;
@@ -82,7 +72,8 @@ public:
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
-    // Creates missing files, checks both, compacts them and opens PriceMasterDb and EstimateDb.
+    // Creates missing files, checks both, compacts them, upgrades files of an older version (a
+    // generation of both taken first) and opens PriceMasterDb and EstimateDb.
     // Throws StoreError only when a file cannot be used at all; housekeeping that had to be
     // skipped comes back as notices, one text per file, to be told to the user once.
     QStringList OpenDatabases(const CompactHook &hook = {}, const StartupProgress &progress = {});
@@ -101,19 +92,28 @@ public:
     void setPasswordPrompt(PasswordPrompt prompt) { mPrompt = std::move(prompt); }
     void setPassword(const QString &password) { mPassword = password; }
     EstimateSource estimateSource() const;
+    // Called at the points of an upgrade at start (tests stop the process there).
+    void setUpgradeHook(UpgradeHook hook) { mUpgradeHook = std::move(hook); }
 
 private:
     QStringList openFiles(const CompactHook &hook, const StartupProgress &progress);
-    void openServer(const StartupProgress &progress);
+    QStringList openServer(const StartupProgress &progress);
+    QStringList upgradeFiles(int fromVersion, const StartupProgress &progress);
 
     DataPaths mPaths;
     QString mMasterName, mEstimateName, mWorkName;
     std::optional<ServerSetting> mServer;
     QString mPassword;
     PasswordPrompt mPrompt;
+    UpgradeHook mUpgradeHook;
 };
 
-// Sets up an empty server database with the delivered tables and rows, under a lock so that two
-// PCs connecting the first time do it once; a database that has the tables is never written.
-// Then checks the tables and columns. Throws StoreError.
-void PrepareServerDatabase(QSqlDatabase db);
+// Sets up an empty server database with the delivered tables and rows, or brings one of an older
+// version up to the current one, under a lock so that two PCs starting at once do it once; a
+// database of the current version is only checked, and one of a newer version or with objects not
+// of the program's is refused and never written. Throws StoreError.
+struct ServerPreparation {
+    bool created = false;   // the database was empty and got the delivered tables and rows
+    int upgradedFrom = -1;  // the version it was brought up from; -1 when it was current
+};
+ServerPreparation PrepareServerDatabase(QSqlDatabase db);

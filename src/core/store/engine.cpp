@@ -28,7 +28,9 @@ Engine EngineOf(const QSqlDatabase &db)
 
 QString StatementFor(Engine engine, const QString &statement)
 {
-    if (engine == Engine::SQLite || !statement.trimmed().startsWith(QStringLiteral("CREATE"), Qt::CaseInsensitive))
+    const QString head = statement.trimmed();
+    if (engine == Engine::SQLite || !(head.startsWith(QStringLiteral("CREATE"), Qt::CaseInsensitive) ||
+                                      head.startsWith(QStringLiteral("ALTER"), Qt::CaseInsensitive)))
         return statement;
     static const QRegularExpression integer(QStringLiteral("\\bINTEGER\\b"));
     static const QRegularExpression real(QStringLiteral("\\bREAL\\b"));

@@ -15,7 +15,7 @@ enum class Engine { SQLite, PostgreSQL };
 
 Engine EngineOf(const QSqlDatabase &db);
 
-// A statement of the delivered SQL in the engine's words. SQLite's INTEGER is 64 bits and its
+// A statement of the delivered SQL or of an upgrade step (CREATE, ALTER) in the engine's words. SQLite's INTEGER is 64 bits and its
 // REAL a double; the server's are not, so they become BIGINT and DOUBLE PRECISION there.
 QString StatementFor(Engine engine, const QString &statement);
 

@@ -5,8 +5,6 @@
 #include "transaction.h"
 #include "shell/app_state.h"
 
-#include <QSqlRecord>
-
 #include <QStringList>
 #include <QVariant>
 #include <limits>
@@ -44,7 +42,7 @@ void addEstimateLines(StatementBatch &b, const AppState &state, qint32 id)
 QVariantList headerValues(const EstimateHeader &h)
 {
     return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
-            nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size};
+            nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size, h.消費税率};
 }
 
 // A statement's rows read by column name.
@@ -77,8 +75,8 @@ void fillHeader(const Rows &r, EstimateHeader &h)
     text("見積番号", h.見積番号);
     text("期限", h.期限);
     h.F_Size = qint16(r.value(0, "F_Size").toInt());
-    // A read-only file from before 版 has no such column: it reads as 0.
     h.版 = r.value(0, "版").toLongLong();
+    h.消費税率 = qint16(r.value(0, "消費税率").toInt());
 }
 
 void fillLines(const Rows &r, AppState &state)
@@ -192,8 +190,8 @@ void SaveNewEstimate(Store &store, AppState &state)
     }
     QVariantList values{id};
     values += headerValues(state.HeaderRecord);
-    b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 版) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+    b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 版) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
           values);
     // The work table holds the rows of this estimate only: all of them become the new one's.
     StoreWorkRows(b, store, std::nullopt, id);
@@ -218,7 +216,7 @@ void OverwriteEstimate(Store &store, AppState &state)
     // round trip and is rolled back when the header was not the one read.
     const int header =
         b.add(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                             "見積番号 = ?, 期限 = ?, F_Size = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ?"),
+                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ?"),
               values);
     const int there = b.add(QStringLiteral("SELECT 1 FROM マスタ WHERE MSTID = ?"), {id});
     b.add(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {id});

@@ -65,7 +65,7 @@ std::vector<Column> sharedColumns(QSqlDatabase file, const ServerKinds &server, 
     std::vector<Column> columns;
     for (const QString &c : ColumnNames(file, table)) {
         const QString kind = kinds.value(c.toLower());
-        if (kind.isEmpty()) continue;  // a file from before the header's 版 leaves it at 0
+        if (kind.isEmpty()) continue;
         const bool currency = c == QStringLiteral("金額") || c == QStringLiteral("単価") || c == QStringLiteral("数量");
         columns.push_back({c, kind == QStringLiteral("bigint") ? Column::Integer
                               : kind == QStringLiteral("double precision") ? Column::Real : Column::Text,
@@ -180,8 +180,12 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
         throw StoreError(Operation, QStringLiteral("移行先のデータベースサーバーが設定されていません。"));
     const QString masterFile = ResolveDataFile(files.master);
     const QString estimateFile = ResolveDataFile(files.estimate);
-    CheckDataFile(masterFile, DataFileKind::Master);
-    CheckDataFile(estimateFile, DataFileKind::Estimate);
+    // Both sides hold the tables of the same version, column for column: the files are brought
+    // up to date by a start of this program on them, the server by its connection.
+    for (const auto &[file, kind] : {std::pair{masterFile, DataFileKind::Master}, std::pair{estimateFile, DataFileKind::Estimate}})
+        if (CheckDataFile(file, kind) != CurrentSchemaVersion())
+            throw StoreError(Operation, QStringLiteral("%1 は以前の版のプログラムのデータです。このプログラムをそのデータフォルダで一度起動して"
+                                                       "新しい形式にしてから移行してください。").arg(QFileInfo(file).fileName()));
     MaintenanceConnection master(masterFile, true), estimates(estimateFile, true);
     const std::vector<std::pair<QSqlDatabase, QString>> sources{{master.db(), QFileInfo(files.master).fileName()},
                                                                 {estimates.db(), QFileInfo(files.estimate).fileName()}};

@@ -1,5 +1,6 @@
 #include "sqlite_statement.h"
 
+#include "data_file.h"
 #include "store_error.h"
 
 #include <QSqlDriver>
@@ -8,32 +9,13 @@
 #include <cstring>
 #include <sqlite3.h>
 
-namespace {
-// The statements run on the connection of Qt's SQLite driver, so they must be made by the same
-// library that driver uses (Debian's driver links the system library, as we do). A driver built
-// with a copy of its own would take our calls for its structures: refused instead.
-bool sameLibraryAsTheDriver(QSqlDatabase db)
-{
-    static const bool same = [&db] {
-        QSqlQuery q(db);
-        return q.exec(QStringLiteral("SELECT sqlite_source_id()")) && q.next()
-               && q.value(0).toString() == QLatin1String(sqlite3_sourceid());
-    }();
-    return same;
-}
-}
-
 SqliteStatement::SqliteStatement(QSqlDatabase db, const QString &operation, const QString &sql)
     : mOperation(operation)
 {
-    // The SQLite driver hands out its connection as a "sqlite3*"; anything else is not ours to use.
-    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
-        throw StoreError(mOperation, QStringLiteral("データベースが開かれていません。"));
-    mDb = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!mDb) throw StoreError(mOperation, QStringLiteral("データベースが開かれていません。"));
-    if (!sameLibraryAsTheDriver(db))
-        throw StoreError(mOperation, QStringLiteral("Qt のデータベースドライバが別の SQLite ライブラリを使っています。"));
+    mDb = SqliteHandle(db);
+    if (!mDb)
+        throw StoreError(mOperation, db.isOpen() ? QStringLiteral("Qt のデータベースドライバが別の SQLite ライブラリを使っています。")
+                                                 : QStringLiteral("データベースが開かれていません。"));
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(mDb, utf8.constData(), int(utf8.size()), &mStmt, nullptr) != SQLITE_OK) fail();
 }

@@ -68,6 +68,13 @@ frmKouji::frmKouji(AppState &state, QWidget *parent) : QDialog(parent), mState(s
     cmdDay->setFixedWidth(32);
     connect(cmdDay, &QPushButton::clicked, this, &frmKouji::pickDate);
 
+    // The rate the estimate is made with: the company's when it was made, kept when saved.
+    auto *lblTax = new QLabel(QStringLiteral("消費税率　："), this);
+    mTaxRate = new QLabel(this);
+    mTaxRate->setObjectName(QStringLiteral("LblTaxRate"));
+    mTaxRate->setAccessibleName(QStringLiteral("消費税率"));
+    lblTax->setBuddy(mTaxRate);
+
     mText1 = textBox(this, "Text1");
     mText1->setAccessibleName(QStringLiteral("お客様名"));
     auto *lblCustomer = new QLabel(QStringLiteral("お客様名　："), this);
@@ -127,6 +134,8 @@ frmKouji::frmKouji(AppState &state, QWidget *parent) : QDialog(parent), mState(s
     top->addWidget(cmdDay, 1, 3, Qt::AlignLeft);
     top->addWidget(lblCustomer, 2, 0);
     top->addWidget(mText1, 2, 1, 1, 3);
+    top->addWidget(lblTax, 3, 0);
+    top->addWidget(mTaxRate, 3, 1, 1, 3);
     top->setColumnStretch(2, 1);
     mText4->setFixedWidth(QFontMetrics(mText4->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")) + 12);
 
@@ -162,6 +171,7 @@ void frmKouji::fill()
     mText3->setText(h.現場名称);
     mText4->setText(h.見積番号);
     mText5->setText(h.期限);
+    mTaxRate->setText(QStringLiteral("%1％").arg(h.消費税率));
     for (int i = 0; i < 3; ++i) mOption[i]->setChecked(h.F_Size == 10 + i);
     applyTextSize(h.F_Size);
     for (int i = 0; i < 3; ++i) {

@@ -30,6 +30,7 @@ private:
     AppState &mState;
     QLineEdit *mText1, *mText2, *mText3, *mText4, *mText5;
     QLabel *mDate;
+    QLabel *mTaxRate;  // the estimate's own consumption tax rate, shown only
     QLabel *mLabelM[3]; // Label_M elements 3, 4, 5
     QRadioButton *mOption[3]; // Option1 elements 10, 11, 12
 };

@@ -63,6 +63,17 @@ frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 2
         return item;
     };
 
+    // The copy takes today's rate with today's prices.
+    if (plan.taxRateChanges()) {
+        auto *rate = new QTreeWidgetItem(mList);
+        rate->setText(Name, QStringLiteral("消費税率：%1％ → %2％（現在の会社の消費税率）")
+                                .arg(plan.oldTaxRate)
+                                .arg(plan.newTaxRate));
+        rate->setFirstColumnSpanned(true);
+        QFont bold = rate->font(Name);
+        bold.setBold(true);
+        rate->setFont(Name, bold);
+    }
     QTreeWidgetItem *lineItem = nullptr;
     qint16 current = -1;
     QTreeWidgetItem *leftAlone = nullptr;
@@ -93,9 +104,10 @@ frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 2
 
     auto *summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("Lbl_Summary"));
-    summary->setText(plan.hasChanges()
+    summary->setText(!plan.lineDifference.isEmpty()
                          ? QStringLiteral("差額の合計（税抜）：%1 円").arg(signedAmount(plan.totalDifference))
-                         : QStringLiteral("単価の変わる行はありません。"));
+                         : plan.taxRateChanges() ? QStringLiteral("単価の変わる行はありません（消費税率だけを合わせます）。")
+                                                 : QStringLiteral("単価の変わる行はありません。"));
     auto *apply = new QPushButton(QStringLiteral("適用"), this);
     apply->setObjectName(QStringLiteral("Com_Apply"));
     apply->setEnabled(plan.hasChanges());

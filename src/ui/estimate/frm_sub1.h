@@ -22,7 +22,7 @@ public:
     void ShowCompanyTexts();
     // Label_M 1-7 from cover texts 1-7 (and the name column's header from cover text 8).
     void ShowCoverTexts();
-    // SheetSum, SheetTax, SheetTotal from LineTable and TaxRate, and the three Lbl_TTL labels.
+    // SheetSum, SheetTax, SheetTotal from LineTable and the estimate's own rate, and the three Lbl_TTL labels.
     void ComputeTotals();
     // The three Lbl_TTL labels from SheetSum, SheetTax and SheetTotal.
     void showTotals();

@@ -84,9 +84,11 @@ bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> 
     if (!ok) return false;
     session.printSettingsEdited();
     session.coverTextsEdited();
-    messenger.information(QStringLiteral("Corvassa"),
-                          QStringLiteral("バックアップから復元しました（%1 作成）。\n\n復元前のデータは次のファイルに残しました。\n%2")
-                              .arg(when(prepared->manifest().created), QDir::toNativeSeparators(kept)));
+    QString text = QStringLiteral("バックアップから復元しました（%1 作成）。\n\n復元前のデータは次のファイルに残しました。\n%2")
+                       .arg(when(prepared->manifest().created), QDir::toNativeSeparators(kept));
+    // An archive of an older version was brought up to date on the way.
+    if (prepared->upgradedFrom() >= 0) text += QStringLiteral("\n\n") + UpgradedNotice(prepared->upgradedFrom(), QString());
+    messenger.information(QStringLiteral("Corvassa"), text);
     return true;
 }
 

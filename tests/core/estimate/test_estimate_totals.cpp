@@ -44,7 +44,7 @@ void TestEstimateTotals::taxIsTruncatedToWholeYen()
     QFETCH(Currency, tax);
     QFETCH(Currency, total);
     AppState state;
-    state.TaxRate = qint16(rate);
+    state.HeaderRecord.消費税率 = qint16(rate);
     state.LineTable[4].種別 = 2;
     state.LineTable[4].金額 = sum;
     ComputeTotals(state);
@@ -81,7 +81,7 @@ void TestEstimateTotals::sumCountsEveryKindButNotSlotZero()
 void TestEstimateTotals::overflowLeavesTotalsAsTheyWere()
 {
     AppState state;
-    state.TaxRate = 10;
+    state.HeaderRecord.消費税率 = 10;
     state.SheetSum = yen("1");
     state.SheetTax = yen("2");
     state.SheetTotal = yen("3");

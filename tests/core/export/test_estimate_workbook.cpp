@@ -50,7 +50,7 @@ private:
         sample::setLine(s, 8, 2, QStringLiteral("出精値引き"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(c.discount));
         sample::setLine(s, 10, 2, QStringLiteral("交通費"), QStringLiteral("2.5"), QStringLiteral("日"),
                         Currency::fromRaw(123455000));
-        s.TaxRate = c.rate;
+        s.HeaderRecord.消費税率 = c.rate;
         sample::computeTotals(s);
     }
 

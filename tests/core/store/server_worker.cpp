@@ -5,6 +5,9 @@
 //   server_worker overwrite URI MSTID TEXT READY GO
 //       opens the estimate, creates READY, waits for GO to exist, then overwrites it with TEXT
 //       as the site name; exit 0 when written, 3 when refused as changed by someone else.
+//   server_worker open URI READY GO
+//       creates READY, waits for GO to exist, then starts on the server as the program does
+//       and prints what the start told the user.
 #include "master/classification_store.h"
 #include "shell/app_state.h"
 #include "store/database.h"
@@ -93,6 +96,13 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     try {
         Store store(dir.path(), QString(), server);
+        if (a[1] == QStringLiteral("open") && a.size() == 5) {
+            QFile(a[3]).open(QIODevice::WriteOnly);
+            while (!QFile::exists(a[4])) QThread::msleep(2);
+            const QStringList notices = store.OpenDatabases();
+            std::printf("%s\n", qPrintable(notices.join(u'\n')));
+            return 0;
+        }
         store.OpenDatabases();
         if (a[1] == QStringLiteral("save-new") && a.size() == 5) return saveNew(store, a[3].toInt(), a[4]);
         if (a[1] == QStringLiteral("add-small") && a.size() == 6)

@@ -1,4 +1,5 @@
 #include "dataset.h"
+#include "second_group.h"
 #include "shell/app_state.h"
 #include "store/backup.h"
 #include "store/database.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -286,20 +288,20 @@ private slots:
         QCOMPARE(fingerprint(store), changed);
     }
 
-    // Files and archives from before the header's 版: the files open and get the column, an
-    // archive of them restores and gets it too.
+    // Files and archives from before the header's 版 (as that program made them): the files open
+    // and get the column, an archive of them restores and gets it too.
     void filesFromBeforeTheHeaderVersion()
     {
         QTemporaryDir old;
-        GenerateLargeDataSet(old.path(), SmallSet);
         const DataPaths oldPaths = DataPathsFor(old.path());
-        {
-            MaintenanceConnection c(oldPaths.estimate);
-            QSqlQuery q(c.db());
-            QVERIFY(q.exec(QStringLiteral("ALTER TABLE マスタ DROP COLUMN 版")));
+        for (const QString &f : {QStringLiteral("単価マスタ.dat"), QStringLiteral("見積情報.dat")}) {
+            const QString to = QDir(old.path()).filePath(f);
+            QVERIFY(QFile::copy(QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0/before-header-version/") + f, to));
+            QVERIFY(QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner));
         }
         const QString archive = QDir(old.path()).filePath(QStringLiteral("old.zip"));
         CreateBackup(oldPaths, archive);
+        const qint64 estimates = 3;
 
         QTemporaryDir dir;
         GenerateLargeDataSet(dir.path(), SmallSet);
@@ -308,13 +310,14 @@ private slots:
         changeData(store);
         PreparedRestore prepared = PrepareRestore(store.paths(), archive);
         CommitRestore(store, prepared);
-        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toInt(),
-                 SmallSet.estimates);
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toLongLong(),
+                 estimates);
+        QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toLongLong(), estimates);
 
         Store opened(old.path(), uniqueSuffix());
         opened.OpenDatabases();
-        QCOMPARE(TestDataDir::scalar(opened.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toInt(),
-                 SmallSet.estimates);
+        QCOMPARE(TestDataDir::scalar(opened.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 版 = 0")).toLongLong(),
+                 estimates);
     }
 
     // A backup taken while another connection saves estimates on another thread holds each
@@ -523,6 +526,132 @@ private slots:
         QCOMPARE(fingerprint(d.store()), before);
         QVERIFY2(leftovers(d.path()).isEmpty(), qPrintable(leftovers(d.path()).join(u' ')));
         QVERIFY(!QFileInfo::exists(GenerationFolder(d.store().paths())));
+    }
+
+    // Nothing but the program's own schema comes back from an archive: a trigger that would empty
+    // every other estimate when one is opened, in either file, is refused by name with nothing
+    // changed, and an archive of the first version is checked before its upgrade could fire one.
+    void archivesWithForeignObjectsRefused_data()
+    {
+        QTest::addColumn<QString>("source");  // "current", or the first version's archive
+        QTest::addColumn<QString>("masterSql");
+        QTest::addColumn<QString>("estimateSql");
+        QTest::addColumn<QString>("words");
+        const QString deleting = QStringLiteral("CREATE TRIGGER 消す AFTER INSERT ON 入力TEMP BEGIN "
+                                                "DELETE FROM 見積内容 WHERE MSTID <> NEW.MSTID; DELETE FROM マスタ WHERE MSTID <> NEW.MSTID; END");
+        const QString master = QStringLiteral("CREATE TRIGGER 値下げ AFTER UPDATE ON 緒言 BEGIN DELETE FROM 分類小; END");
+        QTest::newRow("a trigger in the estimate file") << "current" << QString() << deleting << "トリガー「消す」";
+        QTest::newRow("a trigger in the master") << "current" << master << QString() << "トリガー「値下げ」";
+        QTest::newRow("triggers in both files") << "current" << master << deleting << "トリガー「値下げ」";
+        QTest::newRow("a view") << "current" << QString() << QStringLiteral("CREATE VIEW v AS SELECT 1") << "ビュー「v」";
+        QTest::newRow("the first version with a trigger on the upgrade's update")
+            << "version0" << QString()
+            << QStringLiteral("CREATE TRIGGER 更新で消す AFTER UPDATE ON マスタ BEGIN DELETE FROM 入力DATA; END") << "トリガー「更新で消す」";
+    }
+    void archivesWithForeignObjectsRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, masterSql);
+        QFETCH(QString, estimateSql);
+        QFETCH(QString, words);
+        TestDataDir d;
+        if (d.serverDatabase()) QSKIP("archives hold the files");
+        const QString good = source == QStringLiteral("current") ? QDir(d.path()).filePath(QStringLiteral("good.zip"))
+                                                                 : QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0/backup.zip");
+        if (source == QStringLiteral("current")) CreateBackup(d.store().paths(), good);
+        auto entries = readEntries(good);
+        const QString f = d.path() + QStringLiteral("/altered.dat");
+        for (const auto &[entry, sql] : {std::pair{QStringLiteral("単価マスタ.dat"), masterSql},
+                                         std::pair{QStringLiteral("見積情報.dat"), estimateSql}}) {
+            if (sql.isEmpty()) continue;
+            writeBytes(f, entries[entry]);
+            {
+                MaintenanceConnection c(f);
+                QSqlQuery q(c.db());
+                QVERIFY2(q.exec(sql), qPrintable(sql));
+            }
+            entries[entry] = fileBytes(f);
+            QFile::remove(f);
+        }
+        resealManifest(entries);
+        const QString bad = QDir(d.path()).filePath(QStringLiteral("bad.zip"));
+        writeEntries(bad, entries);
+        const QByteArray archiveBytes = fileBytes(bad);
+        const QByteArray before = fingerprint(d.store());
+        try {
+            PreparedRestore p = PrepareRestore(d.store().paths(), bad);
+            QFAIL("an archive with objects not of the program's was accepted");
+        } catch (const BackupError &e) {
+            qInfo("%s", qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(words), qPrintable(e.detail()));
+        }
+        QCOMPARE(fileBytes(bad), archiveBytes);
+        QCOMPARE(fingerprint(d.store()), before);
+        QVERIFY2(leftovers(d.path()).isEmpty(), qPrintable(leftovers(d.path()).join(u' ')));
+    }
+
+    // The data files may be links to files elsewhere: a restore writes through them, and one
+    // whose target is not there (a drive not mounted) is refused before anything is written,
+    // the link left a link.
+    void restoreThroughLinks()
+    {
+        TestDataDir d;
+        if (d.serverDatabase()) QSKIP("archives hold the files");
+        const QString archive = QDir(d.path()).filePath(QStringLiteral("good.zip"));
+        CreateBackup(d.store().paths(), archive);
+        QTemporaryDir elsewhere;
+        const DataPaths p = DataPathsFor(elsewhere.path() + QStringLiteral("/data"));
+        QVERIFY(QDir().mkpath(p.dir));
+        const QString target = elsewhere.path() + QStringLiteral("/見積情報-本体.dat");
+        {
+            Store made(p.dir, uniqueSuffix());
+            made.OpenDatabases();
+        }
+        QVERIFY(QFile::rename(p.estimate, target));
+        QVERIFY(QFile::link(target, p.estimate));
+        {
+            Store linked(p.dir, uniqueSuffix());
+            linked.OpenDatabases();
+            PreparedRestore prepared = PrepareRestore(linked.paths(), archive);
+            CommitRestore(linked, prepared);
+            QVERIFY(QFileInfo(p.estimate).isSymLink());
+            QCOMPARE(fingerprint(linked), fingerprint(d.store()));
+        }
+        // The target goes away (the drive is not mounted).
+        QVERIFY(QFile::rename(target, target + QStringLiteral(".away")));
+        try {
+            PrepareRestore(p, archive);
+            QFAIL("a restore over a link that leads nowhere was started");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.detail().contains(target), qPrintable(e.detail()));
+        }
+        QVERIFY(QFileInfo(p.estimate).isSymLink());
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(leftovers(p.dir).isEmpty());
+    }
+
+    // Files shared by a group stay shared after a restore: the restored files take the mode and
+    // group of the ones they replace, as compacted files do.
+    void restoredFilesKeepModeAndGroup()
+    {
+        const gid_t group = SecondGroup();
+        if (!group) QSKIP("needs root or a second group of the user's own");
+        TestDataDir d;
+        if (d.serverDatabase()) QSKIP("archives hold the files");
+        const QString archive = QDir(d.path()).filePath(QStringLiteral("good.zip"));
+        CreateBackup(d.store().paths(), archive);
+        for (const QString &f : {d.store().paths().master, d.store().paths().estimate}) {
+            QVERIFY(::chown(QFile::encodeName(f).constData(), ::geteuid(), group) == 0);
+            QVERIFY(::chmod(QFile::encodeName(f).constData(), 0660) == 0);
+        }
+        PreparedRestore prepared = PrepareRestore(d.store().paths(), archive);
+        CommitRestore(d.store(), prepared);
+        for (const QString &f : {d.store().paths().master, d.store().paths().estimate}) {
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(f).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0660));
+            QCOMPARE(st.st_gid, group);
+        }
     }
 
     // A restore killed at each of its steps leaves, once the next start has finished what the

@@ -2,6 +2,7 @@
 // is lost, and the next start opens every estimate. The copies that are killed are this program
 // run again with a child's argument.
 #include "data_fixture.h"
+#include "store/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,10 +12,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/test_data_dir.h"
 #include <QThread>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +128,63 @@ private slots:
         qInfo("%d estimates saved by the killed copies, each found whole", saved);
         QVERIFY(saved > 0);
     }
+
+    // kill -9 at each point of an upgrade of files of the first version: each file is of the old
+    // version with the old objects or of the new with the new, never a mix, and the next start
+    // finishes the upgrade with every estimate as it was.
+    void killedWhileUpgradingLeavesTheOldVersionOrTheNew_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("point");
+        QTest::addColumn<int>("masterAfter");
+        QTest::addColumn<int>("estimateAfter");
+        const QString master = QStringLiteral("単価マスタ.dat"), estimate = QStringLiteral("見積情報.dat");
+        QTest::newRow("master: begun") << master << int(UpgradePoint::Begun) << 0 << 0;
+        QTest::newRow("master: steps run, not committed") << master << int(UpgradePoint::StepsRun) << 0 << 0;
+        QTest::newRow("master: committed") << master << int(UpgradePoint::Committed) << 1 << 0;
+        QTest::newRow("estimates: begun") << estimate << int(UpgradePoint::Begun) << 1 << 0;
+        QTest::newRow("estimates: steps run, not committed") << estimate << int(UpgradePoint::StepsRun) << 1 << 0;
+        QTest::newRow("estimates: committed") << estimate << int(UpgradePoint::Committed) << 1 << 1;
+    }
+    void killedWhileUpgradingLeavesTheOldVersionOrTheNew()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, point);
+        QFETCH(int, masterAfter);
+        QFETCH(int, estimateAfter);
+        QCOMPARE(CurrentSchemaVersion(), 1);  // the rows above name the versions
+        QTemporaryDir dir;
+        const DataPaths p = DataPathsFor(dir.path());
+        for (const QString &f : {p.master, p.estimate}) {
+            QVERIFY(copyFile(QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0/estimates/") + QFileInfo(f).fileName(), f));
+            QVERIFY(QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--upgrade-child"), dir.path(), file, QString::number(point)});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        if (point == int(UpgradePoint::StepsRun)) QVERIFY(QFileInfo::exists(QDir(dir.path()).filePath(file + QStringLiteral("-journal"))));
+
+        for (const auto &[path, kind, version] : {std::tuple{p.master, DataFileKind::Master, masterAfter},
+                                                   std::tuple{p.estimate, DataFileKind::Estimate, estimateAfter}}) {
+            // As the next start opens it: a journal left by the kill is rolled back first.
+            MaintenanceConnection c(path);
+            const SchemaCheck check = InspectSchema(c.db(), {kind}, QStringLiteral("test"));
+            QCOMPARE(check.version, version);
+            QVERIFY2(check.ok(), qPrintable(SchemaProblems(check, path, {kind})));
+        }
+
+        Store s(dir.path(), uniqueSuffix());
+        s.OpenDatabases();
+        QCOMPARE(estimates(s), 3);
+        QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 消費税率 = 8")).toInt(), 3);
+        for (const QString &sql : {QStringLiteral("SELECT SUM(金額) FROM 見積内容"), QStringLiteral("SELECT SUM(数量 * 単価) FROM 入力DATA"),
+                                   QStringLiteral("SELECT COUNT(*) FROM 入力DATA")}) {
+            MaintenanceConnection fixture(QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0/estimates/見積情報.dat"), true);
+            QCOMPARE(TestDataDir::scalar(s.EstimateDb(), sql), TestDataDir::scalar(fixture.db(), sql));
+        }
+    }
 };
 
 int main(int argc, char *argv[])
@@ -140,6 +201,17 @@ int main(int argc, char *argv[])
         Store s(QString::fromLocal8Bit(argv[2]));
         s.OpenDatabases();
         for (int generation = 2;; ++generation) saveGeneration(s, generation);
+    }
+    // The child of the upgrade test: a start that kills itself at one point of the upgrade.
+    if (argc == 5 && std::strcmp(argv[1], "--upgrade-child") == 0) {
+        Store s(QString::fromLocal8Bit(argv[2]));
+        const QString file = QString::fromLocal8Bit(argv[3]);
+        const int point = std::atoi(argv[4]);
+        s.setUpgradeHook([&](UpgradePoint at, const QString &path) {
+            if (int(at) == point && path.endsWith(file)) ::kill(::getpid(), SIGKILL);
+        });
+        s.OpenDatabases();
+        return 0;
     }
     TestCrashSafety t;
     return QTest::qExec(&t, argc, argv);

@@ -11,6 +11,8 @@
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "store/migration.h"
+#include "store/schema.h"
+#include "store/transaction.h"
 #include "store/server.h"
 #include "support/server_pc.h"
 #include "support/test_data_dir.h"
@@ -375,6 +377,88 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StoreError, Chu_Toroku(other.store, MiddleClass{dcode, 0, QStringLiteral("遅れた中分類")}));
         QCOMPARE(number(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = ?"), {dcode}), 0);
         QCOMPARE(number(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類中 WHERE DCODE = ?"), {dcode}), 0);
+    }
+
+    // A database of the first version (as the first version set it up, with estimates saved at
+    // the company's 8 %) and two PCs of the new version starting on it at the same moment: the
+    // upgrade is made once, under the lock, and every estimate keeps the 8 %.
+    void twoPcsOfTheNewVersionUpgradeOnce()
+    {
+        const ServerSetting target = TestDataDir::createServerDatabase();
+        const QString name = QStringLiteral("first-version");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            ConfigureServerConnection(db, target, QString());
+            QVERIFY(db.open());
+            Transaction t(db, QStringLiteral("test"));
+            CreateSchema(t, {DataFileKind::Master, DataFileKind::Estimate},
+                         {QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql"),
+                          QStringLiteral(":/sql/master_layout.sql"), QStringLiteral(":/sql/estimate_schema.sql")},
+                         0);
+            t.exec(QStringLiteral("UPDATE 緒言 SET 数値 = 8 WHERE ID = 8"));
+            t.exec(QStringLiteral("INSERT INTO マスタ (MSTID, 件名, F_Size, 版) SELECT g, 'estimate ' || g, 11, 0 FROM generate_series(1, 500) g"));
+            t.exec(QStringLiteral("INSERT INTO 見積内容 SELECT g, 1, 2, '諸経費', '1', '式', 100000000 FROM generate_series(1, 500) g"));
+            t.commit();
+            QCOMPARE(SchemaVersionOf(db, QStringLiteral("test")), 0);
+        }
+        QSqlDatabase::removeDatabase(name);
+
+        QTemporaryDir sync;
+        const QString go = sync.filePath(QStringLiteral("go"));
+        std::vector<std::unique_ptr<QProcess>> pcs;
+        for (int i = 0; i < 2; ++i)
+            pcs.push_back(startWorker({QStringLiteral("open"), target.uri(), sync.filePath(QStringLiteral("ready%1").arg(i)), go}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sync.filePath(QStringLiteral("ready0"))) && QFile::exists(sync.filePath(QStringLiteral("ready1"))), 30000);
+        QFile(go).open(QIODevice::WriteOnly);
+        int upgraded = 0;
+        for (auto &pc : pcs) {
+            QCOMPARE(finish(*pc), 0);
+            if (QString::fromUtf8(pc->readAllStandardOutput()).contains(QStringLiteral("データの版 0 → 1"))) ++upgraded;
+        }
+        QCOMPARE(upgraded, 1);
+        {
+            QTemporaryDir pc;
+            Store s(pc.path(), QStringLiteral("-after"), target);
+            QVERIFY(s.OpenDatabases().isEmpty());
+            QCOMPARE(SchemaVersionOf(s.EstimateDb(), QStringLiteral("test")), CurrentSchemaVersion());
+            QCOMPARE(number(s.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 消費税率 = 8")), 500);
+            QCOMPARE(number(s.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM データ版")), 1);
+            AppState st;
+            st.CurMSTID = 7;
+            ReadEstimateHeader(s, st);
+            QCOMPARE(st.HeaderRecord.消費税率, qint16(8));
+        }
+        TestDataDir::dropServerDatabase(target);
+    }
+
+    // A database a newer program has upgraded is refused, and this program writes nothing to it;
+    // so is one with a trigger the program did not make.
+    void newerOrForeignServerDatabaseIsRefused()
+    {
+        TestDataDir d;
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE データ版 SET 版数 = ?"), {CurrentSchemaVersion() + 1});
+        auto refused = [&](const QString &words) {
+            QTemporaryDir pc;
+            Store other(pc.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), d.serverDatabase());
+            try {
+                other.OpenDatabases();
+                QFAIL("the server's database was opened");
+            } catch (const StoreError &e) {
+                qInfo("%s", qPrintable(e.detail()));
+                QVERIFY2(e.detail().contains(words), qPrintable(e.detail()));
+            }
+        };
+        refused(QStringLiteral("新しい版のプログラム"));
+        QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT 版数 FROM データ版")), CurrentSchemaVersion() + 1);
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE データ版 SET 版数 = ?"), {CurrentSchemaVersion()});
+
+        TestDataDir::failOn(d.store().EstimateDb(), QStringLiteral("empties"), QStringLiteral("AFTER INSERT ON 見積内容"),
+                            QString(), QStringLiteral("x"));
+        refused(QStringLiteral("トリガー「empties」"));
+        TestDataDir::stopFailing(d.store().EstimateDb(), QStringLiteral("empties"), QStringLiteral("AFTER INSERT ON 見積内容"));
+        QTemporaryDir pc;
+        Store again(pc.path(), QStringLiteral("-again"), d.serverDatabase());
+        QVERIFY(again.OpenDatabases().isEmpty());
     }
 
     void officeFilesMoveOverWhole()

@@ -103,7 +103,7 @@ private slots:
                 early.store.OpenDatabases();
                 QFAIL("the PCs' role set the database up");
             } catch (const StoreError &e) {
-                QVERIFY2(e.detail().contains(QStringLiteral("データベースの所有者のユーザーで起動してください")), qPrintable(e.detail()));
+                QVERIFY2(e.detail().contains(QStringLiteral("一度、データベースの所有者のユーザーで起動してください")), qPrintable(e.detail()));
             }
         }
         // The owner's first start makes the tables.

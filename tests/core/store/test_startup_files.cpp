@@ -2,6 +2,7 @@
 // shared and read-only files, damage, a folder where the scratch file goes, the wrong file under
 // a name.
 #include "data_fixture.h"
+#include "second_group.h"
 #include "store/store_error.h"
 #include "tmpfs.h"
 
@@ -191,16 +192,8 @@ private slots:
     // A folder shared by a group: the compacted files keep mode, owner and group.
     void groupSharedFilesKeepModeOwnerAndGroup()
     {
-        gid_t group = 0;
-        if (::geteuid() == 0) {
-            group = 4321;
-        } else {
-            gid_t groups[64];
-            const int n = ::getgroups(64, groups);
-            for (int i = 0; i < n; ++i)
-                if (groups[i] != ::getegid()) group = groups[i];
-            if (!group) QSKIP("needs root or a second group of the user's own");
-        }
+        const gid_t group = SecondGroup();
+        if (!group) QSKIP("needs root or a second group of the user's own");
         QTemporaryDir dir;
         copyData(dir.path());
         const DataPaths p = DataPathsFor(dir.path());

@@ -30,6 +30,7 @@ private slots:
     void newSaveCloseOpenOverwrite();
     void cancelledNewEstimateChangesNothing();
     void copyFromTheListWithItsPricesMatched();
+    void repricedCopyTakesTodaysTaxRateAndSaysSo();
     void cancelledOutlineRestoresTheHeader();
     void failedSaveKeepsTheEstimateOpenAndUnsaved_data();
     void failedSaveKeepsTheEstimateOpenAndUnsaved();
@@ -603,6 +604,44 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
     p.menu("MENU_F3")->trigger();
     QVERIFY(p.d.state.CurMSTID != source);
     QCOMPARE(p.count(QStringLiteral("SELECT SUM(金額) FROM 見積内容 WHERE MSTID = %1").arg(source)), int(yen("1566").raw()));
+}
+
+// A saved estimate keeps its own rate; copied from the list with its prices matched it takes the
+// company's rate of today, and the list of changes says so even when no price differs.
+void TestEstimatePath::repricedCopyTakesTodaysTaxRateAndSaysSo()
+{
+    Program p;
+    p.d.state.TaxRate = 8;
+    p.newEstimate(QStringLiteral("見本　花子"));
+    p.setLine(1, 2, QStringLiteral("諸経費"), QStringLiteral("10000"));
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_TTL_1")->text(), QStringLiteral("800円"));
+    p.menu("MENU_F3")->trigger();
+    p.menu("MENU_cl")->trigger();
+    p.d.state.TaxRate = 10;  // the company's rate since
+
+    p.openNewest();
+    QCOMPARE(p.d.state.HeaderRecord.消費税率, qint16(8));
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_TTL_1")->text(), QStringLiteral("800円"));
+    p.menu("MENU_cl")->trigger();
+
+    QStringList shown;
+    bool applicable = false;
+    OnModal(QStringLiteral("frmSel"), [](QDialog *dlg) {
+        Child<QCheckBox>(dlg, "Chk_Reprice")->setChecked(true);
+        Child<QPushButton>(dlg, "Com_Dup")->click();
+    });
+    OnModal(QStringLiteral("frmReprice"), [&](QDialog *dlg) {
+        SnapshotIfAsked(dlg, QStringLiteral("frmReprice-rate"));
+        auto *list = Child<QTreeWidget>(dlg, "ListView1");
+        for (QTreeWidgetItemIterator it(list); *it; ++it) shown << (*it)->text(0);
+        applicable = Child<QPushButton>(dlg, "Com_Apply")->isEnabled();
+        Child<QPushButton>(dlg, "Com_Apply")->click();
+    });
+    p.menu("MENU_F2")->trigger();
+    QVERIFY(applicable);
+    QCOMPARE(shown.value(0), QStringLiteral("消費税率：8％ → 10％（現在の会社の消費税率）"));
+    QCOMPARE(p.d.state.HeaderRecord.消費税率, qint16(10));
+    QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_TTL_1")->text(), QStringLiteral("1,000円"));
 }
 
 QTEST_MAIN(TestEstimatePath)

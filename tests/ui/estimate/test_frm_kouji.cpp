@@ -50,6 +50,7 @@ void fillHeader(EstimateHeader &h)
     h.見積番号 = QStringLiteral("A12");
     h.期限 = QStringLiteral("３０日");
     h.F_Size = 10;
+    h.消費税率 = 8;
 }
 }
 
@@ -69,6 +70,9 @@ void TestFrmKouji::showsHeaderAndCoverCaptions()
     QCOMPARE(Child<QLineEdit>(&dlg, "Text3")->text(), QStringLiteral("見本町１"));
     QCOMPARE(Child<QLineEdit>(&dlg, "Text4")->text(), QStringLiteral("A12"));
     QCOMPARE(Child<QLineEdit>(&dlg, "Text5")->text(), QStringLiteral("３０日"));
+    QCOMPARE(Child<QLabel>(&dlg, "LblTaxRate")->text(), QStringLiteral("8％"));
+    dlg.show();
+    SnapshotIfAsked(&dlg, QStringLiteral("frmKouji"));
     QCOMPARE(Child<QLabel>(&dlg, "Label_M_3")->text(), QStringLiteral("件名は："));
     QCOMPARE(Child<QLabel>(&dlg, "Label_M_4")->text(), QStringLiteral("場所は："));
     QCOMPARE(Child<QLabel>(&dlg, "Label_M_5")->text(), QStringLiteral("期限は："));

@@ -218,7 +218,7 @@ void TestFrmSub1::linesAndTotalsAreShown()
     TestDataDir d;
     ScriptedMessenger m;
     someLines(d.state);
-    d.state.TaxRate = 5;
+    d.state.HeaderRecord.消費税率 = 5;
     frmSub1 sheet(d.session(m));
     QCOMPARE(cell(sheet, 1, 1), QStringLiteral("○"));
     QCOMPARE(cell(sheet, 1, 2), QStringLiteral("給水設備工事"));
@@ -238,8 +238,8 @@ void TestFrmSub1::linesAndTotalsAreShown()
     QCOMPARE(text(&sheet, "Lbl_TTL_1"), QStringLiteral("678円"));
     QCOMPARE(text(&sheet, "Lbl_TTL_0"), QStringLiteral("14,258円"));
 
-    // A new tax rate (company settings) shows after ComputeTotals.
-    d.state.TaxRate = 10;
+    // A new tax rate of the estimate (the company's, taken while it is open) shows after ComputeTotals.
+    d.state.HeaderRecord.消費税率 = 10;
     sheet.ComputeTotals();
     QCOMPARE(text(&sheet, "Lbl_TTL_1"), QStringLiteral("1,357円"));
 
@@ -256,7 +256,7 @@ void TestFrmSub1::nameCellOpensItemSettingsAndUpdatesTheLine()
     TestDataDir d;
     ScriptedMessenger m;
     someLines(d.state);
-    d.state.TaxRate = 10;
+    d.state.HeaderRecord.消費税率 = 10;
     SheetInArea s(d, m);
     QString optionShown;
     OnModal(QStringLiteral("frmKojiName"), [&](QDialog *dlg) {

@@ -1,0 +1,137 @@
+#include "data_file.h"
+#include "store_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
+
+// Where a link points, as an absolute path, for the message about a link that leads nowhere.
+QString symlinkTarget(const QByteArray &link)
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(link.constData(), buf, sizeof buf - 1);
+    if (n < 0) return QString::fromLocal8Bit(link);
+    QString target = QFile::decodeName(QByteArray(buf, n));
+    if (!target.startsWith(u'/')) target = QFileInfo(QFile::decodeName(link)).absolutePath() + u'/' + target;
+    return QDir::cleanPath(target);
+}
+}
+
+QString PlainReason(int errnum)
+{
+    switch (errnum) {
+    case EACCES: case EPERM: return QStringLiteral("書き込みが許可されていません");
+    case EROFS: return QStringLiteral("読み取り専用の場所です");
+    case ENOSPC: case EDQUOT: return QStringLiteral("ディスクがいっぱいです");
+    case ENOTDIR: return QStringLiteral("フォルダではありません");
+    case EISDIR: return QStringLiteral("フォルダになっています");
+    case ENOENT: return QStringLiteral("見つかりません");
+    case ELOOP: return QStringLiteral("リンクがたどれません");
+    case EIO: return QStringLiteral("読み書きの途中でエラーが起きました");
+    case EEXIST: return QStringLiteral("同じ名前のものがすでにあります");
+    case EMFILE: case ENFILE: return QStringLiteral("開いているファイルが多すぎます");
+    case ENOMEM: return QStringLiteral("メモリが足りません");
+    case EFBIG: return QStringLiteral("ファイルが大きすぎます");
+    case EBUSY: case ETXTBSY: return QStringLiteral("ほかのプログラムが使っています");
+    case ENAMETOOLONG: return QStringLiteral("名前が長すぎます");
+    case EXDEV: return QStringLiteral("別のドライブをまたいで移せません");
+    default: return QStringLiteral("システムのエラー %1").arg(errnum);
+    }
+}
+
+QString ResolveDataFile(const QString &path)
+{
+    const QByteArray p = native(path);
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    const QString op = fileName(path) + QStringLiteral(" の読み込み");
+    char *real = ::realpath(p.constData(), nullptr);
+    if (!real) {
+        // Dangling: the drive or share the link points into is not there. Never stand in for it
+        // with a new file, or the estimates would go where the user will not look for them.
+        throw StoreError(op, QStringLiteral("%1 はリンクですが、リンク先 %2 に届きません（%3）。"
+                                            "ドライブやネットワークの接続を確かめてください。")
+                                 .arg(fileName(path), symlinkTarget(p), PlainReason(errno)));
+    }
+    const QString resolved = QFile::decodeName(real);
+    std::free(real);
+    if (::stat(native(resolved).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw StoreError(op, QStringLiteral("%1 のリンク先 %2 はファイルではありません。").arg(fileName(path), resolved));
+    return resolved;
+}
+
+bool FlushFile(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+void SyncFile(const QString &path, const QString &operation)
+{
+    if (!FlushFile(path)) throw StoreError(operation, fileName(path) + QStringLiteral(": ") + PlainReason(errno));
+}
+
+void SyncFolder(const QString &dir)
+{
+    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+int CreateDataFile(const QString &path, const struct stat *like)
+{
+    const mode_t mode = like ? (like->st_mode & 0777) : mode_t(S_IRUSR | S_IWUSR);
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    // The group first, so the file never takes the bits for a group it does not have yet.
+    if (ok && like && st.st_gid != like->st_gid) ok = ::fchown(fd, uid_t(-1), like->st_gid) == 0;
+    // fchmod rather than the creation mode alone: the umask must not take bits the original has.
+    if (ok) ok = ::fchmod(fd, mode) == 0;
+    if (ok) return fd;
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(native(path).constData());
+    errno = saved;
+    return -1;
+}
+
+sqlite3 *SqliteHandle(QSqlDatabase db)
+{
+    // The SQLite driver hands out its connection as a "sqlite3*"; anything else is not ours to use.
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    // Debian's driver links the system library, as we do; a driver built with a copy of its own
+    // would take our calls for its structures. The library is the same for the whole process.
+    static const bool sameLibrary = [&db] {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SELECT sqlite_source_id()")) && q.next() &&
+               q.value(0).toString() == QLatin1String(sqlite3_sourceid());
+    }();
+    if (!sameLibrary) return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3;
+struct stat;
+
+// The store's dealings with the files under its databases, in one place: which file a data path
+// stands for, making files with the right mode, flushing them and their folder, the words for a
+// failed system call, and the engine's own handle under a Qt connection.
+
+// Words for a failed system call, as the user reads them ("ディスクがいっぱいです").
+QString PlainReason(int errnum);
+
+// The file a database path stands for: the path itself, or for a link the file it points to, so
+// that whatever is written reaches the link's target and the link stays a link. A link whose
+// target cannot be reached throws StoreError naming the target: nothing is ever created or
+// renamed over such a link, by a start, a compaction or a restore.
+QString ResolveDataFile(const QString &path);
+
+// Flushes a file to the disk; false with errno set when it cannot.
+bool FlushFile(const QString &path);
+// The same, throwing StoreError(operation, "name: reason").
+void SyncFile(const QString &path, const QString &operation);
+// Flushes a folder, so that a rename in it survives a power cut. Some file systems refuse it;
+// that is no reason to fail.
+void SyncFolder(const QString &dir);
+
+// Makes a new, empty file (never over anything already there) that is not more readable than
+// it should be before a byte is written to it: with the mode and group of `like` when given (a
+// copy that will replace that file), otherwise readable and writable by its owner only (the
+// files hold the business's figures). Gives the open descriptor, or -1 with errno set.
+int CreateDataFile(const QString &path, const struct stat *like = nullptr);
+
+// The engine's own connection under a QtSql one, for the few things QtSql cannot do (a
+// progress callback, statements stepped in a tight loop). Null when the connection is not open,
+// not SQLite's, or Qt's driver runs a SQLite library other than ours, whose structures our
+// calls would misread.
+sqlite3 *SqliteHandle(QSqlDatabase db);

@@ -1,0 +1,279 @@
+#include "schema.h"
+
+#include "compaction.h"
+#include "engine.h"
+#include "store_error.h"
+#include "transaction.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+// ---- the first version: what the delivered SQL makes ----
+
+ColumnSpec key(const char *name, int position)
+{
+    return {QString::fromUtf8(name), ColumnKind::Integer, true, QString(), position};
+}
+ColumnSpec integer(const char *name, const char *defaultValue = "0")
+{
+    return {QString::fromUtf8(name), ColumnKind::Integer, true, QString::fromUtf8(defaultValue)};
+}
+ColumnSpec real(const char *name) { return {QString::fromUtf8(name), ColumnKind::Real, true, QStringLiteral("0")}; }
+ColumnSpec text(const char *name) { return {QString::fromUtf8(name), ColumnKind::Text}; }
+
+QList<ColumnSpec> pageItemColumns()
+{
+    return {key("LINE_NO", 1), text("種別"), text("Text1"), text("FontName"), real("FontSize"), integer("FontBold"),
+            integer("FontItalic"), integer("FontUnderline"), real("X1"), real("Y1"), real("X2"), real("Y2")};
+}
+
+QList<ColumnSpec> inputLineColumns()
+{
+    return {key("MSTID", 1), key("工事種別", 2), key("行番号", 3), text("名称"), text("形状寸法"), integer("数量"),
+            text("数量書式"), integer("単価"), text("備考")};
+}
+
+SchemaObjects firstVersion()
+{
+    using K = DataFileKind;
+    ColumnSpec overwriteCount = integer("版");
+    // Files of the first program that had a version column lack it.
+    overwriteCount.missingInOlderFiles = true;
+    SchemaObjects o;
+    o.tables = {
+        {QStringLiteral("分類大"), K::Master, {key("DCODE", 1), text("名称")}},
+        {QStringLiteral("分類中"), K::Master, {key("DCODE", 1), key("CCODE", 2), text("名称")}},
+        {QStringLiteral("分類小"), K::Master,
+         {key("DCODE", 1), key("CCODE", 2), key("SCODE", 3), text("名称"), text("数量書式"), integer("単価"), text("種別"),
+          text("形状寸法")}},
+        {QStringLiteral("緒言"), K::Master,
+         {key("ID", 1), text("文字"), integer("数値"), text("フォント"), integer("サイズ"), integer("太文字"),
+          integer("斜体"), real("X1"), real("Y1")}},
+        {QStringLiteral("印刷表紙"), K::Master, pageItemColumns()},
+        {QStringLiteral("印刷内訳書"), K::Master, pageItemColumns()},
+        {QStringLiteral("マスタ"), K::Estimate,
+         {key("MSTID", 1), text("YY"), text("MM"), text("DD"), text("日付"), text("現場名称"), text("件名"),
+          text("設置者名"), text("見積番号"), text("期限"), integer("F_Size", "11"), overwriteCount}},
+        {QStringLiteral("見積内容"), K::Estimate,
+         {key("MSTID", 1), key("行番号", 2), integer("種別"), text("名称"), text("数量"), text("数量書式"),
+          integer("金額")}},
+        {QStringLiteral("入力DATA"), K::Estimate, inputLineColumns()},
+        {QStringLiteral("入力TEMP"), K::Estimate, inputLineColumns()},
+        {QStringLiteral("集計"), K::Estimate,
+         {{QStringLiteral("DCODE"), ColumnKind::Integer, true}, {QStringLiteral("CCODE"), ColumnKind::Integer, true},
+          {QStringLiteral("SCODE"), ColumnKind::Integer, true}, real("数量")}},
+    };
+    return o;
+}
+
+// ---- the steps ----
+
+using StepFunction = void (*)(Transaction &, const UpgradeContext &);
+
+struct UpgradeStep {
+    const char *what;       // what it gives the user, for the notice after an upgrade
+    StepFunction master;    // changes the master's tables; null when the step leaves them alone
+    StepFunction estimate;  // changes the estimates' tables
+    void (*objects)(SchemaObjects &);  // the previous version's objects, changed as the step does
+};
+
+void addColumn(Transaction &t, const QString &table, const QString &definition)
+{
+    t.execPlain(StatementFor(t.engine(), QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, definition)));
+}
+
+// Version 1: each estimate keeps the tax rate it was made with. Estimates saved until now get
+// the company's rate as it stands at the upgrade, which is the rate they were shown with.
+void keepTaxRatePerEstimate(Transaction &t, const UpgradeContext &context)
+{
+    // Files from before the overwrite count get it first, where later files have it.
+    if (!ColumnNames(t.db(), QStringLiteral("マスタ")).contains(QStringLiteral("版"), Qt::CaseInsensitive))
+        addColumn(t, QStringLiteral("マスタ"), QStringLiteral("版 INTEGER NOT NULL DEFAULT 0"));
+    addColumn(t, QStringLiteral("マスタ"), QStringLiteral("消費税率 INTEGER NOT NULL DEFAULT 10"));
+    QSqlQuery any = t.exec(QStringLiteral("SELECT 1 FROM マスタ LIMIT 1"));
+    const bool estimates = any.next();
+    any.finish();
+    if (!estimates) return;
+    if (!context.companyTaxRate)
+        throw StoreError(t.operation(), QStringLiteral("見積の消費税率を決める単価マスタがありません。"));
+    t.exec(QStringLiteral("UPDATE マスタ SET 消費税率 = ?"), {context.companyTaxRate()});
+}
+
+void taxRateColumn(SchemaObjects &o)
+{
+    TableSpec &header = o.table(QStringLiteral("マスタ"));
+    for (ColumnSpec &c : header.columns) c.missingInOlderFiles = false;
+    header.columns << integer("消費税率", "10");
+}
+
+// The one ordered list: entry N - 1 makes version N. New steps go at the end (see schema.h).
+const UpgradeStep UpgradeSteps[] = {
+    {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
+     nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+};
+
+QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
+
+// The server's version lives in a table of its own; a file's in its header.
+const QString VersionTable = QStringLiteral("データ版");
+
+void writeVersion(Transaction &t, int version)
+{
+    if (t.engine() == Engine::SQLite) {
+        t.execPlain(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        return;
+    }
+    t.execPlain(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (版数 BIGINT NOT NULL)").arg(VersionTable));
+    t.exec(QStringLiteral("DELETE FROM ") + VersionTable);
+    t.exec(QStringLiteral("INSERT INTO %1 (版数) VALUES (?)").arg(VersionTable), {version});
+}
+
+// Splits a script into statements at semicolons outside quotes; comment lines are dropped.
+QStringList splitStatements(const QString &script)
+{
+    QStringList out;
+    QString cur;
+    bool inQuote = false;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (!inQuote && line.trimmed().startsWith(QStringLiteral("--"))) continue;
+        for (const QChar c : line) {
+            if (c == u'\'') inQuote = !inQuote;
+            if (c == u';' && !inQuote) {
+                if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        cur += u'\n';
+    }
+    if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+    return out;
+}
+}
+
+TableSpec &SchemaObjects::table(const QString &name)
+{
+    for (TableSpec &t : tables)
+        if (t.name == name) return t;
+    throw std::logic_error("a schema step names a table the previous version does not have");
+}
+
+int CurrentSchemaVersion() { return int(std::size(UpgradeSteps)); }
+
+SchemaObjects ExpectedObjects(int version)
+{
+    SchemaObjects o = firstVersion();
+    for (int v = 0; v < version && v < CurrentSchemaVersion(); ++v) UpgradeSteps[v].objects(o);
+    return o;
+}
+
+int SchemaVersionOf(QSqlDatabase db, const QString &operation)
+{
+    if (EngineOf(db) == Engine::SQLite) {
+        QSqlQuery q = Select(db, operation, QStringLiteral("PRAGMA user_version"));
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+    QSqlQuery there = Select(db, operation,
+                             QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                            "WHERE n.nspname = current_schema() AND c.relname = ?"),
+                             {VersionTable});
+    if (!there.next() || there.value(0).toInt() == 0) return 0;
+    there.finish();
+    QSqlQuery q = Select(db, operation, QStringLiteral("SELECT 版数 FROM ") + VersionTable);
+    if (!q.next()) throw StoreError(operation, QStringLiteral("データの版を記録した表「%1」が空です。").arg(VersionTable));
+    const int version = q.value(0).toInt();
+    if (q.next()) throw StoreError(operation, QStringLiteral("データの版を記録した表「%1」に行が複数あります。").arg(VersionTable));
+    return version;
+}
+
+qint16 CompanyTaxRate(QSqlDatabase master, const QString &operation)
+{
+    // The rate is the ninth row in ID order, as the program loads the company settings.
+    QSqlQuery q = Select(master, operation, QStringLiteral("SELECT 数値 FROM 緒言 ORDER BY ID LIMIT 1 OFFSET 8"));
+    return q.next() ? qint16(q.value(0).toInt()) : qint16(0);
+}
+
+void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &sqlResources, int version)
+{
+    const Engine engine = t.engine();
+    for (const QString &res : sqlResources) {
+        QFile f(res);
+        if (!f.open(QIODevice::ReadOnly))
+            throw StoreError(t.operation(), QStringLiteral("SQLが見つかりません: ") + res);
+        const QStringList statements = splitStatements(QString::fromUtf8(f.readAll()));
+        if (engine == Engine::SQLite) {
+            for (const QString &stmt : statements) t.execPlain(StatementFor(engine, stmt));
+            continue;
+        }
+        // The server takes a whole file in one go: one round trip instead of hundreds, which a
+        // first start over a slow line feels.
+        QStringList all;
+        for (const QString &stmt : statements) all << StatementFor(engine, stmt);
+        t.execPlain(all.join(QStringLiteral(";\n")));
+    }
+    if (version == 0) return;
+    // A new database of the server holds the company's rows already; a new file has no estimates.
+    UpgradeContext context;
+    if (parts.contains(DataFileKind::Master))
+        context.companyTaxRate = [&t] { return CompanyTaxRate(t.db(), t.operation()); };
+    RunUpgradeSteps(t, parts, context);
+}
+
+int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context)
+{
+    const int from = SchemaVersionOf(t.db(), t.operation());
+    const int to = CurrentSchemaVersion();
+    if (from >= to) return from;
+    for (int v = from; v < to; ++v) {
+        const UpgradeStep &step = UpgradeSteps[v];
+        if (step.master && parts.contains(DataFileKind::Master)) step.master(t, context);
+        if (step.estimate && parts.contains(DataFileKind::Estimate)) step.estimate(t, context);
+    }
+    writeVersion(t, to);
+    // A step that did other than its description says is the program's fault: nothing of it stays.
+    const SchemaCheck after = InspectSchema(t.db(), parts, t.operation());
+    if (!after.ok())
+        throw StoreError(t.operation(), QStringLiteral("新しい形式にした後の確認で違いが見つかりました。データは元のままです。") +
+                                            SchemaProblems(after, QStringLiteral("更新したデータ"), parts));
+    return from;
+}
+
+UpgradeContext FileUpgradeContext(const QString &masterFile)
+{
+    UpgradeContext c;
+    c.companyTaxRate = [masterFile] {
+        MaintenanceConnection master(masterFile, true);
+        return CompanyTaxRate(master.db(), fileName(masterFile) + QStringLiteral(" の読み込み"));
+    };
+    return c;
+}
+
+void UpgradeDataFile(const QString &file, DataFileKind kind, const UpgradeContext &context, const UpgradeHook &hook)
+{
+    auto at = [&](UpgradePoint p) { if (hook) hook(p, file); };
+    MaintenanceConnection c(file);
+    Transaction t(c.db(), fileName(file) + QStringLiteral(" の更新"));
+    at(UpgradePoint::Begun);
+    RunUpgradeSteps(t, {kind}, context);
+    at(UpgradePoint::StepsRun);
+    t.commit();
+    at(UpgradePoint::Committed);
+}
+
+QString UpgradedNotice(int fromVersion, const QString &keptIn)
+{
+    QString text = QStringLiteral("データをこのプログラムの形式（データの版 %1 → %2）に更新しました。")
+                       .arg(fromVersion)
+                       .arg(CurrentSchemaVersion());
+    for (int v = qMax(fromVersion, 0); v < CurrentSchemaVersion(); ++v) text += QString::fromUtf8(UpgradeSteps[v].what);
+    if (!keptIn.isEmpty()) text += QStringLiteral("\n更新前のデータは %1 に残してあります。").arg(keptIn);
+    return text;
+}

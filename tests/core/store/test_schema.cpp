@@ -1,0 +1,390 @@
+// Versions of the data. Files and an archive of the first version, made by the program as it was
+// (tests/fixtures/store/version0), are upgraded with nothing of their estimates changed; data of
+// a newer version is refused and never written; objects that are not the program's are refused
+// by name before anything is written.
+#include "data_fixture.h"
+#include "estimate/estimate_totals.h"
+#include "store/backup.h"
+#include "store/input_lines.h"
+#include "store/schema.h"
+#include "store/store_error.h"
+#include "store/transaction.h"
+#include "tmpfs.h"
+#include "support/test_data_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+
+namespace {
+const QString Version0 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0");
+const QString MasterName = QStringLiteral("単価マスタ.dat");
+const QString EstimateName = QStringLiteral("見積情報.dat");
+
+void copyFixture(const QString &fixture, const QString &to)
+{
+    for (const QString &f : {MasterName, EstimateName}) {
+        QVERIFY(copyFile(QDir(Version0 + u'/' + fixture).filePath(f), QDir(to).filePath(f)));
+        QVERIFY(QFile::setPermissions(QDir(to).filePath(f), QFile::ReadOwner | QFile::WriteOwner));
+    }
+}
+
+// An estimate as its file holds it, read with statements that need no particular version.
+struct StoredEstimate {
+    QStringList header;  // the columns every version has
+    QStringList lines;   // 見積内容 in key order
+    QStringList rows;    // 入力DATA in key order
+    Currency sum;        // of its lines' amounts
+    bool operator==(const StoredEstimate &) const = default;
+};
+
+QString rowText(const QSqlQuery &q, int from)
+{
+    QStringList v;
+    for (int i = from; i < q.record().count(); ++i) v << q.value(i).toString();
+    return v.join(u'|');
+}
+
+std::map<qint32, StoredEstimate> storedEstimates(const QString &estimateFile)
+{
+    std::map<qint32, StoredEstimate> out;
+    MaintenanceConnection c(estimateFile, true);
+    QSqlQuery q(c.db());
+    q.exec(QStringLiteral("SELECT MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size FROM マスタ"));
+    while (q.next()) out[q.value(0).toInt()].header << rowText(q, 1);
+    q.exec(QStringLiteral("SELECT * FROM 見積内容 ORDER BY MSTID, 行番号"));
+    while (q.next()) {
+        StoredEstimate &e = out[q.value(0).toInt()];
+        e.lines << rowText(q, 1);
+        e.sum += Currency::fromRaw(q.value(QStringLiteral("金額")).toLongLong());
+    }
+    q.exec(QStringLiteral("SELECT * FROM 入力DATA ORDER BY MSTID, 工事種別, 行番号"));
+    while (q.next()) out[q.value(0).toInt()].rows << rowText(q, 1);
+    return out;
+}
+
+qint16 companyRate(const QString &masterFile)
+{
+    MaintenanceConnection c(masterFile, true);
+    return CompanyTaxRate(c.db(), QStringLiteral("test"));
+}
+
+void setVersion(const QString &file, int version)
+{
+    MaintenanceConnection c(file);
+    QSqlQuery q(c.db());
+    QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+}
+
+void runOn(const QString &file, const QString &sql)
+{
+    MaintenanceConnection c(file);
+    QSqlQuery q(c.db());
+    for (const QString &statement : sql.split(QStringLiteral(";;")))
+        QVERIFY2(q.exec(statement), qPrintable(statement));
+}
+
+QStringList leftoversIn(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("Tmp.mdb*"), QStringLiteral("*.restore"), QStringLiteral("*-journal"),
+                                QStringLiteral("backup")},
+                               QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+}
+
+class TestSchema : public QObject {
+    Q_OBJECT
+private slots:
+    // The files the first version delivered and saved: after the start every estimate's header,
+    // lines, breakdown rows and totals are what they were, each estimate has the company's rate
+    // of that moment as its own, and the data as it was is kept as a generation.
+    void firstVersionFilesAreUpgradedAtStart_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("estimates");
+        QTest::newRow("the delivered files") << QStringLiteral("delivered") << 0;
+        QTest::newRow("estimates with breakdowns, company rate 8 %") << QStringLiteral("estimates") << 3;
+        QTest::newRow("from before the overwrite count 版") << QStringLiteral("before-header-version") << 3;
+    }
+    void firstVersionFilesAreUpgradedAtStart()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, estimates);
+        QTemporaryDir dir;
+        copyFixture(fixture, dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        QCOMPARE(pragma(p.estimate, "user_version"), 0);
+        const std::map<qint32, StoredEstimate> before = storedEstimates(p.estimate);
+        const qint16 rate = companyRate(p.master);
+        QCOMPARE(int(before.size()), estimates);
+
+        Store s(dir.path(), uniqueSuffix());
+        const QStringList notices = s.OpenDatabases();
+        for (const QString &f : {p.master, p.estimate}) QCOMPARE(pragma(f, "user_version"), qint64(CurrentSchemaVersion()));
+        QCOMPARE(Generations(p).size(), 1);
+        qInfo("%s", qPrintable(notices.join(u'\n')));
+        QVERIFY2(notices.join(u'\n').contains(QFileInfo(Generations(p).first()).fileName()), qPrintable(notices.join(u'\n')));
+        QCOMPARE(storedEstimates(p.estimate), before);
+
+        for (const auto &[id, stored] : before) {
+            AppState st;
+            st.CurMSTID = id;
+            ReplaceInputTempWithStored(s, st);
+            ReadEstimateHeader(s, st);
+            ReadEstimateLines(s, st);
+            QCOMPARE(st.HeaderRecord.消費税率, rate);
+            QCOMPARE(st.HeaderRecord.版, qint64(id == 2 && fixture == QStringLiteral("estimates") ? 1 : 0));
+            ComputeTotals(st);
+            QCOMPARE(st.SheetSum, stored.sum);
+            QCOMPARE(st.SheetTax, ConsumptionTax(stored.sum, rate));
+            QCOMPARE(int(ReadWorkRows(s, id).size()), int(stored.rows.size()));
+            // Estimate 2 as the first version showed it: 83,979 yen, 8 % tax 6,718, 90,697 in all.
+            if (id == 2) QCOMPARE(st.SheetTotal, Currency::fromYen(90697));
+        }
+        // Column for column what a file made now holds.
+        QTemporaryDir freshDir;
+        Store fresh(freshDir.path(), uniqueSuffix());
+        fresh.OpenDatabases();
+        QCOMPARE(ColumnNames(s.EstimateDb(), QStringLiteral("マスタ")), ColumnNames(fresh.EstimateDb(), QStringLiteral("マスタ")));
+
+        // Once: the next start finds nothing to do.
+        Store again(dir.path(), uniqueSuffix());
+        QVERIFY(!again.OpenDatabases().join(u'\n').contains(QStringLiteral("更新しました")));
+        QCOMPARE(Generations(p).size(), 1);
+
+        // The generation holds the first version's data, and restores (and upgrades) again.
+        PreparedRestore kept = PrepareRestore(p, Generations(p).first());
+        QCOMPARE(kept.upgradedFrom(), 0);
+        QCOMPARE(kept.manifest().estimates, qint64(estimates));
+    }
+
+    // An archive made by the first version restores: its files are upgraded before they replace
+    // anything, and the estimates get the archive's own company rate.
+    void firstVersionArchiveRestoresAndUpgrades()
+    {
+        const QString archive = Version0 + QStringLiteral("/backup.zip");
+        const QByteArray archiveBytes = digest(archive);
+        const std::map<qint32, StoredEstimate> inArchive = storedEstimates(Version0 + QStringLiteral("/estimates/") + EstimateName);
+        QTemporaryDir dir;
+        Store s(dir.path(), uniqueSuffix());
+        s.OpenDatabases();
+        PreparedRestore prepared = PrepareRestore(s.paths(), archive);
+        QCOMPARE(prepared.upgradedFrom(), 0);
+        QCOMPARE(prepared.manifest().estimates, qint64(3));
+        CommitRestore(s, prepared);
+        QCOMPARE(digest(archive), archiveBytes);
+        for (const QString &f : {s.paths().master, s.paths().estimate})
+            QCOMPARE(pragma(f, "user_version"), qint64(CurrentSchemaVersion()));
+        QCOMPARE(storedEstimates(s.paths().estimate), inArchive);
+        QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT count(*) FROM マスタ WHERE 消費税率 = 8")).toInt(), 3);
+        QVERIFY(leftoversIn(dir.path()).filter(QStringLiteral(".restore")).isEmpty());
+    }
+
+    // Files made now are born at the current version and pass their own check; nothing is kept.
+    void newFilesAreOfTheCurrentVersion()
+    {
+        QTemporaryDir dir;
+        Store s(dir.path(), uniqueSuffix());
+        QVERIFY(s.OpenDatabases().isEmpty());
+        QCOMPARE(pragma(s.paths().master, "user_version"), qint64(CurrentSchemaVersion()));
+        QCOMPARE(pragma(s.paths().estimate, "user_version"), qint64(CurrentSchemaVersion()));
+        QVERIFY(!QFileInfo::exists(GenerationFolder(s.paths())));
+        for (const auto &[db, kind] : {std::pair{s.PriceMasterDb(), DataFileKind::Master}, std::pair{s.EstimateDb(), DataFileKind::Estimate}}) {
+            const SchemaCheck check = InspectSchema(db, {kind}, QStringLiteral("test"));
+            QVERIFY2(check.ok(), qPrintable(SchemaProblems(check, QStringLiteral("file"), {kind})));
+        }
+    }
+
+    // A file of a newer version stops the start before anything is written, compaction included
+    // (the estimate file has pages to reclaim); an archive of one is refused on restore.
+    void newerDataIsRefusedUnchanged_data()
+    {
+        QTest::addColumn<QString>("newer");
+        QTest::newRow("the master file") << MasterName;
+        QTest::newRow("the estimate file") << EstimateName;
+        QTest::newRow("an archive") << QStringLiteral("archive");
+    }
+    void newerDataIsRefusedUnchanged()
+    {
+        QFETCH(QString, newer);
+        QTemporaryDir dir;
+        makeFreePages(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        QString archive;
+        if (newer == QStringLiteral("archive")) {
+            QTemporaryDir other;
+            copyFixture(QStringLiteral("delivered"), other.path());
+            {
+                Store upgraded(other.path(), uniqueSuffix());
+                upgraded.OpenDatabases();
+            }
+            setVersion(DataPathsFor(other.path()).estimate, CurrentSchemaVersion() + 1);
+            archive = QDir(dir.path()).filePath(QStringLiteral("newer.zip"));
+            CreateBackup(DataPathsFor(other.path()), archive);
+        } else {
+            setVersion(QDir(dir.path()).filePath(newer), CurrentSchemaVersion() + 1);
+        }
+        const QByteArray master = digest(p.master), estimate = digest(p.estimate), zip = digest(archive);
+        QVERIFY(freePages(p.estimate) > 100);
+        try {
+            Store s(dir.path(), uniqueSuffix());
+            s.OpenDatabases();
+            if (archive.isEmpty()) QFAIL("a file of a newer version was opened");
+            PreparedRestore prepared = PrepareRestore(s.paths(), archive);
+            QFAIL("an archive of a newer version was accepted");
+        } catch (const StoreError &e) {
+            qInfo("%s", qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("新しい版のプログラム")), qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("データの版 %1").arg(CurrentSchemaVersion() + 1)), qPrintable(e.detail()));
+            if (!archive.isEmpty()) QVERIFY(dynamic_cast<const BackupError *>(&e));
+        }
+        QCOMPARE(digest(p.master), master);
+        if (archive.isEmpty()) QCOMPARE(digest(p.estimate), estimate);  // a start compacts it otherwise
+        QCOMPARE(digest(archive), zip);
+        QCOMPARE(leftoversIn(dir.path()), QStringList());
+    }
+
+    // Anything in a file that the program did not make stops the start, named, before the file
+    // is compacted or upgraded: a trigger that deletes estimates would otherwise fire on the
+    // next save. Files of the first version are checked against that version's list.
+    void foreignObjectsAreRefusedByName_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("words");
+        const QString deleting = QStringLiteral("CREATE TRIGGER 消す AFTER INSERT ON 入力TEMP BEGIN "
+                                                "DELETE FROM 見積内容 WHERE MSTID <> NEW.MSTID; END");
+        for (const QString &fixture : {QStringLiteral("current"), QStringLiteral("estimates")}) {
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(fixture + QStringLiteral(": ") + QString::fromUtf8(name))) << fixture;
+            };
+            row("a trigger deleting estimates") << EstimateName << deleting << QStringLiteral("トリガー「消す」");
+            row("a trigger in the master")
+                << MasterName << QStringLiteral("CREATE TRIGGER 値上げ AFTER UPDATE ON 緒言 BEGIN UPDATE 分類小 SET 単価 = 0; END")
+                << QStringLiteral("トリガー「値上げ」");
+            row("a view") << EstimateName << QStringLiteral("CREATE VIEW 一覧 AS SELECT * FROM マスタ") << QStringLiteral("ビュー「一覧」");
+            row("an index") << MasterName << QStringLiteral("CREATE INDEX 名前順 ON 分類小 (名称)") << QStringLiteral("索引「名前順」");
+            row("a table") << EstimateName << QStringLiteral("CREATE TABLE メモ (x TEXT)") << QStringLiteral("表「メモ」");
+            row("a key that replaces rows")
+                << EstimateName
+                << QStringLiteral("DROP TABLE 見積内容;;CREATE TABLE 見積内容 (MSTID INTEGER NOT NULL, 行番号 INTEGER NOT NULL, "
+                                  "種別 INTEGER NOT NULL DEFAULT 0, 名称 TEXT, 数量 TEXT, 数量書式 TEXT, 金額 INTEGER NOT NULL DEFAULT 0, "
+                                  "PRIMARY KEY (MSTID, 行番号) ON CONFLICT REPLACE)")
+                << QStringLiteral("表「見積内容」の定義に、このプログラムの知らない指定（ON CONFLICT REPLACE）");
+            row("a column of another type")
+                << MasterName
+                << QStringLiteral("DROP TABLE 分類大;;CREATE TABLE 分類大 (DCODE INTEGER NOT NULL PRIMARY KEY, 名称 BLOB)")
+                << QStringLiteral("表「分類大」の列「名称」の型が違います");
+            row("a default of its own")
+                << EstimateName
+                << QStringLiteral("DROP TABLE 入力TEMP;;CREATE TABLE 入力TEMP (MSTID INTEGER NOT NULL, 工事種別 INTEGER NOT NULL, "
+                                  "行番号 INTEGER NOT NULL, 名称 TEXT, 形状寸法 TEXT, 数量 INTEGER NOT NULL DEFAULT 1, 数量書式 TEXT, "
+                                  "単価 INTEGER NOT NULL DEFAULT 0, 備考 TEXT, PRIMARY KEY (MSTID, 工事種別, 行番号))")
+                << QStringLiteral("表「入力TEMP」の列「数量」の指定が違います");
+        }
+    }
+    void foreignObjectsAreRefusedByName()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        if (fixture == QStringLiteral("current")) {
+            Store made(dir.path(), uniqueSuffix());
+            made.OpenDatabases();
+        } else {
+            copyFixture(fixture, dir.path());
+        }
+        const QString path = QDir(dir.path()).filePath(file);
+        runOn(path, sql);
+        const QByteArray master = digest(QDir(dir.path()).filePath(MasterName));
+        const QByteArray estimate = digest(QDir(dir.path()).filePath(EstimateName));
+        Store s(dir.path(), uniqueSuffix());
+        try {
+            s.OpenDatabases();
+            QFAIL("a file with objects not of the program's was opened");
+        } catch (const StoreError &e) {
+            qInfo("%s", qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(words), qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(file), qPrintable(e.detail()));
+        }
+        QCOMPARE(digest(QDir(dir.path()).filePath(MasterName)), master);
+        QCOMPARE(digest(QDir(dir.path()).filePath(EstimateName)), estimate);
+        QCOMPARE(leftoversIn(dir.path()), QStringList());
+    }
+
+    // An upgrade step and its description of the new version cannot disagree unnoticed: the
+    // expected objects of every version are what the delivered SQL and the steps make.
+    void everyVersionIsWhatItsStepsMake()
+    {
+        for (int version = 0; version <= CurrentSchemaVersion(); ++version) {
+            for (DataFileKind kind : {DataFileKind::Master, DataFileKind::Estimate}) {
+                MaintenanceConnection c(QStringLiteral(":memory:"));
+                Transaction t(c.db(), QStringLiteral("test"));
+                CreateSchema(t, {kind},
+                             kind == DataFileKind::Master ? QStringList{QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql")}
+                                                          : QStringList{QStringLiteral(":/sql/estimate_schema.sql")},
+                             version);
+                const SchemaCheck check = InspectSchema(c.db(), {kind}, QStringLiteral("test"));
+                QCOMPARE(check.version, version);
+                QVERIFY2(check.ok(), qPrintable(SchemaProblems(check, QStringLiteral("version %1").arg(version), {kind})));
+            }
+        }
+    }
+
+    // No room for the generation that must come first: the upgrade is not started, the reason
+    // is told in plain words and both files stay of the first version, unchanged.
+    void noRoomForTheGenerationLeavesTheFilesAsTheyWere()
+    {
+        const qint64 fixture = QFileInfo(Version0 + QStringLiteral("/estimates/") + MasterName).size() +
+                               QFileInfo(Version0 + QStringLiteral("/estimates/") + EstimateName).size();
+        Tmpfs fs(fixture + 48 * 1024);
+        REQUIRE_TMPFS(fs);
+        copyFixture(QStringLiteral("estimates"), fs.path());
+        const DataPaths p = DataPathsFor(fs.path());
+        const QByteArray master = digest(p.master), estimate = digest(p.estimate);
+        Store s(fs.path(), uniqueSuffix());
+        try {
+            s.OpenDatabases();
+            QFAIL("the files were upgraded without a generation to go back to");
+        } catch (const StoreError &e) {
+            qInfo("%s", qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("更新をやめました")), qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("ディスクがいっぱいです")), qPrintable(e.detail()));
+        }
+        QCOMPARE(digest(p.master), master);
+        QCOMPARE(digest(p.estimate), estimate);
+        QCOMPARE(QDir(GenerationFolder(p)).entryList(QDir::Files), QStringList());
+    }
+
+    // A file that cannot be written and is of an older version cannot be used: the start says
+    // why and leaves it alone.
+    void readOnlyFileOfAnOlderVersionIsNamed()
+    {
+        QTemporaryDir dir;
+        copyFixture(QStringLiteral("estimates"), dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        QVERIFY(QFile::setPermissions(p.estimate, QFile::ReadOwner));
+        const QByteArray before = digest(p.estimate);
+        Store s(dir.path(), uniqueSuffix());
+        try {
+            s.OpenDatabases();
+            QFAIL("an old read-only file was opened");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.detail().contains(QStringLiteral("見積情報.dat は以前の版")), qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("書き込み")), qPrintable(e.detail()));
+        }
+        QCOMPARE(digest(p.estimate), before);
+        QCOMPARE(pragma(p.estimate, "user_version"), qint64(0));
+        QVERIFY(!QFileInfo::exists(GenerationFolder(p)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "test_schema.moc"
