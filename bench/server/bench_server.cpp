@@ -364,7 +364,7 @@ void BM_SaveNew(benchmark::State &state, Side side, int roundTripMs)
         SaveNewEstimate(*f->store, f->state);
         state.PauseTiming();
         f->roundTrip(0);
-        if (f->state.CurMSTID != f->fullId + 1) state.SkipWithError("unexpected identifier");
+        if (f->state.CurMSTID <= f->fullId) state.SkipWithError("unexpected identifier");
         DeleteEstimate(*f->store, f->state);
         state.ResumeTiming();
     }

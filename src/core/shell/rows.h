@@ -15,6 +15,7 @@ struct EstimateHeader {
     qint16 F_Size = 11;
     qint64 版 = 0;  // the stored header's overwrite count when it was read
     qint16 消費税率 = 10;  // the consumption tax percent the estimate was made with (new ones: the company's)
+    QString 識別;          // the stored estimate's own identity, given when it was first saved
     bool operator==(const EstimateHeader &) const = default;
 };
 

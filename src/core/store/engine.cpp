@@ -88,6 +88,15 @@ void LockForAllocation(Transaction &t, const QStringList &tables)
     if (!lock.isEmpty()) t.execPlain(lock);
 }
 
+QString NextEstimateNumberStatement(Engine engine)
+{
+    // Above the mark of every number given before, and above every number stored; a mark that is
+    // missing is made.
+    return QStringLiteral("INSERT INTO 採番 (名前, 最終) VALUES ('MSTID', (SELECT COALESCE(MAX(MSTID), 0) + 1 FROM マスタ)) "
+                          "ON CONFLICT (名前) DO UPDATE SET 最終 = %1(採番.最終 + 1, excluded.最終) RETURNING 最終")
+        .arg(engine == Engine::SQLite ? QStringLiteral("MAX") : QStringLiteral("GREATEST"));
+}
+
 QString EstimateListWithNamesQuery()
 {
     // The sums and the names in the same pass over the lines.

@@ -32,6 +32,10 @@ void LockForAllocation(Transaction &t, const QStringList &tables);
 // The statement of that lock; empty on SQLite.
 QString LockStatement(Engine engine, const QStringList &tables);
 
+// Takes the next estimate number and gives it (one row, one column): one statement standing on
+// its own, so that it holds nothing for longer than it runs.
+QString NextEstimateNumberStatement(Engine engine);
+
 // Every saved header with the sum of its lines, newest first: MSTID, 見積番号, 日付, 現場名称,
 // 設置者名, 件名, sum.
 QString EstimateListQuery(Engine engine);

@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 
 #include <QStringList>
+#include <QUuid>
 #include <QVariant>
 #include <limits>
 
@@ -77,6 +78,7 @@ void fillHeader(const Rows &r, EstimateHeader &h)
     h.F_Size = qint16(r.value(0, "F_Size").toInt());
     h.版 = r.value(0, "版").toLongLong();
     h.消費税率 = qint16(r.value(0, "消費税率").toInt());
+    h.識別 = r.value(0, "識別").toString();
 }
 
 void fillLines(const Rows &r, AppState &state)
@@ -176,22 +178,26 @@ QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines)
 void SaveNewEstimate(Store &store, AppState &state)
 {
     const QString op = QStringLiteral("見積の保存");
+    // On a server the number is taken on its own, before the save: two PCs saving at once wait
+    // for each other only as long as that one statement runs, and a number once taken is never
+    // given again, whether this save goes through or not. A file has one writer at a time, which
+    // takes it inside its save.
+    const bool onServer = store.engine() == Engine::PostgreSQL;
+    StatementBatch next(store.EstimateDb(), op, StatementBatch::Read);
     StatementBatch b(store.EstimateDb(), op, StatementBatch::Write);
-    const QString lock = LockStatement(store.engine(), {QStringLiteral("マスタ")});
-    if (!lock.isEmpty()) b.add(lock);
-    const int largest = b.add(QStringLiteral("SELECT MAX(MSTID) FROM マスタ"));
-    b.send();
-    qint32 id = 1;
-    const std::vector<QVariantList> &max = b.rows(largest);
-    if (!max.empty() && !max[0][0].isNull()) {
-        const qint64 n = max[0][0].toLongLong();
-        if (n >= std::numeric_limits<qint32>::max()) throw StoreError(op, QStringLiteral("見積の番号が上限に達しました"));
-        id = qint32(n + 1);
-    }
+    StatementBatch &taking = onServer ? next : b;
+    const int taken = taking.add(NextEstimateNumberStatement(store.engine()));
+    taking.send();
+    const qint64 n = taking.rows(taken).empty() ? 0 : taking.rows(taken)[0][0].toLongLong();
+    if (n < 1 || n > std::numeric_limits<qint32>::max()) throw StoreError(op, QStringLiteral("見積の番号が上限に達しました"));
+    const qint32 id = qint32(n);
+    const QString identity = QUuid::createUuid().toString(QUuid::Id128);
+
     QVariantList values{id};
     values += headerValues(state.HeaderRecord);
-    b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 版) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+    values << identity;
+    b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 識別, 版) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
           values);
     // The work table holds the rows of this estimate only: all of them become the new one's.
     StoreWorkRows(b, store, std::nullopt, id);
@@ -203,6 +209,7 @@ void SaveNewEstimate(Store &store, AppState &state)
     state.CurMSTID = id;
     state.HeaderRecord.MSTID = id;
     state.HeaderRecord.版 = 0;
+    state.HeaderRecord.識別 = identity;
 }
 
 void OverwriteEstimate(Store &store, AppState &state)
@@ -210,15 +217,16 @@ void OverwriteEstimate(Store &store, AppState &state)
     const qint32 id = state.CurMSTID;
     StatementBatch b(store.EstimateDb(), QStringLiteral("見積の上書保存"), StatementBatch::Write);
     QVariantList values = headerValues(state.HeaderRecord);
-    values << id << state.HeaderRecord.版;
+    values << id << state.HeaderRecord.版 << state.HeaderRecord.識別;
     // The header row is written first: from here until the commit, a second PC overwriting the
     // same estimate waits for this one, then finds 版 moved on. The rest goes along in the same
     // round trip and is rolled back when the header was not the one read.
     const int header =
         b.add(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ?"),
+                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ? AND 識別 = ?"),
               values);
-    const int there = b.add(QStringLiteral("SELECT 1 FROM マスタ WHERE MSTID = ?"), {id});
+    // Gone, or its number now another estimate's: either way the one opened is not there.
+    const int there = b.add(QStringLiteral("SELECT 1 FROM マスタ WHERE MSTID = ? AND 識別 = ?"), {id, state.HeaderRecord.識別});
     b.add(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {id});
     StoreWorkRows(b, store, id, id);
     // Only the lines the sheet shows are replaced; lines it has no row for stay as stored.

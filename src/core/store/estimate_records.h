@@ -44,11 +44,13 @@ QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines);
 // stored lines the sheet has no row for.
 std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state);
 
-// Allocates CurMSTID (largest + 1) inside the writing transaction, with the table locked against
-// other writers, so two PCs saving at once get two numbers.
+// Takes CurMSTID from the high-water mark of the numbers given (above every stored one too), so
+// a number is never given twice, not even after its estimate was deleted; the estimate gets an
+// identity of its own.
 void SaveNewEstimate(Store &store, AppState &state);
 // Refused with EstimateChangedElsewhere when the stored header's 版 is no longer the one read
-// (someone saved it since) or the estimate is gone; nothing is written then.
+// (someone saved it since) or the estimate is gone (deleted, or its number another estimate's);
+// nothing is written then.
 void OverwriteEstimate(Store &store, AppState &state);
 void DeleteEstimate(Store &store, AppState &state);
 

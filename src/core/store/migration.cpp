@@ -24,7 +24,7 @@ struct Source {
 const Source Sources[] = {
     {DataFileKind::Master, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小"), QStringLiteral("緒言"),
                             QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書")}},
-    {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA")}},
+    {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA"), QStringLiteral("採番")}},
 };
 
 // A column both sides have, as the server holds it.
@@ -250,7 +250,8 @@ QString TableCountsText(const TableCounts &counts)
     // Grouped by the file they came from; a no-break space keeps each name with its count.
     QStringList master, estimates;
     for (const auto &[table, n] : counts) {
-        const bool isEstimate = table == QStringLiteral("マスタ") || table == QStringLiteral("見積内容") || table == QStringLiteral("入力DATA");
+        const bool isEstimate = table == QStringLiteral("マスタ") || table == QStringLiteral("見積内容") || table == QStringLiteral("入力DATA")
+                                || table == QStringLiteral("採番");
         (isEstimate ? estimates : master) << table + QChar(0x00A0) + QStringLiteral("%1件").arg(n);
     }
     QStringList lines;

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -112,10 +113,33 @@ void taxRateColumn(SchemaObjects &o)
     header.columns << integer("消費税率", "10");
 }
 
+// Version 2: an estimate's number is never given twice. The high-water mark of the numbers given
+// (採番) outlives a deleted estimate, and each estimate carries an identity of its own (識別), so
+// that an overwrite finds out when the number it holds has come to stand for another estimate
+// (a copy of the data restored from before that number was given).
+void numbersNeverGivenTwice(Transaction &t, const UpgradeContext &)
+{
+    t.execPlain(StatementFor(t.engine(), QStringLiteral("CREATE TABLE 採番 (名前 TEXT NOT NULL PRIMARY KEY, 最終 INTEGER NOT NULL DEFAULT 0)")));
+    t.execPlain(QStringLiteral("INSERT INTO 採番 (名前, 最終) SELECT 'MSTID', COALESCE(MAX(MSTID), 0) FROM マスタ"));
+    addColumn(t, QStringLiteral("マスタ"), QStringLiteral("識別 TEXT NOT NULL DEFAULT ''"));
+    t.execPlain(t.engine() == Engine::SQLite
+                    ? QStringLiteral("UPDATE マスタ SET 識別 = lower(hex(randomblob(16)))")
+                    : QStringLiteral("UPDATE マスタ SET 識別 = md5(random()::text || clock_timestamp()::text || MSTID::text)"));
+}
+
+void numberObjects(SchemaObjects &o)
+{
+    o.tables << TableSpec{QStringLiteral("採番"), DataFileKind::Estimate,
+                          {{QStringLiteral("名前"), ColumnKind::Text, true, QString(), 1}, integer("最終")}};
+    o.table(QStringLiteral("マスタ")).columns << ColumnSpec{QStringLiteral("識別"), ColumnKind::Text, true, QStringLiteral("''")};
+}
+
 // The one ordered list: entry N - 1 makes version N. New steps go at the end (see schema.h).
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+    {"見積の番号は、削除した見積のものも二度と使われなくなりました。ほかのパソコンで同じ番号の別の見積ができても、上書保存で消すことはありません。",
+     nullptr, &numbersNeverGivenTwice, &numberObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
@@ -224,13 +248,13 @@ void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &s
     UpgradeContext context;
     if (parts.contains(DataFileKind::Master))
         context.companyTaxRate = [&t] { return CompanyTaxRate(t.db(), t.operation()); };
-    RunUpgradeSteps(t, parts, context);
+    RunUpgradeSteps(t, parts, context, version);
 }
 
-int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context)
+int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context, int version)
 {
     const int from = SchemaVersionOf(t.db(), t.operation());
-    const int to = CurrentSchemaVersion();
+    const int to = version < 0 ? CurrentSchemaVersion() : std::min(version, CurrentSchemaVersion());
     if (from >= to) return from;
     for (int v = from; v < to; ++v) {
         const UpgradeStep &step = UpgradeSteps[v];

@@ -28,29 +28,6 @@
 #include <unistd.h>
 
 namespace {
-QString worker() { return QCoreApplication::applicationDirPath() + QStringLiteral("/server_worker"); }
-
-std::unique_ptr<QProcess> startWorker(const QStringList &args)
-{
-    auto p = std::make_unique<QProcess>();
-    p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->start(worker(), args);
-    if (!p->waitForStarted()) qFatal("server_worker did not start");
-    return p;
-}
-
-// Waits for the worker and gives its exit code; its error output goes into the test's log.
-int finish(QProcess &p)
-{
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        return -1;
-    }
-    const QByteArray err = p.readAllStandardError();
-    if (!err.isEmpty()) qWarning("server_worker: %s", err.constData());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
 qint64 number(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
     return TestDataDir::scalar(db, sql, values).toLongLong();
@@ -228,10 +205,10 @@ private slots:
     {
         TestDataDir d;
         const QString uri = d.serverDatabase()->uri();
-        auto a = startWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("A")});
-        auto b = startWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("B")});
-        QCOMPARE(finish(*a), 0);
-        QCOMPARE(finish(*b), 0);
+        auto a = StartServerWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("A")});
+        auto b = StartServerWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("B")});
+        QCOMPARE(FinishServerWorker(*a), 0);
+        QCOMPARE(FinishServerWorker(*b), 0);
         QSqlDatabase db = d.store().EstimateDb();
         QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM マスタ")), 1000);
         QCOMPARE(number(db, QStringLiteral("SELECT COUNT(DISTINCT MSTID) FROM マスタ")), 1000);
@@ -261,12 +238,12 @@ private slots:
         const QString uri = d.serverDatabase()->uri();
         std::vector<std::unique_ptr<QProcess>> pcs;
         for (const char *who : {"PC1", "PC2"})
-            pcs.push_back(startWorker({QStringLiteral("overwrite"), uri, QString::number(id), QString::fromLatin1(who),
+            pcs.push_back(StartServerWorker({QStringLiteral("overwrite"), uri, QString::number(id), QString::fromLatin1(who),
                                        sync.filePath(QString::fromLatin1(who)), sync.filePath(QStringLiteral("go"))}));
         for (const char *who : {"PC1", "PC2"})
             while (!QFile::exists(sync.filePath(QString::fromLatin1(who)))) QTest::qWait(10);
         QFile(sync.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
-        const int first = finish(*pcs[0]), second = finish(*pcs[1]);
+        const int first = FinishServerWorker(*pcs[0]), second = FinishServerWorker(*pcs[1]);
         // Exactly one is written; the other is refused and writes nothing.
         QCOMPARE(QSet<int>({first, second}), QSet<int>({0, 3}));
         const QString winner = first == 0 ? QStringLiteral("PC1") : QStringLiteral("PC2");
@@ -340,10 +317,10 @@ private slots:
         QSqlDatabase db = d.store().PriceMasterDb();
         const qint64 before = number(db, QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1"));
         const QString uri = d.serverDatabase()->uri();
-        auto a = startWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
-        auto b = startWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
-        QCOMPARE(finish(*a), 0);
-        QCOMPARE(finish(*b), 0);
+        auto a = StartServerWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
+        auto b = StartServerWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
+        QCOMPARE(FinishServerWorker(*a), 0);
+        QCOMPARE(FinishServerWorker(*b), 0);
         QSet<QString> codes;
         for (QProcess *p : {a.get(), b.get()})
             for (const QString &c : QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) codes << c;
@@ -407,13 +384,13 @@ private slots:
         const QString go = sync.filePath(QStringLiteral("go"));
         std::vector<std::unique_ptr<QProcess>> pcs;
         for (int i = 0; i < 2; ++i)
-            pcs.push_back(startWorker({QStringLiteral("open"), target.uri(), sync.filePath(QStringLiteral("ready%1").arg(i)), go}));
+            pcs.push_back(StartServerWorker({QStringLiteral("open"), target.uri(), sync.filePath(QStringLiteral("ready%1").arg(i)), go}));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sync.filePath(QStringLiteral("ready0"))) && QFile::exists(sync.filePath(QStringLiteral("ready1"))), 30000);
         QFile(go).open(QIODevice::WriteOnly);
         int upgraded = 0;
         for (auto &pc : pcs) {
-            QCOMPARE(finish(*pc), 0);
-            if (QString::fromUtf8(pc->readAllStandardOutput()).contains(QStringLiteral("データの版 0 → 1"))) ++upgraded;
+            QCOMPARE(FinishServerWorker(*pc), 0);
+            if (QString::fromUtf8(pc->readAllStandardOutput()).contains(QStringLiteral("データの版 0 → %1").arg(CurrentSchemaVersion()))) ++upgraded;
         }
         QCOMPARE(upgraded, 1);
         {
@@ -478,7 +455,7 @@ private slots:
             const TableCounts counts = MigrateFilesToServer(paths, server);
             Store local(files.path(), QStringLiteral("-source"));
             local.OpenDatabases();
-            QCOMPARE(counts.size(), 9);
+            QCOMPARE(counts.size(), 10);
             for (const auto &[table, n] : counts) {
                 QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印')
                                         ? local.PriceMasterDb() : local.EstimateDb();
@@ -671,7 +648,8 @@ private slots:
         const QStringList started = ctl({QStringLiteral("-l"), cluster + QStringLiteral("/server.log"), QStringLiteral("start")});
         QVERIFY2(started[2] == QStringLiteral("0"), qPrintable(started[1]));
         SaveNewEstimate(store, s);
-        QCOMPARE(s.CurMSTID, 1);
+        // The number the stopped save had taken is not given again.
+        QCOMPARE(s.CurMSTID, 2);
         QCOMPARE(number(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 1);
         QCOMPARE(number(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 見積内容")), 2);
     }
