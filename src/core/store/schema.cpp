@@ -134,12 +134,29 @@ void numberObjects(SchemaObjects &o)
     o.table(QStringLiteral("マスタ")).columns << ColumnSpec{QStringLiteral("識別"), ColumnKind::Text, true, QStringLiteral("''")};
 }
 
+// Version 3: every class of the master, company particular and page text counts its changes
+// (版), so that 登録 on one PC never writes over what another PC saved after it was read.
+const char *const VersionedMasterTables[] = {"分類大", "分類中", "分類小", "緒言", "印刷表紙", "印刷内訳書"};
+
+void masterRowVersions(Transaction &t, const UpgradeContext &)
+{
+    for (const char *table : VersionedMasterTables)
+        addColumn(t, QString::fromUtf8(table), QStringLiteral("版 INTEGER NOT NULL DEFAULT 0"));
+}
+
+void masterVersionColumns(SchemaObjects &o)
+{
+    for (const char *table : VersionedMasterTables) o.table(QString::fromUtf8(table)).columns << integer("版");
+}
+
 // The one ordered list: entry N - 1 makes version N. New steps go at the end (see schema.h).
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
     {"見積の番号は、削除した見積のものも二度と使われなくなりました。ほかのパソコンで同じ番号の別の見積ができても、上書保存で消すことはありません。",
      nullptr, &numbersNeverGivenTwice, &numberObjects},
+    {"材料の分類、会社名の設定と鑑の文字は、ほかのパソコンで変更されていれば、登録のときにそう知らせるようになりました。",
+     &masterRowVersions, nullptr, &masterVersionColumns},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }

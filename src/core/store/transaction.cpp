@@ -82,3 +82,11 @@ QSqlQuery Select(QSqlDatabase db, const QString &operation, const QString &sql, 
     }
     return run(db, operation, sql, values);
 }
+
+void UpdateIfUnchanged(Transaction &t, const QString &what, const QString &sql, const QVariantList &values,
+                       const QString &exists, const QVariantList &key)
+{
+    if (t.exec(sql, values).numRowsAffected() == 1) return;
+    QSqlQuery there = t.exec(exists, key);
+    throw RowChangedElsewhere(t.operation(), what, !there.next());
+}

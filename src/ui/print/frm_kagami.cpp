@@ -1,4 +1,5 @@
 #include "frm_kagami.h"
+#include "shell/operation_error.h"
 #include "shell/design_units.h"
 
 #include "print/page_layout.h"
@@ -199,6 +200,16 @@ void FrmKagami::Com_Ok()
     for (int i = 1; i <= 10; ++i) mState.CoverTexts[i].Text1 = mTxtM[i]->text();
     try {
         SaveCoverTexts(mStore, mState);
+    } catch (const RowChangedElsewhere &e) {
+        mState.CoverTexts = before;
+        if (mMessenger.questionBox(e.detail() + QStringLiteral("\n\n保存されている鑑の文字を読み直しますか？\n"
+                                                               "（この画面で入力した内容は失われます）")) == Messenger::Yes
+            && Attempt(mMessenger, [&] { LoadCoverTexts(mStore, mState); }))
+            for (int i = 1; i <= 10; ++i) {
+                mTxtM[i]->setText(mState.CoverTexts[i].Text1);
+                mTxtM[i]->setCursorPosition(0);
+            }
+        return;
     } catch (const StoreError &e) {
         mState.CoverTexts = before;
         mMessenger.failure(e.operation(), e.detail());

@@ -1,4 +1,5 @@
 #include "frm_shogen.h"
+#include "shell/operation_error.h"
 #include "shell/design_units.h"
 #include "shell/half_width_box.h"
 
@@ -186,6 +187,11 @@ frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidge
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
+    showSettings();
+}
+
+void frmShogen::showSettings()
+{
     for (int i = 0; i < 8; ++i) {
         mText1[i]->setText(mState.PrintSettings[i].文字);
         mText1[i]->setCursorPosition(0);
@@ -194,6 +200,11 @@ frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidge
     }
     mText1[8]->setText(QString::number(mState.PrintSettings[8].数値));
     mText1[9]->setText(QString::number(mState.PrintSettings[9].数値));
+}
+
+void frmShogen::reread()
+{
+    if (Attempt(mMessenger, [&] { LoadPrintSettings(mStore, mState); })) showSettings();
 }
 
 QFont frmShogen::rowFont(int row) const
@@ -264,6 +275,12 @@ void frmShogen::Com_Ok()
     try {
         SavePrintSettings(mStore, mState);
         LoadPrintSettings(mStore, mState);
+    } catch (const RowChangedElsewhere &e) {
+        mState.PrintSettings = before;
+        if (mMessenger.questionBox(e.detail() + QStringLiteral("\n\n保存されている会社名の設定を読み直しますか？\n"
+                                                               "（この画面で入力した内容は失われます）")) == Messenger::Yes)
+            reread();
+        return;
     } catch (const StoreError &e) {
         mState.PrintSettings = before;
         mMessenger.failure(e.operation(), e.detail());

@@ -43,6 +43,10 @@ private:
     void chooseFont(int row);
     QFont rowFont(int row) const;
     void fitBox(int row);
+    // The boxes filled from PrintSettings.
+    void showSettings();
+    // The settings as stored now, after another PC changed them.
+    void reread();
     void Com_Ok();
 
     Store &mStore;

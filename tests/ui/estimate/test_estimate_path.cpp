@@ -570,7 +570,7 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
     Program p;
     TestDataDir::exec(p.d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));
     TestDataDir::exec(p.d.store().PriceMasterDb(),
-                      QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
+                      QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
                       {yen("350").raw()});
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));

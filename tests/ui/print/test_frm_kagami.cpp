@@ -183,6 +183,41 @@ private slots:
         QCOMPARE(c.storedTexts(), storedBefore);
         QCOMPARE(c.d.state.CoverTexts[1].Text1, before[1].Text1);
     }
+
+    // Saved on another PC after this one read them: OK writes nothing and says so; はい shows the
+    // texts as stored now, いいえ keeps what was typed. Either way the dialog stays open.
+    void changedElsewhere_data()
+    {
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("read again") << true;
+        QTest::newRow("kept") << false;
+    }
+    void changedElsewhere()
+    {
+        QFETCH(bool, reread);
+        Cover c;
+        c.open();
+        TestDataDir::exec(c.d.store().PriceMasterDb(),
+                          QStringLiteral("UPDATE 印刷表紙 SET Text1 = 'ほかのパソコン', 版 = 版 + 1 WHERE LINE_NO = ?"),
+                          {c.d.state.CoverTexts[2].LINE_NO});
+        const QStringList stored = c.storedTexts();
+        c.box(1)->setText(QStringLiteral("この画面"));
+        c.messenger.answers = {reread ? Messenger::Yes : Messenger::No};
+        c.ok();
+        QCOMPARE(c.storedTexts(), stored);
+        QCOMPARE(c.messenger.questions.size(), 1);
+        QVERIFY2(c.messenger.questions[0].contains(QStringLiteral("ほかのパソコンで変更されています")), qPrintable(c.messenger.questions[0]));
+        QVERIFY(c.dialog->isVisible());
+        QCOMPARE(c.box(2)->text(), reread ? QStringLiteral("ほかのパソコン") : c.d.state.CoverTexts[2].Text1);
+        QCOMPARE(c.box(1)->text(), reread ? c.d.state.CoverTexts[1].Text1 : QStringLiteral("この画面"));
+        if (!reread) return;
+        c.box(1)->setText(QStringLiteral("読み直してから"));
+        c.ok();
+        QVERIFY(!c.dialog->isVisible());
+        QCOMPARE(c.messenger.questions.size(), 1);
+        QVERIFY(c.storedTexts().contains(QStringLiteral("読み直してから")));
+        QVERIFY(c.storedTexts().contains(QStringLiteral("ほかのパソコン")));
+    }
 };
 
 QTEST_MAIN(FrmKagamiTest)
