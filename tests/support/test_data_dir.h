@@ -52,11 +52,17 @@ public:
     static void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 
+    // Another PC on the same server database: a store of its own, with its own work table. To be
+    // destroyed before this directory. On the files there is none (a second start would compact
+    // the files under this one's connections).
+    std::unique_ptr<Store> anotherPc();
+
     // The server database, when on a server.
     const std::optional<ServerSetting> &serverDatabase() const { return mServerDatabase; }
 
 private:
     QTemporaryDir mDir;
+    QTemporaryDir mOtherPcDir;
     std::optional<ServerSetting> mServerDatabase;
     std::unique_ptr<Store> mStore;
     std::unique_ptr<EstimateSession> mSession;

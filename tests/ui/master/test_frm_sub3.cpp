@@ -600,12 +600,29 @@ private slots:
         else e.press(level, 1, Qt::ControlModifier);
         QCOMPARE(e.openFrame(), QString::fromLatin1(frames[level - 1]));
 
-        // The other PC's save or delete of the same entry (large 2, middle 1/2, small 1/1/2).
+        // The other PC's save or delete of the same entry (large 2, middle 1/2, small 1/1/2): on
+        // the server another PC's store; on the files, which no second PC opens, the same rows
+        // written as its save would write them.
         const QString table = level == 1 ? QStringLiteral("分類大") : level == 2 ? QStringLiteral("分類中") : QStringLiteral("分類小");
         const QString key = level == 1 ? QStringLiteral("DCODE = 2") : level == 2 ? QStringLiteral("DCODE = 1 AND CCODE = 2")
                                                                         : QStringLiteral("DCODE = 1 AND CCODE = 1 AND SCODE = 2");
-        TestDataDir::exec(e.db(), deleted ? QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, key)
-                                          : QStringLiteral("UPDATE %1 SET 名称 = 'ほかのパソコン', 版 = 版 + 1 WHERE %2").arg(table, key));
+        if (!TestDataDir::onServer()) {
+            TestDataDir::exec(e.db(), deleted ? QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, key)
+                                              : QStringLiteral("UPDATE %1 SET 名称 = 'ほかのパソコン', 版 = 版 + 1 WHERE %2").arg(table, key));
+        } else {
+            std::unique_ptr<Store> other = e.d.anotherPc();
+            const QString name = QStringLiteral("ほかのパソコン");
+            if (level == 1 && deleted) Dai_Del(*other, 2);
+            if (level == 1 && !deleted) Dai_Toroku(*other, MajorClass{2, name, ReadMajorClasses(*other).at(1).版});
+            if (level == 2 && deleted) Chu_Del(*other, 1, 2);
+            if (level == 2 && !deleted) Chu_Toroku(*other, MiddleClass{1, 2, name, ReadMiddleClasses(*other, 1).at(1).版});
+            if (level == 3 && deleted) Sho_Del(*other, 1, 1, 2);
+            if (level == 3 && !deleted) {
+                MinorClass m = *ReadMinorClass(*other, 1, 1, 2);
+                m.名称 = name;
+                Sho_Toroku(*other, m);
+            }
+        }
         const QStringList stored = e.contents();
 
         e.type(box, QStringLiteral("この画面の名前"));

@@ -170,8 +170,8 @@ private slots:
     void storeFailureKeepsTheDialogOpen()
     {
         Cover c;
-        TestDataDir::exec(c.d.store().PriceMasterDb(),
-                          QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON 印刷内訳書 BEGIN SELECT RAISE(ABORT, 'read-only'); END"));
+        TestDataDir::failOn(c.d.store().PriceMasterDb(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON 印刷内訳書"),
+                            QString(), QStringLiteral("read-only"));
         const QStringList storedBefore = c.storedTexts();
         const auto before = c.d.state.CoverTexts;
         c.open();
@@ -197,9 +197,18 @@ private slots:
         QFETCH(bool, reread);
         Cover c;
         c.open();
-        TestDataDir::exec(c.d.store().PriceMasterDb(),
-                          QStringLiteral("UPDATE 印刷表紙 SET Text1 = 'ほかのパソコン', 版 = 版 + 1 WHERE LINE_NO = ?"),
-                          {c.d.state.CoverTexts[2].LINE_NO});
+        if (!TestDataDir::onServer()) {
+            // No second PC opens the files: the row as its save would leave it.
+            TestDataDir::exec(c.d.store().PriceMasterDb(),
+                              QStringLiteral("UPDATE 印刷表紙 SET Text1 = 'ほかのパソコン', 版 = 版 + 1 WHERE LINE_NO = ?"),
+                              {c.d.state.CoverTexts[2].LINE_NO});
+        } else {
+            std::unique_ptr<Store> other = c.d.anotherPc();
+            AppState there;
+            LoadCoverTexts(*other, there);
+            there.CoverTexts[2].Text1 = QStringLiteral("ほかのパソコン");
+            SaveCoverTexts(*other, there);
+        }
         const QStringList stored = c.storedTexts();
         c.box(1)->setText(QStringLiteral("この画面"));
         c.messenger.answers = {reread ? Messenger::Yes : Messenger::No};

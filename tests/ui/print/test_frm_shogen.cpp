@@ -164,7 +164,16 @@ private slots:
         QFETCH(bool, reread);
         Settings s;
         s.open();
-        TestDataDir::exec(s.d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = '株式会社　他社', 版 = 版 + 1 WHERE ID = 2"));
+        if (!TestDataDir::onServer()) {
+            // No second PC opens the files: the row as its save would leave it.
+            TestDataDir::exec(s.d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = '株式会社　他社', 版 = 版 + 1 WHERE ID = 2"));
+        } else {
+            std::unique_ptr<Store> other = s.d.anotherPc();
+            AppState there;
+            LoadPrintSettings(*other, there);
+            there.PrintSettings[2].文字 = QStringLiteral("株式会社　他社");
+            SavePrintSettings(*other, there);
+        }
         s.box(0)->setText(QStringLiteral("この画面"));
         s.messenger.answers = {reread ? Messenger::Yes : Messenger::No};
         s.ok();
@@ -367,8 +376,8 @@ private slots:
     void storeFailureKeepsTheDialogOpen()
     {
         Settings s;
-        TestDataDir::exec(s.d.store().PriceMasterDb(),
-                          QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON 緒言 WHEN NEW.ID = 9 BEGIN SELECT RAISE(ABORT, 'read-only'); END"));
+        TestDataDir::failOn(s.d.store().PriceMasterDb(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON 緒言"),
+                            QStringLiteral("NEW.ID = 9"), QStringLiteral("read-only"));
         s.open();
         s.box(8)->setText(QStringLiteral("5"));
         s.ok();
