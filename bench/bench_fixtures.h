@@ -38,7 +38,8 @@ inline void FillWideMaster(Store &store)
 }
 
 // The largest estimate a user can make, open: a header with long texts and 23 work-kind lines,
-// each with a breakdown of 39 rows in the work table (MSTID 1), and its totals.
+// each with a breakdown of 39 rows in the work table (MSTID 1) and, as the session keeps them, in
+// memory; and its totals.
 inline void FillFullEstimate(Store &store, AppState &state)
 {
     EstimateHeader &h = state.HeaderRecord;
@@ -63,6 +64,7 @@ inline void FillFullEstimate(Store &store, AppState &state)
         state.LineTable[size_t(n)] = {n, 1, QStringLiteral("給排水設備工事%1").arg(n), QStringLiteral("1"), QStringLiteral("式"), lineTotal};
     }
     t.commit();
+    state.StoredBreakdowns = ReadStoredBreakdowns(store, 1);
     ComputeTotals(state);
 }
 

@@ -14,6 +14,8 @@ set(CORVASSA_MAINTAINER "Corvassa developers <maintainers@corvassa.example>"
     CACHE STRING "Maintainer field of the Debian package")
 
 install(TARGETS corvassa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program's own library of what only some users need; found from the program's folder.
+install(TARGETS corvassa_optional LIBRARY DESTINATION lib/corvassa)
 # A stripped program also loses the compilers' notes, as Debian's own packages do.
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP)
@@ -50,8 +52,11 @@ install(FILES ${CORVASSA_PACKAGING_OUT}/changelog.gz ${CORVASSA_PACKAGING_DIR}/c
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvassa)
 
 # The Debian package. Library dependencies come from the binary (dpkg-shlibdeps); what the
-# program loads at run time by name cannot be found there and is listed: the SQLite driver
-# and the platform plugins of Qt, Qt's Japanese translations, the IPA fonts.
+# program loads at run time by name cannot be found there and is listed: Qt's SQLite driver and
+# the IPA fonts, without which it cannot work; recommended, for what only some users need: Qt's
+# PostgreSQL driver (an office's server; the program says when it is missing), Qt's Japanese
+# translations (its own dialogs in Japanese) and Qt's Wayland platform (a native window on a
+# Wayland desktop; X11 and XWayland need nothing more than Qt itself).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvassa)
 set(CPACK_PACKAGE_VENDOR "Corvassa developers")
@@ -71,8 +76,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CORVASSA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-mincho, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-ipafont-mincho, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/package)
 include(CPack)

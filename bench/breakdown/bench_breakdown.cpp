@@ -141,13 +141,20 @@ void BM_OpenBreakdown39(benchmark::State &state)
     }
 }
 
-// Ending a breakdown of 39 rows: written back in one transaction, the line's amount set.
+// Ending a breakdown of 39 rows after one of them was changed: written back in one transaction,
+// the line's amount set, the edit one step of the estimate. (A breakdown ended unchanged writes
+// nothing.)
 void BM_EndBreakdown39(benchmark::State &state)
 {
     Fixture &f = fixture();
+    qint64 n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QPointer<frmSub2> sheet = f.openSheet();
+        InputLine row = f.state.BreakdownTable[1];
+        row.数量 = Currency::fromRaw(25000 + (++n % 2) * 10000);
+        row.金額 = (row.数量 * row.単価).truncated();
+        f.session->setBreakdownRow(1, row);
         state.ResumeTiming();
         sheet->MENU_V1();
         state.PauseTiming();

@@ -128,9 +128,9 @@ double readWorkbooks(const std::vector<QString> &paths)
 
 void runImport(ImportSetup &s)
 {
-    WorkbookImport import(*s.store, s.state);
+    WorkbookImport import(*s.store, s.state.BukkenList);
     import.Run();
-    if (s.state.BreakdownTable[1].行番号 != 1) throw std::runtime_error("nothing imported");
+    if (import.lines()[1].行番号 != 1) throw std::runtime_error("nothing imported");
 }
 
 void BareLibgsf(benchmark::State &state)

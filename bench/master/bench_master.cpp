@@ -3,6 +3,8 @@
 #include "bench_fixtures.h"
 #include "bench_main.h"
 
+#include "estimate/estimate_session.h"
+
 #include "master/class_grid.h"
 #include "master/frm_sub3.h"
 #include "shell/app_state.h"
@@ -24,6 +26,7 @@ struct LargeMaster {
     std::unique_ptr<Store> store;
     AppState state;
     SilentMessenger messenger;
+    std::unique_ptr<EstimateSession> session;
     QMdiArea area;
     frmSub3 *window = nullptr;
 
@@ -36,7 +39,8 @@ struct LargeMaster {
 
         area.resize(900, 700);
         area.show();
-        window = new frmSub3(*store, state, messenger);
+        session = std::make_unique<EstimateSession>(*store, state, messenger);
+        window = new frmSub3(*session);
         QMdiSubWindow *sub = area.addSubWindow(window);
         sub->show();
         area.setActiveSubWindow(sub);

@@ -1,10 +1,13 @@
 // Start-up to the main window on the large data set: opening both files (with their compaction),
 // resetting the program state and showing frmBG, measured beside the physical floor of the
-// compaction, the sqlite3 shell writing VACUUM INTO copies of the same two files. Each case runs
-// twice: inside this process (Qt already warm) and as a fresh process, as a user starts it, where
-// the application object, fonts and translations come on top.
+// compaction, the sqlite3 shell writing VACUUM INTO copies of the same two files and flushing them
+// to the disk. Each case runs twice: inside this process (Qt already warm) and as a fresh process
+// of this benchmark, where the application object, fonts and translations come on top. The whole
+// program is measured too: the installed-like binary started on an X server of its own until its
+// main window is mapped, with its peak memory.
 #include "bench_main.h"
 #include "dataset.h"
+#include "whole_program.h"
 
 #include "shell/app_state.h"
 #include "shell/application.h"
@@ -22,8 +25,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 // Files with free pages (about a tenth written and deleted again), so compaction has work to do.
@@ -65,7 +72,16 @@ void sqliteVacuumInto(const QString &source, const QString &target)
         throw std::runtime_error("sqlite3 VACUUM INTO failed: " + p.readAllStandardError().toStdString());
 }
 
-// Seconds for the shell to compact both files, as start-up would, into scratch copies.
+// Flushes a file to the disk, as start-up does with its compacted copy before the rename.
+void flushToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot flush " + path.toStdString());
+    ::close(fd);
+}
+
+// Seconds for the shell to compact both files, as start-up would, into scratch copies, each
+// flushed to the disk (the shell's VACUUM INTO leaves its copy unflushed).
 double floorCompaction(const LargeDataSet &set, const QString &outDir)
 {
     QDir().mkpath(outDir);
@@ -76,7 +92,9 @@ double floorCompaction(const LargeDataSet &set, const QString &outDir)
     QElapsedTimer t;
     t.start();
     sqliteVacuumInto(set.master, out1);
+    flushToDisk(out1);
     sqliteVacuumInto(set.estimate, out2);
+    flushToDisk(out2);
     const double s = double(t.nsecsElapsed()) / 1e9;
     QFile::remove(out1);
     QFile::remove(out2);
@@ -147,6 +165,51 @@ BENCHMARK_TEMPLATE(BM_StartupNothingToReclaim, startUp)->Name("BM_StartupNothing
     ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_TEMPLATE(BM_StartupNothingToReclaim, startUpFreshProcess)->Name("BM_StartupNothingToReclaim/fresh_process")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The program itself, as a user starts it: its own process, its window system (an X server of the
+// benchmark's own), fonts and translations, the compaction of both files, up to its main window
+// mapped; beside the shell's compaction of the same two files, in each iteration. Reports the
+// medians of the iterations and the largest peak memory of the program's process.
+void BM_StartupOfTheProgram(benchmark::State &state)
+{
+    static ProgramOnDisplay display;
+    if (!display.ok()) {
+        state.SkipWithError(display.whyNot().toStdString().c_str());
+        return;
+    }
+    // Another build of the program (an older version, to compare) when CORVASSA_BENCH_PROGRAM names one.
+    const QString program = qEnvironmentVariableIsEmpty("CORVASSA_BENCH_PROGRAM")
+                                ? QStringLiteral(CORVASSA_PROGRAM)
+                                : qEnvironmentVariable("CORVASSA_BENCH_PROGRAM");
+    const LargeDataSet pristine = CachedLargeDataSet(WithFreePages);
+    const QString work = QDir(workRoot().path()).filePath(QStringLiteral("program"));
+    const QString floorOut = QDir(workRoot().path()).filePath(QStringLiteral("program-floor"));
+    std::vector<double> floors, starts, peaks;
+    for (auto _ : state) {
+        const LargeDataSet forFloor = CopyDataSet(pristine, work);
+        floors.push_back(floorCompaction(forFloor, floorOut));
+        CopyDataSet(pristine, work);
+        QFile::remove(QDir(work).filePath(QStringLiteral("corvassa.lock")));
+        const ProgramOnDisplay::Run run = display.start(program, work, QStringLiteral("CorvassaVer7.1.0"));
+        starts.push_back(run.seconds);
+        peaks.push_back(run.peakMiB);
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["floor_ms"] = median(floors) * 1000;
+    state.counters["startup_ms"] = median(starts) * 1000;
+    state.counters["ratio"] = median(starts) / median(floors);
+    state.counters["startup_min_ms"] = *std::min_element(starts.begin(), starts.end()) * 1000;
+    state.counters["startup_max_ms"] = *std::max_element(starts.begin(), starts.end()) * 1000;
+    state.counters["peak_rss_MiB"] = *std::max_element(peaks.begin(), peaks.end());
+    state.counters["peak_rss_median_MiB"] = median(peaks);
+}
+BENCHMARK(BM_StartupOfTheProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The check at every start that both files hold the tables and columns the program uses, on its
 // own: part of every start, with or without compaction.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLocale>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -159,15 +160,22 @@ int main(int argc, char *argv[])
         break;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvassa"));
-    QApplication::setApplicationVersion(QLatin1String(CorvassaVersion));
+    // Named before anything asks where the user's folders are.
+    QCoreApplication::setApplicationName(QStringLiteral("Corvassa"));
+    QCoreApplication::setApplicationVersion(QLatin1String(CorvassaVersion));
+    SetHomeWhenMissing();
+    const QString dataDir =
+        command.dataDir.isEmpty() ? DefaultDataDir() : QDir(command.dataDir).absolutePath();
+    // Made first, so that it is destroyed after the program's windows.
+    std::unique_ptr<QApplication> app;
+    CorvassaApplication corvassa(dataDir);
+    // The lock, and the files' part of the start on its own thread, before the window system and
+    // the fonts: they come up while the files are compacted.
+    corvassa.prepare();
+    app = std::make_unique<QApplication>(argc, argv);
     // Desktops match the window to its menu entry by this (Wayland) and by the class "Corvassa" (X11).
     QGuiApplication::setDesktopFileName(QLatin1String(CorvassaAppId));
     QApplication::setWindowIcon(ProgramIcon());
     CorvassaApplication::setUpFontsAndTranslations();
-    const QString dataDir =
-        command.dataDir.isEmpty() ? DefaultDataDir() : QDir(command.dataDir).absolutePath();
-    CorvassaApplication corvassa(dataDir);
     return corvassa.Main();
 }

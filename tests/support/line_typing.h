@@ -4,17 +4,17 @@
 #include "shell/app_state.h"
 #include "support/money.h"
 
-// What the item settings dialog leaves in CurLine for a line of `kind`, ended as the dialog ends it.
+// Line `row` registered in the item settings dialog as a line of `kind`, as the dialog hands it to
+// the session.
 inline void typeLine(EstimateSession &s, int row, qint16 kind, const QString &name, const char *amount)
 {
     s.pickSheetCell(row, 2);
     s.beginLineEdit(row);
-    AppState &st = s.state();
-    st.CurLine.種別 = kind;
-    st.CurLine.名称 = name;
-    st.CurLine.数量 = QStringLiteral("1");
-    st.CurLine.数量書式 = QStringLiteral("式");
-    st.CurLine.金額 = yen(amount);
-    st.DataChanged = 1;
-    s.endLineEdit(row);
+    EstimateLine line = s.state().CurLine;
+    line.種別 = kind;
+    line.名称 = name;
+    line.数量 = QStringLiteral("1");
+    line.数量書式 = QStringLiteral("式");
+    line.金額 = yen(amount);
+    s.registerLine(row, line, false);
 }

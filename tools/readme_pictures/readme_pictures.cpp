@@ -222,8 +222,11 @@ int main(int argc, char *argv[])
     preview->Byu_2();
     OnModal(QStringLiteral("frmReprice"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Com_Can")->click(); });
     bg.MENU_F21();
-    state.HeaderRecord.設置者名 = QStringLiteral("ミホン設備　様邸");
-    state.HeaderRecord.件名 = QStringLiteral("給湯器交換工事");
+    session.beginOutlineEdit();
+    EstimateHeader other = state.HeaderRecord;
+    other.設置者名 = QStringLiteral("ミホン設備　様邸");
+    other.件名 = QStringLiteral("給湯器交換工事");
+    session.endOutlineEdit(other);
     bg.MENU_F3();
     bg.MENU_cl();
     OnModal(QStringLiteral("frmSel"), [out](QDialog *dlg) {

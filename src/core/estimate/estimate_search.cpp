@@ -1,6 +1,7 @@
 #include "estimate_search.h"
 
 #include "shell/numeric_text.h"
+#include "store/estimate_list.h"
 
 #include <QRegularExpression>
 #include <unicode/calendar.h>
@@ -129,4 +130,22 @@ QDate EstimateDate(const QString &dateText)
     const QDate date = readEstimateDate(dateText);
     known.insert(dateText, date);
     return date;
+}
+
+QHash<qint32, QString> EstimateSearchKeys(const EstimateSource &estimates, const std::vector<SearchKeySource> &sources)
+{
+    const QHash<qint32, QString> lineNames = ReadLineNamesOfAll(estimates);
+    SearchFolding folding;
+    QHash<qint32, QString> keys;
+    keys.reserve(qsizetype(sources.size()));
+    const QChar separator(u'\n');
+    for (const SearchKeySource &s : sources) {
+        QString key = folding.fold(s.number) + separator + folding.fold(s.customer) + separator
+                      + folding.fold(s.subject) + separator + folding.fold(s.site);
+        // Line names recur across estimates: folded one by one they are mostly found done.
+        for (const QString &name : lineNames.value(s.id).split(separator, Qt::SkipEmptyParts))
+            key += separator + folding.fold(name);
+        keys.insert(s.id, key);
+    }
+    return keys;
 }

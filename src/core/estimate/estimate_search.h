@@ -5,12 +5,15 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
 class Transliterator;
 class Normalizer2;
 U_NAMESPACE_END
+
+struct EstimateSource;
 
 // Texts folded for matching the way a Japanese user expects: full-width and half-width forms,
 // katakana and hiragana, upper and lower case count as the same ("ｶﾞｽ", "ガス" and "がす" all
@@ -40,3 +43,14 @@ bool MatchesAllWords(const QString &folded, const QStringList &words);
 // through ICU's Japanese calendar, so eras sort in time (令和 after 平成); an invalid date when the
 // text is no such date.
 QDate EstimateDate(const QString &dateText);
+
+// What the search of the saved list looks at in one estimate besides its line names.
+struct SearchKeySource {
+    qint32 id = 0;
+    QString number, customer, subject, site;
+};
+
+// The search text of each estimate, by MSTID: its number, customer, subject, site and line names,
+// folded and one to a line. Made with a folding and a connection of its own, so it may run on
+// another thread while the list is shown. Throws StoreError.
+QHash<qint32, QString> EstimateSearchKeys(const EstimateSource &estimates, const std::vector<SearchKeySource> &sources);

@@ -1,30 +1,150 @@
 #include "estimate_session.h"
 
-#include "breakdown_rules.h"
+#include "session_steps.h"
 #include "estimate_totals.h"
+#include "import/bukken_csv.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
+#include "store/database.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
+#include "store/print_settings.h"
+#include "store/store_error.h"
 #include "master/price_items.h"
 
 #include <optional>
 
-namespace {
-constexpr int BreakdownRows = 39;
-
-void reportOverflow(Messenger &messenger, const QString &operation, const CurrencyOverflow &e)
-{
-    messenger.failure(operation, QString::fromUtf8(e.what()));
-}
-}
-
 EstimateSession::EstimateSession(Store &store, AppState &state, Messenger &messenger, QObject *parent)
-    : QObject(parent), mStore(store), mState(state), mMessenger(messenger) {}
+    : QObject(parent), mStore(store), mState(state), mMessenger(messenger)
+{
+    // DataChanged follows the steps: set by every edit, cleared again by undoing back to the save.
+    for (QUndoStack *steps : {&mSteps, &mBreakdownSteps}) {
+        connect(steps, &QUndoStack::indexChanged, this, &EstimateSession::updateDataChanged);
+        connect(steps, &QUndoStack::cleanChanged, this, &EstimateSession::updateDataChanged);
+    }
+}
+
+EstimateSession::~EstimateSession()
+{
+    // The steps go before the state they refer to.
+    mBreakdownSteps.clear();
+    mSteps.clear();
+}
 
 bool EstimateSession::isOpen() const { return mState.IsNewEstimate == 1 || mState.IsOpenedEstimate == 1; }
+
+// --- The program-wide state beside the open estimate ---
+
+void EstimateSession::resetProgramState() { ResetProgramState(mStore, mState); }
+
+void EstimateSession::setOutputPage(qint16 outputMode, qint16 page)
+{
+    mState.OutputMode = outputMode;
+    mState.CurrentPage = page;
+}
+
+void EstimateSession::setCurrentCode(ClassLevel level, qint16 code)
+{
+    (level == ClassLevel::Large ? mState.CurDCODE : level == ClassLevel::Middle ? mState.CurCCODE : mState.CurSCODE) = code;
+}
+
+void EstimateSession::setListChoice(std::optional<qint32> mstid)
+{
+    mState.EstimateChosen = mstid ? 1 : 0;
+    if (mstid) mState.CurMSTID = *mstid;
+}
+
+void EstimateSession::setOutlineAccepted(bool accepted) { mState.OutlineAccepted = accepted ? 1 : 0; }
+
+bool EstimateSession::readPropertyList() { return ReadBukkenCsv(mStore.paths().dir, mState, mMessenger); }
+
+void EstimateSession::markProperty(int number, bool marked)
+{
+    if (number < 1 || number >= int(mState.BukkenList.size())) return;
+    mState.BukkenList[size_t(number)].selected = marked ? 1 : 0;
+}
+
+void EstimateSession::setPropertyListResult(qint16 result) { mState.BukkenResult = result; }
+
+void EstimateSession::setPrintSettingFont(int row, const PrintSettingRow &font)
+{
+    if (row < 0 || row >= int(mState.PrintSettings.size())) return;
+    PrintSettingRow &r = mState.PrintSettings[size_t(row)];
+    r.フォント = font.フォント;
+    r.サイズ = font.サイズ;
+    r.太文字 = font.太文字;
+    r.斜体 = font.斜体;
+}
+
+EstimateSession::SettingsSave EstimateSession::savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate,
+                                                                 qint16 lineWidth)
+{
+    const auto before = mState.PrintSettings;
+    for (size_t i = 0; i < texts.size(); ++i) mState.PrintSettings[i].文字 = texts[i];
+    mState.PrintSettings[8].数値 = taxRate;
+    mState.PrintSettings[9].数値 = lineWidth;
+    return saveReadRows(
+        QStringLiteral("会社名の設定"),
+        [&] {
+            SavePrintSettings(mStore, mState);
+            LoadPrintSettings(mStore, mState);
+        },
+        [&] { mState.PrintSettings = before; }, [&] { LoadPrintSettings(mStore, mState); });
+}
+
+EstimateSession::SettingsSave EstimateSession::saveCoverTexts(const std::array<QString, 11> &texts)
+{
+    const auto before = mState.CoverTexts;
+    for (size_t i = 1; i <= 10; ++i) mState.CoverTexts[i].Text1 = texts[i];
+    return saveReadRows(
+        QStringLiteral("鑑の文字"), [&] { SaveCoverTexts(mStore, mState); }, [&] { mState.CoverTexts = before; },
+        [&] { LoadCoverTexts(mStore, mState); });
+}
+
+EstimateSession::SettingsSave EstimateSession::saveReadRows(const QString &what, const std::function<void()> &save,
+                                                            const std::function<void()> &restore,
+                                                            const std::function<void()> &load)
+{
+    std::optional<QString> elsewhere;
+    const bool ok = Attempt(mMessenger, [&] {
+        try {
+            save();
+        } catch (const RowChangedElsewhere &e) {
+            elsewhere = e.detail();
+        }
+    });
+    if (ok && !elsewhere) return SettingsSave::Saved;
+    restore();
+    if (!elsewhere
+        || mMessenger.questionBox(*elsewhere + QStringLiteral("\n\n保存されている%1を読み直しますか？\n"
+                                                              "（この画面で入力した内容は失われます）").arg(what))
+               != Messenger::Yes)
+        return SettingsSave::NotSaved;
+    return Attempt(mMessenger, load) ? SettingsSave::ReadAgain : SettingsSave::NotSaved;
+}
+
+void EstimateSession::printSettingsEdited()
+{
+    emit printSettingsChanged();
+    if (!isOpen()) return;
+    // The company's rate changed with an estimate open: that estimate follows it, as one step
+    // (saving it keeps the new rate); saved estimates keep their own.
+    if (mState.HeaderRecord.消費税率 != mState.TaxRate) {
+        const EstimateHeader before = mState.HeaderRecord;
+        EstimateHeader after = before;
+        after.消費税率 = mState.TaxRate;
+        applyHeader(after);
+        push(mSteps, new HeaderStep(*this, before, after, QStringLiteral("消費税率")));
+        return;
+    }
+    computeTotals();
+}
+
+void EstimateSession::coverTextsEdited() { emit coverTextsChanged(); }
+
+// --- Its life ---
 
 void EstimateSession::prepareNew()
 {
@@ -41,12 +161,15 @@ void EstimateSession::prepareNew()
     h.消費税率 = mState.TaxRate;
 }
 
-bool EstimateSession::startNew()
+bool EstimateSession::startNew(const EstimateHeader &header)
 {
     if (!Attempt(mMessenger, [&] { ClearInputTemp(mStore); })) return false;
-    mState.DataChanged = 0;
+    mState.StoredBreakdowns.fill(BreakdownRows{});
+    mState.HeaderRecord = header;
+    mState.OutlineAccepted = 1;
     mState.IsNewEstimate = 1;
     mStored = false;
+    resetSteps(true);
     emit opened();
     return true;
 }
@@ -55,10 +178,16 @@ bool EstimateSession::open(qint32 mstid)
 {
     mState.CurMSTID = mstid;
     std::vector<StrayEstimateLine> stray;
-    if (!Attempt(mMessenger, [&] { stray = OpenStoredEstimate(mStore, mState); })) return false;
-    mState.DataChanged = 0;
+    std::array<BreakdownRows, 24> stored{};
+    if (!Attempt(mMessenger, [&] {
+            stray = OpenStoredEstimate(mStore, mState);
+            stored = ReadStoredBreakdowns(mStore, mstid);
+        }))
+        return false;
+    mState.StoredBreakdowns = stored;
     mState.IsOpenedEstimate = 1;
     mStored = true;
+    resetSteps(true);
     emit opened();
     // Lines the sheet has no row for stay stored; the user is told they are there.
     if (!stray.empty()) mMessenger.information(QStringLiteral("Corvassa"), StrayEstimateLinesText(stray));
@@ -73,7 +202,7 @@ bool EstimateSession::close()
     if (mState.DataChanged == 1 && mMessenger.AskQuestion(1) != Messenger::Yes) return false;
     mState.IsNewEstimate = 0;
     mState.IsOpenedEstimate = 0;
-    mState.DataChanged = 0;
+    resetSteps(true);
     emit closed();
     return true;
 }
@@ -94,8 +223,9 @@ bool EstimateSession::save()
 {
     if (!storeOpenBreakdown()) return false;
     if (!Attempt(mMessenger, [&] { SaveNewEstimate(mStore, mState); })) return false;
-    mState.DataChanged = 0;
     mStored = true;
+    mSteps.setClean();
+    mBreakdownSteps.setClean();
     emit saved();
     return true;
 }
@@ -115,7 +245,8 @@ bool EstimateSession::overwrite()
         }))
         return false;
     if (elsewhere) return overwriteRefused(*elsewhere);
-    mState.DataChanged = 0;
+    mSteps.setClean();
+    mBreakdownSteps.setClean();
     emit saved();
     return true;
 }
@@ -135,9 +266,9 @@ bool EstimateSession::overwriteRefused(bool deleted)
         return false;
     const qint32 mstid = mState.CurMSTID;
     if (!endBreakdown()) return false;
-    mState.DataChanged = 0;
     mState.IsOpenedEstimate = 0;
     mState.IsNewEstimate = 0;
+    resetSteps(true);
     emit closed();
     return open(mstid);
 }
@@ -158,9 +289,10 @@ bool EstimateSession::copyAsNew()
     mStored = false;
     mState.HeaderRecord.見積番号.clear();
     SetTodayDate(mState);
-    mState.DataChanged = 1;
+    // A copy starts as a new estimate that was never saved: no steps, and nothing to go back to.
+    resetSteps(false);
     emit copiedAsNew();
-    emit headerChanged();
+    emit headerChanged(mState.HeaderRecord);
     return true;
 }
 
@@ -177,41 +309,80 @@ bool EstimateSession::applyRepricing(const RepricePlan &plan)
 {
     if (!plan.hasChanges() || hasOpenBreakdown()) return false;
     std::array<EstimateLine, 24> lines = mState.LineTable;
-    std::vector<WorkRow> changed;
+    std::vector<WorkRow> before, after;
     for (const RepriceRow &r : plan.rows) {
         if (r.kind != RepriceRow::Changed) continue;
+        before.push_back(r.work);
         WorkRow w = r.work;
         w.row.単価 = r.newPrice;
-        changed.push_back(w);
+        after.push_back(w);
     }
-    const bool ok = Attempt(mMessenger, [&] {
-        // Every new amount must fit before anything is written.
-        for (auto it = plan.lineDifference.cbegin(); it != plan.lineDifference.cend(); ++it)
-            if (it.key() >= 1 && it.key() <= 23) lines[size_t(it.key())].金額 += it.value();
-        ComputeSheetTotals(lines, plan.newTaxRate);
-        UpdateWorkRowPrices(mStore, mState.CurMSTID, changed);
-    });
-    if (!ok) return false;
-    mState.LineTable = lines;
+    // Every new amount must fit before anything is written.
+    if (!Attempt(mMessenger, [&] {
+            for (auto it = plan.lineDifference.cbegin(); it != plan.lineDifference.cend(); ++it)
+                if (it.key() >= 1 && it.key() <= 23) lines[size_t(it.key())].金額 += it.value();
+            ComputeSheetTotals(lines, plan.newTaxRate);
+        }))
+        return false;
+    const std::array<EstimateLine, 24> linesBefore = mState.LineTable;
+    const qint16 rateBefore = mState.HeaderRecord.消費税率;
     // Today's prices go with today's rate.
-    const bool rateChanged = mState.HeaderRecord.消費税率 != plan.newTaxRate;
-    mState.HeaderRecord.消費税率 = plan.newTaxRate;
-    mState.DataChanged = 1;
-    for (auto it = plan.lineDifference.cbegin(); it != plan.lineDifference.cend(); ++it)
-        if (it.key() >= 1 && it.key() <= 23) emit lineChanged(it.key());
-    if (rateChanged) emit headerChanged();
+    if (!applyRepricedRows(after, lines, plan.newTaxRate)) return false;
+    push(mSteps, new RepriceStep(*this, std::move(before), std::move(after), linesBefore, lines, rateBefore,
+                                 plan.newTaxRate));
+    return true;
+}
+
+bool EstimateSession::applyRepricedRows(const std::vector<WorkRow> &rows, const std::array<EstimateLine, 24> &lines,
+                                        qint16 taxRate)
+{
+    if (!rows.empty() && !Attempt(mMessenger, [&] { UpdateWorkRowPrices(mStore, mState.CurMSTID, rows); }))
+        return false;
+    for (const WorkRow &w : rows) {
+        if (w.line < 1 || w.line > 23 || w.row.行番号 < 1 || w.row.行番号 > 39) continue;
+        InputLine &stored = mState.StoredBreakdowns[size_t(w.line)][size_t(w.row.行番号)];
+        stored.単価 = w.row.単価;
+        stored.金額 = stored.数量 * stored.単価;
+    }
+    for (int n = 1; n <= 23; ++n) {
+        if (mState.LineTable[size_t(n)] == lines[size_t(n)]) continue;
+        mState.LineTable[size_t(n)] = lines[size_t(n)];
+        emit lineChanged(n, lines[size_t(n)]);
+    }
+    if (mState.HeaderRecord.消費税率 != taxRate) {
+        mState.HeaderRecord.消費税率 = taxRate;
+        emit headerChanged(mState.HeaderRecord);
+    }
     computeTotals();
     return true;
 }
 
+// --- The header ---
+
 void EstimateSession::beginOutlineEdit() { mState.HeaderBackup = mState.HeaderRecord; }
 
-void EstimateSession::endOutlineEdit(bool accepted)
+void EstimateSession::endOutlineEdit(const std::optional<EstimateHeader> &accepted)
 {
-    if (accepted) mState.DataChanged = 1;
-    else mState.HeaderRecord = mState.HeaderBackup;
-    emit headerChanged();
+    mState.OutlineAccepted = accepted ? 1 : 0;
+    if (!accepted) {
+        applyHeader(mState.HeaderBackup);
+        return;
+    }
+    const EstimateHeader before = mState.HeaderBackup;
+    applyHeader(*accepted);
+    push(mSteps, new HeaderStep(*this, before, *accepted, QStringLiteral("工事概要")));
 }
+
+void EstimateSession::applyHeader(const EstimateHeader &header)
+{
+    const bool rateChanged = mState.HeaderRecord.消費税率 != header.消費税率;
+    mState.HeaderRecord = header;
+    emit headerChanged(header);
+    // The totals are at the estimate's own rate.
+    if (rateChanged && isOpen()) computeTotals();
+}
+
+// --- The sheet's lines ---
 
 void EstimateSession::pickSheetCell(int row, int column)
 {
@@ -227,125 +398,32 @@ void EstimateSession::beginLineEdit(int row)
     mState.CurLine.行番号 = qint16(row);
 }
 
-bool EstimateSession::deleteLineBreakdown()
+bool EstimateSession::registerLine(int row, const EstimateLine &line, bool dropBreakdown)
 {
-    return Attempt(mMessenger, [&] { DeleteBreakdown(mStore, mState.CurMSTID, mState.CurLine.行番号); });
+    if (row < 1 || row > 23) return false;
+    const EstimateLine before = mState.LineTable[size_t(row)];
+    std::optional<BreakdownRows> dropped;
+    if (dropBreakdown) {
+        dropped = mState.StoredBreakdowns[size_t(row)];
+        if (!writeStoredRows(qint16(row), BreakdownRows{})) return false;
+    }
+    mState.CurLine = line;
+    applyLine(row, line);
+    push(mSteps, new LineStep(*this, row, before, line, std::move(dropped)));
+    return true;
 }
 
-void EstimateSession::endLineEdit(int row)
+void EstimateSession::applyLine(int row, const EstimateLine &line)
 {
-    if (row < 1 || row > 23) return;
-    mState.LineTable[size_t(row)] = mState.CurLine;
-    emit lineChanged(row);
+    mState.LineTable[size_t(row)] = line;
+    emit lineChanged(row, line);
     computeTotals();
 }
 
-void EstimateSession::beginBreakdown(int row)
+bool EstimateSession::writeStoredRows(qint16 line, const BreakdownRows &rows)
 {
-    pickSheetCell(row, 1);
-    mState.BreakdownTable.fill(InputLine());
-    mBreakdownRow = row;
-    mBreakdownOpen = true;
-    mBreakdownLoaded =
-        Attempt(mMessenger, [&] { ReadBreakdown(mStore, mState, mState.CurLine.行番号); });
-    emit breakdownOpened(row);
-    emit breakdownReplaced();
-    computeBreakdownTotal();
-}
-
-bool EstimateSession::storeBreakdown()
-{
-    if (!mBreakdownOpen || !mBreakdownLoaded) return true;  // nothing read, nothing may replace
-    if (!computeBreakdownTotal()) return false;
-    const int row = mState.SavedSheetRow;
-    const bool onSheet = row >= 1 && row <= 23;
-    // The line's new amount must fit the sheet's totals before anything is stored: the sheet
-    // never shows a line its totals do not include.
-    if (onSheet) {
-        std::array<EstimateLine, 24> lines = mState.LineTable;
-        lines[size_t(row)].金額 = mState.BreakdownTotal;
-        try {
-            ComputeSheetTotals(lines, mState.HeaderRecord.消費税率);
-        } catch (const CurrencyOverflow &e) {
-            reportOverflow(mMessenger, QStringLiteral("見積の合計の計算"), e);
-            return false;
-        }
-    }
-    // The stored key is the slot; keep every row's own number in step with it.
-    for (int i = 1; i <= BreakdownRows; ++i)
-        if (!mState.BreakdownTable[size_t(i)].数量.isZero()) mState.BreakdownTable[size_t(i)].行番号 = qint16(i);
-    if (!Attempt(mMessenger,
-                 [&] { WriteBreakdown(mStore, mState.CurMSTID, mState.CurLine.行番号, mState.BreakdownTable); }))
-        return false;
-    mState.CurRow = qint16(row);
-    // A new amount on the line is an unsaved change even when no row was touched: an expense
-    // turned into a work kind keeps its typed amount until now.
-    if (onSheet && mState.LineTable[size_t(row)].金額 != mState.BreakdownTotal) mState.DataChanged = 1;
-    mState.CurLine.金額 = mState.BreakdownTotal;
-    if (onSheet) {
-        mState.LineTable[size_t(row)] = mState.CurLine;
-        emit lineChanged(row);
-    }
-    computeTotals();
-    return true;
-}
-
-bool EstimateSession::endBreakdown()
-{
-    if (!mBreakdownOpen) return true;
-    if (!storeBreakdown()) return false;
-    mBreakdownOpen = false;
-    mBreakdownLoaded = false;
-    emit breakdownEnded();
-    return true;
-}
-
-void EstimateSession::pickBreakdownRow(int row)
-{
-    if (row < 1 || row > BreakdownRows) return;
-    mState.CurRow = qint16(row);
-    mState.CurInputLine = mState.BreakdownTable[size_t(row)];
-}
-
-void EstimateSession::setBreakdownRow(int row, const InputLine &line)
-{
-    if (row < 1 || row > BreakdownRows) return;
-    mState.BreakdownTable[size_t(row)] = line;
-    mState.CurInputLine = line;
-    mState.DataChanged = 1;
-    emit breakdownRowChanged(row);
-    computeBreakdownTotal();
-}
-
-bool EstimateSession::clearBreakdown()
-{
-    if (!Attempt(mMessenger, [&] { DeleteBreakdown(mStore, mState.CurMSTID, mState.CurLine.行番号); })) return false;
-    mState.BreakdownTable.fill(InputLine());
-    mState.DataChanged = 1;
-    emit breakdownReplaced();
-    computeBreakdownTotal();
-    return true;
-}
-
-void EstimateSession::breakdownImported()
-{
-    mState.DataChanged = 1;
-    emit breakdownReplaced();
-    computeBreakdownTotal();
-}
-
-bool EstimateSession::computeBreakdownTotal()
-{
-    try {
-        mState.BreakdownTotal = BreakdownSum(mState.BreakdownTable);
-        mBreakdownTotalValid = true;
-    } catch (const CurrencyOverflow &e) {
-        mBreakdownTotalValid = false;
-        emit breakdownTotalChanged();
-        reportOverflow(mMessenger, QStringLiteral("内訳の合計の計算"), e);
-        return false;
-    }
-    emit breakdownTotalChanged();
+    if (!Attempt(mMessenger, [&] { WriteBreakdown(mStore, mState.CurMSTID, line, rows); })) return false;
+    if (line >= 1 && line <= 23) mState.StoredBreakdowns[size_t(line)] = rows;
     return true;
 }
 
@@ -353,26 +431,66 @@ bool EstimateSession::computeTotals()
 {
     try {
         ComputeTotals(mState);
-    } catch (const CurrencyOverflow &e) {
-        reportOverflow(mMessenger, QStringLiteral("合計の計算"), e);
+    } catch (const CurrencyOverflow &) {
+        mMessenger.ShowError(AmountRangeError);
         return false;
     }
-    emit totalsChanged();
+    emit totalsChanged({mState.SheetSum, mState.SheetTax, mState.SheetTotal});
     return true;
 }
 
-void EstimateSession::printSettingsEdited()
+// --- Undo and redo ---
+
+QUndoStack &EstimateSession::activeSteps()
 {
-    emit printSettingsChanged();
-    if (!isOpen()) return;
-    // The company's rate changed with an estimate open: that estimate follows it (saving it keeps
-    // the new rate); saved estimates keep their own.
-    if (mState.HeaderRecord.消費税率 != mState.TaxRate) {
-        mState.HeaderRecord.消費税率 = mState.TaxRate;
-        mState.DataChanged = 1;
-        emit headerChanged();
-    }
-    computeTotals();
+    return mBreakdownOpen || mBreakdownSteps.count() > 0 ? mBreakdownSteps : mSteps;
 }
 
-void EstimateSession::coverTextsEdited() { emit coverTextsChanged(); }
+const QUndoStack &EstimateSession::activeSteps() const
+{
+    return mBreakdownOpen || mBreakdownSteps.count() > 0 ? mBreakdownSteps : mSteps;
+}
+
+bool EstimateSession::canUndo() const { return activeSteps().canUndo(); }
+bool EstimateSession::canRedo() const { return activeSteps().canRedo(); }
+QString EstimateSession::undoText() const { return activeSteps().undoText(); }
+QString EstimateSession::redoText() const { return activeSteps().redoText(); }
+
+void EstimateSession::undo() { takeStep(false); }
+void EstimateSession::redo() { takeStep(true); }
+
+void EstimateSession::takeStep(bool forward)
+{
+    QUndoStack &steps = activeSteps();
+    if (forward ? !steps.canRedo() : !steps.canUndo()) return;
+    mStepFailed = false;
+    forward ? steps.redo() : steps.undo();
+    if (!mStepFailed) return;
+    // Nothing was done: the stack goes back, and the step stays the one to take. (The stack hands
+    // its commands out as const; they are this session's own steps.)
+    const int at = forward ? steps.index() - 1 : steps.index();
+    static_cast<Step *>(const_cast<QUndoCommand *>(steps.command(at)))->skipNext();
+    forward ? steps.undo() : steps.redo();
+}
+
+void EstimateSession::push(QUndoStack &steps, Step *step)
+{
+    step->skipNext();
+    steps.push(step);
+}
+
+void EstimateSession::resetSteps(bool saved)
+{
+    mBreakdownSteps.clear();
+    mSteps.clear();
+    mBreakdownSteps.setClean();
+    if (saved) mSteps.setClean();
+    else mSteps.resetClean();
+    updateDataChanged();
+}
+
+void EstimateSession::updateDataChanged()
+{
+    mState.DataChanged = mSteps.isClean() && mBreakdownSteps.isClean() ? 0 : 1;
+    emit undoStateChanged();
+}

@@ -1,34 +1,83 @@
 #pragma once
 
 #include "estimate_copy.h"
+#include "estimate_totals.h"
+#include "master/price_lookup.h"
 #include "shell/rows.h"
+#include "store/input_lines.h"
 
 #include <QObject>
+#include <QUndoStack>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
 
 struct AppState;
 class Messenger;
 class Store;
 
-// The open estimate: every operation on it (new, open, close, save, overwrite, delete, line
-// edits, one breakdown at a time, totals), performed on the one AppState, with questions asked
-// through the messenger. Windows are its views: they call it and repaint on its signals.
-// A failed operation has been reported to the user when an operation returns false.
+// The open estimate: every operation on it (new, open, close, save, overwrite, delete, header and
+// line edits, one breakdown at a time, the import into it, re-pricing, totals), performed on the
+// one AppState, with questions asked through the messenger. It is the only writer of that state:
+// windows read it as const and change it through these operations, and repaint on the signals,
+// which carry what changed. A failed operation has been reported to the user when an operation
+// returns false.
+//
+// Every edit of the estimate is one undo step. The estimate's steps (header, line, a stored
+// breakdown, re-pricing) are on undoStack(); while a breakdown is open its own row edits, clear and
+// import are steps of the breakdown, and storing the breakdown folds them into one step of the
+// estimate ("項目 3 の内訳"), so what is undone always matches what the work table holds. Saving
+// marks the clean state; DataChanged is set exactly when the estimate differs from it.
 class EstimateSession : public QObject {
     Q_OBJECT
 public:
     EstimateSession(Store &store, AppState &state, Messenger &messenger, QObject *parent = nullptr);
+    ~EstimateSession() override;
 
     Store &store() const { return mStore; }
-    AppState &state() const { return mState; }
+    const AppState &state() const { return mState; }
     Messenger &messenger() const { return mMessenger; }
 
     // An estimate is open (new or opened).
     bool isOpen() const;
 
+    // --- The program-wide state beside the open estimate ---
+    // Start-up and after a restore: no estimate open, header defaults, today's date, the print
+    // settings and cover texts read again. Throws StoreError.
+    void resetProgramState();
+    // What the preview draws now, and for what (OutputMode, CurrentPage).
+    void setOutputPage(qint16 outputMode, qint16 page);
+    // The current classification code of one level (CurDCODE, CurCCODE, CurSCODE).
+    void setCurrentCode(ClassLevel level, qint16 code);
+    // The result of the saved-estimate list: chosen (CurMSTID, EstimateChosen 1) or not.
+    void setListChoice(std::optional<qint32> mstid);
+    // The result of the work outline dialog (OutlineAccepted).
+    void setOutlineAccepted(bool accepted);
+    // 登録情報.csv into BukkenList and BukkenCount; false after ERR24.
+    bool readPropertyList();
+    // A property of the list marked for the import, or unmarked; the list's result (BukkenResult).
+    void markProperty(int number, bool marked);
+    void setPropertyListResult(qint16 result);
+    // The font of one company particular, at once (it is stored with the next 会社名の設定 Ok).
+    void setPrintSettingFont(int row, const PrintSettingRow &font);
+    // What an Ok of 会社名の設定 or 鑑の文字 came to. Another PC may have saved the same rows since
+    // they were read: then nothing is written, the user is told, and on はい the state holds the
+    // rows as stored now (ReadAgain), for the dialog to show.
+    enum class SettingsSave { Saved, NotSaved, ReadAgain };
+    // 会社名の設定 Ok: the eight texts, the tax rate and the thick line width stored and read back.
+    SettingsSave savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth);
+    // 鑑の文字 Ok: cover texts 1 to 10 stored.
+    SettingsSave saveCoverTexts(const std::array<QString, 11> &texts);
+    // After those dialogs closed: the views show the particulars (and the totals their tax rate).
+    void printSettingsEdited();
+    void coverTextsEdited();
+
+    // --- Its life ---
     // 新規作成, before the work outline dialog: empty lines, today's date, empty header texts.
     void prepareNew();
-    // 新規作成 after the outline was accepted: an empty work table, a new estimate open.
-    bool startNew();
+    // 新規作成 after the outline was accepted with `header`: an empty work table, a new estimate open.
+    bool startNew(const EstimateHeader &header);
     // 開く: the stored estimate `mstid` becomes the open one.
     bool open(qint32 mstid);
     // 閉じる: ends an open breakdown, asks MSG01 when there are unsaved changes. False when the
@@ -49,23 +98,25 @@ public:
     // What matching the open estimate's breakdown rows to the current master would change;
     // false (reported) when the rows or the master cannot be read.
     bool planRepricing(RepricePlan &plan);
-    // Applies the changed rows of `plan`: their prices and the lines' amounts.
+    // Applies the changed rows of `plan`: their prices and the lines' amounts, as one step.
     bool applyRepricing(const RepricePlan &plan);
 
-    // 工事概要: the header as it is now is kept, and put back when the dialog is cancelled.
+    // --- The header ---
+    // 工事概要: the header as it is now is kept (HeaderBackup); accepted with the dialog's header,
+    // that header is one step, even when nothing in it changed; cancelled, the kept one stays.
     void beginOutlineEdit();
-    void endOutlineEdit(bool accepted);
+    void endOutlineEdit(const std::optional<EstimateHeader> &accepted);
 
+    // --- The sheet's lines ---
     // A double click on sheet cell (row, column): the row being worked on and CurLine.
     void pickSheetCell(int row, int column);
     // The item settings dialog on line `row`: LineBackup, CurLine.行番号.
     void beginLineEdit(int row);
-    // Deletes the breakdown rows of CurLine (the dialog asked first).
-    bool deleteLineBreakdown();
-    // CurLine as the dialog left it becomes line `row`; totals follow.
-    void endLineEdit(int row);
+    // 登録 or 削除 in the item settings dialog: `line` becomes line `row`, as one step; with
+    // `dropBreakdown` the line's breakdown rows leave the work table (and come back with undo).
+    bool registerLine(int row, const EstimateLine &line, bool dropBreakdown);
 
-    // One breakdown at a time, of the sheet line `row` (a work-kind line).
+    // --- One breakdown at a time, of the sheet line `row` (a work-kind line) ---
     bool hasOpenBreakdown() const { return mBreakdownOpen; }
     int breakdownRow() const { return mBreakdownOpen ? mBreakdownRow : 0; }
     // Its rows were read, so they may be edited and written back.
@@ -74,21 +125,22 @@ public:
     // (reported), it opens empty and ending it writes nothing back.
     void beginBreakdown(int row);
     // Stores the rows in the work table and their total as the line's amount; the breakdown
-    // stays open. False (reported, nothing stored) when the rows cannot be stored or their total,
-    // or the sheet's totals with it, are beyond the currency range.
+    // stays open, its edits so far one step of the estimate. False (reported, nothing stored)
+    // when the rows cannot be stored or their total, or the sheet's totals with it, are beyond
+    // the currency range.
     bool storeBreakdown();
     // storeBreakdown, then the breakdown is closed.
     bool endBreakdown();
     // A double click on breakdown row `row`: the row being worked on and CurInputLine.
     void pickBreakdownRow(int row);
-    // Row `row` of the breakdown becomes `line` (an empty line empties it).
-    void setBreakdownRow(int row, const InputLine &line);
-    // 入力データの全消去 (the caller asked): stored and shown rows of the line go.
+    // Row `row` of the breakdown becomes `line` (an empty line empties it), as one step. With
+    // `correctedPriceOf`, the master's price of that small class becomes the row's unit price
+    // first; when it cannot be written nothing changes.
+    bool setBreakdownRow(int row, const InputLine &line, const std::optional<ItemCode> &correctedPriceOf = {});
+    // 入力データの全消去 (the caller asked): stored and shown rows of the line go, as one step.
     bool clearBreakdown();
-    // The import replaced BreakdownTable: it is shown, totalled and counts as a change.
-    void breakdownImported();
-    // A row the import has just put in place, for the sheet to show while the import runs.
-    void showBreakdownRow(int row) { emit breakdownRowChanged(row); }
+    // The rows a workbook import made replace the breakdown's, as one step.
+    bool importBreakdown(const BreakdownRows &rows);
     // BreakdownTotal from rows 1 to 39; false (reported) beyond the currency range.
     bool computeBreakdownTotal();
     bool breakdownTotalValid() const { return mBreakdownTotalValid; }
@@ -96,27 +148,75 @@ public:
     // SheetSum, SheetTax and SheetTotal; false (reported) beyond the currency range.
     bool computeTotals();
 
-    // The company particulars and tax rate, or the cover texts, were changed and stored.
-    void printSettingsEdited();
-    void coverTextsEdited();
+    // --- Undo and redo ---
+    // While a breakdown is open they act on its edits, otherwise on the estimate's steps. The
+    // texts name the step ("行 3 の数量"); empty when there is none.
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoText() const;
+    QString redoText() const;
+    void undo();
+    void redo();
+    // The estimate's steps, and those of the open breakdown not yet stored.
+    const QUndoStack &undoStack() const { return mSteps; }
+    const QUndoStack &breakdownUndoStack() const { return mBreakdownSteps; }
 
 signals:
     void opened();
     void closed();
     void copiedAsNew();  // the open estimate is now a new, unsaved one
     void saved();  // stored under CurMSTID (保存 or 上書保存)
-    void headerChanged();
-    void lineChanged(int row);
-    void totalsChanged();
+    void headerChanged(const EstimateHeader &header);
+    void lineChanged(int row, const EstimateLine &line);
+    void totalsChanged(const SheetTotals &totals);
     void breakdownOpened(int row);
     void breakdownEnded();
-    void breakdownRowChanged(int row);
-    void breakdownReplaced();
-    void breakdownTotalChanged();
+    void breakdownRowChanged(int row, const InputLine &line);
+    void breakdownReplaced(const BreakdownRows &rows);
+    void breakdownTotalChanged(const Currency &total, bool valid);
     void printSettingsChanged();
     void coverTextsChanged();
+    // canUndo, canRedo or the texts may have changed.
+    void undoStateChanged();
 
 private:
+    // Runs `save`; on failure `restore` puts the state back, and when the rows were changed on
+    // another PC the user may have them read again by `load`. `what` names them in the question.
+    SettingsSave saveReadRows(const QString &what, const std::function<void()> &save, const std::function<void()> &restore,
+                              const std::function<void()> &load);
+
+    // The undo steps (session_steps.h): nested, so they act through the operations below.
+    class Step;
+    class HeaderStep;
+    class LineStep;
+    class RowStep;
+    class ClearStep;
+    class ImportStep;
+    class StoreStep;
+    class RepriceStep;
+
+    QUndoStack &activeSteps();
+    const QUndoStack &activeSteps() const;
+    // Records a change already made as the top step of `steps`.
+    void push(QUndoStack &steps, Step *step);
+    // Undo (back) or redo (forward) on the active stack.
+    void takeStep(bool forward);
+    // A step's undo or redo could not be done (reported): the stack goes back to where it was.
+    void stepFailed() { mStepFailed = true; }
+    // Empties both stacks; the estimate is then unchanged (or, for a copy, never saved).
+    void resetSteps(bool saved);
+    void updateDataChanged();
+
+    // What the steps do, forward and back.
+    void applyHeader(const EstimateHeader &header);
+    void applyLine(int row, const EstimateLine &line);
+    void applyBreakdownRow(int row, const InputLine &line);
+    void applyBreakdownRows(const BreakdownRows &rows);
+    // Stored rows with new unit prices, and the lines with their new amounts.
+    bool applyRepricedRows(const std::vector<WorkRow> &rows, const std::array<EstimateLine, 24> &lines, qint16 taxRate);
+    // The work table's rows of line `line` become `rows` (as stored); false, reported, when not.
+    bool writeStoredRows(qint16 line, const BreakdownRows &rows);
+
     bool storeOpenBreakdown();
     // 上書保存 found the stored estimate changed or deleted by another PC: asks what to do.
     bool overwriteRefused(bool deleted);
@@ -124,9 +224,16 @@ private:
     Store &mStore;
     AppState &mState;
     Messenger &mMessenger;
+    QUndoStack mSteps;
+    QUndoStack mBreakdownSteps;
+    bool mStepFailed = false;
     bool mStored = false;  // the open estimate has a stored copy to overwrite
     bool mBreakdownOpen = false;
     bool mBreakdownLoaded = false;  // its rows were read; only then may they be written back
     bool mBreakdownTotalValid = true;
     int mBreakdownRow = 0;
+    qint16 mBreakdownLine = 0;  // the line's 行番号: the key of its rows in the work table
+    // The breakdown as stored when it was opened or last stored: what its step goes back to.
+    BreakdownRows mVisitRows{};
+    Currency mVisitAmount;
 };

@@ -1,4 +1,5 @@
 #include "line_rules.h"
+#include "shell/messages.h"
 #include "shell/text_rules.h"
 
 LineFields FieldsForLine(const EstimateLine &line)
@@ -39,6 +40,16 @@ EstimateLine RegisteredLine(const EstimateLine &line, const LineFields &typed)
     out.数量書式 = f.unit;
     out.金額 = LeadingNumber(f.amount);
     return out;
+}
+
+int RegisteredLineError(const EstimateLine &line, const LineFields &typed, EstimateLine &registered)
+{
+    try {
+        registered = RegisteredLine(line, typed);
+    } catch (const CurrencyOverflow &) {
+        return AmountRangeError;
+    }
+    return 0;
 }
 
 EstimateLine EmptiedLine(const EstimateLine &line)

@@ -25,6 +25,8 @@ bool LosesBreakdown(qint16 chosenKind, const EstimateLine &before);
 // The line after "登録": a comment drops quantity, unit and amount; the amount text is read as
 // a leading number. 行番号 is kept. Throws CurrencyOverflow for an amount beyond the range.
 EstimateLine RegisteredLine(const EstimateLine &line, const LineFields &typed);
+// The same as a check: 0 and `registered` filled, or AmountRangeError for an amount beyond the range.
+int RegisteredLineError(const EstimateLine &line, const LineFields &typed, EstimateLine &registered);
 
 // The line after "削除": empty, keeping only its 行番号.
 EstimateLine EmptiedLine(const EstimateLine &line);

@@ -1,11 +1,11 @@
 #include "estimate_workbook.h"
+#include "xlsx_functions.h"
 
 #include "estimate/estimate_totals.h"
 #include "print/draw_target.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
-#include "store/input_lines.h"
 #include "store/page_reads.h"
 #include "store/store_error.h"
 
@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <array>
 #include <map>
-#include <xlsxwriter.h>
 
 namespace L = EstimateWorkbookLayout;
 
@@ -56,20 +55,20 @@ public:
         mTmpBytes = QFile::encodeName(QFileInfoDir(path));
         lxw_workbook_options options{};
         options.tmpdir = mTmpBytes.data();
-        mBook = workbook_new_opt(mPathBytes.constData(), &options);
+        mBook = Xlsxwriter().workbook_new_opt(mPathBytes.constData(), &options);
         if (!mBook) throw PrintError(Operation, QStringLiteral("作業用のファイルを作れません。"));
     }
     ~Book()
     {
         // Closing is what writes the file; one left open was abandoned on a failure.
-        if (mBook) workbook_close(mBook);
+        if (mBook) Xlsxwriter().workbook_close(mBook);
     }
     Book(const Book &) = delete;
     Book &operator=(const Book &) = delete;
 
     lxw_worksheet *sheet(const QString &name)
     {
-        lxw_worksheet *ws = workbook_add_worksheet(mBook, name.toUtf8().constData());
+        lxw_worksheet *ws = Xlsxwriter().workbook_add_worksheet(mBook, name.toUtf8().constData());
         if (!ws) throw PrintError(Operation, QStringLiteral("シート「%1」を作れません。").arg(name));
         return ws;
     }
@@ -81,20 +80,20 @@ public:
                                 .arg(QLatin1String(s.number ? s.number : "")).arg(s.align)
                                 .arg(s.left).arg(s.right).arg(s.top).arg(s.bottom).arg(s.indent);
         if (lxw_format *f = mFormats.value(key)) return f;
-        lxw_format *f = workbook_add_format(mBook);
-        format_set_font_name(f, s.font.toUtf8().constData());
-        format_set_font_size(f, s.size);
-        if (s.bold) format_set_bold(f);
-        if (s.italic) format_set_italic(f);
-        if (s.underline) format_set_underline(f, s.underline);
-        if (s.number) format_set_num_format(f, s.number);
-        if (s.align != LXW_ALIGN_NONE) format_set_align(f, s.align);
-        if (s.indent) format_set_indent(f, s.indent);
-        format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
-        if (s.left) format_set_left(f, s.left);
-        if (s.right) format_set_right(f, s.right);
-        if (s.top) format_set_top(f, s.top);
-        if (s.bottom) format_set_bottom(f, s.bottom);
+        lxw_format *f = Xlsxwriter().workbook_add_format(mBook);
+        Xlsxwriter().format_set_font_name(f, s.font.toUtf8().constData());
+        Xlsxwriter().format_set_font_size(f, s.size);
+        if (s.bold) Xlsxwriter().format_set_bold(f);
+        if (s.italic) Xlsxwriter().format_set_italic(f);
+        if (s.underline) Xlsxwriter().format_set_underline(f, s.underline);
+        if (s.number) Xlsxwriter().format_set_num_format(f, s.number);
+        if (s.align != LXW_ALIGN_NONE) Xlsxwriter().format_set_align(f, s.align);
+        if (s.indent) Xlsxwriter().format_set_indent(f, s.indent);
+        Xlsxwriter().format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+        if (s.left) Xlsxwriter().format_set_left(f, s.left);
+        if (s.right) Xlsxwriter().format_set_right(f, s.right);
+        if (s.top) Xlsxwriter().format_set_top(f, s.top);
+        if (s.bottom) Xlsxwriter().format_set_bottom(f, s.bottom);
         mFormats.insert(key, f);
         return f;
     }
@@ -109,15 +108,15 @@ public:
         p.subject = mSubject.data();
         p.company = mCompany.data();
         p.author = mCompany.data();
-        workbook_set_properties(mBook, &p);
+        Xlsxwriter().workbook_set_properties(mBook, &p);
     }
 
     void close()
     {
-        const lxw_error e = workbook_close(mBook);
+        const lxw_error e = Xlsxwriter().workbook_close(mBook);
         mBook = nullptr;
         if (e != LXW_NO_ERROR)
-            throw PrintError(Operation, QString::fromUtf8(lxw_strerror(e)));
+            throw PrintError(Operation, QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
     }
 
 private:
@@ -131,29 +130,29 @@ private:
 // Cell writers: every call checks, so that a slip shows as an error and not as a broken sheet.
 void check(lxw_error e)
 {
-    if (e != LXW_NO_ERROR) throw PrintError(Operation, QString::fromUtf8(lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) throw PrintError(Operation, QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
 }
 
 void text(lxw_worksheet *ws, int row, int col, const QString &value, lxw_format *f)
 {
-    if (value.isEmpty()) check(worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(col), f));
-    else check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(), f));
+    if (value.isEmpty()) check(Xlsxwriter().worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(col), f));
+    else check(Xlsxwriter().worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(), f));
 }
 
 void number(lxw_worksheet *ws, int row, int col, Currency value, lxw_format *f)
 {
-    check(worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value.toDouble(), f));
+    check(Xlsxwriter().worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value.toDouble(), f));
 }
 
 void formula(lxw_worksheet *ws, int row, int col, const QString &f, Currency cached, lxw_format *fmt)
 {
-    check(worksheet_write_formula_num(ws, lxw_row_t(row), lxw_col_t(col), f.toUtf8().constData(), fmt,
+    check(Xlsxwriter().worksheet_write_formula_num(ws, lxw_row_t(row), lxw_col_t(col), f.toUtf8().constData(), fmt,
                                       cached.toDouble()));
 }
 
 void merge(lxw_worksheet *ws, int row, int firstCol, int lastCol, const QString &value, lxw_format *f)
 {
-    check(worksheet_merge_range(ws, lxw_row_t(row), lxw_col_t(firstCol), lxw_row_t(row), lxw_col_t(lastCol),
+    check(Xlsxwriter().worksheet_merge_range(ws, lxw_row_t(row), lxw_col_t(firstCol), lxw_row_t(row), lxw_col_t(lastCol),
                                 value.toUtf8().constData(), f));
 }
 
@@ -171,25 +170,12 @@ QString sheetReference(const QString &sheet)
 
 void pageSetUp(lxw_worksheet *ws, int lastRow0, int lastCol0)
 {
-    worksheet_set_paper(ws, 9);  // A4
-    worksheet_set_portrait(ws);
-    worksheet_fit_to_pages(ws, 1, 0);
-    worksheet_set_margins(ws, 0.5, 0.3, 0.35, 0.35);
-    worksheet_print_area(ws, 0, 0, lxw_row_t(lastRow0), lxw_col_t(lastCol0));
-    worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
-}
-
-// The breakdown rows of the open estimate per line, each at the place of its row number, with
-// 金額 = 数量 × 単価 as the printed page reads them.
-std::map<qint16, std::array<InputLine, 40>> breakdownRows(Store &store, const AppState &state)
-{
-    std::map<qint16, std::array<InputLine, 40>> byLine;
-    for (WorkRow &w : ReadWorkRows(store, state.CurMSTID)) {
-        if (w.row.行番号 < 1 || w.row.行番号 > 39) continue;
-        w.row.金額 = w.row.数量 * w.row.単価;
-        byLine[w.line][size_t(w.row.行番号)] = std::move(w.row);
-    }
-    return byLine;
+    Xlsxwriter().worksheet_set_paper(ws, 9);  // A4
+    Xlsxwriter().worksheet_set_portrait(ws);
+    Xlsxwriter().worksheet_fit_to_pages(ws, 1, 0);
+    Xlsxwriter().worksheet_set_margins(ws, 0.5, 0.3, 0.35, 0.35);
+    Xlsxwriter().worksheet_print_area(ws, 0, 0, lxw_row_t(lastRow0), lxw_col_t(lastCol0));
+    Xlsxwriter().worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
 }
 
 // Excel refuses sheet names with []:*?/\ , longer than 31 characters or equal (in any case) to
@@ -219,24 +205,24 @@ Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qi
                         const std::array<InputLine, 40> &rows)
 {
     const double widths[] = {46.0, 28.4, 21.4, 9.2, 18.6, 25.2, 33.6};
-    for (int c = 0; c < 7; ++c) check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
+    for (int c = 0; c < 7; ++c) check(Xlsxwriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
 
     const EstimateHeader &h = state.HeaderRecord;
     Style title;
     title.size = 22;
     title.align = LXW_ALIGN_CENTER;
-    check(worksheet_set_row(ws, 0, 32, nullptr));
+    check(Xlsxwriter().worksheet_set_row(ws, 0, 32, nullptr));
     merge(ws, 0, 0, 6, state.LineTable[size_t(line)].名称 + QStringLiteral(" 内訳書"), book.format(title));
     Style small;
     text(ws, 1, 0, h.日付, book.format(small));
     text(ws, 1, 5, QStringLiteral("見積番号：") + h.見積番号, book.format(small));
-    check(worksheet_set_row(ws, 1, RowPitch, nullptr));
+    check(Xlsxwriter().worksheet_set_row(ws, 1, RowPitch, nullptr));
 
     // Column headings between the thick rule above and the medium one below.
     const QString headings[] = {coverText(state, 9), coverText(state, 10), QStringLiteral("数　量"),
                                 QStringLiteral("単位"), QStringLiteral("単　価"), QStringLiteral("金　額"),
                                 QStringLiteral("摘　要")};
-    check(worksheet_set_row(ws, 2, 20, nullptr));
+    check(Xlsxwriter().worksheet_set_row(ws, 2, 20, nullptr));
     for (int c = 0; c < 7; ++c) {
         Style s;
         s.size = 10;
@@ -272,11 +258,11 @@ Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qi
     const int first = L::FirstItemRow - 1;
     for (int k = 1; k <= 39; ++k) {
         const int r = first + k - 1;
-        check(worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
+        check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
         const InputLine &item = rows[size_t(k)];
         if (item.金額.isZero()) {
             lxw_format *blank[] = {name, shape, quantity, unit, price, amount, remark};
-            for (int c = 0; c < 7; ++c) check(worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), blank[c]));
+            for (int c = 0; c < 7; ++c) check(Xlsxwriter().worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), blank[c]));
             continue;
         }
         text(ws, r, 0, item.名称, name);
@@ -290,7 +276,7 @@ Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qi
     }
 
     const int total = L::ItemTotalRow - 1;
-    check(worksheet_set_row(ws, lxw_row_t(total), RowPitch, nullptr));
+    check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(total), RowPitch, nullptr));
     Style label;
     label.size = 10;
     label.align = LXW_ALIGN_CENTER;
@@ -330,7 +316,6 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
     const QString scratch = work.filePath(QStringLiteral("見積書.xlsx"));
 
     const std::vector<PrintSettingRow> company = ReadPrintSettingRows(store);
-    const auto rows = breakdownRows(store, state);
     const SheetTotals totals = ComputeSheetTotals(state.LineTable, state.HeaderRecord.消費税率);
     const EstimateHeader &h = state.HeaderRecord;
 
@@ -344,7 +329,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
 
         lxw_worksheet *ws = book.sheet(QStringLiteral("見積書"));
         const double widths[] = {21.6, 58.4, 25.5, 21.0, 12.0, 37.5, 10.0};
-        for (int c = 0; c < 7; ++c) check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
+        for (int c = 0; c < 7; ++c) check(Xlsxwriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
 
         // Title with the page's double rule under it.
         Style title;
@@ -352,24 +337,24 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
         title.bold = true;
         title.underline = LXW_UNDERLINE_DOUBLE;
         title.align = LXW_ALIGN_CENTER;
-        check(worksheet_set_row(ws, 0, 36, nullptr));
+        check(Xlsxwriter().worksheet_set_row(ws, 0, 36, nullptr));
         merge(ws, 0, 0, 6, coverText(state, 1), book.format(title));
-        check(worksheet_set_row(ws, 1, 6, nullptr));
+        check(Xlsxwriter().worksheet_set_row(ws, 1, 6, nullptr));
         Style plain;
         text(ws, 2, 5, QStringLiteral("見積番号：") + h.見積番号, book.format(plain));
         text(ws, 3, 5, h.日付, book.format(plain));
-        check(worksheet_set_row(ws, 4, 6, nullptr));
+        check(Xlsxwriter().worksheet_set_row(ws, 4, 6, nullptr));
 
         // The customer, underlined to 様.
         Style customer;
         customer.size = 14;
         customer.bold = true;
         customer.bottom = Thin;
-        check(worksheet_set_row(ws, 5, 24, nullptr));
+        check(Xlsxwriter().worksheet_set_row(ws, 5, 24, nullptr));
         merge(ws, 5, 0, 1, h.設置者名, book.format(customer));
         text(ws, 5, 2, QStringLiteral("様"), book.format(customer));
 
-        for (int r = 6; r <= 12; ++r) check(worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
+        for (int r = 6; r <= 12; ++r) check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
         text(ws, 6, 0, coverText(state, 2), book.format(plain));
         Style caption;
         Style value;
@@ -411,11 +396,11 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
             const int row = 6 + (r.ID <= 3 ? r.ID : r.ID - 1);
             text(ws, row, r.ID == 4 ? 4 : 2, r.文字, book.format(s));
         }
-        check(worksheet_set_row(ws, 13, 8, nullptr));
+        check(Xlsxwriter().worksheet_set_row(ws, 13, 8, nullptr));
 
         // The table of lines.
         const int head = L::FirstLineRow - 2;
-        check(worksheet_set_row(ws, lxw_row_t(head), 20, nullptr));
+        check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(head), 20, nullptr));
         auto headStyle = [&](uint8_t left, uint8_t right) {
             Style s;
             s.size = 10;
@@ -450,7 +435,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
         const int first = L::FirstLineRow - 1;
         for (qint16 n = 1; n <= 23; ++n) {
             const int r = first + n - 1;
-            check(worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
+            check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
             const EstimateLine &line = state.LineTable[size_t(n)];
             if (line.種別 == 0) {
                 merge(ws, r, 0, 2, QString(), nameFmt);
@@ -469,9 +454,8 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
             } else if (line.種別 == 1) {
                 const QString sheet = sheetName(line.名称, n, taken);
                 lxw_worksheet *bs = book.sheet(sheet);
-                static const std::array<InputLine, 40> none{};
-                auto found = rows.find(n);
-                const Currency breakdownSum = writeBreakdown(book, bs, state, n, found == rows.end() ? none : found->second);
+                // The rows as stored, which the session keeps in memory.
+                const Currency breakdownSum = writeBreakdown(book, bs, state, n, state.StoredBreakdowns[size_t(n)]);
                 // The line follows its breakdown while the two agree; a line whose amount was
                 // set otherwise keeps that amount, as the printed page shows it.
                 if (breakdownSum == line.金額)
@@ -494,7 +478,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
         const Currency cached[] = {totals.sum, totals.tax, totals.total};
         for (int i = 0; i < 3; ++i) {
             const int r = sumRow + i;
-            check(worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
+            check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
             Style label;
             label.align = LXW_ALIGN_CENTER;
             label.left = Thick;
@@ -510,7 +494,7 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
             formula(ws, r, 5, formulas[i], cached[i], book.format(figure));
         }
         pageSetUp(ws, sumRow + 2, 6);
-        worksheet_activate(ws);
+        Xlsxwriter().worksheet_activate(ws);
         book.close();
     }
 

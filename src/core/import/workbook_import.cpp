@@ -1,6 +1,5 @@
 #include "workbook_import.h"
 
-#include "shell/app_state.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
 #include "store/store_error.h"
@@ -18,7 +17,7 @@ constexpr int FirstRow = 4, LastRow = 23;
 constexpr int LengthCol = 12, LengthCCol = 16, LengthSCol = 17;  // L, P, Q
 constexpr int PieceDCol = 20, PieceCCol = 21, PieceSCol = 22;    // T, U, V
 constexpr int LengthDCODE = 9;
-constexpr int BreakdownRows = 39;
+constexpr int BreakdownRowCount = 39;
 // Longer lists in the message are cut: the user needs to know what to look for, and a message
 // box taller than the screen helps nobody.
 constexpr int Shown = 20;
@@ -122,7 +121,7 @@ QString ImportOutcomeText(const ImportOutcome &outcome)
         parts << QStringLiteral("次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n")
                      + cutList(outcome.missingCodes, QStringLiteral("、"));
     if (!outcome.oversizedCodes.isEmpty())
-        parts << QStringLiteral("次の材料コードは数量または金額が大きすぎるため、取り込みませんでした。\n")
+        parts << QStringLiteral("次の材料コードは金額が扱える範囲を超えるため、取り込みませんでした。\n")
                      + cutList(outcome.oversizedCodes, QStringLiteral("、"));
     if (!outcome.leftOut.empty()) {
         QStringList rows;
@@ -132,8 +131,8 @@ QString ImportOutcomeText(const ImportOutcome &outcome)
             rows << row + u' ' + CurrencyText(item.数量) + item.数量書式;
         }
         parts << QStringLiteral("内訳書は%1行までのため、コード順で%2行目以降の次の%3件の材料は取り込みませんでした。\n")
-                         .arg(BreakdownRows)
-                         .arg(BreakdownRows + 1)
+                         .arg(BreakdownRowCount)
+                         .arg(BreakdownRowCount + 1)
                          .arg(outcome.leftOut.size())
                      + cutList(rows, QStringLiteral("\n"));
     }
@@ -151,8 +150,8 @@ QString WorkbookPathFor(const QString &dataDir, const QString &numberText)
     return exact;
 }
 
-WorkbookImport::WorkbookImport(Store &store, AppState &state)
-    : mStore(store), mState(state), mFactory(CreateXlsWorkbook) {}
+WorkbookImport::WorkbookImport(Store &store, const std::vector<BukkenEntry> &properties)
+    : mStore(store), mProperties(properties), mFactory(CreateXlsWorkbook) {}
 
 WorkbookImport::~WorkbookImport() = default;
 
@@ -219,17 +218,17 @@ bool WorkbookImport::ReadKeitoSheet()
     for (int r = FirstRow; r <= LastRow; ++r) {
         const CellValue length = sheet.cell(r, LengthCol);
         if (!length.isEmpty()) {
-            mState.CurDCODE = LengthDCODE;
-            if (!CellToInt16(sheet.cell(r, LengthCCol), mState.CurCCODE)) return failAt(r, LengthCCol);
-            if (!CellToInt16(sheet.cell(r, LengthSCol), mState.CurSCODE)) return failAt(r, LengthSCol);
+            code.DCODE = LengthDCODE;
+            if (!CellToInt16(sheet.cell(r, LengthCCol), code.CCODE)) return failAt(r, LengthCCol);
+            if (!CellToInt16(sheet.cell(r, LengthSCol), code.SCODE)) return failAt(r, LengthSCol);
             if (!CellToDouble(length, quantity)) return failAt(r, LengthCol);
             AddTally();
         }
         const CellValue pieceD = sheet.cell(r, PieceDCol);
         if (!pieceD.isEmpty()) {
-            if (!CellToInt16(pieceD, mState.CurDCODE)) return failAt(r, PieceDCol);
-            if (!CellToInt16(sheet.cell(r, PieceCCol), mState.CurCCODE)) return failAt(r, PieceCCol);
-            if (!CellToInt16(sheet.cell(r, PieceSCol), mState.CurSCODE)) return failAt(r, PieceSCol);
+            if (!CellToInt16(pieceD, code.DCODE)) return failAt(r, PieceDCol);
+            if (!CellToInt16(sheet.cell(r, PieceCCol), code.CCODE)) return failAt(r, PieceCCol);
+            if (!CellToInt16(sheet.cell(r, PieceSCol), code.SCODE)) return failAt(r, PieceSCol);
             quantity = 1;
             AddTally();
         }
@@ -241,7 +240,6 @@ void WorkbookImport::AddTally()
 {
     // Summed per code as the entries are read: the sums and their order by code are what the
     // grouped query over one row per entry gave.
-    const ItemCode code{mState.CurDCODE, mState.CurCCODE, mState.CurSCODE};
     const quint64 key = code.key();
     RecentCode &recent = mRecent[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits))];
     if (!recent.sum || recent.key != key) recent = {key, &mTally[code]};
@@ -279,7 +277,7 @@ void WorkbookImport::BuildImportLines()
             mOutcome.oversizedCodes << codeText(code);
             continue;
         }
-        if (k > BreakdownRows) {
+        if (k > BreakdownRowCount) {
             mOutcome.leftOut.push_back({code, m.種別, m.形状寸法, m.数量書式, line.数量});
             continue;
         }
@@ -288,28 +286,20 @@ void WorkbookImport::BuildImportLines()
         line.形状寸法 = m.形状寸法;
         line.数量書式 = m.数量書式;
         line.行番号 = qint16(k);
-        mState.CurInputLine = line;
-        mState.BreakdownTable[size_t(k)] = mState.CurInputLine;
+        mLines[size_t(k)] = line;
         ++k;
     }
 }
 
 void WorkbookImport::ConvertTally()
 {
-    // Built aside first, so that a failing read of the store leaves the breakdown as it was.
-    const std::array<InputLine, 40> before = mState.BreakdownTable;
-    mState.BreakdownTable.fill(InputLine{});  // ClearBreakdownTable
+    // A failing read of the store leaves no lines: the breakdown stays as it was.
+    mLines.fill(InputLine{});
     try {
         BuildImportLines();
     } catch (...) {
-        mState.BreakdownTable = before;
+        mLines.fill(InputLine{});
         throw;
-    }
-    mState.WorkKindNo = 1;
-    for (int k = 1; k <= BreakdownRows; ++k) {
-        mState.CurRow = qint16(k);
-        mState.CurInputLine = mState.BreakdownTable[size_t(k)];
-        if (onShowRow) onShowRow(k);
     }
 }
 
@@ -324,11 +314,12 @@ void WorkbookImport::Run()
     ClearTally();
     if (StartExcel()) {
         int count = 0;
-        for (int n = 1; n <= 1000; ++n)
-            if (mState.BukkenList[size_t(n)].selected == 1) ++count;
+        const int last = std::min(1000, int(mProperties.size()) - 1);
+        for (int n = 1; n <= last; ++n)
+            if (mProperties[size_t(n)].selected == 1) ++count;
         int index = 0;
-        for (int n = 1; n <= 1000; ++n) {
-            const BukkenEntry &entry = mState.BukkenList[size_t(n)];
+        for (int n = 1; n <= last; ++n) {
+            const BukkenEntry &entry = mProperties[size_t(n)];
             if (entry.selected != 1 || entry.number.isEmpty()) continue;
             ++index;
             if (onWorkbook) onWorkbook(index, count, entry.name);

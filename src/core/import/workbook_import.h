@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-struct AppState;
 class Store;
 
 // A marked property whose workbook could not be read, or not to its end.
@@ -61,18 +60,19 @@ QString ImportOutcomeText(const ImportOutcome &outcome);
 // from a system where names do not depend on case).
 QString WorkbookPathFor(const QString &dataDir, const QString &numberText);
 
-// The import of the marked properties' workbooks into the breakdown: every workbook's lengths
-// and pieces are summed per code as they are read, the codes priced from 分類小 in one lookup
-// and the lines put into BreakdownTable. The operations keep the names and the order of steps
-// of the original import; the current codes travel in CurDCODE, CurCCODE and CurSCODE as they
-// did there.
+// The import of the marked properties' workbooks: every workbook's lengths and pieces are summed
+// per code as they are read, the codes priced from 分類小 in one lookup and made into the rows of
+// a breakdown, which the caller hands to the estimate session to put in place. The operations
+// keep the names and the order of steps of the original import; the codes of the entry being
+// read travel in `code` as they did in the program-wide current codes there.
 class WorkbookImport {
 public:
     using WorkbookFactory = std::function<std::unique_ptr<Workbook>()>;
     // The quantities read, summed per code and ordered by code: the lines come out in this order.
     using Tally = std::map<ItemCode, double>;
 
-    WorkbookImport(Store &store, AppState &state);
+    // `properties` is the property list by number (BukkenList): the marked ones are imported.
+    WorkbookImport(Store &store, const std::vector<BukkenEntry> &properties);
     ~WorkbookImport();
 
     // Where the workbooks come from; by default our .xls reader. A factory giving nothing
@@ -83,11 +83,9 @@ public:
     std::function<void(int index, int count, const QString &name)> onWorkbook;
     // After the last workbook, before the tally is turned into lines.
     std::function<void()> onConverting;
-    // Shows breakdown row k (CurRow k, CurInputLine its entry), for the sheet's grid.
-    std::function<void(int row)> onShowRow;
 
     // The whole import after the user pressed 取込. Throws StoreError when the master cannot
-    // be read; BreakdownTable is then as it was.
+    // be read; there are then no lines.
     void Run();
 
     void ClearTally();
@@ -96,20 +94,24 @@ public:
     void ReadKeitoSheets();
     bool ReadKeitoSheet();   // false: a cell that ends the workbook
     void AddTally();         // the current codes' sum grows by quantity
-    void BuildImportLines(); // into BreakdownTable, entries 1 to 39
+    void BuildImportLines(); // into lines(), entries 1 to 39
     void ConvertTally();
 
     QString workbookPath;    // the workbook OpenBook opens
+    ItemCode code;           // the codes AddTally books under: those of the entry read last
     double quantity = 0;     // the quantity AddTally books
     const ImportOutcome &outcome() const { return mOutcome; }
     // Kept until the next import.
     const Tally &tally() const { return mTally; }
+    // The rows the import made, for the breakdown: entries 1 to 39.
+    const BreakdownRows &lines() const { return mLines; }
 
 private:
     void QuitExcel();
 
     Store &mStore;
-    AppState &mState;
+    const std::vector<BukkenEntry> &mProperties;
+    BreakdownRows mLines{};
     WorkbookFactory mFactory;
     std::unique_ptr<Workbook> mExcel;
     Tally mTally;

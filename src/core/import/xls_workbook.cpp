@@ -1,15 +1,10 @@
 #include "xls_workbook.h"
+#include "gsf_functions.h"
 
 #include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-utils.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,13 +17,14 @@ void initGsf()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        gsf_init();
+        const GsfFunctions &gsf = Libgsf();
+        gsf.gsf_init();
         // A damaged file is skipped without a word; the container library's own complaints
         // about it would only clutter the terminal.
         const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE
                                            | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
-        g_log_set_handler("libgsf:msole", levels, quietLog, nullptr);
-        g_log_set_handler("libgsf", levels, quietLog, nullptr);
+        gsf.g_log_set_handler("libgsf:msole", levels, quietLog, nullptr);
+        gsf.g_log_set_handler("libgsf", levels, quietLog, nullptr);
     });
 }
 
@@ -37,7 +33,7 @@ template <typename T>
 struct GRef {
     T *p = nullptr;
     explicit GRef(T *ptr) : p(ptr) {}
-    ~GRef() { if (p) g_object_unref(p); }
+    ~GRef() { if (p) Libgsf().g_object_unref(p); }
     GRef(const GRef &) = delete;
     GRef &operator=(const GRef &) = delete;
 };
@@ -45,9 +41,10 @@ struct GRef {
 // The compound file's signature: a file without it is of another kind, not a damaged workbook.
 bool startsAsCompoundFile(GsfInput *input)
 {
+    const GsfFunctions &gsf = Libgsf();
     static const guint8 Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     guint8 head[8];
-    return gsf_input_seek(input, 0, G_SEEK_SET) == FALSE && gsf_input_read(input, sizeof head, head)
+    return gsf.gsf_input_seek(input, 0, G_SEEK_SET) == FALSE && gsf.gsf_input_read(input, sizeof head, head)
            && std::memcmp(head, Signature, sizeof head) == 0;
 }
 
@@ -55,38 +52,41 @@ QByteArray streamOf(GsfInput *input, WorkbookFailure &why)
 {
     why = WorkbookFailure::Damaged;
     if (!input) return {};
+    const GsfFunctions &gsf = Libgsf();
     GError *err = nullptr;
-    GRef<GsfInfile> ole(gsf_infile_msole_new(input, &err));
-    g_clear_error(&err);
+    GRef<GsfInfile> ole(gsf.gsf_infile_msole_new(input, &err));
+    gsf.g_clear_error(&err);
     if (!ole.p) {
         // An empty file is a workbook whose writing was cut off, more likely than another kind.
-        if (gsf_input_size(input) > 0 && !startsAsCompoundFile(input)) why = WorkbookFailure::NotAWorkbook;
+        if (gsf.gsf_input_size(input) > 0 && !startsAsCompoundFile(input)) why = WorkbookFailure::NotAWorkbook;
         return {};
     }
 
     // Stream names compare without case, as the container format has it; the usual spelling
     // is looked up directly first.
-    GsfInput *child = gsf_infile_child_by_name(ole.p, "Workbook");
+    GsfInput *child = gsf.gsf_infile_child_by_name(ole.p, "Workbook");
     for (const char *wanted : {"Workbook", "Book"}) {
         if (child) break;
-        const int n = gsf_infile_num_children(ole.p);
+        const int n = gsf.gsf_infile_num_children(ole.p);
         for (int i = 0; i < n && !child; ++i) {
-            const char *name = gsf_infile_name_by_index(ole.p, i);
-            if (name && g_ascii_strcasecmp(name, wanted) == 0) child = gsf_infile_child_by_index(ole.p, i);
+            const char *name = gsf.gsf_infile_name_by_index(ole.p, i);
+            if (name && gsf.g_ascii_strcasecmp(name, wanted) == 0) child = gsf.gsf_infile_child_by_index(ole.p, i);
         }
         if (child) break;
     }
     GRef<GsfInput> stream(child);
     // A compound file without a workbook stream is a document of another program. A storage (a
     // folder inside the file) counts its children; a stream says -1.
-    if (!stream.p || (GSF_IS_INFILE(stream.p) && gsf_infile_num_children(GSF_INFILE(stream.p)) >= 0)) {
+    const bool storage =
+        stream.p && gsf.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance *>(stream.p), gsf.gsf_infile_get_type());
+    if (!stream.p || (storage && gsf.gsf_infile_num_children(reinterpret_cast<GsfInfile *>(stream.p)) >= 0)) {
         why = WorkbookFailure::NotAWorkbook;
         return {};
     }
-    const gsf_off_t size = gsf_input_size(stream.p);
+    const gsf_off_t size = gsf.gsf_input_size(stream.p);
     if (size <= 0 || size > XlsWorkbook::MaxStreamSize) return {};
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    if (!gsf_input_read(stream.p, size_t(size), reinterpret_cast<guint8 *>(bytes.data()))) return {};
+    if (!gsf.gsf_input_read(stream.p, size_t(size), reinterpret_cast<guint8 *>(bytes.data()))) return {};
     why = WorkbookFailure::None;
     return bytes;
 }
@@ -113,6 +113,7 @@ bool readWhole(int fd, qint64 size, QByteArray &buffer)
 QByteArray streamOfFile(const QString &path, QByteArray &buffer, WorkbookFailure &why)
 {
     initGsf();
+    const GsfFunctions &gsf = Libgsf();
     const QByteArray name = QFile::encodeName(path);
     // Not blocking, so that a FIFO under the workbook's name cannot hang the import.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -133,14 +134,14 @@ QByteArray streamOfFile(const QString &path, QByteArray &buffer, WorkbookFailure
             why = WorkbookFailure::FileUnreadable;
             return {};
         }
-        GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(buffer.constData()),
+        GRef<GsfInput> input(gsf.gsf_input_memory_new(reinterpret_cast<const guint8 *>(buffer.constData()),
                                                   buffer.size(), FALSE));
         return streamOf(input.p, why);
     }
     ::close(fd);
     GError *err = nullptr;
-    GRef<GsfInput> input(gsf_input_stdio_new(name.constData(), &err));
-    g_clear_error(&err);
+    GRef<GsfInput> input(gsf.gsf_input_stdio_new(name.constData(), &err));
+    gsf.g_clear_error(&err);
     if (!input.p) {
         why = WorkbookFailure::FileUnreadable;
         return {};
@@ -170,7 +171,8 @@ bool XlsWorkbook::openBytes(const QByteArray &file)
 {
     close();
     initGsf();
-    GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()),
+    const GsfFunctions &gsf = Libgsf();
+    GRef<GsfInput> input(gsf.gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()),
                                               file.size(), FALSE));
     QByteArray stream = streamOf(input.p, mFailure);
     return loadStream(std::move(stream));

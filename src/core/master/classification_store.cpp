@@ -53,22 +53,6 @@ void requireParent(Transaction &t, const QString &operation, const QString &sql,
 }
 }
 
-int SmallClassError(const MinorClass &entry)
-{
-    if (entry.名称.isEmpty()) return 31;
-    if (entry.種別.isEmpty()) return 32;
-    if (entry.数量書式.isEmpty()) return 33;
-    if (ShiftJisLength(entry.数量書式) > 4) return 34;
-    return 0;
-}
-
-bool sho_check(const MinorClass &entry, Messenger &messenger)
-{
-    const int error = SmallClassError(entry);
-    if (error != 0) messenger.ShowError(error);
-    return error == 0;
-}
-
 qint16 Dai_Toroku(Store &store, const MajorClass &entry)
 {
     const QString op = QStringLiteral("大分類の登録");
@@ -158,6 +142,14 @@ void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
     Transaction t(store.PriceMasterDb(), QStringLiteral("小分類の削除"));
     lockClasses(t);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"), {dcode, ccode, scode});
+    t.commit();
+}
+
+void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));
+    t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+           {price.raw(), dcode, ccode, scode});
     t.commit();
 }
 

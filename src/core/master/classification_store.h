@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-class Messenger;
 class Store;
 
 // The three levels of the unit-price master (分類大, 分類中, 分類小): reads for the lists, and the
@@ -26,18 +25,14 @@ public:
     using StoreError::StoreError;
 };
 
-// 0 when the small class may be written, otherwise the error number: 31 empty 名称, 32 empty
-// 種別, 33 empty unit, 34 unit longer than four Shift_JIS bytes.
-int SmallClassError(const MinorClass &entry);
-// The same check, showing the first failure; true when it passes.
-bool sho_check(const MinorClass &entry, Messenger &messenger);
-
 qint16 Dai_Toroku(Store &store, const MajorClass &entry);
 void Dai_Del(Store &store, qint16 dcode);  // with its middle and small classes
 qint16 Chu_Toroku(Store &store, const MiddleClass &entry);
 void Chu_Del(Store &store, qint16 dcode, qint16 ccode);  // with its small classes
 qint16 Sho_Toroku(Store &store, const MinorClass &entry);
 void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode);
+// The unit price of one small class (a price corrected in the item picker).
+void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price);
 
 // Lists in code order.
 std::vector<MajorClass> ReadMajorClasses(Store &store);

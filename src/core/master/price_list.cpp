@@ -21,22 +21,8 @@
 namespace {
 const QString OutOperation = QStringLiteral("単価表の書出し");
 const QString InOperation = QStringLiteral("単価表の読込み");
-constexpr int MaxCode = std::numeric_limits<qint16>::max();
 // A price list of the whole master is well under a megabyte; anything this large is some other file.
 constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
-
-enum Column { DC, DN, CC, CN, SC, SN, KIND, SHAPE, UNIT, PRICE, ColumnCount };
-
-using MiddleKey = std::pair<qint16, qint16>;
-using ItemKey = std::tuple<qint16, qint16, qint16>;
-
-// The three tables as they are, in code order, and a stamp of their whole content.
-struct Snapshot {
-    std::map<qint16, QString> majors;
-    std::map<MiddleKey, QString> middles;
-    std::map<ItemKey, MinorClass> items;
-    QByteArray stamp;
-};
 
 QString textAt(const QSqlQuery &q, int column)
 {
@@ -44,9 +30,9 @@ QString textAt(const QSqlQuery &q, int column)
     return v.isNull() ? QString() : v.toString();
 }
 
-Snapshot readSnapshot(QSqlDatabase db, const QString &operation)
+PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
 {
-    Snapshot s;
+    PriceMaster s;
     QCryptographicHash hash(QCryptographicHash::Sha1);
     auto feed = [&hash](const QString &text) {
         hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
@@ -64,7 +50,7 @@ Snapshot readSnapshot(QSqlDatabase db, const QString &operation)
     hash.addData("|");
     q = Select(db, operation, QStringLiteral("SELECT DCODE, CCODE, 名称 FROM 分類中 ORDER BY DCODE, CCODE"));
     while (q.next()) {
-        const MiddleKey k{qint16(q.value(0).toInt()), qint16(q.value(1).toInt())};
+        const PriceMaster::MiddleKey k{qint16(q.value(0).toInt()), qint16(q.value(1).toInt())};
         s.middles[k] = textAt(q, 2);
         feedNumber(k.first);
         feedNumber(k.second);
@@ -92,7 +78,7 @@ Snapshot readSnapshot(QSqlDatabase db, const QString &operation)
         feedNumber(m.単価.raw());
         feed(m.種別);
         feed(m.形状寸法);
-        s.items.emplace(ItemKey{m.DCODE, m.CCODE, m.SCODE}, std::move(m));
+        s.items.emplace(PriceMaster::ItemKey{m.DCODE, m.CCODE, m.SCODE}, std::move(m));
     }
     s.stamp = hash.result();
     return s;
@@ -106,415 +92,11 @@ QStringList itemFields(qint16 d, const QString &dn, qint16 c, const QString &cn,
     return f;
 }
 
-// Half-width forms of what a Japanese input method may have typed into a number.
-QString halfWidthNumber(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= u'０' && u <= u'９') c = QChar(u'0' + (u - u'０'));
-        else if (u == u'，') c = u',';
-        else if (u == u'．') c = u'.';
-        else if (u == u'－' || u == u'ー' || u == u'−') c = u'-';
-        else if (u == u'＋') c = u'+';
-        else if (u == u'\u3000') c = u' ';
-        out += c;
-    }
-    return out.trimmed();
-}
-
-// A price as a spreadsheet program may have written it: digits, an optional sign, thousands
-// separators in their places, up to four decimals, a yen sign in front.
-bool parsePrice(const QString &raw, Currency &out)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^[¥￥\\\\]?\\s*([+-]?)\\s*[¥￥\\\\]?((?:\\d{1,3}(?:,\\d{3})+)|\\d+)(\\.\\d{1,4})?$"));
-    const QRegularExpressionMatch m = pattern.match(halfWidthNumber(raw));
-    if (!m.hasMatch()) return false;
-    QString plain = m.captured(1) + m.captured(2).remove(u',') + m.captured(3);
-    return Currency::tryParse(plain, out);
-}
-
-// A code of the file: empty, or a whole number 1 to 32767. 0 when empty; -1 when refused.
-int parseCode(const QString &raw, const QString &caption, QString &reason)
-{
-    const QString t = halfWidthNumber(raw);
-    if (t.isEmpty()) return 0;
-    static const QRegularExpression digits(QStringLiteral("^[+-]?\\d+$"));
-    if (!digits.match(t).hasMatch()) {
-        reason = QStringLiteral("%1「%2」が数ではありません").arg(caption, raw.trimmed());
-        return -1;
-    }
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (!ok || v < 1 || v > MaxCode) {
-        reason = QStringLiteral("%1「%2」が範囲（1～%3）の外です").arg(caption, t).arg(MaxCode);
-        return -1;
-    }
-    return int(v);
-}
-
-QString textFault(const QString &value, const QString &caption, int limit)
-{
-    if (value.contains(u'\n') || value.contains(u'\r'))
-        return QStringLiteral("%1に改行があります").arg(caption);
-    const int bytes = ShiftJisLength(value);
-    if (bytes > limit)
-        return QStringLiteral("%1が%2バイトを超えています（%3バイト）").arg(caption).arg(limit).arg(bytes);
-    return {};
-}
-
-// What the rows of the file ask of one class level, decided for one row before anything of the
-// row is taken into the plan: a row refused halfway leaves the plan as it was.
-struct Resolved {
-    qint16 code = 0;
-    bool isNew = false, allocated = false, rename = false, confirmsName = false;
-    QString name, oldName;
-};
-
-struct PlannedClass {
-    QString name;
-    int namedAt = 0;  // the first file line that named it
-};
-
-struct PlannedItem {
-    MinorClass item;
-    int claimedAt = 0;  // the file line that matched it
-};
-
-class Planner {
-public:
-    Planner(Snapshot &&master, PriceImportPlan &plan) : mPlan(plan)
-    {
-        for (auto &[d, name] : master.majors) {
-            mMajors[d] = {name, 0};
-            mMajorByName[name].append(d);
-            mMaxMajor = std::max<int>(mMaxMajor, d);
-        }
-        for (auto &[k, name] : master.middles) {
-            mMiddles[k] = {name, 0};
-            mMiddleByName[middleNameKey(k.first, name)].append(k.second);
-            int &mx = mMaxMiddle[k.first];
-            mx = std::max<int>(mx, k.second);
-        }
-        for (auto &[k, m] : master.items) {
-            mItemByName[itemNameKey(m.DCODE, m.CCODE, m.名称)].append(m.SCODE);
-            int &mx = mMaxItem[middleKeyNumber(m.DCODE, m.CCODE)];
-            mx = std::max<int>(mx, m.SCODE);
-            mItems.emplace(k, PlannedItem{std::move(m), 0});
-        }
-    }
-
-    // Codes the file gives, so that a code given out for a class named without one never takes a
-    // code that a later line of the file asks for itself.
-    void reserve(int d, int c, int s)
-    {
-        if (d > 0) mMaxMajor = std::max(mMaxMajor, d);
-        if (d > 0 && c > 0) {
-            int &mx = mMaxMiddle[qint16(d)];
-            mx = std::max(mx, c);
-        }
-        if (d > 0 && c > 0 && s > 0) {
-            int &mx = mMaxItem[middleKeyNumber(qint16(d), qint16(c))];
-            mx = std::max(mx, s);
-        }
-    }
-
-    void row(int line, const QStringList &f);
-
-private:
-    static QString middleNameKey(qint16 d, const QString &name) { return QString::number(d) + u'\x1f' + name; }
-    static QString itemNameKey(qint16 d, qint16 c, const QString &name)
-    {
-        return QString::number(d) + u'\x1f' + QString::number(c) + u'\x1f' + name;
-    }
-    static qint32 middleKeyNumber(qint16 d, qint16 c) { return (qint32(quint16(d)) << 16) | quint16(c); }
-
-    bool resolveMajor(int line, int code, const QString &name, Resolved &out, QString &reason);
-    bool resolveMiddle(int line, const Resolved &major, int code, const QString &name, Resolved &out, QString &reason);
-    void refuse(int line, const QString &reason) { mPlan.refused.push_back({line, reason}); }
-
-    PriceImportPlan &mPlan;
-    std::map<qint16, PlannedClass> mMajors;
-    QHash<QString, QList<qint16>> mMajorByName;
-    std::map<MiddleKey, PlannedClass> mMiddles;
-    QHash<QString, QList<qint16>> mMiddleByName;
-    std::map<ItemKey, PlannedItem> mItems;
-    QHash<QString, QList<qint16>> mItemByName;
-    int mMaxMajor = 0;
-    QHash<qint16, int> mMaxMiddle;
-    QHash<qint32, int> mMaxItem;
-};
-
-// One class level of a line (大分類 or 中分類): by its code when one is given (`known` is the class
-// with that code, if any), otherwise by its name (`byName`: the codes with that name), otherwise a
-// new code after `largest`. `codeText` names the code in the reason.
-static bool resolveClass(const QString &level, const QString &codeText, int code, const QString &name,
-                         const PlannedClass *known, const QList<qint16> &byName, int largest, Resolved &out,
-                         QString &reason)
-{
-    if (code > 0) {
-        out.code = qint16(code);
-        if (!known) {
-            if (name.isEmpty()) {
-                reason = QStringLiteral("%1コード%2がマスタになく、%1名称もありません").arg(level, codeText);
-                return false;
-            }
-            out.isNew = true;
-            out.name = name;
-            return true;
-        }
-        out.name = known->name;
-        if (name.isEmpty() || name == known->name) {
-            out.confirmsName = !name.isEmpty();
-            return true;
-        }
-        if (known->namedAt != 0) {
-            reason = QStringLiteral("%1名称「%2」が%3行目の「%4」と違います")
-                         .arg(level, name, QString::number(known->namedAt), known->name);
-            return false;
-        }
-        out.rename = true;
-        out.oldName = known->name;
-        out.name = name;
-        return true;
-    }
-    if (byName.size() > 1) {
-        reason = QStringLiteral("%1名称「%2」の%1が複数あります（%1コードで指定してください）").arg(level, name);
-        return false;
-    }
-    out.name = name;
-    if (byName.size() == 1) {
-        out.code = byName.front();
-        out.confirmsName = true;
-        return true;
-    }
-    if (largest >= MaxCode) {
-        reason = QStringLiteral("%1コードが上限の%2に達しているため追加できません").arg(level).arg(MaxCode);
-        return false;
-    }
-    out.code = qint16(largest + 1);
-    out.isNew = out.allocated = true;
-    return true;
-}
-
-bool Planner::resolveMajor(int line, int code, const QString &name, Resolved &out, QString &reason)
-{
-    (void)line;
-    const auto it = code > 0 ? mMajors.find(qint16(code)) : mMajors.end();
-    return resolveClass(QStringLiteral("大分類"), QString::number(code), code, name,
-                        it == mMajors.end() ? nullptr : &it->second, mMajorByName.value(name), mMaxMajor, out, reason);
-}
-
-bool Planner::resolveMiddle(int line, const Resolved &major, int code, const QString &name, Resolved &out,
-                            QString &reason)
-{
-    (void)line;
-    const qint16 d = major.code;
-    const auto it = code > 0 && !major.isNew ? mMiddles.find({d, qint16(code)}) : mMiddles.end();
-    return resolveClass(QStringLiteral("中分類"), QStringLiteral("%1/%2").arg(d).arg(code), code, name,
-                        it == mMiddles.end() ? nullptr : &it->second,
-                        major.isNew ? QList<qint16>() : mMiddleByName.value(middleNameKey(d, name)), mMaxMiddle.value(d),
-                        out, reason);
-}
-
-void Planner::row(int line, const QStringList &f)
-{
-    QString reason;
-    // Codes first: a code the program cannot hold says nothing reliable about the row.
-    const int dcode = parseCode(f[DC], QStringLiteral("大分類コード"), reason);
-    if (dcode < 0) return refuse(line, reason);
-    const int ccode = parseCode(f[CC], QStringLiteral("中分類コード"), reason);
-    if (ccode < 0) return refuse(line, reason);
-    const int scode = parseCode(f[SC], QStringLiteral("小分類コード"), reason);
-    if (scode < 0) return refuse(line, reason);
-
-    const bool hasItem = scode > 0 || !f[SN].isEmpty() || !f[KIND].isEmpty() || !f[SHAPE].isEmpty()
-                         || !f[UNIT].isEmpty() || !f[PRICE].trimmed().isEmpty();
-    const bool hasMiddle = ccode > 0 || !f[CN].isEmpty() || hasItem;
-    const bool hasMajor = dcode > 0 || !f[DN].isEmpty();
-    if (hasMiddle && !hasMajor) return refuse(line, QStringLiteral("中分類に大分類（コードか名称）がありません"));
-    if (hasItem && ccode == 0 && f[CN].isEmpty())
-        return refuse(line, QStringLiteral("小分類に中分類（コードか名称）がありません"));
-
-    const struct { Column column; const char16_t *caption; int limit; } texts[] = {
-        {DN, u"大分類名称", PriceListLimits::ClassName}, {CN, u"中分類名称", PriceListLimits::ClassName},
-        {SN, u"小分類名称", PriceListLimits::ClassName}, {KIND, u"種別", PriceListLimits::ItemName},
-        {SHAPE, u"形状寸法", PriceListLimits::Shape},     {UNIT, u"数量書式", PriceListLimits::Unit}};
-    for (const auto &t : texts) {
-        const QString fault = textFault(f[t.column], QString::fromUtf16(t.caption), t.limit);
-        if (!fault.isEmpty()) return refuse(line, fault);
-    }
-
-    MinorClass item;
-    if (hasItem) {
-        // The same checks as the editor's 登録, in its order.
-        if (f[SN].isEmpty()) return refuse(line, QStringLiteral("小分類名称がありません"));
-        if (f[KIND].isEmpty()) return refuse(line, QStringLiteral("種別がありません"));
-        if (f[UNIT].isEmpty()) return refuse(line, QStringLiteral("数量書式がありません"));
-        if (f[PRICE].trimmed().isEmpty()) return refuse(line, QStringLiteral("単価がありません"));
-        if (!parsePrice(f[PRICE], item.単価))
-            return refuse(line, QStringLiteral("単価「%1」が数ではありません").arg(f[PRICE].trimmed()));
-        if (CurrencyText(item.単価).size() > PriceListLimits::Price)
-            return refuse(line, QStringLiteral("単価「%1」が%2桁を超えています")
-                                    .arg(f[PRICE].trimmed()).arg(PriceListLimits::Price));
-        item.名称 = f[SN];
-        item.種別 = f[KIND];
-        item.形状寸法 = f[SHAPE];
-        item.数量書式 = f[UNIT];
-    }
-
-    Resolved major, middle;
-    if (!resolveMajor(line, dcode, f[DN], major, reason)) return refuse(line, reason);
-    if (hasMiddle && !resolveMiddle(line, major, ccode, f[CN], middle, reason)) return refuse(line, reason);
-
-    // The small class: by its code, or by its name within its middle class.
-    bool itemIsNew = false, itemAllocated = false;
-    PlannedItem *existing = nullptr;
-    if (hasItem) {
-        item.DCODE = major.code;
-        item.CCODE = middle.code;
-        const bool parentNew = major.isNew || middle.isNew;
-        if (scode > 0) {
-            item.SCODE = qint16(scode);
-            auto it = parentNew ? mItems.end() : mItems.find({item.DCODE, item.CCODE, item.SCODE});
-            if (it != mItems.end()) existing = &it->second;
-            else itemIsNew = true;
-        } else {
-            const QList<qint16> codes =
-                parentNew ? QList<qint16>() : mItemByName.value(itemNameKey(item.DCODE, item.CCODE, item.名称));
-            if (codes.size() > 1)
-                return refuse(line, QStringLiteral("小分類名称「%1」の小分類が複数あります（小分類コードで指定してください）")
-                                        .arg(item.名称));
-            if (codes.size() == 1) {
-                existing = &mItems.find({item.DCODE, item.CCODE, codes.front()})->second;
-                item.SCODE = codes.front();
-            } else {
-                const int largest = mMaxItem.value(middleKeyNumber(item.DCODE, item.CCODE));
-                if (largest >= MaxCode)
-                    return refuse(line, QStringLiteral("小分類コードが上限の%1に達しているため追加できません").arg(MaxCode));
-                item.SCODE = qint16(largest + 1);
-                itemIsNew = itemAllocated = true;
-            }
-        }
-        if (existing && existing->claimedAt != 0)
-            return refuse(line, QStringLiteral("同じ小分類が%1行目にもあります").arg(existing->claimedAt));
-    }
-
-    // The row is taken: its classes and item go into the plan.
-    bool changes = false;
-    auto takeMajor = [&] {
-        PlannedClass &pc = mMajors[major.code];
-        if (major.isNew) {
-            pc = {major.name, line};
-            mMajorByName[major.name].append(major.code);
-            mMaxMajor = std::max<int>(mMaxMajor, major.code);
-            mPlan.newMajors.push_back({line, major.code, 0, major.allocated, major.name, {}});
-            changes = true;
-        } else if (major.rename) {
-            mMajorByName[major.oldName].removeOne(major.code);
-            mMajorByName[major.name].append(major.code);
-            pc = {major.name, line};
-            mPlan.renamedMajors.push_back({line, major.code, 0, false, major.name, major.oldName});
-            changes = true;
-        } else if (major.confirmsName && pc.namedAt == 0) {
-            pc.namedAt = line;
-        }
-    };
-    auto takeMiddle = [&] {
-        const MiddleKey k{major.code, middle.code};
-        PlannedClass &pc = mMiddles[k];
-        const QString key = middleNameKey(major.code, middle.name);
-        if (middle.isNew) {
-            pc = {middle.name, line};
-            mMiddleByName[key].append(middle.code);
-            int &mx = mMaxMiddle[major.code];
-            mx = std::max<int>(mx, middle.code);
-            mPlan.newMiddles.push_back({line, major.code, middle.code, middle.allocated, middle.name, {}});
-            changes = true;
-        } else if (middle.rename) {
-            mMiddleByName[middleNameKey(major.code, middle.oldName)].removeOne(middle.code);
-            mMiddleByName[key].append(middle.code);
-            pc = {middle.name, line};
-            mPlan.renamedMiddles.push_back({line, major.code, middle.code, false, middle.name, middle.oldName});
-            changes = true;
-        } else if (middle.confirmsName && pc.namedAt == 0) {
-            pc.namedAt = line;
-        }
-    };
-    takeMajor();
-    if (hasMiddle) takeMiddle();
-    if (hasItem) {
-        if (itemIsNew) {
-            mItemByName[itemNameKey(item.DCODE, item.CCODE, item.名称)].append(item.SCODE);
-            int &mx = mMaxItem[middleKeyNumber(item.DCODE, item.CCODE)];
-            mx = std::max<int>(mx, item.SCODE);
-            mItems.emplace(ItemKey{item.DCODE, item.CCODE, item.SCODE}, PlannedItem{item, line});
-            mPlan.newItems.push_back({line, item, std::nullopt, itemAllocated});
-            changes = true;
-        } else {
-            existing->claimedAt = line;
-            ItemChange change{line, item, existing->item, false};
-            if (change.textsChanged() || change.priceChanged()) {
-                if (existing->item.名称 != item.名称) {
-                    mItemByName[itemNameKey(item.DCODE, item.CCODE, existing->item.名称)].removeOne(item.SCODE);
-                    mItemByName[itemNameKey(item.DCODE, item.CCODE, item.名称)].append(item.SCODE);
-                }
-                existing->item = item;
-                mPlan.changedItems.push_back(std::move(change));
-                changes = true;
-            }
-        }
-    }
-    if (!changes) ++mPlan.unchangedRows;
-}
-
-// The heading line names the columns; they may stand in any order and others may stand beside them.
-std::array<int, ColumnCount> columnsOf(const QStringList &heading)
-{
-    std::array<int, ColumnCount> at;
-    at.fill(-1);
-    QStringList missing;
-    for (int c = 0; c < ColumnCount; ++c) {
-        for (qsizetype i = 0; i < heading.size(); ++i) {
-            QString h = heading[i].trimmed();
-            if (h.startsWith(QChar(0xFEFF))) h.remove(0, 1);
-            if (h == PriceListHeadings()[c]) {
-                at[c] = int(i);
-                break;
-            }
-        }
-        if (at[c] < 0) missing << PriceListHeadings()[c];
-    }
-    if (!missing.isEmpty())
-        throw PriceListError(InOperation, QStringLiteral("見出しの行に %1 がありません。\n単価表の書出しで作った形のCSVファイルを選んでください。")
-                                              .arg(missing.join(QStringLiteral("、"))));
-    return at;
-}
-
-bool blank(const QStringList &fields)
-{
-    for (const QString &f : fields)
-        if (!f.trimmed().isEmpty()) return false;
-    return true;
-}
-
 } // namespace
-
-const QStringList &PriceListHeadings()
-{
-    static const QStringList headings{QStringLiteral("大分類コード"), QStringLiteral("大分類名称"),
-                                      QStringLiteral("中分類コード"), QStringLiteral("中分類名称"),
-                                      QStringLiteral("小分類コード"), QStringLiteral("小分類名称"),
-                                      QStringLiteral("種別"),       QStringLiteral("形状寸法"),
-                                      QStringLiteral("数量書式"),   QStringLiteral("単価")};
-    return headings;
-}
 
 QString PriceListText(Store &store, int *itemCount)
 {
-    const Snapshot s = readSnapshot(store.PriceMasterDb(), OutOperation);
+    const PriceMaster s = readSnapshot(store.PriceMasterDb(), OutOperation);
     QString text;
     text.reserve(int(s.items.size()) * 96 + 256);
     text += CsvLine(PriceListHeadings());
@@ -558,60 +140,9 @@ int WritePriceList(Store &store, const QString &fileName, TextEncoding encoding)
     return count;
 }
 
-bool ItemChange::textsChanged() const
-{
-    if (!old) return false;
-    return old->名称 != item.名称 || old->種別 != item.種別 || old->形状寸法 != item.形状寸法
-           || old->数量書式 != item.数量書式;
-}
-
-bool ItemChange::priceChanged() const { return old && old->単価 != item.単価; }
-
-bool PriceImportPlan::hasChanges() const
-{
-    return !newMajors.empty() || !newMiddles.empty() || !renamedMajors.empty() || !renamedMiddles.empty()
-           || !newItems.empty() || !changedItems.empty();
-}
-
 PriceImportPlan PlanPriceImport(Store &store, const QByteArray &bytes)
 {
-    PriceImportPlan plan;
-    QString text;
-    if (!DecodeText(bytes, text, plan.encoding))
-        throw PriceListError(InOperation, QStringLiteral("文字コードがShift_JISでもUTF-8でもありません。"));
-    const std::vector<CsvRecord> records = ParseCsv(text);
-
-    size_t first = 0;
-    while (first < records.size() && blank(records[first].fields)) ++first;
-    if (first == records.size())
-        throw PriceListError(InOperation, QStringLiteral("ファイルに行がありません。"));
-    const std::array<int, ColumnCount> at = columnsOf(records[first].fields);
-
-    Snapshot master = readSnapshot(store.PriceMasterDb(), InOperation);
-    plan.masterStamp = master.stamp;
-    Planner planner(std::move(master), plan);
-
-    std::vector<std::pair<int, QStringList>> rows;
-    rows.reserve(records.size() - first);
-    for (size_t r = first + 1; r < records.size(); ++r) {
-        const CsvRecord &rec = records[r];
-        if (blank(rec.fields)) continue;
-        QStringList f;
-        f.reserve(ColumnCount);
-        for (int c = 0; c < ColumnCount; ++c) f << (at[c] < rec.fields.size() ? rec.fields[at[c]] : QString());
-        if (rec.unterminated) {
-            plan.refused.push_back({rec.line, QStringLiteral("引用符（\"）が閉じられていません")});
-            continue;
-        }
-        QString ignored;
-        const int d = parseCode(f[DC], {}, ignored), c = parseCode(f[CC], {}, ignored), s = parseCode(f[SC], {}, ignored);
-        planner.reserve(d > 0 ? d : 0, d > 0 && c > 0 ? c : 0, d > 0 && c > 0 && s > 0 ? s : 0);
-        rows.emplace_back(rec.line, std::move(f));
-    }
-    for (const auto &[line, f] : rows) planner.row(line, f);
-    std::stable_sort(plan.refused.begin(), plan.refused.end(),
-                     [](const RefusedRow &a, const RefusedRow &b) { return a.line < b.line; });
-    return plan;
+    return PlanPriceImport([&store] { return readSnapshot(store.PriceMasterDb(), InOperation); }, bytes);
 }
 
 PriceImportPlan PlanPriceImportFile(Store &store, const QString &fileName)

@@ -7,7 +7,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class Store;
@@ -78,9 +82,23 @@ struct PriceImportPlan {
     bool hasChanges() const;
 };
 
+// The master as a price list is compared with it: its three tables in code order, and a stamp of
+// their whole content (applying checks the master is still what was compared).
+struct PriceMaster {
+    using MiddleKey = std::pair<qint16, qint16>;
+    using ItemKey = std::tuple<qint16, qint16, qint16>;
+    std::map<qint16, QString> majors;
+    std::map<MiddleKey, QString> middles;
+    std::map<ItemKey, MinorClass> items;
+    QByteArray stamp;
+};
+
 // Compares the price list in `bytes` (either encoding) with the master. Throws StoreError, or
 // PriceListError when the bytes are no text or lack the heading line.
 PriceImportPlan PlanPriceImport(Store &store, const QByteArray &bytes);
+// The same on a master given by `readMaster`, which is asked only once the bytes have turned out
+// to be a price list; no store is touched.
+PriceImportPlan PlanPriceImport(const std::function<PriceMaster()> &readMaster, const QByteArray &bytes);
 // Reads `fileName` and plans it; PriceListError when the file cannot be read.
 PriceImportPlan PlanPriceImportFile(Store &store, const QString &fileName);
 

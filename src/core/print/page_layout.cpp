@@ -17,6 +17,13 @@ void printAt(DrawTarget &t, double x, double y, const QString &text)
     t.printText(text);
 }
 
+// A figure right-aligned in a field of `chars` characters; never cut (see PagePlan::printFigure).
+void figureAt(PagePlan &t, double x, double y, const QString &text, int chars)
+{
+    t.setPosition(x, y);
+    t.printFigure(text, chars);
+}
+
 bool printPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page)
 {
     return Attempt(messenger, [&] {
@@ -53,7 +60,7 @@ void ResetTextStyle(DrawTarget &t)
 
 namespace {
 
-void drawEstimateContent(Store &store, const AppState &state, DrawTarget &t, OutputMode mode)
+void drawEstimateContent(Store &store, const AppState &state, PagePlan &t, OutputMode mode)
 {
     ResetTextStyle(t);
 
@@ -92,24 +99,24 @@ void drawEstimateContent(Store &store, const AppState &state, DrawTarget &t, Out
         if (l.種別 == 0) continue;
         const double y = 119.0 + 6.0 * (n - 1);
         printAt(t, 16.6, y, l.名称);
-        printAt(t, 121.6, y, RightAlign(FormatAmount(l.数量, AmountPattern::Blank), 8));
+        figureAt(t, 121.6, y, FormatAmount(l.数量, AmountPattern::Blank), 8);
         printAt(t, 143.2, y, l.数量書式);
-        printAt(t, 148.5, y, RightAlign(FormatAmount(l.金額, AmountPattern::Blank), 20));
+        figureAt(t, 148.5, y, FormatAmount(l.金額, AmountPattern::Blank), 20);
     }
-    printAt(t, 148.5, 257.0, RightAlign(FormatAmount(state.SheetTotal - state.SheetTax, AmountPattern::Blank), 20));
-    printAt(t, 148.5, 263.0, RightAlign(FormatAmount(state.SheetTax, AmountPattern::Blank), 20));
-    printAt(t, 148.5, 269.0, RightAlign(FormatAmount(state.SheetTotal, AmountPattern::Blank), 20));
+    figureAt(t, 148.5, 257.0, FormatAmount(state.SheetTotal - state.SheetTax, AmountPattern::Blank), 20);
+    figureAt(t, 148.5, 263.0, FormatAmount(state.SheetTax, AmountPattern::Blank), 20);
+    figureAt(t, 148.5, 269.0, FormatAmount(state.SheetTotal, AmountPattern::Blank), 20);
 
     // The large figures beside their captions.
     t.setFontSize(14);
     t.setFontBold(true);
-    printAt(t, 25.6, 90.2, RightAlign(FormatAmount(state.SheetTotal, AmountPattern::Yen), 20));
-    printAt(t, 25.6, 96.2, RightAlign(FormatAmount(state.SheetTax, AmountPattern::Yen), 20));
+    figureAt(t, 25.6, 90.2, FormatAmount(state.SheetTotal, AmountPattern::Yen), 20);
+    figureAt(t, 25.6, 96.2, FormatAmount(state.SheetTax, AmountPattern::Yen), 20);
 
     DrawPageItems(store, state, t, PageTable::Cover, mode);
 }
 
-void drawBreakdownContent(Store &store, const AppState &state, DrawTarget &t, qint16 line, OutputMode mode)
+void drawBreakdownContent(Store &store, const AppState &state, PagePlan &t, qint16 line, OutputMode mode)
 {
     ResetTextStyle(t);
 
@@ -122,8 +129,9 @@ void drawBreakdownContent(Store &store, const AppState &state, DrawTarget &t, qi
 
     ResetTextStyle(t);
 
-    // A copy of the rows of its own: the breakdown being edited stays as it is.
-    const std::array<InputLine, 40> rows = ReadBreakdownRows(store, state.CurMSTID, line);
+    // The rows as stored, kept in memory by the session: the breakdown being edited stays as it is.
+    static const BreakdownRows none{};
+    const BreakdownRows &rows = line >= 1 && line <= 23 ? state.StoredBreakdowns[size_t(line)] : none;
     t.setFontSize(10);
     Currency sum;
     for (int k = 1; k <= 39; ++k) {
@@ -132,14 +140,14 @@ void drawBreakdownContent(Store &store, const AppState &state, DrawTarget &t, qi
         const double y = 35.6 + 6.0 * (k - 1);
         printAt(t, 15.6, y, r.名称);
         printAt(t, 60.6, y, r.形状寸法);
-        printAt(t, 88.6, y, RightAlign(CurrencyText(r.数量), 11));
+        figureAt(t, 88.6, y, CurrencyText(r.数量), 11);
         printAt(t, 110.6, y, r.数量書式);
-        printAt(t, 116.6, y, RightAlign(FormatAmount(r.単価, AmountPattern::Zero), 11));
-        printAt(t, 138.1, y, RightAlign(FormatAmount(r.金額, AmountPattern::Zero), 13));
+        figureAt(t, 116.6, y, FormatAmount(r.単価, AmountPattern::Zero), 11);
+        figureAt(t, 138.1, y, FormatAmount(r.金額, AmountPattern::Zero), 13);
         printAt(t, 163.6, y, r.備考);
         sum += r.金額;
     }
-    printAt(t, 138.1, 269.6, RightAlign(FormatAmount(sum, AmountPattern::Zero), 13));
+    figureAt(t, 138.1, 269.6, FormatAmount(sum, AmountPattern::Zero), 13);
 
     ResetTextStyle(t);
     DrawPageItems(store, state, t, PageTable::Breakdown, mode);

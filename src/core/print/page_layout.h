@@ -20,9 +20,10 @@ struct AppState;
 enum class OutputMode : qint16 { Printer = 1, Preview = 2 };
 
 // The two printed pages, drawn on a DrawTarget: the estimate page and the breakdown page of one
-// work-kind line. Company particulars, page items and breakdown rows are read afresh for every
-// page; the editing state (BreakdownTable, CurInputLine, CurLine ...) and the program-wide
-// OutputMode and CurrentPage are never touched: what is drawn, and for what, are the arguments.
+// work-kind line. Company particulars and page items are read afresh for every page; the lines and
+// the breakdown rows as stored (StoredBreakdowns) come from memory. The editing state
+// (BreakdownTable, CurInputLine, CurLine ...) and the program-wide OutputMode and CurrentPage are
+// never touched: what is drawn, and for what, are the arguments.
 // Store failures throw StoreError, an amount out of range CurrencyOverflow.
 
 void ResetTextStyle(DrawTarget &target);

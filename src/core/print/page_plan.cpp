@@ -1,5 +1,6 @@
 #include "page_plan.h"
 #include "page_layout.h"
+#include "shell/text_rules.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -88,6 +89,18 @@ private:
 
 bool near(double a, double b) { return std::abs(a - b) < Slack; }
 
+// An amount, a quantity or a price as the pages print them: digits with their separators, a sign,
+// the yen mark of the large figures.
+bool isFigure(QStringView ink)
+{
+    bool digit = false;
+    for (const QChar c : ink) {
+        if (c.isDigit()) digit = true;
+        else if (!QStringView(u",.-+\\\u00a5\uffe5 ").contains(c)) return false;
+    }
+    return digit;
+}
+
 } // namespace
 
 void PagePlan::setFontName(const QString &name)
@@ -136,6 +149,16 @@ void PagePlan::printText(const QString &text)
     mTexts.push_back({mX, mY, text, mFont});
 }
 
+void PagePlan::printFigure(const QString &text, int chars)
+{
+    if (text.size() <= chars || !isFigure(QStringView(text).trimmed())) {
+        printText(text.size() <= chars ? RightAlign(text, chars) : text);
+        return;
+    }
+    printText(text);
+    mTexts.back().fieldChars = chars;
+}
+
 void PagePlan::setTextStretch(double factor) { mOps.push_back({Kind::Stretch, factor}); }
 void PagePlan::setDrawWidth(int deviceUnits) { mOps.push_back({Kind::Width, double(deviceUnits)}); }
 void PagePlan::setDrawStyle(int style) { mOps.push_back({Kind::Style, double(style)}); }
@@ -175,6 +198,25 @@ double PagePlan::limitOf(const Text &t) const
     return limit;
 }
 
+// The room of a right-anchored figure to the left: up to the nearest rule down the page or the
+// end of the nearest text on its line before the field's end, at their natural widths.
+double PagePlan::leftLimitOf(const Text &t, double fieldEnd) const
+{
+    double limit = 0;
+    const double top = t.top + 0.2, bottom = t.bottom - 0.2;
+    for (const Line &l : mLines) {
+        if (!near(l.x1, l.x2) || l.x1 >= fieldEnd - Slack) continue;
+        if (std::min(l.y1, l.y2) < bottom && std::max(l.y1, l.y2) > top) limit = std::max(limit, l.x1 + RuleGap);
+    }
+    for (const Text &o : mTexts) {
+        if (&o == &t || o.inkWidth <= 0 || o.fieldChars > 0) continue;
+        const double right = o.inkLeft + o.inkWidth;
+        if (o.inkLeft >= fieldEnd - Slack || right > fieldEnd) continue;
+        if (std::min(o.bottom, t.bottom) - std::max(o.top, t.top) > 0.3) limit = std::max(limit, right + TextGap);
+    }
+    return limit;
+}
+
 void PagePlan::fit()
 {
     static Measure measure;
@@ -191,13 +233,25 @@ void PagePlan::fit()
         t.top = t.y;
         t.bottom = t.y + m.height;
     }
+    // Figures wider than their fields first, against the texts before them as they stand, so that
+    // a caption sharing the field's padding keeps its words.
     for (Text &t : mTexts) {
-        if (t.inkWidth <= 0) continue;
+        if (t.fieldChars <= 0 || t.inkWidth <= 0) continue;
+        Measure::Face &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);
+        const double fieldEnd = t.x + t.fieldChars * Measure::width(m, u" ");
+        const double room = fieldEnd - leftLimitOf(t, fieldEnd);
+        t.stretch = room > 0 && t.inkWidth > room ? room / t.inkWidth : 1;
+        t.inkWidth *= t.stretch;
+        t.inkLeft = fieldEnd - t.inkWidth;
+        t.shown = t.text.trimmed();
+    }
+    for (Text &t : mTexts) {
+        if (t.inkWidth <= 0 || t.fieldChars > 0) continue;
         const double room = limitOf(t) - t.inkLeft;
         if (t.inkWidth <= room + Slack) continue;
         Measure::Face &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);
         QString ink = t.text.trimmed();
-        if (t.inkWidth * MinStretch <= room) {
+        if (t.inkWidth * MinStretch <= room || (room > 0 && isFigure(ink))) {
             t.stretch = room / t.inkWidth;
         } else {
             t.stretch = MinStretch;
@@ -231,7 +285,7 @@ void PagePlan::drawOn(DrawTarget &target)
         case Kind::Clear: target.clear(); break;
         case Kind::Text: {
             const Text &t = mTexts[size_t(op.a)];
-            if (t.stretch == 1 && t.shown == t.text) {
+            if (t.fieldChars == 0 && t.stretch == 1 && t.shown == t.text) {
                 target.printText(t.text);
                 break;
             }

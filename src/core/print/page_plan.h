@@ -10,7 +10,8 @@
 // rule crossing its line, the start of another text, the end of the rule it stands on, or the
 // page's right edge). A text longer than its room is condensed across, down to MinStretch, and
 // only then cut at a character; positions never move. Lines and texts that fit are passed on
-// exactly as they were drawn.
+// exactly as they were drawn. A figure (digits and their separators only) is never cut: a wrong
+// amount on paper is worse than a narrow one, so it is condensed as far as its room needs.
 class PagePlan : public DrawTarget {
 public:
     static constexpr double MinStretch = 0.6;  // narrower is hard to read
@@ -32,6 +33,11 @@ public:
     void drawLine(double x1, double y1, double x2, double y2) override;
     void clear() override;
 
+    // A figure right-aligned in a field of `chars` half-width characters from the current position,
+    // as RightAlign pads it. One wider than its field is printed whole, its right end where the
+    // field ends, condensed into the room it has to the left (up to the text or rule before it).
+    void printFigure(const QString &text, int chars);
+
     // Fits the texts and draws the page on `target`.
     void drawOn(DrawTarget &target);
 
@@ -50,6 +56,7 @@ private:
         double inkLeft = 0, inkWidth = 0, top = 0, bottom = 0;
         double stretch = 1;
         QString shown;
+        int fieldChars = 0;  // a figure wider than its field of this many characters: right-anchored
     };
     struct Line {
         double x1, y1, x2, y2;
@@ -64,6 +71,7 @@ private:
 
     void fit();
     double limitOf(const Text &t) const;
+    double leftLimitOf(const Text &t, double fieldEnd) const;
 
     std::vector<Op> mOps;
     std::vector<Text> mTexts;

@@ -23,7 +23,8 @@ struct AppState {
     qint16 CurRow = 0;              // grid row being worked on (sheet or breakdown)
     qint16 SavedSheetRow = 0;       // sheet row whose breakdown is open
     qint16 CurCol = 0;              // column of the last double click
-    std::array<InputLine, 40> BreakdownTable{}; // breakdown rows by 行番号, slots 1 to 39
+    BreakdownRows BreakdownTable{};  // breakdown rows by 行番号, slots 1 to 39
+    std::array<BreakdownRows, 24> StoredBreakdowns{}; // 入力TEMP of the open estimate in memory, by line and row
     InputLine CurInputLine;         // breakdown row being read, written or picked
     std::array<PrintSettingRow, 31> PrintSettings{}; // 緒言 rows in ID order
     qint16 TaxRate = 0;             // the company's consumption tax percent (slot 8); an estimate keeps its own

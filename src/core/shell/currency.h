@@ -5,11 +5,14 @@
 #include <compare>
 #include <stdexcept>
 
+// What the user is told of an amount beyond the range, wherever it turns up: one wording.
+inline constexpr const char *CurrencyOverflowText = "金額が扱える範囲を超えています。数量・単価・金額を確かめてください。";
+
 // Exact fixed-point money and quantities: a signed 64-bit count of ten-thousandths.
 // Every operation refuses to wrap: a result outside the range throws CurrencyOverflow.
 class CurrencyOverflow : public std::overflow_error {
 public:
-    CurrencyOverflow() : std::overflow_error("金額が扱える範囲を超えています") {}
+    CurrencyOverflow() : std::overflow_error(CurrencyOverflowText) {}
 };
 
 class Currency {

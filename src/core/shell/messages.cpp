@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "currency.h"
+
 // The fixed catalogue: each text starts with its own code so the user always sees the number.
 
 QString ErrorText(int code)
@@ -44,6 +46,7 @@ QString ErrorText(int code)
     case 38: return QStringLiteral("ERR38 削除しようとした中分類はまだ登録がされていません");
     case 39: return QStringLiteral("ERR39 大分類名称が入力されていません");
     case 40: return QStringLiteral("ERR40 削除しようとした大分類はまだ登録がされていません");
+    case AmountRangeError: return QString::fromUtf8(CurrencyOverflowText);
     default: return QString();
     }
 }

@@ -4,6 +4,10 @@
 
 // Texts of the error (ERRnn) and question (MSGnn) catalogue; an unknown code gives an empty text.
 QString ErrorText(int code);
+
+// Not of the catalogue: the error of an amount beyond the currency range, so checks that return
+// an error number can name it too. Its text is the one wording of that fault.
+inline constexpr int AmountRangeError = 99;
 QString QuestionText(int code);
 
 inline const QString ErrorTitle = QStringLiteral("操作エラー");

@@ -15,8 +15,8 @@ bool Attempt(Messenger &messenger, const std::function<void()> &operation)
         return true;
     } catch (const OperationError &e) {
         ReportFailure(messenger, e);
-    } catch (const CurrencyOverflow &e) {
-        messenger.failure(QStringLiteral("金額の計算"), QString::fromUtf8(e.what()));
+    } catch (const CurrencyOverflow &) {
+        messenger.ShowError(AmountRangeError);
     }
     return false;
 }

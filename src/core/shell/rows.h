@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 
 // Row types of the tables, fields named as their columns so code and SQL read one-to-one.
 
@@ -40,8 +41,11 @@ struct InputLine {
     QString 備考;
     bool operator==(const InputLine &) const = default;
 };
+// The rows of one breakdown by 行番号: slots 1 to 39, slot 0 never shown or stored.
+using BreakdownRows = std::array<InputLine, 40>;
 
 // 分類大, 分類中, 分類小: the three levels of the unit-price master.
+enum class ClassLevel { Large, Middle, Small };
 struct MajorClass {
     qint16 DCODE = 0;
     QString 名称;

@@ -2,15 +2,38 @@
 #include "numeric_text.h"
 #include "app_state.h"
 
+#include <QDateTime>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <memory>
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/ures.h>
 
 namespace {
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0')); }
+
+// The name of era `era` of the Japanese calendar as the Japanese locale's data gives it, the same
+// words a date format's "GGGG" prints, read straight from the data: a whole date format would load
+// far more of ICU at every start than the one name. Empty when the data has no such entry.
+QString eraNameFromLocaleData(int era)
+{
+    // The wide names ("GGGG") are the abbreviated ones in Japanese; the data says so by an alias,
+    // which a direct lookup does not follow.
+    for (const char *width : {"wide", "abbreviated"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        UResourceBundle *bundle = ures_open(nullptr, "ja", &status);
+        for (const char *key : {"calendar", "japanese", "eras", width}) bundle = ures_getByKey(bundle, key, bundle, &status);
+        int32_t length = 0;
+        const UChar *name = U_SUCCESS(status) ? ures_getStringByIndex(bundle, era, &length, &status) : nullptr;
+        const QString out =
+            U_SUCCESS(status) && name ? QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length) : QString();
+        ures_close(bundle);
+        if (!out.isEmpty()) return out;
+    }
+    return {};
+}
 
 // Era name and era year of a date from ICU's Japanese calendar, so a new era needs only new ICU data.
 bool japaneseEra(const QDate &date, QString &eraName, int &eraYear)
@@ -19,15 +42,15 @@ bool japaneseEra(const QDate &date, QString &eraName, int &eraYear)
     const icu::Locale locale("ja_JP@calendar=japanese");
     std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
     if (U_FAILURE(status)) return false;
-    // The Japanese calendar's YEAR field is the era year, so place the instant through the Gregorian one.
-    std::unique_ptr<icu::Calendar> greg(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), icu::Locale("en_US@calendar=gregorian"), status));
-    if (U_FAILURE(status)) return false;
-    greg->clear();
-    greg->set(date.year(), date.month() - 1, date.day(), 12, 0, 0);
-    cal->setTime(greg->getTime(status), status);
+    // The Japanese calendar's YEAR field is the era year, so the day is given as an instant: its noon
+    // in GMT, the calendar's zone.
+    cal->setTime(UDate(QDateTime(date, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch()), status);
     if (U_FAILURE(status)) return false;
     eraYear = cal->get(UCAL_YEAR, status);
+    const int era = cal->get(UCAL_ERA, status);
     if (U_FAILURE(status)) return false;
+    eraName = eraNameFromLocaleData(era);
+    if (!eraName.isEmpty()) return true;
     icu::SimpleDateFormat fmt(icu::UnicodeString(u"GGGG"), locale, status);
     if (U_FAILURE(status)) return false;
     fmt.setCalendar(*cal);

@@ -1,4 +1,5 @@
 #include "backup.h"
+#include "archive_functions.h"
 #include "data_file.h"
 #include "database.h"
 #include "schema.h"
@@ -18,14 +19,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <openssl/evp.h>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <zip.h>
 
 namespace {
 const QString MasterEntry = QStringLiteral("単価マスタ.dat");
@@ -47,19 +46,19 @@ QByteArray native(const QString &path) { return QFile::encodeName(path); }
 // instructions and is several times faster than Qt's own on files of tens of megabytes.
 class Sha256 {
 public:
-    Sha256() : mCtx(EVP_MD_CTX_new())
+    Sha256() : mCtx(ArchiveLibraries().EVP_MD_CTX_new())
     {
-        if (!mCtx || EVP_DigestInit_ex(mCtx, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+        if (!mCtx || ArchiveLibraries().EVP_DigestInit_ex(mCtx, ArchiveLibraries().EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
     }
-    ~Sha256() { EVP_MD_CTX_free(mCtx); }
+    ~Sha256() { ArchiveLibraries().EVP_MD_CTX_free(mCtx); }
     Sha256(const Sha256 &) = delete;
     Sha256 &operator=(const Sha256 &) = delete;
-    void add(const void *data, qint64 size) { EVP_DigestUpdate(mCtx, data, size_t(size)); }
+    void add(const void *data, qint64 size) { ArchiveLibraries().EVP_DigestUpdate(mCtx, data, size_t(size)); }
     QByteArray hex()
     {
         unsigned char md[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
-        EVP_DigestFinal_ex(mCtx, md, &len);
+        ArchiveLibraries().EVP_DigestFinal_ex(mCtx, md, &len);
         return QByteArray(reinterpret_cast<const char *>(md), int(len)).toHex();
     }
 
@@ -211,20 +210,20 @@ Snapshot takeSnapshot(const DataPaths &paths)
 // the rest of the store words it, libzip's own as libzip says it.
 QString zipReason(zip_error_t *e)
 {
-    if (zip_error_system_type(e) == ZIP_ET_SYS) return PlainReason(zip_error_code_system(e));
-    return QString::fromUtf8(zip_error_strerror(e));
+    if (ArchiveLibraries().zip_error_system_type(e) == ZIP_ET_SYS) return PlainReason(ArchiveLibraries().zip_error_code_system(e));
+    return QString::fromUtf8(ArchiveLibraries().zip_error_strerror(e));
 }
-QString zipReason(zip_t *za) { return zipReason(zip_get_error(za)); }
+QString zipReason(zip_t *za) { return zipReason(ArchiveLibraries().zip_get_error(za)); }
 
 void addSource(zip_t *za, const QString &name, zip_source_t *src, zip_int32_t method, const QString &operation)
 {
     if (!src) throw StoreError(operation, zipReason(za));
-    const zip_int64_t index = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index = ArchiveLibraries().zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
-        zip_source_free(src);
+        ArchiveLibraries().zip_source_free(src);
         throw StoreError(operation, zipReason(za));
     }
-    if (zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0) throw StoreError(operation, zipReason(za));
+    if (ArchiveLibraries().zip_set_file_compression(za, zip_uint64_t(index), method, 0) != 0) throw StoreError(operation, zipReason(za));
 }
 
 // The manifest entry, made only when the archive writer reaches it: by then the checksums,
@@ -255,16 +254,16 @@ zip_int64_t lateManifestSource(void *userdata, void *data, zip_uint64_t len, zip
         return 0;
     case ZIP_SOURCE_STAT: {
         auto *st = static_cast<zip_stat_t *>(data);
-        zip_stat_init(st);
+        ArchiveLibraries().zip_stat_init(st);
         return sizeof(*st);
     }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&m->error, data, len);
+        return ArchiveLibraries().zip_error_to_data(&m->error, data, len);
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+        return ArchiveLibraries().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
-        zip_error_set(&m->error, ZIP_ER_OPNOTSUPP, 0);
+        ArchiveLibraries().zip_error_set(&m->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
@@ -280,13 +279,13 @@ void writeArchive(Snapshot &s, const QString &archivePath)
     const QString part = archivePath + QStringLiteral(".part");
     QFile::remove(part);
     int err = 0;
-    zip_t *za = zip_open(native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t *za = ArchiveLibraries().zip_open(native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
         const int sys = errno;
         zip_error_t e;
-        zip_error_init_with_code(&e, err);
-        const QString reason = zip_error_system_type(&e) == ZIP_ET_SYS ? PlainReason(sys) : zipReason(&e);
-        zip_error_fini(&e);
+        ArchiveLibraries().zip_error_init_with_code(&e, err);
+        const QString reason = ArchiveLibraries().zip_error_system_type(&e) == ZIP_ET_SYS ? PlainReason(sys) : zipReason(&e);
+        ArchiveLibraries().zip_error_fini(&e);
         throw StoreError(op, reason + QStringLiteral(": ") + archivePath);
     }
     std::thread hashing;
@@ -300,7 +299,7 @@ void writeArchive(Snapshot &s, const QString &archivePath)
             }
         });
     LateManifest manifest;
-    zip_error_init(&manifest.error);
+    ArchiveLibraries().zip_error_init(&manifest.error);
     manifest.make = [&] {
         joinHashing();
         return WriteManifest(s.manifest);
@@ -309,25 +308,25 @@ void writeArchive(Snapshot &s, const QString &archivePath)
     // what taking the copies does, which a backup at every 終了 should not.
     int closed = -1;
     try {
-        addSource(za, MasterEntry, zip_source_buffer(za, s.master.data, zip_uint64_t(s.master.size), 0), ZIP_CM_STORE, op);
-        addSource(za, EstimateEntry, zip_source_buffer(za, s.estimate.data, zip_uint64_t(s.estimate.size), 0), ZIP_CM_STORE, op);
-        addSource(za, ManifestEntry, zip_source_function(za, lateManifestSource, &manifest), ZIP_CM_DEFLATE, op);
-        closed = zip_close(za);
+        addSource(za, MasterEntry, ArchiveLibraries().zip_source_buffer(za, s.master.data, zip_uint64_t(s.master.size), 0), ZIP_CM_STORE, op);
+        addSource(za, EstimateEntry, ArchiveLibraries().zip_source_buffer(za, s.estimate.data, zip_uint64_t(s.estimate.size), 0), ZIP_CM_STORE, op);
+        addSource(za, ManifestEntry, ArchiveLibraries().zip_source_function(za, lateManifestSource, &manifest), ZIP_CM_DEFLATE, op);
+        closed = ArchiveLibraries().zip_close(za);
     } catch (...) {
-        zip_discard(za);
+        ArchiveLibraries().zip_discard(za);
         joinHashing();
-        zip_error_fini(&manifest.error);
+        ArchiveLibraries().zip_error_fini(&manifest.error);
         throw;
     }
     joinHashing();
-    zip_error_fini(&manifest.error);
+    ArchiveLibraries().zip_error_fini(&manifest.error);
     if (closed == 0 && s.manifest.masterSha256.isEmpty()) {
         QFile::remove(part);
         throw StoreError(op, QStringLiteral("チェックサムを計算できません。"));
     }
     if (closed != 0) {
         const QString reason = zipReason(za);
-        zip_discard(za);
+        ArchiveLibraries().zip_discard(za);
         QFile::remove(part);
         throw StoreError(op, reason + QStringLiteral(": ") + archivePath);
     }
@@ -373,7 +372,7 @@ public:
     explicit Archive(const QString &path)
     {
         int err = 0;
-        mZip = zip_open(native(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        mZip = ArchiveLibraries().zip_open(native(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
         if (!mZip) {
             if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
                 throw BackupError(Checking, QStringLiteral("ファイルを読めません: ") + path);
@@ -381,29 +380,29 @@ public:
                                             .arg(fileName(path)));
         }
     }
-    ~Archive() { zip_discard(mZip); }
+    ~Archive() { ArchiveLibraries().zip_discard(mZip); }
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
 
     // The entry's index, or -1.
-    zip_int64_t find(const QString &name) const { return zip_name_locate(mZip, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8); }
+    zip_int64_t find(const QString &name) const { return ArchiveLibraries().zip_name_locate(mZip, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8); }
     qint64 size(zip_int64_t index) const
     {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(mZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return -1;
+        ArchiveLibraries().zip_stat_init(&st);
+        if (ArchiveLibraries().zip_stat_index(mZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return -1;
         return qint64(st.size);
     }
     // Reads the entry through, handing each piece to `sink`; false when it cannot be read whole
     // (a damaged entry fails its CRC here).
     bool read(zip_int64_t index, const std::function<void(const char *, qint64)> &sink) const
     {
-        zip_file_t *f = zip_fopen_index(mZip, zip_uint64_t(index), 0);
+        zip_file_t *f = ArchiveLibraries().zip_fopen_index(mZip, zip_uint64_t(index), 0);
         if (!f) return false;
         QByteArray buf(1 << 20, Qt::Uninitialized);
         zip_int64_t n;
-        while ((n = zip_fread(f, buf.data(), zip_uint64_t(buf.size()))) > 0) sink(buf.constData(), n);
-        zip_fclose(f);
+        while ((n = ArchiveLibraries().zip_fread(f, buf.data(), zip_uint64_t(buf.size()))) > 0) sink(buf.constData(), n);
+        ArchiveLibraries().zip_fclose(f);
         return n == 0;
     }
 

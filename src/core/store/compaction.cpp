@@ -255,6 +255,9 @@ QStringList CompactDatabaseFile(const QString &path, const CompactHook &hook, co
     }
     {
         QSqlQuery vac(source.db());
+        // The copy streams through page by page: a small cache makes it no slower, and the start's
+        // memory, with the windows coming up meanwhile, smaller.
+        vac.exec(QStringLiteral("PRAGMA cache_size = -256"));
         vac.prepare(QStringLiteral("VACUUM INTO ?"));
         vac.addBindValue(scratch);
         CopyProgress ticks(source.db(), progress, name);

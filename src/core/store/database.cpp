@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <tuple>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,12 @@ QString DefaultDataDir()
     const QByteArray env = qgetenv("CORVASSA_DATA_DIR");
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void SetHomeWhenMissing()
+{
+    if (!qEnvironmentVariableIsEmpty("HOME")) return;
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) qputenv("HOME", pw->pw_dir);
 }
 
 QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook, const StartupProgress &progress)
@@ -222,8 +229,16 @@ EstimateSource Store::estimateSource() const
 
 QStringList Store::OpenDatabases(const CompactHook &hook, const StartupProgress &progress)
 {
-    if (!mServer) return openFiles(hook, progress);
-    return openServer(progress);
+    QStringList notices = PrepareFiles(hook, progress);
+    notices += OpenConnections(progress);
+    return notices;
+}
+
+QStringList Store::OpenConnections(const StartupProgress &progress)
+{
+    if (mServer) return openServer(progress);
+    openFiles(progress);
+    return {};
 }
 
 QStringList Store::openServer(const StartupProgress &progress)
@@ -267,10 +282,11 @@ QStringList Store::openServer(const StartupProgress &progress)
     db.setDatabaseName(work);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     if (!db.open()) throw StoreError(reading(mPaths.work), db.lastError().text());
+    mSeparateWork = true;
     return notices;
 }
 
-QStringList Store::upgradeFiles(int fromVersion, const StartupProgress &progress)
+QStringList Store::upgradeFiles(int fromVersion, const StartupProgress &progress) const
 {
     const QString op = QStringLiteral("データの更新");
     const QString master = ResolveDataFile(mPaths.master);
@@ -299,42 +315,84 @@ QStringList Store::upgradeFiles(int fromVersion, const StartupProgress &progress
     return {UpgradedNotice(fromVersion, QDir::toNativeSeparators(kept))};
 }
 
-QStringList Store::openFiles(const CompactHook &hook, const StartupProgress &progress)
+namespace {
+struct DataFileOfStore {
+    const QString &path;
+    DataFileKind kind;
+};
+}
+
+QStringList Store::PrepareFiles(const CompactHook &hook, const StartupProgress &progress) const
 {
-    struct File {
-        const QString &path;
-        DataFileKind kind;
-        const QString &connection;
-    };
-    const File files[] = {{mPaths.master, DataFileKind::Master, mMasterName},
-                          {mPaths.estimate, DataFileKind::Estimate, mEstimateName}};
+    if (mServer) return {};
+    const DataFileOfStore files[] = {{mPaths.master, DataFileKind::Master}, {mPaths.estimate, DataFileKind::Estimate}};
     auto tell = [&](StartupStep s, const QString &path) { if (progress) progress(s, fileName(path)); };
 
-    for (const File &f : files) {
-        tell(StartupStep::Create, f.path);
-        CreateDeliveredFile(f.path, f.kind);
-        ResolveDataFile(f.path);
+    if (!readOnly()) {
+        for (const DataFileOfStore &f : files) {
+            tell(StartupStep::Create, f.path);
+            CreateDeliveredFile(f.path, f.kind);
+            ResolveDataFile(f.path);
+        }
     }
     // Every file is checked before anything is written to either: one of a newer version, or with
     // objects that are not the program's, stops the start as it is.
     int oldest = CurrentSchemaVersion();
-    for (const File &f : files) {
+    for (const DataFileOfStore &f : files) {
         tell(StartupStep::Check, f.path);
+        struct stat st;
+        // In a folder that cannot be written, what is not there cannot be made.
+        if (readOnly() && ::lstat(native(f.path).constData(), &st) != 0)
+            throw StoreError(reading(f.path), QStringLiteral("%1 がありません。データフォルダに書き込めないため、作ることもできません。")
+                                                  .arg(fileName(f.path)));
         oldest = qMin(oldest, CheckDataFile(ResolveDataFile(f.path), f.kind));
     }
-    QStringList notices = CompactDatabases(mPaths, hook, progress);
+    // Read-only: nothing is compacted, and a file of an earlier version says it cannot be upgraded.
+    QStringList notices = readOnly() ? QStringList{mReadOnlyNotice} : CompactDatabases(mPaths, hook, progress);
     if (oldest < CurrentSchemaVersion()) notices += upgradeFiles(oldest, progress);
-    for (const File &f : files) {
-        tell(StartupStep::Open, f.path);
-        const QString file = ResolveDataFile(f.path);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), f.connection);
+    return notices;
+}
+
+void Store::openFiles(const StartupProgress &progress)
+{
+    bool estimatesReadOnly = false;
+    for (const auto &[path, connection] : {std::pair<const QString &, const QString &>{mPaths.master, mMasterName},
+                                           std::pair<const QString &, const QString &>{mPaths.estimate, mEstimateName}}) {
+        if (progress) progress(StartupStep::Open, fileName(path));
+        const QString file = ResolveDataFile(path);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(file);
         // A read-only file stays read-only, even for a user the system would let write it.
-        db.setConnectOptions(WritableDataFile(file) ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000")
-                                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY"));
-        if (!db.open()) throw StoreError(reading(f.path), db.lastError().text());
+        const bool readOnlyFile = readOnly() || !WritableDataFile(file);
+        db.setConnectOptions(readOnlyFile ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
+                                          : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open()) throw StoreError(reading(path), db.lastError().text());
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        if (&path == &mPaths.estimate) estimatesReadOnly = readOnlyFile;
     }
-    return notices;
+    // Opening a saved estimate fills its working rows: with the estimates read-only they are kept
+    // in memory, so that estimates can still be opened, previewed and printed.
+    if (estimatesReadOnly) openWorkInMemory();
+}
+
+void Store::openWorkInMemory()
+{
+    const QString op = QStringLiteral("内訳作業表の準備");
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mWorkName);
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    if (!db.open()) throw StoreError(op, db.lastError().text());
+    Transaction t(db, op);
+    CreateSchema(t, {DataFileKind::Estimate}, EstimateSql);
+    t.commit();
+    mSeparateWork = true;
+}
+
+QString ReadOnlyReason(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (::access(native(folder).constData(), W_OK) != 0)
+        return QStringLiteral("データフォルダ %1 に書き込めないため、読み取り専用で開いています。保存や変更はできません。")
+            .arg(QDir::toNativeSeparators(folder));
+    return QStringLiteral("%1 は読み取り専用のため、保存や変更はできません。").arg(fileName(file));
 }

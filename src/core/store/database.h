@@ -26,6 +26,9 @@ struct DataPaths {
 DataPaths DataPathsFor(const QString &dir);
 // CORVASSA_DATA_DIR when set, otherwise the per-user application data folder.
 QString DefaultDataDir();
+// A process started without HOME (from cron, a service, some sudo set-ups) gets the home folder
+// of its user from the system, so that its per-user folders are that user's and not under "/".
+void SetHomeWhenMissing();
 
 // Compacts the master file, then the estimate file (see CompactDatabaseFile); gives the notices.
 QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook = {},
@@ -77,11 +80,23 @@ public:
     // Throws StoreError only when a file cannot be used at all; housekeeping that had to be
     // skipped comes back as notices, one text per file, to be told to the user once.
     QStringList OpenDatabases(const CompactHook &hook = {}, const StartupProgress &progress = {});
+    // The two halves of OpenDatabases. PrepareFiles does the files' work (create, check, compact,
+    // upgrade) and touches no connection of the store, so it may run on a thread of its own while
+    // the windows come up; nothing to do on a server. OpenConnections then opens the connections
+    // (on a server, preparing its database too). Each gives its notices.
+    QStringList PrepareFiles(const CompactHook &hook = {}, const StartupProgress &progress = {}) const;
+    QStringList OpenConnections(const StartupProgress &progress = {});
+
+    // Works on the files as they are, for reading only (the data folder cannot be written): nothing
+    // is created, upgraded or compacted, every write is refused naming the reason, and the open
+    // estimate's working rows are kept in memory. `notice` is what the start tells the user, once.
+    void setReadOnly(const QString &notice) { mReadOnlyNotice = notice; }
+    bool readOnly() const { return !mReadOnlyNotice.isEmpty(); }
 
     QSqlDatabase PriceMasterDb() const { return QSqlDatabase::database(mMasterName, false); }
     QSqlDatabase EstimateDb() const { return QSqlDatabase::database(mEstimateName, false); }
     // 入力TEMP's connection: the estimate file's own on SQLite.
-    QSqlDatabase WorkDb() const { return QSqlDatabase::database(mServer ? mWorkName : mEstimateName, false); }
+    QSqlDatabase WorkDb() const { return QSqlDatabase::database(mSeparateWork ? mWorkName : mEstimateName, false); }
     const DataPaths &paths() const { return mPaths; }
 
     Engine engine() const { return mServer ? Engine::PostgreSQL : Engine::SQLite; }
@@ -96,9 +111,10 @@ public:
     void setUpgradeHook(UpgradeHook hook) { mUpgradeHook = std::move(hook); }
 
 private:
-    QStringList openFiles(const CompactHook &hook, const StartupProgress &progress);
+    void openFiles(const StartupProgress &progress);
     QStringList openServer(const StartupProgress &progress);
-    QStringList upgradeFiles(int fromVersion, const StartupProgress &progress);
+    void openWorkInMemory();
+    QStringList upgradeFiles(int fromVersion, const StartupProgress &progress) const;
 
     DataPaths mPaths;
     QString mMasterName, mEstimateName, mWorkName;
@@ -106,7 +122,12 @@ private:
     QString mPassword;
     PasswordPrompt mPrompt;
     UpgradeHook mUpgradeHook;
+    QString mReadOnlyNotice;
+    bool mSeparateWork = false;  // 入力TEMP on a connection of its own: on a server, or in memory
 };
+
+// Why a write to a database opened read-only cannot be done, naming the file or its folder.
+QString ReadOnlyReason(const QString &file);
 
 // Sets up an empty server database with the delivered tables and rows, or brings one of an older
 // version up to the current one, under a lock so that two PCs starting at once do it once; a

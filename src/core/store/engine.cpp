@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "libpq_functions.h"
 #include "server.h"
 #include "server_link.h"
 #include "store_error.h"
@@ -9,15 +10,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <libpq-fe.h>
-
 namespace {
 // A server connection that failed and was not opened again counts as lost too.
 bool connectionLost(const QSqlDatabase &db)
 {
     if (EngineOf(db) != Engine::PostgreSQL) return false;
     PGconn *conn = ServerHandle(db);
-    return !db.isOpen() || !conn || PQstatus(conn) == CONNECTION_BAD;
+    return !db.isOpen() || !conn || Libpq().PQstatus(conn) == CONNECTION_BAD;
 }
 }
 
@@ -210,17 +209,18 @@ void appendCopyValue(QByteArray &line, const QVariant &v)
 void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &table, const QStringList &columns,
                     const std::function<bool(QVariantList &row)> &next)
 {
+    const LibpqFunctions &pq = Libpq();
     PGconn *conn = ServerHandle(db);
     if (!conn) throw StoreError(operation, QStringLiteral("サーバーへの接続がありません。"));
     auto failed = [&](PGresult *r) {
-        const QString words = FailureText(db, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-        if (r) PQclear(r);
+        const QString words = FailureText(db, QString::fromUtf8(pq.PQerrorMessage(conn)).trimmed());
+        if (r) pq.PQclear(r);
         throw StoreError(operation, words);
     };
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
-    PGresult *start = PQexec(conn, sql.constData());
-    if (PQresultStatus(start) != PGRES_COPY_IN) failed(start);
-    PQclear(start);
+    PGresult *start = pq.PQexec(conn, sql.constData());
+    if (pq.PQresultStatus(start) != PGRES_COPY_IN) failed(start);
+    pq.PQclear(start);
     QByteArray buffer;
     QVariantList row;
     bool ok = true;
@@ -233,21 +233,21 @@ void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &ta
             buffer += '\n';
             row.clear();
             if (buffer.size() > (1 << 20)) {
-                ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+                ok = pq.PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
                 buffer.clear();
                 if (!ok) break;
             }
         }
     } catch (...) {
         // The copy is ended as failed, so the connection can roll its transaction back.
-        PQputCopyEnd(conn, "stopped");
-        while (PGresult *r = PQgetResult(conn)) PQclear(r);
+        pq.PQputCopyEnd(conn, "stopped");
+        while (PGresult *r = pq.PQgetResult(conn)) pq.PQclear(r);
         throw;
     }
-    if (ok && !buffer.isEmpty()) ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
-    if (PQputCopyEnd(conn, ok ? nullptr : "aborted") != 1) failed(nullptr);
-    PGresult *end = PQgetResult(conn);
-    if (PQresultStatus(end) != PGRES_COMMAND_OK) failed(end);
-    PQclear(end);
-    while (PGresult *extra = PQgetResult(conn)) PQclear(extra);
+    if (ok && !buffer.isEmpty()) ok = pq.PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+    if (pq.PQputCopyEnd(conn, ok ? nullptr : "aborted") != 1) failed(nullptr);
+    PGresult *end = pq.PQgetResult(conn);
+    if (pq.PQresultStatus(end) != PGRES_COMMAND_OK) failed(end);
+    pq.PQclear(end);
+    while (PGresult *extra = pq.PQgetResult(conn)) pq.PQclear(extra);
 }

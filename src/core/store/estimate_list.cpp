@@ -6,6 +6,15 @@
 #include <QAtomicInt>
 #include <QSqlError>
 
+namespace {
+// An absent text is an empty one, never a null string.
+QString text(const QVariant &value)
+{
+    const QString t = value.toString();
+    return t.isNull() ? QStringLiteral("") : t;
+}
+}
+
 std::vector<EstimateListEntry> ListEstimateEntries(Store &store, const BatchProgress &progress, EstimateSource *names)
 {
     StatementBatch b(store.EstimateDb(), QStringLiteral("見積一覧の読み込み"), StatementBatch::Read);
@@ -22,11 +31,11 @@ std::vector<EstimateListEntry> ListEstimateEntries(Store &store, const BatchProg
     for (const QVariantList &row : b.rows(headers)) {
         EstimateListEntry e;
         e.header.MSTID = row[0].toInt();
-        e.header.見積番号 = row[1].toString();
-        e.header.日付 = row[2].toString();
-        e.header.現場名称 = row[3].toString();
-        e.header.設置者名 = row[4].toString();
-        e.header.件名 = row[5].toString();
+        e.header.見積番号 = text(row[1]);
+        e.header.日付 = text(row[2]);
+        e.header.現場名称 = text(row[3]);
+        e.header.設置者名 = text(row[4]);
+        e.header.件名 = text(row[5]);
         e.amount = Currency::fromRaw(row[6].toLongLong());
         if (read && !row[7].isNull()) read->insert(e.header.MSTID, row[7].toString());
         list.push_back(std::move(e));

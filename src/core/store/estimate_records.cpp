@@ -246,19 +246,3 @@ void DeleteEstimate(Store &store, AppState &state)
     b.add(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
     b.commit();
 }
-
-std::vector<EstimateHeader> ListEstimates(Store &store)
-{
-    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積一覧の読み込み"),
-                         QStringLiteral("SELECT MSTID, 見積番号, 日付, 現場名称 FROM マスタ ORDER BY MSTID DESC"));
-    std::vector<EstimateHeader> list;
-    while (q.next()) {
-        EstimateHeader h;
-        h.MSTID = q.value(0).toInt();
-        h.見積番号 = nonNull(q.value(1).toString());
-        h.日付 = nonNull(q.value(2).toString());
-        h.現場名称 = nonNull(q.value(3).toString());
-        list.push_back(std::move(h));
-    }
-    return list;
-}

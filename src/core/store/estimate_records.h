@@ -54,6 +54,3 @@ void SaveNewEstimate(Store &store, AppState &state);
 void OverwriteEstimate(Store &store, AppState &state);
 void DeleteEstimate(Store &store, AppState &state);
 
-// Every saved header for the saved-estimate list, newest (highest MSTID) first; only MSTID,
-// 見積番号, 日付 and 現場名称 are filled, absent values as empty texts.
-std::vector<EstimateHeader> ListEstimates(Store &store);

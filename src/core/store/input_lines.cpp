@@ -160,14 +160,6 @@ void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind)
     t.commit();
 }
 
-void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price)
-{
-    Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));
-    t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
-           {price.raw(), dcode, ccode, scode});
-    t.commit();
-}
-
 std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
 {
     QSqlQuery q = Select(store.WorkDb(), QStringLiteral("内訳の読み込み"),
@@ -198,4 +190,41 @@ void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> 
         t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ? WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
                {w.row.単価.raw(), mstid, w.line, w.row.行番号});
     t.commit();
+}
+
+InputLine StoredForm(const InputLine &row, qint16 line)
+{
+    if (row.数量.isZero()) return InputLine();
+    InputLine stored = row;
+    stored.工事種別 = QString::number(line);
+    stored.形状寸法 = orBlanks(row.形状寸法, 2);
+    stored.備考 = orBlanks(row.備考, 3);
+    stored.金額 = row.数量 * row.単価;
+    return stored;
+}
+
+BreakdownRows StoredRows(const BreakdownRows &rows, qint16 line)
+{
+    BreakdownRows stored{};
+    for (int i = 1; i <= 39; ++i) {
+        stored[size_t(i)] = StoredForm(rows[size_t(i)], line);
+        if (!stored[size_t(i)].数量.isZero()) stored[size_t(i)].行番号 = qint16(i);
+    }
+    return stored;
+}
+
+std::array<BreakdownRows, 24> ReadStoredBreakdowns(Store &store, qint32 mstid)
+{
+    const QString op = QStringLiteral("内訳の読み込み");
+    std::array<BreakdownRows, 24> lines{};
+    for (WorkRow &w : ReadWorkRows(store, mstid)) {
+        if (w.line < 1 || w.line > 23 || w.row.行番号 < 1 || w.row.行番号 > 39) continue;
+        try {
+            w.row.金額 = w.row.数量 * w.row.単価;
+        } catch (const CurrencyOverflow &e) {
+            throw StoreError(op, QString::fromUtf8(e.what()));
+        }
+        lines[size_t(w.line)][size_t(w.row.行番号)] = std::move(w.row);
+    }
+    return lines;
 }

@@ -13,7 +13,7 @@ struct AppState;
 class Store;
 class StatementBatch;
 
-// The working copy 入力TEMP of the open estimate's breakdown rows, and the master price update.
+// The working copy 入力TEMP of the open estimate's breakdown rows.
 void ClearInputTemp(Store &store);
 void CopyInputDataToTemp(Store &store, const AppState &state);
 // Both of the above for 開く in one transaction: one commit instead of two on a large file.
@@ -43,5 +43,11 @@ void ReplaceWorkRows(Store &store, const std::vector<QVariantList> &rows);
 // Every row of the work table becomes estimate `mstid`'s, once the new estimate is stored.
 void RenumberWorkRows(Store &store, qint32 mstid);
 
-// The unit price of one small class of the master.
-void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price);
+// A breakdown row as the work table gives it back once written under estimate line `line`:
+// 工事種別 the line's number, blanks for an empty shape or remark, 金額 the full product; a row
+// without a quantity is not stored and comes back empty. Throws CurrencyOverflow.
+InputLine StoredForm(const InputLine &row, qint16 line);
+BreakdownRows StoredRows(const BreakdownRows &rows, qint16 line);
+// The work table's rows of estimate `mstid` as stored, by line (1 to 23) and row (1 to 39), each
+// with 金額 = 数量 × 単価; rows outside those slots are left out. Throws StoreError.
+std::array<BreakdownRows, 24> ReadStoredBreakdowns(Store &store, qint32 mstid);

@@ -59,29 +59,3 @@ std::vector<PageItem> ReadPageItems(Store &store, PageTable table)
     }
     return items;
 }
-
-std::array<InputLine, 40> ReadBreakdownRows(Store &store, qint32 mstid, qint16 workKind)
-{
-    const QString op = QStringLiteral("内訳の読み込み");
-    QSqlQuery q = Select(store.WorkDb(), op,
-                         QStringLiteral("SELECT * FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
-    std::array<InputLine, 40> rows{};
-    while (q.next()) {
-        InputLine l;
-        l.行番号 = qint16(q.value(QStringLiteral("行番号")).toInt());
-        l.工事種別 = text(q, QStringLiteral("工事種別"));
-        l.名称 = text(q, QStringLiteral("名称"));
-        l.形状寸法 = text(q, QStringLiteral("形状寸法"));
-        l.数量 = Currency::fromRaw(q.value(QStringLiteral("数量")).toLongLong());
-        l.数量書式 = text(q, QStringLiteral("数量書式"));
-        l.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
-        l.備考 = text(q, QStringLiteral("備考"));
-        try {
-            l.金額 = l.数量 * l.単価;
-        } catch (const CurrencyOverflow &e) {
-            throw StoreError(op, QString::fromUtf8(e.what()));
-        }
-        if (l.行番号 >= 1 && l.行番号 <= 39) rows[l.行番号] = l;
-    }
-    return rows;
-}

@@ -2,7 +2,6 @@
 
 #include "shell/rows.h"
 
-#include <array>
 #include <vector>
 
 class Store;
@@ -16,7 +15,3 @@ std::vector<PrintSettingRow> ReadPrintSettingRows(Store &store);
 enum class PageTable { Cover, Breakdown };  // 印刷表紙, 印刷内訳書
 // The drawing items of one page, in LINE_NO order.
 std::vector<PageItem> ReadPageItems(Store &store, PageTable table);
-
-// The 入力TEMP rows of one breakdown, each at the slot of its 行番号, with 金額 = 数量 × 単価.
-// Slots 1 to 39 are used; a row numbered outside them is left out.
-std::array<InputLine, 40> ReadBreakdownRows(Store &store, qint32 mstid, qint16 workKind);

@@ -1,4 +1,5 @@
 #include "server.h"
+#include "libpq_functions.h"
 #include "store_error.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
-#include <libpq-fe.h>
 #include <poll.h>
 #include <algorithm>
 #include <cerrno>
@@ -275,22 +275,23 @@ struct Attempted {
 
 Attempted attempt(const Params &p)
 {
+    const LibpqFunctions &pq = Libpq();
     Attempted out;
-    PGconn *conn = PQconnectStartParams(p.k.data(), p.v.data(), 0);
+    PGconn *conn = pq.PQconnectStartParams(p.k.data(), p.v.data(), 0);
     if (!conn) return out;
-    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
-    PostgresPollingStatusType status = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    pq.PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    PostgresPollingStatusType status = pq.PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     QDeadlineTimer deadline(15000);
     while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED && !deadline.hasExpired()) {
-        pollfd fd{PQsocket(conn), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        pollfd fd{pq.PQsocket(conn), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         if (::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 1000))) < 0 && errno != EINTR) break;
-        status = PQconnectPoll(conn);
+        status = pq.PQconnectPoll(conn);
     }
-    out.ok = status == PGRES_POLLING_OK && PQstatus(conn) == CONNECTION_OK;
-    out.encrypted = out.ok && PQsslInUse(conn);
-    out.needsPassword = PQconnectionNeedsPassword(conn) != 0;
-    out.usedPassword = PQconnectionUsedPassword(conn) != 0;
-    const QString all = QString::fromUtf8(PQerrorMessage(conn));
+    out.ok = status == PGRES_POLLING_OK && pq.PQstatus(conn) == CONNECTION_OK;
+    out.encrypted = out.ok && pq.PQsslInUse(conn);
+    out.needsPassword = pq.PQconnectionNeedsPassword(conn) != 0;
+    out.usedPassword = pq.PQconnectionUsedPassword(conn) != 0;
+    const QString all = QString::fromUtf8(pq.PQerrorMessage(conn));
     // The code has five letters and digits, at least one a digit (the severity before it has none).
     static const QRegularExpression coded(QStringLiteral(":\\s+((?=[A-Z]{0,4}[0-9])[0-9A-Z]{5}):\\s+([^\\n]*)"));
     const QRegularExpressionMatch m = coded.match(all);
@@ -300,18 +301,19 @@ Attempted attempt(const Params &p)
     } else {
         out.words = all.section(u'\n', 0, 0).trimmed();
     }
-    PQfinish(conn);
+    pq.PQfinish(conn);
     return out;
 }
 
 bool answers(const ServerSetting &server, const QString &sslmode, bool anyCertificate = false)
 {
+    const LibpqFunctions &pq = Libpq();
     Params p(server, QString(), server.database, sslmode);
     // With a root certificate on this PC libpq checks the server's against it even for
     // "require": a file that is surely not there asks for encryption alone.
     if (anyCertificate)
         p.set("sslrootcert", QDir::tempPath() + QStringLiteral("/corvassa-no-certificate-") + QUuid::createUuid().toString(QUuid::Id128));
-    const PGPing ping = PQpingParams(p.k.data(), p.v.data(), 0);
+    const PGPing ping = pq.PQpingParams(p.k.data(), p.v.data(), 0);
     return ping != PQPING_NO_RESPONSE && ping != PQPING_NO_ATTEMPT;
 }
 
@@ -388,6 +390,14 @@ ServerCheck refusalOf(const Attempted &a, const ServerSetting &server, const QSt
 ServerCheck CheckServer(const ServerSetting &server, const QString &password)
 {
     ServerCheck out;
+    // The library that talks to the server is loaded first; without it nothing can be tried.
+    try {
+        Libpq();
+    } catch (const OperationError &e) {
+        out.result = ServerCheck::Refused;
+        out.text = e.detail();
+        return out;
+    }
     const QString where = QStringLiteral("%1:%2").arg(server.host).arg(server.port);
     // Whether anything answers at all is asked first, encrypted or not: it needs no name or
     // password, and libpq's own messages come in the user's language, so they cannot be told
@@ -414,4 +424,12 @@ ServerCheck CheckServer(const ServerSetting &server, const QString &password)
     if (a.sqlstate.isEmpty() && a.needsPassword)
         return checked(ServerCheck::NeedsPassword, QStringLiteral("ユーザー %1 のパスワードが必要です。").arg(server.user));
     return refusalOf(a, server, where);
+}
+
+QString MissingServerDriver()
+{
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) return {};
+    return QStringLiteral("PostgreSQL に接続する部品（パッケージ libqt6sql6-psql）が入っていないため、"
+                          "データベースサーバーを使えません。管理者に入れてもらってください"
+                          "（sudo apt install libqt6sql6-psql）。");
 }

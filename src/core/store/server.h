@@ -81,3 +81,7 @@ ServerCheck CheckServer(const ServerSetting &server, const QString &password);
 // Where this PC keeps the root certificate that verify-ca and verify-full check the server's
 // against: PGSSLROOTCERT, otherwise ~/.postgresql/root.crt.
 QString RootCertificateFile();
+
+// Qt's PostgreSQL driver is a package of its own, recommended rather than required: empty when it
+// is there, otherwise the sentence that says what is missing and how to get it.
+QString MissingServerDriver();

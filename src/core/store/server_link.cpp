@@ -1,5 +1,6 @@
 #include "server_link.h"
 #include "engine.h"
+#include "libpq_functions.h"
 #include "server.h"
 
 #include <QDeadlineTimer>
@@ -7,12 +8,18 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 
-#include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <cerrno>
 
 namespace {
+// libpq's functions, looked up once (the table is loaded before any connection exists).
+const LibpqFunctions &pq()
+{
+    static const LibpqFunctions &table = Libpq();
+    return table;
+}
+
 // The statements prepared on one server session, by their text.
 struct Prepared {
     PGconn *conn = nullptr;
@@ -25,7 +32,7 @@ thread_local int statementSerial = 0;
 
 Prepared &preparedFor(PGconn *conn)
 {
-    const int backend = PQbackendPID(conn);
+    const int backend = pq().PQbackendPID(conn);
     for (Prepared &p : preparedSets)
         if (p.conn == conn) {
             // The same address may be a new session after the connection was opened again.
@@ -67,9 +74,9 @@ QByteArray parameter(const QVariant &v)
 
 QVariant valueOf(const PGresult *r, int row, int column)
 {
-    if (PQgetisnull(r, row, column)) return {};
-    const char *text = PQgetvalue(r, row, column);
-    switch (PQftype(r, column)) {
+    if (pq().PQgetisnull(r, row, column)) return {};
+    const char *text = pq().PQgetvalue(r, row, column);
+    switch (pq().PQftype(r, column)) {
     case 20: case 21: case 23: case 26: return QVariant(qlonglong(QByteArray(text).toLongLong()));
     case 700: case 701: return QVariant(QByteArray(text).toDouble());
     case 1700: {  // numeric: a sum of whole numbers stays one
@@ -78,15 +85,15 @@ QVariant valueOf(const PGresult *r, int row, int column)
         return QVariant(n.toDouble());
     }
     case 16: return QVariant(text[0] == 't');
-    default: return QVariant(QString::fromUtf8(text, PQgetlength(r, row, column)));
+    default: return QVariant(QString::fromUtf8(text, pq().PQgetlength(r, row, column)));
     }
 }
 
 void takeRows(const PGresult *r, ServerAnswer &into)
 {
-    const int rows = PQntuples(r), columns = PQnfields(r);
+    const int rows = pq().PQntuples(r), columns = pq().PQnfields(r);
     if (into.columns.isEmpty())
-        for (int c = 0; c < columns; ++c) into.columns << QString::fromUtf8(PQfname(r, c));
+        for (int c = 0; c < columns; ++c) into.columns << QString::fromUtf8(pq().PQfname(r, c));
     for (int i = 0; i < rows; ++i) {
         QVariantList row;
         row.reserve(columns);
@@ -99,9 +106,9 @@ void takeRows(const PGresult *r, ServerAnswer &into)
 // opens it again; the server ends the session on its own.
 void abandon(PGconn *conn)
 {
-    const int fd = PQsocket(conn);
+    const int fd = pq().PQsocket(conn);
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-    PQconsumeInput(conn);
+    pq().PQconsumeInput(conn);
     forgetPrepared(conn);
 }
 
@@ -110,14 +117,14 @@ struct PipelineMode {
     PGconn *conn;
     explicit PipelineMode(PGconn *c) : conn(c)
     {
-        PQsetnonblocking(conn, 1);
-        PQenterPipelineMode(conn);
+        pq().PQsetnonblocking(conn, 1);
+        pq().PQenterPipelineMode(conn);
     }
     ~PipelineMode()
     {
-        if (PQstatus(conn) == CONNECTION_OK) {
-            PQexitPipelineMode(conn);
-            PQsetnonblocking(conn, 0);
+        if (pq().PQstatus(conn) == CONNECTION_OK) {
+            pq().PQexitPipelineMode(conn);
+            pq().PQsetnonblocking(conn, 0);
         }
     }
 };
@@ -141,17 +148,17 @@ public:
     {
         PipelineMode mode(mConn);
         queue();
-        if (PQpipelineSync(mConn) != 1) fail(linkWords());
+        if (pq().PQpipelineSync(mConn) != 1) fail(linkWords());
         const int silence = silenceLimitMs(mDb);
         QDeadlineTimer quiet(silence), tell(100);
         while (!mSynced) {
-            const int flushing = PQflush(mConn);
+            const int flushing = pq().PQflush(mConn);
             if (flushing < 0) fail(linkWords());
-            pollfd fd{PQsocket(mConn), short(POLLIN | (flushing ? POLLOUT : 0)), 0};
+            pollfd fd{pq().PQsocket(mConn), short(POLLIN | (flushing ? POLLOUT : 0)), 0};
             const int ready = ::poll(&fd, 1, 100);
             if (ready < 0 && errno != EINTR) fail(linkWords());
             if (ready > 0 && (fd.revents & (POLLIN | POLLERR | POLLHUP))) {
-                if (PQconsumeInput(mConn) != 1) fail(linkWords());
+                if (pq().PQconsumeInput(mConn) != 1) fail(linkWords());
                 quiet.setRemainingTime(silence);
                 takeAnswers();
             }
@@ -197,17 +204,17 @@ private:
                                                       || c.sql.startsWith("LOCK ") || c.sql.startsWith("SET "));
             int sent = 0;
             if (plain) {
-                sent = PQsendQueryParams(mConn, c.sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+                sent = pq().PQsendQueryParams(mConn, c.sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
             } else {
                 QByteArray name = mPrepared.names.value(c.sql, mPending.value(c.sql));
                 if (name.isEmpty()) {
                     name = "corvassa_" + QByteArray::number(++statementSerial);
-                    if (PQsendPrepare(mConn, name.constData(), c.sql.constData(), int(values.size()), nullptr) != 1)
+                    if (pq().PQsendPrepare(mConn, name.constData(), c.sql.constData(), int(values.size()), nullptr) != 1)
                         fail(linkWords());
                     mExpected.push_back({Expected::Prepare, i, c.sql, name});
                     mPending.insert(c.sql, name);
                 }
-                sent = PQsendQueryPrepared(mConn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+                sent = pq().PQsendQueryPrepared(mConn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
             }
             if (sent != 1) fail(linkWords());
             mExpected.push_back({Expected::Command, i, {}, {}});
@@ -220,33 +227,33 @@ private:
     void streamNext()
     {
         if (mNext < mExpected.size() && mExpected[mNext].what == Expected::Command && mCommands[mExpected[mNext].command].streamed)
-            PQsetSingleRowMode(mConn);
+            pq().PQsetSingleRowMode(mConn);
     }
 
     void takeAnswers()
     {
-        while (!mSynced && PQisBusy(mConn) == 0) {
-            PGresult *r = PQgetResult(mConn);
+        while (!mSynced && pq().PQisBusy(mConn) == 0) {
+            PGresult *r = pq().PQgetResult(mConn);
             if (!r) {  // the end of one item's answers
                 ++mNext;
                 streamNext();
                 continue;
             }
-            const ExecStatusType status = PQresultStatus(r);
+            const ExecStatusType status = pq().PQresultStatus(r);
             if (status == PGRES_PIPELINE_SYNC) {
                 mSynced = true;
             } else if (mNext < mExpected.size()) {
                 answer(mExpected[mNext], r, status);
             }
-            PQclear(r);
+            pq().PQclear(r);
         }
     }
 
     void answer(const Expected &e, PGresult *r, ExecStatusType status)
     {
         if (status == PGRES_FATAL_ERROR && mError.isEmpty()) {
-            mError = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
-            mErrorState = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+            mError = QString::fromUtf8(pq().PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+            mErrorState = QString::fromLatin1(pq().PQresultErrorField(r, PG_DIAG_SQLSTATE));
         }
         if (e.what == Expected::Prepare) {
             if (status == PGRES_COMMAND_OK) mPrepared.names.insert(e.sql, e.name);
@@ -255,19 +262,19 @@ private:
         ServerAnswer &a = mAnswers[e.command];
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             takeRows(r, a);
-            mRowsSoFar += PQntuples(r);
+            mRowsSoFar += pq().PQntuples(r);
         }
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-            const char *n = PQcmdTuples(r);
+            const char *n = pq().PQcmdTuples(r);
             a.affected = n && *n ? QByteArray(n).toLongLong() : qint64(a.rows.size());
         }
     }
 
-    QString linkWords() const { return QString::fromUtf8(PQerrorMessage(mConn)).trimmed(); }
+    QString linkWords() const { return QString::fromUtf8(pq().PQerrorMessage(mConn)).trimmed(); }
 
     [[noreturn]] void fail(const QString &words)
     {
-        if (PQstatus(mConn) != CONNECTION_OK) forgetPrepared(mConn);
+        if (pq().PQstatus(mConn) != CONNECTION_OK) forgetPrepared(mConn);
         throw StoreError(mOperation, FailureText(mDb, words));
     }
 
@@ -302,7 +309,7 @@ std::vector<ServerAnswer> RunOnServer(QSqlDatabase db, const QString &operation,
     if (retry != ServerRetry::Never) ReviveIfLost(db);
     for (int attempt = 0;; ++attempt) {
         PGconn *conn = ServerHandle(db);
-        if (!conn || PQstatus(conn) != CONNECTION_OK) throw StoreError(operation, FailureText(db, QString()));
+        if (!conn || pq().PQstatus(conn) != CONNECTION_OK) throw StoreError(operation, FailureText(db, QString()));
         Pipeline pipeline(db, conn, operation, commands);
         try {
             return pipeline.run(progress);
@@ -318,7 +325,7 @@ std::vector<ServerAnswer> RunOnServer(QSqlDatabase db, const QString &operation,
 void RollBackOnServer(QSqlDatabase db)
 {
     PGconn *conn = ServerHandle(db);
-    if (!conn || PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) == PQTRANS_IDLE) return;
+    if (!conn || pq().PQstatus(conn) != CONNECTION_OK || pq().PQtransactionStatus(conn) == PQTRANS_IDLE) return;
     try {
         RunOnServer(db, QStringLiteral("ROLLBACK"), {{QByteArrayLiteral("ROLLBACK"), {}, false}}, {}, ServerRetry::Never);
     } catch (const StoreError &) {

@@ -1,5 +1,6 @@
 #include "statement_batch.h"
 #include "server_link.h"
+#include "transaction.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -150,6 +151,7 @@ void StatementBatch::finishFile(bool commit)
 void StatementBatch::runOnFile(const BatchProgress &progress)
 {
     if (mKind == Write && !mBegun) {
+        RefuseWriteIfReadOnly(mDb, mOperation);
         if (!mDb.transaction()) throw StoreError(mOperation, FailureText(mDb, sqlError(mDb.lastError())));
         mBegun = true;
     }

@@ -1,4 +1,5 @@
 #include "transaction.h"
+#include "database.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -26,12 +27,19 @@ QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, con
 }
 }
 
+void RefuseWriteIfReadOnly(QSqlDatabase db, const QString &operation)
+{
+    if (EngineOf(db) == Engine::SQLite && db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
+        throw StoreError(operation, ReadOnlyReason(db.databaseName()));
+}
+
 // Connections of this thread inside a Transaction: a read there must never open the connection
 // again, or the rest of the transaction would run on a new one without it.
 static thread_local QSet<QString> connectionsInTransaction;
 
 Transaction::Transaction(QSqlDatabase db, const QString &operation) : mDb(db), mOperation(operation)
 {
+    RefuseWriteIfReadOnly(mDb, mOperation);
     // A server that went away and came back: the connection is opened again before anything of
     // this operation ran.
     if (!mDb.transaction() && !(ReviveIfLost(mDb) && mDb.transaction()))

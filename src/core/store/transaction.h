@@ -41,6 +41,10 @@ private:
 QSqlQuery Select(QSqlDatabase db, const QString &operation, const QString &sql,
                  const QVariantList &values = {});
 
+// Every write of the store refuses a file opened for reading only, with why, before the engine
+// answers in its own words.
+void RefuseWriteIfReadOnly(QSqlDatabase db, const QString &operation);
+
 // Runs an UPDATE of one row that must still be as it was read (its 版 among the conditions).
 // When it changed nothing, `exists` (the row by its key alone) tells whether the row was changed
 // or deleted elsewhere, and RowChangedElsewhere naming it as `what` is thrown; the transaction is

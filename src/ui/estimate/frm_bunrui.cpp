@@ -8,7 +8,6 @@
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
-#include "store/input_lines.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,8 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString TooLargeText = QStringLiteral("金額が扱える範囲を超えています。数量と単価を確かめてください。");
 
 // A box's limit binds what is typed; a longer stored value is shown whole rather than cut.
 void setLimitedText(QLineEdit *box, const QString &text, int limit)
@@ -92,9 +89,7 @@ frmBunrui::frmBunrui(EstimateSession &session, int row, QWidget *parent)
 
     // Showing: the large classes, nothing chosen yet.
     setWindowTitle(QStringLiteral("大分類 項目選択"));
-    mState.CurDCODE = 0;
-    mState.CurCCODE = 0;
-    mState.CurSCODE = 0;
+    for (ClassLevel level : {ClassLevel::Large, ClassLevel::Middle, ClassLevel::Small}) mSession.setCurrentCode(level, 0);
     showPanel(mListPanel);
     readLevel([this] {
         std::vector<Entry> list;
@@ -291,7 +286,8 @@ void frmBunrui::ChooseEntry(int position)
     const qint16 code = mRowCodes[size_t(position)];
     switch (mLevel) {
     case Level::Major:
-        mDCODE = mState.CurDCODE = code;
+        mDCODE = code;
+        mSession.setCurrentCode(ClassLevel::Large, code);
         mLevel = Level::Middle;
         setWindowTitle(QStringLiteral("中分類 項目選択"));
         readLevel([this] {
@@ -301,7 +297,8 @@ void frmBunrui::ChooseEntry(int position)
         });
         break;
     case Level::Middle:
-        mCCODE = mState.CurCCODE = code;
+        mCCODE = code;
+        mSession.setCurrentCode(ClassLevel::Middle, code);
         mLevel = Level::Minor;
         setWindowTitle(QStringLiteral("小分類 項目選択"));
         readLevel([this] {
@@ -313,7 +310,8 @@ void frmBunrui::ChooseEntry(int position)
         break;
     case Level::Minor:
         setWindowTitle(QStringLiteral("数量・金額・備考　入力"));
-        mSCODE = mState.CurSCODE = code;
+        mSCODE = code;
+        mSession.setCurrentCode(ClassLevel::Small, code);
         項目設定();
         if (mLevel != Level::Done) setWindowTitle(QStringLiteral("小分類 項目選択"));  // still choosing
         break;
@@ -342,17 +340,8 @@ void frmBunrui::項目設定()
         mMessenger.ShowError(4);  // the item is gone from the master
         return;
     }
-    InputLine &l = mState.CurInputLine;
-    l.行番号 = qint16(mRow);
-    l.工事種別 = QString::number(mState.WorkKindNo);
-    l.名称 = item->種別;
-    l.形状寸法 = item->形状寸法;
-    l.数量 = Currency();
-    l.数量書式 = item->数量書式;
-    l.単価 = item->単価;
-    l.金額 = Currency();
-    l.備考.clear();
-
+    mLine = PickedItemRow(*item, mRow, mState.WorkKindNo);
+    const InputLine &l = mLine;
     mItemName->setText(l.名称);
     mItemShape->setText(l.形状寸法);
     mUnit->setText(l.数量書式);
@@ -364,49 +353,19 @@ void frmBunrui::項目設定()
     mSuu[0]->setFocus();
 }
 
-bool frmBunrui::enteredAmount(Currency quantity, Currency unitPrice, Currency &amount)
-{
-    try {
-        amount = EnteredAmount(quantity, unitPrice);
-        InputLine probe;
-        probe.金額 = amount;
-        BreakdownSumWith(mState.BreakdownTable, mRow, probe);
-        return true;
-    } catch (const CurrencyOverflow &) {
-        mMessenger.errorBox(TooLargeText);
-        return false;
-    }
-}
-
 void frmBunrui::Com_Sai_Ok()
 {
     if (!rowInRange()) return reject();
-    Currency quantity, price, amount;
-    try {
-        if (!ReadDetailNumber(mSuu[0]->text(), quantity)) {
-            mMessenger.ShowError(5);
-            return;
-        }
-        if (!ReadDetailNumber(mSuu[1]->text(), price)) {
-            mMessenger.ShowError(6);
-            return;
-        }
-    } catch (const CurrencyOverflow &) {
-        mMessenger.errorBox(TooLargeText);
+    InputLine row;
+    if (const int error = DetailEntryError(mLine, mSuu[0]->text(), mSuu[1]->text(), mSuu[2]->text(),
+                                           mState.BreakdownTable, mRow, row)) {
+        mMessenger.ShowError(error);
         return;
     }
-    if (!enteredAmount(quantity, price, amount)) return;
-
-    InputLine &l = mState.CurInputLine;
-    if (price != l.単価) {
-        // A corrected price is the item's price from now on.
-        if (!Attempt(mMessenger, [&] { UpdateMinorClassPrice(mStore, mDCODE, mCCODE, mSCODE, price); })) return;
-        l.単価 = price;
-    }
-    l.数量 = quantity;
-    l.金額 = amount;
-    l.備考 = mSuu[2]->text();
-    mSession.setBreakdownRow(mRow, l);
+    // A corrected price is written to the master together with the row.
+    std::optional<ItemCode> corrected;
+    if (row.単価 != mLine.単価) corrected = ItemCode{mDCODE, mCCODE, mSCODE};
+    if (!mSession.setBreakdownRow(mRow, row, corrected)) return;
     accept();
 }
 
@@ -415,9 +374,9 @@ void frmBunrui::Com_IN()
     if (!rowInRange()) return reject();
     setWindowTitle(QStringLiteral("全項目編集"));
     showPanel(mManualPanel);
-    InputLine &l = mState.CurInputLine;
-    l = mState.BreakdownTable[size_t(mRow)];
-    l.行番号 = qint16(mRow);
+    mLine = mState.BreakdownTable[size_t(mRow)];
+    mLine.行番号 = qint16(mRow);
+    const InputLine &l = mLine;
     setLimitedText(mInTe[0], l.名称, 24);
     setLimitedText(mInTe[1], l.形状寸法, 15);
     setLimitedText(mInTe[2], CurrencyText(l.数量), 8);
@@ -430,40 +389,14 @@ void frmBunrui::Com_IN()
 void frmBunrui::Com_Te_Ok()
 {
     if (!rowInRange()) return reject();
-    Currency quantity, price, amount;
-    try {
-        if (mInTe[0]->text().isEmpty()) {
-            mMessenger.ShowError(26);
-            return;
-        }
-        if (!ReadGroupedNumber(mInTe[2]->text(), quantity)) {
-            mMessenger.ShowError(5);
-            return;
-        }
-        if (mInTe[3]->text().isEmpty()) {
-            mMessenger.ShowError(27);
-            return;
-        }
-        if (!ReadGroupedNumber(mInTe[4]->text(), price)) {
-            mMessenger.ShowError(6);
-            return;
-        }
-    } catch (const CurrencyOverflow &) {
-        mMessenger.errorBox(TooLargeText);
+    const ManualEntry typed{mInTe[0]->text(), mInTe[1]->text(), mInTe[2]->text(),
+                            mInTe[3]->text(), mInTe[4]->text(), mInTe[5]->text()};
+    InputLine row;
+    if (const int error = ManualEntryError(mLine, typed, mState.BreakdownTable, mRow, row)) {
+        mMessenger.ShowError(error);
         return;
     }
-    if (!enteredAmount(quantity, price, amount)) return;
-
-    InputLine &l = mState.CurInputLine;
-    l.行番号 = qint16(mRow);
-    l.名称 = mInTe[0]->text();
-    l.形状寸法 = mInTe[1]->text();
-    l.数量 = quantity;
-    l.数量書式 = mInTe[3]->text();
-    l.単価 = price;
-    l.金額 = amount;
-    l.備考 = mInTe[5]->text();
-    mSession.setBreakdownRow(mRow, l);
+    if (!mSession.setBreakdownRow(mRow, row)) return;
     accept();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/rows.h"
+
 #include <QDialog>
 #include <functional>
 #include <vector>
@@ -15,13 +17,13 @@ class EstimateSession;
 class Messenger;
 class Store;
 struct AppState;
-class Currency;
 
-// Fills or changes one breakdown row (the row being worked on, CurInputLine): by walking the
-// unit-price master down to a priced item and typing its quantity, by typing every field, or
-// by emptying the row. Run with exec() by the breakdown sheet and destroyed afterwards; exec()
-// gives Accepted when the row was changed. It keeps its own choice of classes: what it picks
-// never changes what another window (the classification editor) acts on.
+// Fills or changes one breakdown row (the row being worked on): by walking the unit-price master
+// down to a priced item and typing its quantity, by typing every field, or by emptying the row.
+// Run with exec() by the breakdown sheet and destroyed afterwards; exec() gives Accepted when the
+// row was changed. It keeps its own choice of classes and its own copy of the row being made:
+// what it picks never changes what another window acts on, and the row, with a price corrected
+// for the master, reaches the session only with ok.
 class frmBunrui : public QDialog {
     Q_OBJECT
 public:
@@ -29,8 +31,10 @@ public:
 
     // Acts on the list entry at position (1 upwards) as a double click on it does.
     void ChooseEntry(int position);
-    // Loads the chosen priced item into CurInputLine and shows the detail panel.
+    // Loads the chosen priced item into the row being made and shows the detail panel.
     void 項目設定();
+    // The row being made: the item loaded, or the row as the manual panel started from it.
+    const InputLine &row() const { return mLine; }
 
     void Com_Sai_Ok();   // detail panel ok
     void Com_Te_Ok();    // manual panel ok
@@ -61,15 +65,13 @@ private:
     };
     void fillList(const std::vector<Entry> &entries);
     bool readLevel(const std::function<std::vector<Entry>()> &read);
-    // Amount of the row being entered; false, after a message, when it or the breakdown total
-    // it makes is beyond the currency range.
-    bool enteredAmount(Currency quantity, Currency unitPrice, Currency &amount);
 
     EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
+    const AppState &mState;
     Messenger &mMessenger;
     const int mRow;  // breakdown row being edited
+    InputLine mLine;
     qint16 mDCODE = 0, mCCODE = 0, mSCODE = 0;  // the classes chosen here
     Level mLevel = Level::Major;
     std::vector<qint16> mRowCodes{0};

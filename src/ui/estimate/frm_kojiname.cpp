@@ -2,8 +2,8 @@
 #include "estimate/estimate_session.h"
 #include "estimate/line_rules.h"
 #include "shell/app_state.h"
-#include "shell/half_width_box.h"
 #include "shell/messages.h"
+#include "shell/half_width_box.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,7 +19,8 @@ const QString Gothic = QStringLiteral("ＭＳ ゴシック");
 }
 
 frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
-    : QDialog(parent), mSession(session), mState(session.state()), mMessenger(session.messenger())
+    : QDialog(parent), mSession(session), mMessenger(session.messenger()), mLine(session.state().CurLine),
+      mBackup(session.state().LineBackup)
 {
     setObjectName(QStringLiteral("frmKojiName"));
     setWindowTitle(QStringLiteral("項目設定"));
@@ -112,8 +113,8 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     setTabOrder(ok, cancel);
     setTabOrder(cancel, mDelete);
 
-    const LineFields f = FieldsForLine(mState.CurLine);
-    if (mState.CurLine.種別 == 0) mState.CurLine.種別 = f.kind;
+    const LineFields f = FieldsForLine(mLine);
+    if (mLine.種別 == 0) mLine.種別 = f.kind;
     mIn[1]->setText(f.name);
     mIn[2]->setText(f.quantity);
     mIn[3]->setText(f.unit);
@@ -126,7 +127,7 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
 
 void frmKojiName::chooseKind(int kind)
 {
-    mState.CurLine.種別 = qint16(kind);
+    mLine.種別 = qint16(kind);
     applyKind(kind);
 }
 
@@ -146,7 +147,7 @@ void frmKojiName::applyKind(int kind)
 
 void frmKojiName::registerLine()
 {
-    const qint16 kind = mState.CurLine.種別;
+    const qint16 kind = mLine.種別;
     LineFields typed;
     typed.kind = kind;
     typed.name = mIn[1]->text();
@@ -155,38 +156,24 @@ void frmKojiName::registerLine()
     typed.amount = mIn[4]->text();
     // The amount is read before anything is deleted, so a refused amount costs nothing.
     EstimateLine registered;
-    try {
-        registered = RegisteredLine(mState.CurLine, typed);
-    } catch (const CurrencyOverflow &e) {
-        mMessenger.failure(QStringLiteral("金額の登録"), QString::fromUtf8(e.what()));
+    if (const int error = RegisteredLineError(mLine, typed, registered)) {
+        mMessenger.ShowError(error);
         mIn[4]->setFocus();
         return;
     }
-    if (LosesBreakdown(kind, mState.LineBackup)) {
-        if (mMessenger.AskQuestion(5) != Messenger::Yes) {
-            mState.CurLine = mState.LineBackup;
-            QDialog::reject();
-            return;
-        }
-        if (!mSession.deleteLineBreakdown()) return;
+    const bool losesBreakdown = LosesBreakdown(kind, mBackup);
+    if (losesBreakdown && mMessenger.AskQuestion(5) != Messenger::Yes) {
+        QDialog::reject();
+        return;
     }
-    mState.CurLine = registered;
-    mState.DataChanged = 1;
+    if (!mSession.registerLine(mLine.行番号, registered, losesBreakdown)) return;
     accept();
 }
 
 void frmKojiName::deleteLine()
 {
     if (mMessenger.AskQuestion(6) != Messenger::Yes) return;
-    if (!mSession.deleteLineBreakdown()) return;
-    mState.CurLine = EmptiedLine(mState.CurLine);
-    // A deleted line is an unsaved change like any other.
-    mState.DataChanged = 1;
+    // The line's breakdown rows go with it, whatever its kind.
+    if (!mSession.registerLine(mLine.行番号, EmptiedLine(mLine), true)) return;
     accept();
-}
-
-void frmKojiName::reject()
-{
-    mState.CurLine = mState.LineBackup;
-    QDialog::reject();
 }

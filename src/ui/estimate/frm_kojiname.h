@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/rows.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -8,18 +10,18 @@ class QPushButton;
 class QRadioButton;
 class EstimateSession;
 class Messenger;
-struct AppState;
 
-// The item settings dialog: creates, changes or deletes CurLine (one line of the estimate
-// sheet). LineBackup holds the line as it was; the caller reads CurLine after exec(), which
-// gives Accepted when the line was registered or deleted.
+// The item settings dialog: creates, changes or deletes one line of the estimate sheet, the line
+// CurLine as the sheet picked it (LineBackup holds it as it was). It works on a copy; 登録 and
+// 削除 hand the line to the session, which makes it the sheet's line. exec() gives Accepted when
+// the line was registered or deleted.
 class frmKojiName : public QDialog {
     Q_OBJECT
 public:
     explicit frmKojiName(EstimateSession &session, QWidget *parent = nullptr);
 
-public slots:
-    void reject() override; // ｷｬﾝｾﾙ or the close box: CurLine back to LineBackup
+    // The line as the dialog has it (its kind follows the options at once).
+    const EstimateLine &line() const { return mLine; }
 
 private:
     void chooseKind(int kind);
@@ -28,8 +30,9 @@ private:
     void deleteLine();
 
     EstimateSession &mSession;
-    AppState &mState;
     Messenger &mMessenger;
+    EstimateLine mLine;
+    EstimateLine mBackup;
     QRadioButton *mOpt[4] = {};  // elements 1 to 3
     QLineEdit *mIn[5] = {};      // elements 1 to 4
     QLabel *mCaption[5] = {};    // captions of elements 1 to 4

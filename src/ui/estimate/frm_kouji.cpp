@@ -1,4 +1,5 @@
 #include "frm_kouji.h"
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "shell/frm_date.h"
 #include "shell/half_width_box.h"
@@ -34,7 +35,7 @@ QLineEdit *textBox(QWidget *parent, const char *name)
 }
 }
 
-frmKouji::frmKouji(AppState &state, QWidget *parent) : QDialog(parent), mState(state)
+frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent), mSession(session)
 {
     setObjectName(QStringLiteral("frmKouji"));
     setWindowTitle(QStringLiteral("工事概要"));
@@ -164,7 +165,8 @@ frmKouji::frmKouji(AppState &state, QWidget *parent) : QDialog(parent), mState(s
 
 void frmKouji::fill()
 {
-    const EstimateHeader &h = mState.HeaderRecord;
+    mHeader = mSession.state().HeaderRecord;
+    const EstimateHeader &h = mHeader;
     mDate->setText(h.日付);
     mText1->setText(h.設置者名);
     mText2->setText(h.件名);
@@ -175,7 +177,7 @@ void frmKouji::fill()
     for (int i = 0; i < 3; ++i) mOption[i]->setChecked(h.F_Size == 10 + i);
     applyTextSize(h.F_Size);
     for (int i = 0; i < 3; ++i) {
-        const QString caption = mState.CoverTexts[3 + i].Text1;
+        const QString caption = mSession.state().CoverTexts[size_t(3 + i)].Text1;
         mLabelM[i]->setText(caption);
         QLineEdit *box = i == 0 ? mText2 : i == 1 ? mText3 : mText5;
         box->setAccessibleName(captionName(caption));
@@ -195,46 +197,53 @@ void frmKouji::applyTextSize(int points)
 
 void frmKouji::sizeChosen(int points)
 {
-    if (points == mState.HeaderRecord.F_Size) return;
-    mState.HeaderRecord.F_Size = qint16(points);
+    if (points == mHeader.F_Size) return;
+    mHeader.F_Size = qint16(points);
     applyTextSize(points);
 }
 
 void frmKouji::pickDate()
 {
-    frmDate *picker = frmDate::instance(mState, this);
-    picker->exec();
-    mDate->setText(mState.HeaderRecord.日付);
+    frmDate *picker = frmDate::instance(this);
+    if (picker->exec() == QDialog::Accepted) {
+        const EraDate &d = picker->chosen();
+        mHeader.YY = d.YY;
+        mHeader.MM = d.MM;
+        mHeader.DD = d.DD;
+        mHeader.日付 = d.display;
+    }
+    mDate->setText(mHeader.日付);
 }
 
 void frmKouji::accept()
 {
-    EstimateHeader &h = mState.HeaderRecord;
+    EstimateHeader &h = mHeader;
     h.設置者名 = mText1->text();
     h.件名 = mText2->text();
     h.現場名称 = mText3->text();
     h.見積番号 = mText4->text();
     h.期限 = mText5->text();
-    mState.OutlineAccepted = 1;
+    mSession.setOutlineAccepted(true);
     QDialog::accept();
 }
 
 void frmKouji::reject()
 {
-    mState.OutlineAccepted = 0;
+    mSession.setOutlineAccepted(false);
     QDialog::reject();
 }
 
-bool ShowWorkOutline(AppState &state, QWidget *parent)
+std::optional<EstimateHeader> ShowWorkOutline(EstimateSession &session, QWidget *parent)
 {
     frmKouji *dialog = parent ? parent->findChild<frmKouji *>(QStringLiteral("frmKouji"), Qt::FindDirectChildrenOnly)
                               : nullptr;
     std::unique_ptr<frmKouji> ownDialog;
     if (!dialog) {
-        dialog = new frmKouji(state, parent);
+        dialog = new frmKouji(session, parent);
         if (!parent) ownDialog.reset(dialog);
     }
     dialog->fill();
-    state.OutlineAccepted = 0;
-    return dialog->exec() == QDialog::Accepted;
+    session.setOutlineAccepted(false);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return dialog->header();
 }

@@ -1,22 +1,28 @@
 #pragma once
 
+#include "shell/rows.h"
+
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-struct AppState;
+class EstimateSession;
 
-// The work outline dialog: edits the header of the open estimate (HeaderRecord) in place.
-// It is made once per parent and then only hidden and shown again, refilled on every opening.
+// The work outline dialog: edits a copy of the open estimate's header (HeaderRecord), which its
+// caller hands to the session when the dialog was accepted. It is made once per parent and then
+// only hidden and shown again, refilled on every opening.
 class frmKouji : public QDialog {
     Q_OBJECT
 public:
-    explicit frmKouji(AppState &state, QWidget *parent = nullptr);
+    explicit frmKouji(EstimateSession &session, QWidget *parent = nullptr);
 
     // Fills the controls from HeaderRecord and the cover texts.
     void fill();
+    // The header as the dialog has it: the picked date and size at once, the texts after OK.
+    const EstimateHeader &header() const { return mHeader; }
 
 public slots:
     void accept() override;  // Command1: takes the texts, OutlineAccepted 1
@@ -27,7 +33,8 @@ private:
     void sizeChosen(int points);
     void applyTextSize(int points);
 
-    AppState &mState;
+    EstimateSession &mSession;
+    EstimateHeader mHeader;
     QLineEdit *mText1, *mText2, *mText3, *mText4, *mText5;
     QLabel *mDate;
     QLabel *mTaxRate;  // the estimate's own consumption tax rate, shown only
@@ -35,6 +42,6 @@ private:
     QRadioButton *mOption[3]; // Option1 elements 10, 11, 12
 };
 
-// Shows the work outline dialog modally over HeaderRecord; sets OutlineAccepted and returns
-// true when it was accepted.
-bool ShowWorkOutline(AppState &state, QWidget *parent);
+// Shows the work outline dialog modally over HeaderRecord; sets OutlineAccepted and gives the
+// header as accepted, nothing when it was cancelled.
+std::optional<EstimateHeader> ShowWorkOutline(EstimateSession &session, QWidget *parent);

@@ -2,7 +2,6 @@
 #include "shell/design_units.h"
 #include "shell/wait_progress.h"
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
 #include "shell/operation_error.h"
 #include "shell/messages.h"
 
@@ -49,34 +48,10 @@ public:
 
 EntryItem *entryAt(QTreeWidget *list, int i) { return static_cast<EntryItem *>(list->topLevelItem(i)); }
 
-struct KeySource {
-    qint32 id;
-    QString number, customer, subject, site;
-};
-
-// The search text of each estimate: its number, customer, subject, site and line names, folded.
-// Runs on its own thread with its own folding and connection.
-QHash<qint32, QString> makeSearchKeys(const EstimateSource &estimates, const std::vector<KeySource> &sources)
-{
-    const QHash<qint32, QString> lineNames = ReadLineNamesOfAll(estimates);
-    SearchFolding folding;
-    QHash<qint32, QString> keys;
-    keys.reserve(qsizetype(sources.size()));
-    const QChar separator(u'\n');
-    for (const KeySource &s : sources) {
-        QString key = folding.fold(s.number) + separator + folding.fold(s.customer) + separator
-                      + folding.fold(s.subject) + separator + folding.fold(s.site);
-        // Line names recur across estimates: folded one by one they are mostly found done.
-        for (const QString &name : lineNames.value(s.id).split(separator, Qt::SkipEmptyParts))
-            key += separator + folding.fold(name);
-        keys.insert(s.id, key);
-    }
-    return keys;
-}
 }
 
 frmSel::frmSel(EstimateSession &session, QWidget *parent)
-    : QDialog(parent), mSession(session), mState(session.state()), mMessenger(session.messenger()),
+    : QDialog(parent), mSession(session), mMessenger(session.messenger()),
       mFolding(std::make_unique<SearchFolding>()), mList(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("frmSel"));
@@ -207,7 +182,7 @@ void frmSel::fillList()
     }
     QList<QTreeWidgetItem *> items;
     items.reserve(qsizetype(entries.size()));
-    std::vector<KeySource> sources;
+    std::vector<SearchKeySource> sources;
     sources.reserve(entries.size());
     for (const EstimateListEntry &e : entries) {
         const EstimateHeader &h = e.header;
@@ -239,7 +214,7 @@ void frmSel::fillList()
         mFrom->setDate(first);
         mTo->setDate(last);
     }
-    mPendingKeys = std::async(std::launch::async, makeSearchKeys, std::move(source), std::move(sources));
+    mPendingKeys = std::async(std::launch::async, EstimateSearchKeys, std::move(source), std::move(sources));
     applyFilter();
 }
 
@@ -296,18 +271,17 @@ bool frmSel::takeSelected()
 {
     QTreeWidgetItem *item = mList->currentItem();
     if (!item || item->isHidden()) {
-        mState.EstimateChosen = 0;
+        mSession.setListChoice(std::nullopt);
         return false;
     }
-    mState.CurMSTID = qint32(std::lround(item->text(0).toDouble()));
-    mChosen = mState.CurMSTID;
+    mChosen = qint32(std::lround(item->text(0).toDouble()));
     return true;
 }
 
 void frmSel::choose()
 {
     if (!takeSelected()) return;
-    mState.EstimateChosen = 1;
+    mSession.setListChoice(mChosen);
     accept();
 }
 
@@ -316,7 +290,7 @@ void frmSel::copySelected()
     if (!takeSelected()) return;
     mCopy = true;
     mReprice = mRepriceBox->isChecked();
-    mState.EstimateChosen = 1;
+    mSession.setListChoice(mChosen);
     accept();
 }
 
@@ -325,17 +299,16 @@ void frmSel::deleteSelected()
     QTreeWidgetItem *item = mList->currentItem();
     if (!item || item->isHidden()) return;
     const qint32 id = qint32(std::lround(item->text(0).toDouble()));
-    mState.CurMSTID = id;
     const QString question = QStringLiteral("MSG05 【") + item->text(Date) + u' '
                              + item->data(0, SiteRole).toString() + QStringLiteral("】を削除します。よろしいですか？");
     if (mMessenger.questionBox(question) != Messenger::Yes) return;
     if (!mSession.deleteStored(id)) return;
-    mState.EstimateChosen = 0;
+    mSession.setListChoice(std::nullopt);
     QDialog::reject();
 }
 
 void frmSel::reject()
 {
-    mState.EstimateChosen = 0;
+    mSession.setListChoice(std::nullopt);
     QDialog::reject();
 }

@@ -14,7 +14,6 @@ class QTreeWidget;
 class EstimateSession;
 class Messenger;
 class SearchFolding;
-struct AppState;
 struct EstimateListEntry;
 
 // The list of saved estimates, newest first: choose one to open (CurMSTID, EstimateChosen 1),
@@ -50,7 +49,6 @@ private:
     void deleteSelected();
 
     EstimateSession &mSession;
-    AppState &mState;
     Messenger &mMessenger;
     std::unique_ptr<SearchFolding> mFolding;
     std::future<QHash<qint32, QString>> mPendingKeys;

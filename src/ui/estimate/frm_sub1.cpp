@@ -2,6 +2,7 @@
 #include "shell/design_units.h"
 #include "frm_kojiname.h"
 #include "estimate/estimate_session.h"
+#include "estimate/estimate_totals.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -85,9 +86,8 @@ frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
     mGrid->setFont(QFont(Gothic, 11));
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub1::gridDoubleClicked);
 
-    connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::ShowSheetHeader);
-    connect(&mSession, &EstimateSession::lineChanged, this,
-            [this](int row) { showLine(row, mState.LineTable[size_t(row)]); });
+    connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::showHeader);
+    connect(&mSession, &EstimateSession::lineChanged, this, &frmSub1::showLine);
     connect(&mSession, &EstimateSession::totalsChanged, this, &frmSub1::showTotals);
     connect(&mSession, &EstimateSession::printSettingsChanged, this, &frmSub1::ShowCompanyTexts);
     connect(&mSession, &EstimateSession::coverTextsChanged, this, &frmSub1::ShowCoverTexts);
@@ -176,14 +176,15 @@ void frmSub1::LoadSheet()
     mGrid->setCurrentCell(1, 2);
 }
 
-void frmSub1::ShowSheetHeader()
+void frmSub1::ShowSheetHeader() { showHeader(mState.HeaderRecord); }
+
+void frmSub1::showHeader(const EstimateHeader &h)
 {
-    const EstimateHeader &h = mState.HeaderRecord;
     const qint16 size = h.F_Size > 0 ? h.F_Size : 11;
     for (int i : {2, 3, 5}) mOder[i]->setFont(QFont(Mincho, size));
     placeText(mOder[0], h.日付, px(RightMarginTwips));
     placeText(mOder[4], h.見積番号, px(RightMarginTwips));
-    placeLeftColumn();
+    placeLeftColumn(h);
 }
 
 int frmSub1::roomBeside(const QLabel *l) const
@@ -199,9 +200,8 @@ int frmSub1::roomBeside(const QLabel *l) const
     return limit;
 }
 
-void frmSub1::placeLeftColumn()
+void frmSub1::placeLeftColumn(const EstimateHeader &h)
 {
-    const EstimateHeader &h = mState.HeaderRecord;
     placeText(mOder[1], h.設置者名, roomBeside(mOder[1]));
     placeText(mOder[2], h.件名, roomBeside(mOder[2]));
     placeText(mOder[3], h.現場名称, roomBeside(mOder[3]));
@@ -216,7 +216,7 @@ void frmSub1::ShowCoverTexts()
     const int limits[8] = {0, px(8580) - 4, 0, px(1440) - 4, px(1440) - 4, px(1440) - 4, px(1380) - 4, px(1380) - 4};
     for (int i = 1; i <= 7; ++i)
         if (i != 2) placeText(mLabelM[i], mState.CoverTexts[i].Text1, limits[i]);
-    placeLeftColumn();
+    placeLeftColumn(mState.HeaderRecord);
     const QString nameHeader = mState.CoverTexts[8].Text1;
     mGrid->item(0, 2)->setText(nameHeader);
     if (QTableWidgetItem *h = mGrid->horizontalHeaderItem(2)) h->setText(nameHeader);
@@ -234,7 +234,7 @@ void frmSub1::ShowCompanyTexts()
         mCol[i]->setText(s.文字);
     }
     placeCompanyLabels();
-    placeLeftColumn();
+    placeLeftColumn(mState.HeaderRecord);
 }
 
 void frmSub1::placeCompanyLabels()
@@ -276,24 +276,19 @@ void frmSub1::placeCompanyLabels()
 
 void frmSub1::ComputeTotals() { mSession.computeTotals(); }
 
-void frmSub1::showTotals()
+void frmSub1::showTotals(const SheetTotals &totals)
 {
     const QString yen = QStringLiteral("円");
     const int amountRight = px(4800);
     for (int i = 0; i < 2; ++i) {
-        const Currency v = i == 0 ? mState.SheetTotal : mState.SheetTax;
+        const Currency v = i == 0 ? totals.total : totals.tax;
         mTtl[i]->setText(FormatAmount(v, AmountPattern::Zero) + yen);
         mTtl[i]->setGeometry(px(1380), mTtl[i]->y(), amountRight - px(1380),
                              QFontMetrics(mTtl[i]->font()).height() + 2);
     }
-    mTtl[2]->setText(FormatAmount(mState.SheetSum, AmountPattern::Zero));
+    mTtl[2]->setText(FormatAmount(totals.sum, AmountPattern::Zero));
     // Under the amount column, right-aligned with it.
     mTtl[2]->setGeometry(px(8130), mTtl[2]->y(), px(2500), QFontMetrics(mTtl[2]->font()).height() + 2);
-}
-
-void frmSub1::ShowEstimateLine(int row)
-{
-    showLine(row, mState.CurLine);
 }
 
 void frmSub1::showLine(int row, const EstimateLine &line)
@@ -331,6 +326,5 @@ void frmSub1::editLine(int row)
         frmKojiName dialog(mSession, this);
         dialog.exec();
     }
-    mSession.endLineEdit(row);
     mGrid->setCurrentCell(row, 2);
 }

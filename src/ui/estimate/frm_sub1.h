@@ -6,7 +6,9 @@ class QLabel;
 class QTableWidget;
 class EstimateSession;
 struct AppState;
+struct EstimateHeader;
 struct EstimateLine;
+struct SheetTotals;
 
 // The estimate sheet: the open estimate laid out as its printed page, with the 23 lines in
 // Grid1. It holds no data of its own; it shows HeaderRecord and LineTable and edits lines
@@ -18,16 +20,16 @@ public:
 
     // Lbl_oder 0-5 from HeaderRecord; the subject, site and validity in size F_Size.
     void ShowSheetHeader();
+    // The same from a header as the session's signal carries it.
+    void showHeader(const EstimateHeader &header);
     // Lbl_COL 0-7 from PrintSettings slots 0-7, each in its own font.
     void ShowCompanyTexts();
     // Label_M 1-7 from cover texts 1-7 (and the name column's header from cover text 8).
     void ShowCoverTexts();
     // SheetSum, SheetTax, SheetTotal from LineTable and the estimate's own rate, and the three Lbl_TTL labels.
     void ComputeTotals();
-    // The three Lbl_TTL labels from SheetSum, SheetTax and SheetTotal.
-    void showTotals();
-    // Writes CurLine into columns 1 to 5 of the given grid row.
-    void ShowEstimateLine(int row);
+    // The three Lbl_TTL labels.
+    void showTotals(const SheetTotals &totals);
 
     QTableWidget *grid() const { return mGrid; }
 
@@ -44,11 +46,11 @@ private:
     QLabel *label(const char *name, int leftTwips, int topTwips, const QString &text = QString());
     void placeText(QLabel *label, const QString &text, int rightLimit);
     void placeCompanyLabels();
-    void placeLeftColumn();
+    void placeLeftColumn(const EstimateHeader &header);
     int roomBeside(const QLabel *label) const;
 
     EstimateSession &mSession;
-    AppState &mState;
+    const AppState &mState;
     QTableWidget *mGrid = nullptr;
     QLabel *mLabelM[8] = {};   // elements 1 to 7
     QLabel *mOder[6] = {};

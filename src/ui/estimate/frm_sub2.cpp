@@ -89,14 +89,15 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     // The line's name, the estimate number, and the rows the session read for this line.
     mName->setText(mState.CurLine.名称);
     mNumber->setText(mState.HeaderRecord.見積番号);
-    ShowAllBreakdownRows();
+    ShowAllBreakdownRows(mState.BreakdownTable);
     mGrid->setCurrentCell(1, 1);
-    showTotal();
+    showTotal(mState.BreakdownTotal, mSession.breakdownTotalValid());
 
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub2::onCellDoubleClicked);
-    connect(&mSession, &EstimateSession::breakdownRowChanged, this,
-            [this](int row) { writeRow(row, mState.BreakdownTable[size_t(row)]); });
+    connect(&mSession, &EstimateSession::breakdownRowChanged, this, &frmSub2::writeRow);
     connect(&mSession, &EstimateSession::breakdownReplaced, this, &frmSub2::ShowAllBreakdownRows);
+    connect(&mSession, &EstimateSession::headerChanged, this,
+            [this](const EstimateHeader &h) { mNumber->setText(h.見積番号); });
     connect(&mSession, &EstimateSession::breakdownTotalChanged, this, &frmSub2::showTotal);
     // Ended elsewhere (閉じる of the estimate): the window goes with its breakdown.
     connect(&mSession, &EstimateSession::breakdownEnded, this, &QWidget::close);
@@ -165,19 +166,14 @@ void frmSub2::writeRow(int row, const InputLine &line)
     for (int c = 1; c < 8; ++c) mGrid->item(row, c)->setText(texts[c]);
 }
 
-void frmSub2::ShowBreakdownRow(int row) { writeRow(row, mState.CurInputLine); }
-
-void frmSub2::ShowAllBreakdownRows()
+void frmSub2::ShowAllBreakdownRows(const BreakdownRows &rows)
 {
-    for (int r = 1; r < RowCount; ++r) writeRow(r, mState.BreakdownTable[r]);
+    for (int r = 1; r < RowCount; ++r) writeRow(r, rows[size_t(r)]);
 }
 
-bool frmSub2::ComputeBreakdownTotal() { return mSession.computeBreakdownTotal(); }
-
-void frmSub2::showTotal()
+void frmSub2::showTotal(const Currency &total, bool valid)
 {
-    const QString text = mSession.breakdownTotalValid() ? FormatAmount(mState.BreakdownTotal, AmountPattern::Zero)
-                                                         : QStringLiteral("―");
+    const QString text = valid ? FormatAmount(total, AmountPattern::Zero) : QStringLiteral("―");
     // A figure is never shown cut: one too wide for the amount column is drawn smaller, and
     // failing that its label reaches left into the caption's room.
     QFont f = font();
@@ -190,8 +186,6 @@ void frmSub2::showTotal()
     mTotal->setText(text);
     mTotal->setToolTip(f == font() ? QString() : text);
 }
-
-void frmSub2::ClearBreakdownTable() { mState.BreakdownTable.fill(InputLine()); }
 
 void frmSub2::onCellDoubleClicked(int row, int)
 {

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "shell/rows.h"
+
 #include <QWidget>
 
+class Currency;
 class QLabel;
 class QMenuBar;
 class QTableWidget;
 class EstimateSession;
 struct AppState;
-struct InputLine;
 
 // The breakdown sheet of the estimate line CurLine: a view of the session's open breakdown, up
 // to 39 priced rows and their total. Ending it (menu or close box) ends the breakdown, which
@@ -19,15 +21,8 @@ public:
     // Shows the session's open breakdown (begun by whoever opens the window).
     explicit frmSub2(EstimateSession &session, QWidget *parent = nullptr);
 
-    // Shows CurInputLine in grid row `row` (1 to 39).
-    void ShowBreakdownRow(int row);
-    // Shows rows 1 to 39 of BreakdownTable.
-    void ShowAllBreakdownRows();
-    // BreakdownTotal and Lbl_TTL from rows 1 to 39; false (after a message) when the sum is
-    // beyond the currency range.
-    bool ComputeBreakdownTotal();
-    // Empties all 40 slots of BreakdownTable.
-    void ClearBreakdownTable();
+    // Shows rows 1 to 39.
+    void ShowAllBreakdownRows(const BreakdownRows &rows);
 
     // Menu commands.
     void MENU_V1();  // 内訳編集終了
@@ -48,11 +43,11 @@ protected:
 private:
     void buildGrid();
     void writeRow(int row, const InputLine &line);
-    void showTotal();
+    void showTotal(const Currency &total, bool valid);
     void onCellDoubleClicked(int row, int column);
 
     EstimateSession &mSession;
-    AppState &mState;
+    const AppState &mState;
     QMenuBar *mMenuBar;
     QLabel *mName;
     QLabel *mNumber;

@@ -1,6 +1,7 @@
 #include "frm_bukken.h"
 #include "shell/design_units.h"
 
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 
@@ -9,17 +10,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-namespace {
-}
-
-frmBukken::frmBukken(AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mState(state), mMessenger(messenger)
+frmBukken::frmBukken(EstimateSession &session, QWidget *parent)
+    : QDialog(parent), mSession(session), mState(session.state()), mMessenger(session.messenger())
 {
     setObjectName(QStringLiteral("frmBukken"));
     setWindowTitle(QStringLiteral("縦断面図からの取込選択"));
     setFixedSize(px(6255), px(5040));
     // Until OK is pressed, every way out of the window is a cancel.
-    mState.BukkenResult = 99;
+    mSession.setPropertyListResult(99);
 
     mLabel1 = new QLabel(mState.CurLine.名称, this);
     mLabel1->setObjectName(QStringLiteral("Label1"));
@@ -105,13 +103,12 @@ void frmBukken::toggle(int row)
     bool ok = false;
     const int n = number->text().toInt(&ok);
     if (!ok || n < 1 || n > 1000) return;  // a blank row at the end names no property
-    qint16 &selected = mState.BukkenList[size_t(n)].selected;
-    if (selected == 1) {
-        selected = 0;
+    const bool marked = mState.BukkenList[size_t(n)].selected == 1;
+    mSession.markProperty(n, !marked);
+    if (marked) {
         name->setBackground(QColor(255, 255, 255));
         name->setForeground(palette().text());
     } else {
-        selected = 1;
         name->setBackground(MarkedColor);
         name->setForeground(QColor(255, 255, 255));  // dark text would vanish on the green
     }
@@ -125,13 +122,13 @@ void frmBukken::Cmd_Ok_Click()
         mMessenger.ShowError(29);
         return;
     }
-    mState.BukkenResult = 1;
+    mSession.setPropertyListResult(1);
     accept();
 }
 
 void frmBukken::Cmd_Can_Click()
 {
-    mState.BukkenResult = 99;
+    mSession.setPropertyListResult(99);
     QDialog::reject();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class EstimateSession;
 class Messenger;
 class QLabel;
 class QPushButton;
@@ -13,7 +14,7 @@ struct AppState;
 class frmBukken : public QDialog {
     Q_OBJECT
 public:
-    frmBukken(AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmBukken(EstimateSession &session, QWidget *parent = nullptr);
 
     static inline const QColor MarkedColor{0, 128, 0};
 
@@ -26,7 +27,8 @@ private:
     void Cmd_Ok_Click();
     void Cmd_Can_Click();
 
-    AppState &mState;
+    EstimateSession &mSession;
+    const AppState &mState;
     Messenger &mMessenger;
     QLabel *mLabel1;
     QTableWidget *mGrid1;

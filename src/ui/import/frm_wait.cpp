@@ -1,6 +1,7 @@
 #include "frm_wait.h"
 #include "shell/design_units.h"
 
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "store/store_error.h"
@@ -16,8 +17,10 @@ const QString Ready1 = QStringLiteral("取込処理を行います。");
 const QString Ready2 = QStringLiteral("排水工事の登録データは削除されます。よろしいですか？");
 }
 
-frmWait::frmWait(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger), mFactory(CreateXlsWorkbook)
+frmWait::frmWait(EstimateSession &session, QWidget *parent)
+    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+      mMessenger(session.messenger()),
+      mFactory(CreateXlsWorkbook)
 {
     setObjectName(QStringLiteral("frmWait"));
     setWindowTitle(QString());
@@ -90,7 +93,7 @@ void frmWait::Cmd_Toroku_Click()
     mProgress->show();
     letRepaint();
 
-    WorkbookImport import(mStore, mState);
+    WorkbookImport import(mStore, mState.BukkenList);
     import.setWorkbookFactory(mFactory);
     import.onWorkbook = [this](int index, int count, const QString &name) {
         mProgress->setRange(0, count);
@@ -104,11 +107,10 @@ void frmWait::Cmd_Toroku_Click()
         mLabel1->setText(QStringLiteral("集計データの変換中"));
         letRepaint();
     };
-    import.onShowRow = mShowRow;
     try {
         import.Run();
-        mImported = true;
         mOutcome = import.outcome();
+        mImported = mSession.importBreakdown(import.lines());
     } catch (const StoreError &e) {
         ReportFailure(mMessenger, e);
     }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class EstimateSession;
 class Messenger;
 class QLabel;
 class QProgressBar;
@@ -12,16 +13,14 @@ class Store;
 struct AppState;
 
 // The import window: asks to confirm that the drainage breakdown will be replaced, then reads
-// the marked properties' workbooks with a progress text and bar, and fills the breakdown.
+// the marked properties' workbooks with a progress text and bar into the rows of a breakdown,
+// which the session puts in place of the open breakdown's.
 class frmWait : public QDialog {
     Q_OBJECT
 public:
-    frmWait(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmWait(EstimateSession &session, QWidget *parent = nullptr);
 
-    // Shows breakdown row k of the sheet being filled (CurRow and CurInputLine are set).
-    void setShowRow(std::function<void(int row)> showRow) { mShowRow = std::move(showRow); }
-
-    // True once an import has replaced BreakdownTable.
+    // True once the rows of an import replaced the breakdown's.
     bool imported() const { return mImported; }
     const ImportOutcome &outcome() const { return mOutcome; }
     // For tests: a replacement for our .xls reader.
@@ -37,10 +36,10 @@ private:
     void Cmd_Toroku_Click();
     void letRepaint();
 
+    EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
+    const AppState &mState;
     Messenger &mMessenger;
-    std::function<void(int)> mShowRow;
     QLabel *mLabel1;
     QLabel *mLabel2;
     QPushButton *mToroku;

@@ -8,10 +8,11 @@
 #include "frm_price_import.h"
 #include "shift_jis_validator.h"
 
+#include "estimate/estimate_session.h"
+#include "master/class_checks.h"
 #include "master/classification_store.h"
 #include "store/store_error.h"
 #include "master/price_list.h"
-#include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
 #include "shell/operation_error.h"
@@ -95,8 +96,9 @@ bool ctrlAlone(Qt::KeyboardModifiers m)
 }
 }
 
-frmSub3::frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QWidget(parent), mStore(store), mState(state), mMessenger(messenger), mBeep(&QApplication::beep)
+frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
+    : QWidget(parent), mSession(session), mStore(session.store()), mMessenger(session.messenger()),
+      mBeep(&QApplication::beep)
 {
     setObjectName(QStringLiteral("frmSub3"));
     setWindowTitle(QStringLiteral("材料の編集"));
@@ -317,7 +319,7 @@ void frmSub3::selectRow(Level level, int row)
     grid->selectRow(row);
     const qint16 code = grid->codeAt(grid->selectedRow());
     mCodes[level] = code;
-    (level == Large ? mState.CurDCODE : level == Middle ? mState.CurCCODE : mState.CurSCODE) = code;
+    mSession.setCurrentCode(level == Large ? ClassLevel::Large : level == Middle ? ClassLevel::Middle : ClassLevel::Small, code);
 }
 
 void frmSub3::firstRow(Level level)
@@ -449,8 +451,8 @@ void frmSub3::reread(Level level)
 
 void frmSub3::Cmd_Dai_Toroku()
 {
-    if (mInDai->text().isEmpty()) {
-        mMessenger.ShowError(39);
+    if (const int error = ClassNameError(ClassLevel::Large, mInDai->text())) {
+        mMessenger.ShowError(error);
         return;
     }
     if (!registered(Large, [&] { Dai_Toroku(mStore, MajorClass{mFrame.dcode, mInDai->text(), mFrame.version}); })) return;
@@ -465,8 +467,8 @@ void frmSub3::Cmd_Dai_Toroku()
 
 void frmSub3::Cmd_Dai_Del()
 {
-    if (mFrame.dcode == 0) {
-        mMessenger.ShowError(40);
+    if (const int error = ClassDeleteError(ClassLevel::Large, mFrame.dcode)) {
+        mMessenger.ShowError(error);
         return;
     }
     if (mMessenger.AskQuestion(11) != Messenger::Yes) return;
@@ -482,8 +484,8 @@ void frmSub3::Cmd_Dai_Del()
 
 void frmSub3::Cmd_Chu_Toroku()
 {
-    if (mInChu->text().isEmpty()) {
-        mMessenger.ShowError(37);
+    if (const int error = ClassNameError(ClassLevel::Middle, mInChu->text())) {
+        mMessenger.ShowError(error);
         return;
     }
     const MiddleClass entry{mFrame.dcode, mFrame.ccode, mInChu->text(), mFrame.version};
@@ -497,8 +499,8 @@ void frmSub3::Cmd_Chu_Toroku()
 
 void frmSub3::Cmd_Chu_Del()
 {
-    if (mFrame.ccode == 0) {
-        mMessenger.ShowError(38);
+    if (const int error = ClassDeleteError(ClassLevel::Middle, mFrame.ccode)) {
+        mMessenger.ShowError(error);
         return;
     }
     if (mMessenger.AskQuestion(10) != Messenger::Yes) return;
@@ -521,23 +523,10 @@ void frmSub3::Cmd_Sho_Toroku()
     entry.種別 = mInSho[1]->text();
     entry.形状寸法 = mInSho[2]->text();
     entry.数量書式 = mInSho[3]->text();
-    const QString price = mInSho[4]->text();
-    if (price.isEmpty()) {
-        mMessenger.ShowError(35);
+    if (const int error = SmallClassEntryError(mInSho[4]->text(), entry)) {
+        mMessenger.ShowError(error);
         return;
     }
-    if (!IsNumericText(price)) {
-        mMessenger.ShowError(19);
-        return;
-    }
-    // The price is the number the text begins with: "1,500" is read as 1.
-    try {
-        entry.単価 = LeadingNumber(price);
-    } catch (const CurrencyOverflow &) {
-        mMessenger.ShowError(19);
-        return;
-    }
-    if (!sho_check(entry, mMessenger)) return;
     if (!registered(Small, [&] { Sho_Toroku(mStore, entry); })) return;
 
     // On to the row below, ready for the next entry. A new entry makes the list one longer, so
@@ -557,8 +546,8 @@ void frmSub3::Cmd_Sho_Toroku()
 
 void frmSub3::Cmd_Sho_Del()
 {
-    if (mFrame.scode == 0) {
-        mMessenger.ShowError(36);
+    if (const int error = ClassDeleteError(ClassLevel::Small, mFrame.scode)) {
+        mMessenger.ShowError(error);
         return;
     }
     if (mMessenger.AskQuestion(9) != Messenger::Yes) return;

@@ -6,6 +6,7 @@
 #include <functional>
 
 class ClassGrid;
+class EstimateSession;
 class Messenger;
 class QGroupBox;
 class QLabel;
@@ -14,7 +15,6 @@ class QMdiSubWindow;
 class QMenuBar;
 class QPushButton;
 class Store;
-struct AppState;
 
 // The classification editor: large, middle and small classes of the unit-price master side by
 // side, and one edit frame at a time below them. All writing goes through the classification
@@ -22,7 +22,7 @@ struct AppState;
 class frmSub3 : public QWidget {
     Q_OBJECT
 public:
-    frmSub3(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmSub3(EstimateSession &session, QWidget *parent = nullptr);
     ~frmSub3() override;
 
     // The system beep; tests count it instead.
@@ -76,8 +76,8 @@ private:
     void SUB_3();  // 単価表の書出し
     void SUB_4();  // 単価表の読込み
 
+    EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
     Messenger &mMessenger;
     std::function<void()> mBeep;
 

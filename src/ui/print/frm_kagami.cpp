@@ -1,5 +1,5 @@
 #include "frm_kagami.h"
-#include "shell/operation_error.h"
+#include "estimate/estimate_session.h"
 #include "shell/design_units.h"
 
 #include "print/page_layout.h"
@@ -8,7 +8,6 @@
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/page_reads.h"
-#include "store/print_settings.h"
 #include "store/store_error.h"
 
 #include <QHBoxLayout>
@@ -47,8 +46,9 @@ QImage blankPicture(double depthMm)
 }
 }
 
-FrmKagami::FrmKagami(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger)
+FrmKagami::FrmKagami(EstimateSession &session, QWidget *parent)
+    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+      mMessenger(session.messenger())
 {
     setObjectName(QStringLiteral("FrmKagami"));
     setWindowTitle(QStringLiteral("  鑑の文字の編集"));
@@ -196,24 +196,14 @@ void FrmKagami::drawPictures(double estimateDepth, double breakdownDepth)
 
 void FrmKagami::Com_Ok()
 {
-    const auto before = mState.CoverTexts;
-    for (int i = 1; i <= 10; ++i) mState.CoverTexts[i].Text1 = mTxtM[i]->text();
-    try {
-        SaveCoverTexts(mStore, mState);
-    } catch (const RowChangedElsewhere &e) {
-        mState.CoverTexts = before;
-        if (mMessenger.questionBox(e.detail() + QStringLiteral("\n\n保存されている鑑の文字を読み直しますか？\n"
-                                                               "（この画面で入力した内容は失われます）")) == Messenger::Yes
-            && Attempt(mMessenger, [&] { LoadCoverTexts(mStore, mState); }))
-            for (int i = 1; i <= 10; ++i) {
-                mTxtM[i]->setText(mState.CoverTexts[i].Text1);
-                mTxtM[i]->setCursorPosition(0);
-            }
-        return;
-    } catch (const StoreError &e) {
-        mState.CoverTexts = before;
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    std::array<QString, 11> texts;
+    for (size_t i = 1; i <= 10; ++i) texts[i] = mTxtM[i]->text();
+    const EstimateSession::SettingsSave saved = mSession.saveCoverTexts(texts);
+    if (saved == EstimateSession::SettingsSave::ReadAgain)
+        for (int i = 1; i <= 10; ++i) {
+            mTxtM[i]->setText(mState.CoverTexts[i].Text1);
+            mTxtM[i]->setCursorPosition(0);
+        }
+    if (saved != EstimateSession::SettingsSave::Saved) return;
     accept();
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <array>
 
+class EstimateSession;
 class Messenger;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,7 @@ public:
     // Pixels per millimetre of the page pictures.
     static constexpr double PictureScale = 3.5;
 
-    FrmKagami(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit FrmKagami(EstimateSession &session, QWidget *parent = nullptr);
 
     // The two pictures as drawn when the dialog opened (white where drawing failed).
     const QImage &estimatePicture() const { return mEstimatePicture; }
@@ -35,8 +36,9 @@ private:
     void placeBox(int i, const std::array<Placement, 11> &at);
     void Com_Ok();
 
+    EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
+    const AppState &mState;
     Messenger &mMessenger;
     QImage mEstimatePicture, mBreakdownPicture;
     std::array<QLineEdit *, 11> mTxtM{};

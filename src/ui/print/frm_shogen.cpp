@@ -1,5 +1,5 @@
 #include "frm_shogen.h"
-#include "shell/operation_error.h"
+#include "estimate/estimate_session.h"
 #include "shell/design_units.h"
 #include "shell/half_width_box.h"
 
@@ -8,8 +8,6 @@
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
 #include "store/database.h"
-#include "store/print_settings.h"
-#include "store/store_error.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -113,8 +111,9 @@ void frmShogen::setFontDialogRunner(FontDialogRunner run)
     mChooseFont = [run = std::move(run)](const QFont &initial, QWidget *parent) { return AskFont(initial, parent, run); };
 }
 
-frmShogen::frmShogen(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent), mStore(store), mState(state), mMessenger(messenger)
+frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
+    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+      mMessenger(session.messenger())
 {
     setFontDialogRunner(&execFontDialog);
     setObjectName(QStringLiteral("frmShogen"));
@@ -202,11 +201,6 @@ void frmShogen::showSettings()
     mText1[9]->setText(QString::number(mState.PrintSettings[9].数値));
 }
 
-void frmShogen::reread()
-{
-    if (Attempt(mMessenger, [&] { LoadPrintSettings(mStore, mState); })) showSettings();
-}
-
 QFont frmShogen::rowFont(int row) const
 {
     const PrintSettingRow &r = mState.PrintSettings[row];
@@ -237,13 +231,14 @@ void frmShogen::chooseFont(int row)
     const QFont initial = rowFont(row);
     const std::optional<QFont> chosen = mChooseFont(initial, this);
     if (chosen) {
-        PrintSettingRow &r = mState.PrintSettings[row];
+        PrintSettingRow r = mState.PrintSettings[size_t(row)];
         // When the face chosen is the one the stored name stands for, the stored name stays.
         if (QFontInfo(QFont(chosen->family())).family() != QFontInfo(initial).family()) r.フォント = chosen->family();
         const double points = std::nearbyint(chosen->pointSizeF());
         r.サイズ = qint16(std::clamp(points, 1.0, 32767.0));
         r.太文字 = chosen->bold();
         r.斜体 = chosen->italic();
+        mSession.setPrintSettingFont(row, r);
     }
     mText1[row]->setFont(rowFont(row));
     if (row < 8) fitBox(row);
@@ -268,23 +263,11 @@ bool frmShogen::inp_check()
 void frmShogen::Com_Ok()
 {
     if (!inp_check()) return;
-    const auto before = mState.PrintSettings;
-    for (int i = 0; i < 8; ++i) mState.PrintSettings[i].文字 = mText1[i]->text();
-    mState.PrintSettings[8].数値 = *ToInteger16(mText1[8]->text());
-    mState.PrintSettings[9].数値 = *ToInteger16(mText1[9]->text());
-    try {
-        SavePrintSettings(mStore, mState);
-        LoadPrintSettings(mStore, mState);
-    } catch (const RowChangedElsewhere &e) {
-        mState.PrintSettings = before;
-        if (mMessenger.questionBox(e.detail() + QStringLiteral("\n\n保存されている会社名の設定を読み直しますか？\n"
-                                                               "（この画面で入力した内容は失われます）")) == Messenger::Yes)
-            reread();
-        return;
-    } catch (const StoreError &e) {
-        mState.PrintSettings = before;
-        mMessenger.failure(e.operation(), e.detail());
-        return;
-    }
+    std::array<QString, 8> texts;
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = mText1[i]->text();
+    const EstimateSession::SettingsSave saved =
+        mSession.savePrintSettings(texts, *ToInteger16(mText1[8]->text()), *ToInteger16(mText1[9]->text()));
+    if (saved == EstimateSession::SettingsSave::ReadAgain) showSettings();
+    if (saved != EstimateSession::SettingsSave::Saved) return;
     accept();
 }

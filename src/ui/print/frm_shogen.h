@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class EstimateSession;
 class Messenger;
 class QFontDialog;
 class QLineEdit;
@@ -23,7 +24,7 @@ public:
     // Runs the prepared font dialog and gives QDialog::Accepted or Rejected; exec() for a person.
     using FontDialogRunner = std::function<int(QFontDialog &dialog)>;
 
-    frmShogen(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmShogen(EstimateSession &session, QWidget *parent = nullptr);
 
     void setFontChooser(FontChooser chooser) { mChooseFont = std::move(chooser); }
     // The real font dialog, answered by `run` instead of a person.
@@ -43,14 +44,13 @@ private:
     void chooseFont(int row);
     QFont rowFont(int row) const;
     void fitBox(int row);
-    // The boxes filled from PrintSettings.
+    // The boxes filled from PrintSettings (again after they were read again).
     void showSettings();
-    // The settings as stored now, after another PC changed them.
-    void reread();
     void Com_Ok();
 
+    EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
+    const AppState &mState;
     Messenger &mMessenger;
     FontChooser mChooseFont;
     std::array<QLineEdit *, 10> mText1{};

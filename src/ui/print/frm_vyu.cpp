@@ -1,6 +1,8 @@
 #include "frm_vyu.h"
+#include "estimate/estimate_session.h"
 #include "preview_widgets.h"
 #include "printer_sink.h"
+#include "print_queue.h"
 #include "print/page_layout.h"
 #include "export/estimate_workbook.h"
 #include "print/pdf_export.h"
@@ -27,8 +29,9 @@ const QRect UpButton(752, 12, 33, 113);
 const QRect DownButton(752, 280, 33, 109);
 }
 
-frmVyu::frmVyu(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QMainWindow(parent), mStore(store), mState(state), mMessenger(messenger)
+frmVyu::frmVyu(EstimateSession &session, QWidget *parent)
+    : QMainWindow(parent), mSession(session), mStore(session.store()), mState(session.state()),
+      mMessenger(session.messenger())
 {
     setObjectName(QStringLiteral("frmVyu"));
     setWindowTitle(QStringLiteral("印刷プレビュー"));
@@ -60,6 +63,12 @@ frmVyu::frmVyu(Store &store, AppState &state, Messenger &messenger, QWidget *par
     connect(mDown, &QPushButton::clicked, this, &frmVyu::Command2);
 
     buildMenus();
+    // What the page shows was changed elsewhere: the header, a line (and with it the totals), the
+    // particulars or the cover texts.
+    connect(&mSession, &EstimateSession::headerChanged, this, &frmVyu::Redraw);
+    connect(&mSession, &EstimateSession::totalsChanged, this, &frmVyu::Redraw);
+    connect(&mSession, &EstimateSession::printSettingsChanged, this, &frmVyu::Redraw);
+    connect(&mSession, &EstimateSession::coverTextsChanged, this, &frmVyu::Redraw);
 }
 
 frmVyu::~frmVyu() { disconnect(mActivation); }
@@ -111,22 +120,24 @@ void frmVyu::Form_Activate()
 {
     rebuildLineEntries();
     mPageShown = 0;
-    mState.OutputMode = qint16(OutputMode::Preview);
-    mState.CurrentPage = 0;
+    mSession.setOutputPage(qint16(OutputMode::Preview), 0);
     mPicture->drawPage([this](DrawTarget &t) { return PreviewEstimatePage(mStore, mState, t, mMessenger); });
 }
 
 void frmVyu::Redraw()
 {
-    if (isVisible()) showPage(mPageShown);
+    if (!isVisible()) return;
+    rebuildLineEntries();
+    // A breakdown page whose line is no longer a work kind (undone, say) gives way to the estimate page.
+    const bool gone = mPageShown >= 1 && mPageShown <= 23 && mState.LineTable[size_t(mPageShown)].種別 != 1;
+    showPage(gone ? 0 : mPageShown);
 }
 
 void frmVyu::showPage(qint16 page)
 {
     // The program-wide fields say what the preview shows; the drawing is told by its arguments.
     mPageShown = page;
-    mState.OutputMode = qint16(OutputMode::Preview);
-    mState.CurrentPage = page;
+    mSession.setOutputPage(qint16(OutputMode::Preview), page);
     mPicture->drawPage([this, page](DrawTarget &t) {
         return page == 0 ? PreviewEstimatePage(mStore, mState, t, mMessenger)
                          : PreviewBreakdownPage(mStore, mState, t, mMessenger, page);
@@ -165,7 +176,7 @@ std::unique_ptr<PageSink> frmVyu::makePageSink() { return std::make_unique<Print
 void frmVyu::P_21()
 {
     if (!PrinterIsA4Portrait()) return;
-    mState.OutputMode = qint16(OutputMode::Printer);
+    mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
     PrintAllPages(mStore, mState, mMessenger, *sink);
 }
@@ -173,7 +184,7 @@ void frmVyu::P_21()
 void frmVyu::P_22()
 {
     if (!PrinterIsA4Portrait()) return;
-    mState.OutputMode = qint16(OutputMode::Printer);
+    mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
     PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown);
 }
@@ -201,7 +212,18 @@ bool frmVyu::execPrinterSetup(QPrinter &printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void frmVyu::P_4() { execPrinterSetup(mPrinter); }
+QString frmVyu::printServiceProblem() const { return SchedulerProblem(); }
+
+void frmVyu::P_4()
+{
+    // Without the service the set-up would show an empty list and not say why.
+    if (const QString why = printServiceProblem(); !why.isEmpty()) {
+        mMessenger.information(QStringLiteral("プリンタ設定"),
+                               why + QStringLiteral("そのため、プリンタを選べません。PDF出力は使えます。"));
+        return;
+    }
+    execPrinterSetup(mPrinter);
+}
 
 void frmVyu::Byu_2()
 {

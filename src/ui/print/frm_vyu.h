@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+class EstimateSession;
 class Messenger;
 class PageSink;
 class PreviewPicture;
@@ -20,14 +21,15 @@ struct AppState;
 class frmVyu : public QMainWindow {
     Q_OBJECT
 public:
-    frmVyu(Store &store, AppState &state, Messenger &messenger, QWidget *parent = nullptr);
+    explicit frmVyu(EstimateSession &session, QWidget *parent = nullptr);
     ~frmVyu() override;
 
     // Whenever the window becomes active: the line entries follow the sheet again and the
     // estimate page is drawn.
     void Form_Activate();
-    // Draws the page in view again when what it shows was changed elsewhere (the outline, the
-    // company particulars, the cover texts); a hidden preview draws afresh when shown anyway.
+    // Draws the page in view again when what it shows was changed elsewhere (the outline, a line,
+    // the company particulars, the cover texts, an undo); a hidden preview draws afresh when
+    // shown anyway.
     void Redraw();
 
     // Menu and button commands, one per control.
@@ -53,6 +55,8 @@ protected:
     virtual std::unique_ptr<PageSink> makePageSink();
     // The platform's printer set-up; true when the user confirmed it.
     virtual bool execPrinterSetup(QPrinter &printer);
+    // Why the printers cannot be listed now (the printing service is not running); empty when they can.
+    virtual QString printServiceProblem() const;
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -66,8 +70,9 @@ private:
     void subWindowActivated(QMdiSubWindow *window);
     int lowerPictureTop() const;
 
+    EstimateSession &mSession;
     Store &mStore;
-    AppState &mState;
+    const AppState &mState;
     Messenger &mMessenger;
     QPrinter mPrinter{QPrinter::HighResolution};
     QWidget *mPage = nullptr;

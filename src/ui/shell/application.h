@@ -4,10 +4,13 @@
 #include "shell/app_state.h"
 #include "store/database.h"
 #include "store/instance_lock.h"
+#include "store/store_error.h"
 
 #include <memory>
+#include <optional>
 
 class EstimateSession;
+class StartupWork;
 class frmBG;
 
 // The program object of one run: owns the connections, the shared state and the messenger.
@@ -17,8 +20,13 @@ public:
     ~CorvassaApplication();
     // Main: start(), then the event loop; returns the exit code.
     int Main();
-    // Reads which database to work on, refuses a second copy, shows the splash, then the main
-    // window: 0 when the main window is up, otherwise the exit code of a start that ended.
+    // Before the application object is made, needing no display: reads which database to work on,
+    // takes the lock and, on the files, starts their part of the start on a thread of its own, so
+    // that it runs while the window system and the fonts come up. start() does it when not done.
+    void prepare();
+    // Says what prepare() found (a setting it cannot use, a copy running, another PC's lock, a
+    // read-only folder), shows the splash, then the main window: 0 when the main window is up,
+    // otherwise the exit code of a start that ended.
     int start();
 
     static void setUpFontsAndTranslations();
@@ -32,9 +40,17 @@ public:
     frmBG *mainWindow() const { return mMain.get(); }
 
 private:
+    void makeStore(bool readOnly);
+    int ended(int code, const QString &text);
+
     QString mDataDir;
+    bool mPrepared = false;
+    std::optional<StoreError> mSettingError;
+    std::optional<ServerSetting> mServer;
     std::unique_ptr<InstanceLock> mLock;
+    InstanceLock::Outcome mLockOutcome = InstanceLock::Outcome::Failed;
     std::unique_ptr<Store> mStore;
+    std::unique_ptr<StartupWork> mWork;
     AppState mState;
     MessageBoxMessenger mMessenger;
     std::unique_ptr<EstimateSession> mSession;

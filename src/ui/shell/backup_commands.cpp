@@ -6,7 +6,6 @@
 #include "shell/operation_error.h"
 #include "store/backup.h"
 #include "store/database.h"
-#include "store/print_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,7 +78,7 @@ bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> 
     QString kept;
     const bool ok = Attempt(messenger, [&] {
         kept = CommitRestore(session.store(), *prepared);
-        ResetProgramState(session.store(), session.state());
+        session.resetProgramState();
     });
     if (!ok) return false;
     session.printSettingsEdited();

@@ -13,6 +13,7 @@
 #include "print/frm_kagami.h"
 #include "print/frm_shogen.h"
 #include "print/frm_vyu.h"
+#include "print/page_layout.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "store/database.h"
@@ -52,6 +53,11 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddItem(f, "MENU_F6", QStringLiteral("終了"), this, &frmBG::MENU_F6);
 
     QMenu *e = AddMenu(bar, "MENU_E", QStringLiteral("編集"));
+    QAction *undo = AddItem(e, "MENU_E01", QStringLiteral("元に戻す"), &mSession, &EstimateSession::undo);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction *redo = AddItem(e, "MENU_E02", QStringLiteral("やり直し"), &mSession, &EstimateSession::redo);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    AddSeparator(e, "MENU_L40");
     AddItem(e, "MENU_E0", QStringLiteral("工事概要"), this, &frmBG::MENU_E0);
     AddSeparator(e, "MENU_L4");
     QMenu *e2 = AddMenu(e, "MENU_E2", QStringLiteral("諸設定"));
@@ -87,6 +93,8 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     });
     connect(&mSession, &EstimateSession::saved, this, [this] { setMenuRow(MenuRow::Saved); });
     connect(&mSession, &EstimateSession::copiedAsNew, this, [this] { setMenuRow(MenuRow::NewAccepted); });
+    connect(&mSession, &EstimateSession::undoStateChanged, this, &frmBG::showUndoState);
+    showUndoState();
     setMinimumSize(MainWindowWidth, MainWindowHeight);
     setMaximumSize(MainWindowWidth, MainWindowHeight);
     resize(MainWindowWidth, MainWindowHeight);
@@ -115,6 +123,18 @@ void frmBG::setMenuRow(MenuRow row)
         set("MENU_F33", true);
         break;
     }
+}
+
+void frmBG::showUndoState()
+{
+    // The items name the step they would undo or redo.
+    auto show = [this](const char *name, const QString &verb, bool can, const QString &step) {
+        QAction *a = action(name);
+        a->setEnabled(can);
+        a->setText(can && !step.isEmpty() ? verb + QStringLiteral(": ") + step : verb);
+    };
+    show("MENU_E01", QStringLiteral("元に戻す"), mSession.canUndo(), mSession.undoText());
+    show("MENU_E02", QStringLiteral("やり直し"), mSession.canRedo(), mSession.redoText());
 }
 
 frmSub1 *frmBG::estimateSheet() const { return mSheet; }
@@ -204,12 +224,12 @@ void frmBG::showEstimateSheetAgain()
 void frmBG::MENU_F1()
 {
     mSession.prepareNew();
-    if (ShowWorkOutline(mSession.state(), this)) mSession.startNew();
+    if (const std::optional<EstimateHeader> header = ShowWorkOutline(mSession, this)) mSession.startNew(*header);
 }
 
 void frmBG::MENU_F2()
 {
-    mSession.state().EstimateChosen = 0;
+    mSession.setListChoice(std::nullopt);
     qint32 chosen = -1;
     bool copy = false, reprice = false;
     {
@@ -248,7 +268,7 @@ void frmBG::MENU_F33() { mSession.overwrite(); }
 void frmBG::MENU_F4()
 {
     if (mSession.hasOpenBreakdown() && !mSession.storeBreakdown()) return;
-    mSession.state().OutputMode = 2;
+    mSession.setOutputPage(qint16(OutputMode::Preview), mSession.state().CurrentPage);
     showNormal();
     resize(MainWindowWidth, MainWindowHeight);
     if (mSheet && mSheet->parentWidget()) mSheet->parentWidget()->hide();
@@ -261,13 +281,9 @@ void frmBG::MENU_F4()
         }
         return;
     }
-    mPreview = new frmVyu(mSession.store(), mSession.state(), mSession.messenger());
+    mPreview = new frmVyu(mSession);
     // Not on destroyed: that also fires while this window itself is being torn down.
     connect(mPreview, &frmVyu::closed, this, &frmBG::showEstimateSheetAgain);
-    // What the preview shows was changed elsewhere: it draws its page again.
-    for (auto change : {&EstimateSession::headerChanged, &EstimateSession::printSettingsChanged,
-                        &EstimateSession::coverTextsChanged})
-        connect(&mSession, change, mPreview, &frmVyu::Redraw);
     addChild(mPreview, true);
 }
 
@@ -281,13 +297,13 @@ void frmBG::MENU_F6()
 void frmBG::MENU_E0()
 {
     mSession.beginOutlineEdit();
-    mSession.endOutlineEdit(ShowWorkOutline(mSession.state(), this));
+    mSession.endOutlineEdit(ShowWorkOutline(mSession, this));
 }
 
 void frmBG::MENU_E21()
 {
     {
-        frmShogen dlg(mSession.store(), mSession.state(), mSession.messenger(), this);
+        frmShogen dlg(mSession, this);
         dlg.exec();
     }
     mSession.printSettingsEdited();
@@ -296,7 +312,7 @@ void frmBG::MENU_E21()
 void frmBG::MENU_E22()
 {
     {
-        FrmKagami dlg(mSession.store(), mSession.state(), mSession.messenger(), this);
+        FrmKagami dlg(mSession, this);
         dlg.exec();
     }
     mSession.coverTextsEdited();
@@ -314,7 +330,7 @@ void frmBG::MENU_E3()
         bringToFront(mEditor);
         return;
     }
-    mEditor = new frmSub3(mSession.store(), mSession.state(), mSession.messenger());
+    mEditor = new frmSub3(mSession);
     addChild(mEditor);
 }
 

@@ -62,6 +62,8 @@ protected:
 private:
     enum class MenuRow { Idle, NewAccepted, Opened, Saved };
     void setMenuRow(MenuRow row);
+    // 元に戻す and やり直し as the session's steps allow, naming the step.
+    void showUndoState();
     QAction *action(const char *name) const;
     void bringToFront(QWidget *child);
     void openEstimateSheet();

@@ -264,6 +264,8 @@ void frmDatabase::cmdTest_Click()
     QString problem;
     const std::optional<ServerSetting> server = serverFromFields(&problem);
     if (!server) return showResult(problem, false);
+    // The test itself would pass without it: the server answers, the program could not use it.
+    if (const QString missing = MissingServerDriver(); !missing.isEmpty()) return showResult(missing, false);
     showResult(QStringLiteral("%1 に接続しています…").arg(server->display()));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ServerCheck check = CheckServer(*server, mPassword->text());
@@ -279,6 +281,7 @@ void frmDatabase::cmdMigrate_Click()
     QString problem;
     const std::optional<ServerSetting> server = serverFromFields(&problem);
     if (!server) return showResult(problem, false);
+    if (const QString missing = MissingServerDriver(); !missing.isEmpty()) return showResult(missing, false);
     const DataPaths &files = mStore.paths();
     const QString dir = QDir::toNativeSeparators(QDir::cleanPath(files.dir));
     if (!QFileInfo::exists(files.master) || !QFileInfo::exists(files.estimate))

@@ -1,12 +1,10 @@
 #include "frm_date.h"
-#include "shell/app_state.h"
-#include "shell/text_rules.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-frmDate::frmDate(AppState &state, QWidget *parent) : QDialog(parent), mState(state), mCalendar(new QCalendarWidget(this))
+frmDate::frmDate(QWidget *parent) : QDialog(parent), mCalendar(new QCalendarWidget(this))
 {
     setObjectName(QStringLiteral("frmDate"));
     setWindowTitle(QStringLiteral("日付の設定"));
@@ -24,20 +22,16 @@ frmDate::frmDate(AppState &state, QWidget *parent) : QDialog(parent), mState(sta
     setMinimumSize(300, 220);
 }
 
-frmDate *frmDate::instance(AppState &state, QWidget *parent)
+frmDate *frmDate::instance(QWidget *parent)
 {
     if (auto *kept = parent->findChild<frmDate *>(QStringLiteral("frmDate"), Qt::FindDirectChildrenOnly))
         return kept;
-    return new frmDate(state, parent);
+    return new frmDate(parent);
 }
 
 void frmDate::dayClicked(const QDate &date)
 {
-    const EraDate d = MakeEraDate(date);
-    mState.HeaderRecord.YY = d.YY;
-    mState.HeaderRecord.MM = d.MM;
-    mState.HeaderRecord.DD = d.DD;
-    mState.HeaderRecord.日付 = d.display;
+    mChosen = MakeEraDate(date);
     hide();
     setResult(QDialog::Accepted);
     done(QDialog::Accepted);

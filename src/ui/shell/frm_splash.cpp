@@ -1,9 +1,10 @@
 #include "frm_splash.h"
+#include "estimate/estimate_session.h"
 #include "store/backup.h"
+#include "store/startup_work.h"
 #include "corvassa_version.h"
 #include "shell/messages.h"
 #include "store/database.h"
-#include "store/print_settings.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mStore(store), mState(state), mMessenger(messenger)
+frmSplash::frmSplash(EstimateSession &session, StartupWork *work, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mSession(session), mStore(session.store()),
+      mMessenger(session.messenger()), mWork(work)
 {
     setObjectName(QStringLiteral("frmSplash"));
     auto *frame = new QFrame(this);
@@ -22,7 +24,8 @@ frmSplash::frmSplash(Store &store, AppState &state, Messenger &messenger, QWidge
     frame->setStyleSheet(QStringLiteral("QFrame { background: #1f3a5f; } QLabel { color: white; }"));
     auto *lblProductName = new QLabel(QStringLiteral("Corvassa"), frame);
     lblProductName->setObjectName(QStringLiteral("lblProductName"));
-    QFont title(QStringLiteral("ＭＳ 明朝"), 28);
+    // In the face of the rest of the window: a start maps one font file, not two.
+    QFont title(QStringLiteral("ＭＳ ゴシック"), 28);
     title.setBold(true);
     lblProductName->setFont(title);
     auto *lblVersion = new QLabel(QStringLiteral("Version ") + QLatin1String(CorvassaVersion), frame);
@@ -72,16 +75,36 @@ void frmSplash::showStep(StartupStep step, const QString &fileName)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+QStringList frmSplash::prepareFiles()
+{
+    if (!mWork) {
+        if (!mStore.server() && !mStore.readOnly()) FinishInterruptedRestore(mStore.paths());
+        return mStore.PrepareFiles({}, [this](StartupStep step, const QString &file) { showStep(step, file); });
+    }
+    mWork->start();
+    std::pair<StartupStep, QString> shown{StartupStep::Create, QString()};
+    for (;;) {
+        const bool ended = mWork->wait(40);
+        const auto now = mWork->step();
+        if (now != shown && !now.second.isEmpty()) {
+            showStep(now.first, now.second);
+            shown = now;
+        } else {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (ended) return mWork->result();
+    }
+}
+
 void frmSplash::startUp()
 {
     QCoreApplication::processEvents();
     try {
-        FinishInterruptedRestore(mStore.paths());
-        const QStringList notices =
-            mStore.OpenDatabases({}, [this](StartupStep step, const QString &file) { showStep(step, file); });
+        QStringList notices = prepareFiles();
+        notices += mStore.OpenConnections([this](StartupStep step, const QString &file) { showStep(step, file); });
         mStatus->setText(QStringLiteral("設定を読み込んでいます…"));
         repaint();
-        ResetProgramState(mStore, mState);
+        mSession.resetProgramState();
         // What start-up had to leave undone is told once, all of it in one box.
         if (!notices.isEmpty()) mMessenger.information(QStringLiteral("Corvassa"), notices.join(QStringLiteral("\n\n")));
         mSucceeded = true;

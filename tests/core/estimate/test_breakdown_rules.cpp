@@ -1,4 +1,5 @@
 #include "estimate/breakdown_rules.h"
+#include "shell/messages.h"
 
 #include <QTest>
 
@@ -30,6 +31,8 @@ private slots:
     void numberReadings_data();
     void numberReadings();
     void numberBeyondRangeThrows();
+    void pickerPanels_data();
+    void pickerPanels();
 };
 
 void TestBreakdownRules::enteredAmount_data()
@@ -138,6 +141,60 @@ void TestBreakdownRules::numberBeyondRangeThrows()
     Currency v;
     QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, ReadDetailNumber(huge, v));
     QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, ReadGroupedNumber(huge, v));
+}
+
+// The checks of the item picker's two panels, in their order, and the row each makes: the detail
+// panel reads a leading number, the manual panel the whole grouped one; an amount or a breakdown
+// total beyond the range is refused with the one wording of that fault.
+void TestBreakdownRules::pickerPanels_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<Currency>("amount");
+    QTest::newRow("detail") << false << "" << "2.5" << "" << "333" << 0 << c("832");
+    QTest::newRow("detail reads 1,000 as 1") << false << "" << "1,000" << "" << "333" << 0 << c("333");
+    QTest::newRow("detail quantity 0") << false << "" << "0" << "" << "333" << 5 << Currency();
+    QTest::newRow("detail price empty") << false << "" << "1" << "" << "" << 6 << Currency();
+    QTest::newRow("detail amount beyond the range") << false << "" << "99999999" << "" << "99999999" << AmountRangeError << Currency();
+    QTest::newRow("detail total beyond the range") << false << "" << "900000" << "" << "99999999" << AmountRangeError << Currency();
+    QTest::newRow("manual reads 1,000 whole") << true << "継手" << "1,000" << "個" << "12.5" << 0 << c("12500");
+    QTest::newRow("manual name first") << true << "" << "" << "" << "" << 26 << Currency();
+    QTest::newRow("manual quantity") << true << "継手" << "abc" << "" << "" << 5 << Currency();
+    QTest::newRow("manual unit") << true << "継手" << "1" << "" << "" << 27 << Currency();
+    QTest::newRow("manual price") << true << "継手" << "1" << "個" << "0" << 6 << Currency();
+}
+
+void TestBreakdownRules::pickerPanels()
+{
+    QFETCH(bool, manual);
+    QFETCH(QString, name);
+    QFETCH(QString, quantity);
+    QFETCH(QString, unit);
+    QFETCH(QString, price);
+    QFETCH(int, error);
+    QFETCH(Currency, amount);
+    BreakdownRows table{};
+    table[1] = row("900000000000000");  // the rest of the breakdown, near the top of the range
+    InputLine picked;
+    picked.名称 = QStringLiteral("硬質塩ビ管");
+    picked.単価 = c("333");
+    InputLine made;
+    made.名称 = QStringLiteral("前のまま");
+    const int got = manual ? ManualEntryError(picked, {name, QString(), quantity, unit, price, QStringLiteral("支給")}, table, 4, made)
+                           : DetailEntryError(picked, quantity, price, QStringLiteral("２階"), table, 4, made);
+    QCOMPARE(got, error);
+    if (error != 0) {
+        QCOMPARE(made.名称, QStringLiteral("前のまま"));  // a refused row is not made
+        return;
+    }
+    QCOMPARE(made.金額, amount);
+    QCOMPARE(made.名称, manual ? name : QStringLiteral("硬質塩ビ管"));
+    QCOMPARE(made.備考, manual ? QStringLiteral("支給") : QStringLiteral("２階"));
+    if (manual) QCOMPARE(made.行番号, 4);
 }
 
 QTEST_GUILESS_MAIN(TestBreakdownRules)

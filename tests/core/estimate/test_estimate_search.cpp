@@ -200,7 +200,7 @@ qint32 saveSource(TestDataDir &d, EstimateSession &s)
     st.HeaderRecord.期限 = QStringLiteral("３０日");
     st.HeaderRecord.F_Size = 12;
     st.HeaderRecord.日付 = QStringLiteral("平成３０年０４月０１日");
-    if (!s.startNew()) return -1;
+    if (!s.startNew(s.state().HeaderRecord)) return -1;
     st.LineTable[1] = {1, 1, QStringLiteral("給水設備工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
     st.LineTable[2] = {2, 2, QStringLiteral("諸経費"), QStringLiteral("1"), QStringLiteral("式"), yen("1000")};
     s.beginBreakdown(1);

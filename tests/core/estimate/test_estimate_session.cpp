@@ -2,6 +2,7 @@
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "store/estimate_records.h"
+#include "store/input_lines.h"
 #include "support/line_typing.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
@@ -21,6 +22,15 @@ private slots:
     void breakdownWhoseLineWouldBreakTheTotalsIsRefused();
     void breakdownThatCannotBeStoredStaysOpen();
     void linesWithoutARowAreKeptAndNamedAtOpening();
+    void openingRefusesAStoredRowBeyondTheRange();
+
+    // Undo and redo.
+    void everyKindOfEditIsOneStep_data();
+    void everyKindOfEditIsOneStep();
+    void savingMarksTheStateDataChangedFollows();
+    void openingClosingAndNewEmptyTheSteps();
+    void anOpenBreakdownUndoesItsOwnRowsFirst();
+    void aStepTheWorkTableRefusesStaysWhereItWas();
 };
 
 namespace {
@@ -38,6 +48,61 @@ InputLine item(const QString &name, const char *quantity, const char *price)
 int count(TestDataDir &d, const QString &sql, const QVariantList &values = {})
 {
     return TestDataDir::scalar(d.estimatesFor(sql), sql, values).toInt();
+}
+
+// What an undo step may change: the header, lines and totals, the open breakdown, the stored
+// rows the session keeps, and the work table itself.
+struct Snapshot {
+    EstimateHeader header;
+    std::array<EstimateLine, 24> lines;
+    Currency sum, tax, total;
+    BreakdownRows open;
+    Currency openTotal;
+    std::array<BreakdownRows, 24> stored, table;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshot(TestDataDir &d, const EstimateSession &session)
+{
+    const AppState &s = d.state;
+    const bool open = session.hasOpenBreakdown();
+    return {s.HeaderRecord, s.LineTable, s.SheetSum, s.SheetTax, s.SheetTotal,
+            open ? s.BreakdownTable : BreakdownRows{}, open ? s.BreakdownTotal : Currency(),
+            s.StoredBreakdowns, ReadStoredBreakdowns(d.store(), s.CurMSTID)};
+}
+
+InputLine pipe(const char *quantity)
+{
+    InputLine l = item(QStringLiteral("硬質塩ビ管"), quantity, "333");
+    l.形状寸法 = QStringLiteral("VP13");
+    return l;
+}
+
+// Breakdown row `row` with another quantity, as the picker's manual panel makes it.
+InputLine withQuantity(const AppState &s, int row, const char *quantity)
+{
+    InputLine l = s.BreakdownTable[size_t(row)];
+    l.数量 = yen(quantity);
+    l.金額 = (l.数量 * l.単価).truncated();
+    return l;
+}
+
+// A saved estimate: line 1 a work kind with two stored rows, line 2 an expense, tax 10 %. No
+// row's amount has a fraction, so opening the breakdown again leaves the line's amount as it is.
+EstimateSession &savedEstimate(TestDataDir &d, ScriptedMessenger &m)
+{
+    EstimateSession &s = d.session(m);
+    d.state.TaxRate = 10;
+    s.prepareNew();
+    s.startNew(d.state.HeaderRecord);
+    typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
+    typeLine(s, 2, 2, QStringLiteral("諸経費"), "1000");
+    s.beginBreakdown(1);
+    s.setBreakdownRow(1, pipe("2"));
+    s.setBreakdownRow(2, item(QStringLiteral("量水器"), "1", "12000"));
+    s.endBreakdown();
+    s.save();
+    return s;
 }
 }
 
@@ -58,7 +123,7 @@ void TestEstimateSession::wholeLifeWithoutWindows()
     QCOMPARE(st.HeaderRecord.F_Size, 11);
     QVERIFY(!st.HeaderRecord.日付.isEmpty());
     st.HeaderRecord.設置者名 = QStringLiteral("見本様");
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     QCOMPARE(opened.count(), 1);
     QVERIFY(s.isOpen());
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
@@ -134,7 +199,7 @@ void TestEstimateSession::closingAsksAndNoKeepsTheEstimate()
     EstimateSession &s = d.session(m);
     QSignalSpy closed(&s, &EstimateSession::closed);
     s.prepareNew();
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 3, 3, QStringLiteral("※ 別途"), "0");
     m.answers = {Messenger::No, Messenger::No, Messenger::Yes};
     QVERIFY(!s.close());
@@ -163,11 +228,11 @@ void TestEstimateSession::cancelledOutlinePutsTheHeaderBack()
     s.beginOutlineEdit();
     d.state.HeaderRecord.件名 = QStringLiteral("捨てる件名");
     d.state.HeaderRecord.F_Size = 10;
-    s.endOutlineEdit(false);
+    s.endOutlineEdit(std::nullopt);
     QCOMPARE(d.state.HeaderRecord, before);
     QCOMPARE(d.state.DataChanged, 0);
     s.beginOutlineEdit();
-    s.endOutlineEdit(true);  // accepted counts as a change even when nothing was altered
+    s.endOutlineEdit(d.state.HeaderRecord);  // accepted counts as a change even when nothing was altered
     QCOMPARE(d.state.DataChanged, 1);
     QCOMPARE(header.count(), 2);
 }
@@ -179,7 +244,7 @@ void TestEstimateSession::breakdownWhoseLineWouldBreakTheTotalsIsRefused()
     EstimateSession &s = d.session(m);
     d.state.TaxRate = 10;
     s.prepareNew();
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 1, 2, QStringLiteral("大きな経費"), "700000000000000");
     typeLine(s, 2, 1, QStringLiteral("給水設備工事"), "0");
     const auto lines = d.state.LineTable;
@@ -192,9 +257,8 @@ void TestEstimateSession::breakdownWhoseLineWouldBreakTheTotalsIsRefused()
     s.setBreakdownRow(2, item(QStringLiteral("高額品"), "1", "99999999999999"));
     QVERIFY(s.breakdownTotalValid());
     QVERIFY(!s.endBreakdown());
-    QCOMPARE(m.informations.size(), 1);
-    QVERIFY(m.informations[0].contains(QStringLiteral("見積の合計の計算に失敗しました")));
-    QVERIFY(m.informations[0].contains(QStringLiteral("金額が扱える範囲を超えています")));
+    QCOMPARE(m.errors, QStringList{ErrorText(AmountRangeError)});
+    QVERIFY(m.errors[0].contains(QStringLiteral("金額が扱える範囲を超えています")));
     QVERIFY(s.hasOpenBreakdown());
     QCOMPARE(ended.count(), 0);
     QCOMPARE(line.count(), 0);
@@ -219,7 +283,7 @@ void TestEstimateSession::breakdownThatCannotBeStoredStaysOpen()
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
     s.prepareNew();
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
     s.beginBreakdown(1);
     s.setBreakdownRow(1, item(QStringLiteral("硬質塩ビ管"), "2", "100"));
@@ -244,7 +308,7 @@ void TestEstimateSession::linesWithoutARowAreKeptAndNamedAtOpening()
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
     s.prepareNew();
-    QVERIFY(s.startNew());
+    QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 1, 2, QStringLiteral("諸経費"), "1000");
     QVERIFY(s.save());
     const qint32 id = d.state.CurMSTID;
@@ -257,6 +321,299 @@ void TestEstimateSession::linesWithoutARowAreKeptAndNamedAtOpening()
     typeLine(s, 2, 3, QStringLiteral("※ 追記"), "0");
     QVERIFY(s.overwrite());
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE MSTID = ?"), {id}), 3);
+}
+
+void TestEstimateSession::openingRefusesAStoredRowBeyondTheRange()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = savedEstimate(d, m);
+    const qint32 id = d.state.CurMSTID;
+    QVERIFY(s.close());
+    // Quantity × unit price of a stored row beyond the currency range: no page may show it.
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE 入力DATA SET 数量 = ?, 単価 = ? WHERE 行番号 = 1"),
+                      {Currency::fromYen(900000000).raw(), Currency::fromYen(900000000).raw()});
+    QVERIFY(!s.open(id));
+    QVERIFY(!s.isOpen());
+    QCOMPARE(m.informations.size(), 1);
+    QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|内訳の読み込みに失敗しました。")), qPrintable(m.informations[0]));
+    QVERIFY(m.informations[0].contains(QString::fromUtf8(CurrencyOverflowText)));
+}
+
+void TestEstimateSession::everyKindOfEditIsOneStep_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("header") << "header" << "工事概要";
+    QTest::newRow("a line's amount") << "line" << "項目 2 の金額";
+    QTest::newRow("a new line") << "new line" << "項目 5 の登録";
+    QTest::newRow("a work kind made a comment, its rows going") << "drop" << "項目 1 の登録";
+    QTest::newRow("a line deleted") << "delete" << "項目 1 の削除";
+    QTest::newRow("a breakdown row's quantity") << "row" << "行 1 の数量";
+    QTest::newRow("a breakdown row emptied") << "row emptied" << "行 2 の削除";
+    QTest::newRow("a breakdown row filled") << "row filled" << "行 7 の入力";
+    QTest::newRow("a breakdown cleared") << "clear" << "入力データの全消去";
+    QTest::newRow("a breakdown imported") << "import" << "縦断面図からの取込";
+    QTest::newRow("a breakdown stored") << "store" << "項目 1 の内訳";
+    QTest::newRow("re-pricing") << "reprice" << "単価の見直し";
+}
+
+// Each edit of the estimate is one step: undone, everything it changed (the work table too) is
+// as before and the estimate is unchanged since its save; redone, it is as after the edit.
+void TestEstimateSession::everyKindOfEditIsOneStep()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, step);
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = savedEstimate(d, m);
+    const bool inBreakdown = edit.startsWith(QStringLiteral("row")) || edit == QStringLiteral("clear")
+                             || edit == QStringLiteral("import");
+    if (inBreakdown) s.beginBreakdown(1);
+    const QUndoStack &steps = inBreakdown ? s.breakdownUndoStack() : s.undoStack();
+    const int saved = s.undoStack().count();  // the steps that led to the save
+    const int base = steps.count();
+    QCOMPARE(d.state.DataChanged, 0);
+    const Snapshot before = snapshot(d, s);
+    QCOMPARE(before.stored, before.table);
+
+    if (edit == QStringLiteral("header")) {
+        s.beginOutlineEdit();
+        EstimateHeader h = d.state.HeaderRecord;
+        h.件名 = QStringLiteral("新しい件名");
+        h.F_Size = 12;
+        s.endOutlineEdit(h);
+    } else if (edit == QStringLiteral("line")) {
+        EstimateLine l = d.state.LineTable[2];
+        l.金額 = yen("2500");
+        QVERIFY(s.registerLine(2, l, false));
+    } else if (edit == QStringLiteral("new line")) {
+        typeLine(s, 5, 2, QStringLiteral("運搬費"), "800");
+    } else if (edit == QStringLiteral("drop")) {
+        EstimateLine l = d.state.LineTable[1];
+        l.種別 = 3;
+        l.数量.clear();
+        l.数量書式.clear();
+        l.金額 = Currency();
+        QVERIFY(s.registerLine(1, l, true));
+    } else if (edit == QStringLiteral("delete")) {
+        EstimateLine l;
+        l.行番号 = 1;
+        QVERIFY(s.registerLine(1, l, true));
+    } else if (edit == QStringLiteral("row")) {
+        QVERIFY(s.setBreakdownRow(1, withQuantity(d.state, 1, "4")));
+    } else if (edit == QStringLiteral("row emptied")) {
+        QVERIFY(s.setBreakdownRow(2, InputLine()));
+    } else if (edit == QStringLiteral("row filled")) {
+        QVERIFY(s.setBreakdownRow(7, item(QStringLiteral("止水栓"), "2", "1500")));
+    } else if (edit == QStringLiteral("clear")) {
+        QVERIFY(s.clearBreakdown());
+    } else if (edit == QStringLiteral("import")) {
+        BreakdownRows rows{};
+        rows[1] = item(QStringLiteral("塩ビ管ＶＵ"), "12", "2100");
+        rows[1].行番号 = 1;
+        QVERIFY(s.importBreakdown(rows));
+    } else if (edit == QStringLiteral("store")) {
+        s.beginBreakdown(1);
+        QVERIFY(s.setBreakdownRow(1, withQuantity(d.state, 1, "4")));
+        QVERIFY(s.endBreakdown());
+    } else if (edit == QStringLiteral("reprice")) {
+        d.clearMaster();
+        TestDataDir::exec(d.store().PriceMasterDb(),
+                          QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (90, 1, 1, '硬質塩ビ管VP13', 'ｍ', ?, '硬質塩ビ管', 'VP13')"),
+                          {yen("400").raw()});
+        RepricePlan plan;
+        QVERIFY(s.planRepricing(plan));
+        QVERIFY(plan.hasChanges());
+        QVERIFY(s.applyRepricing(plan));
+    }
+    QVERIFY2(m.errors.isEmpty() && m.informations.isEmpty(), qPrintable(m.errors.join(u'\n') + m.informations.join(u'\n')));
+    const Snapshot after = snapshot(d, s);
+    QVERIFY(!(after == before));
+    QCOMPARE(after.stored, after.table);
+    QCOMPARE(steps.count(), base + 1);
+    QCOMPARE(d.state.DataChanged, 1);
+    QVERIFY(s.canUndo());
+    QVERIFY(!s.canRedo());
+    QCOMPARE(s.undoText(), step);
+
+    QSignalSpy undoState(&s, &EstimateSession::undoStateChanged);
+    s.undo();
+    QVERIFY(snapshot(d, s) == before);
+    QCOMPARE(d.state.DataChanged, 0);
+    QCOMPARE(steps.index(), base);
+    QCOMPARE(s.redoText(), step);
+    QVERIFY(undoState.count() > 0);
+
+    s.redo();
+    QVERIFY(snapshot(d, s) == after);
+    QCOMPARE(d.state.DataChanged, 1);
+    QCOMPARE(s.undoText(), step);
+    s.undo();
+    QVERIFY(snapshot(d, s) == before);
+
+    // Undone within a breakdown, ending it stores nothing new and leaves the estimate as saved.
+    if (s.hasOpenBreakdown()) {
+        QVERIFY(s.endBreakdown());
+        QCOMPARE(s.undoStack().count(), saved);
+        QCOMPARE(d.state.DataChanged, 0);
+    }
+    QVERIFY(s.close());
+    QVERIFY(m.questions.isEmpty());
+    QVERIFY(m.errors.isEmpty() && m.informations.isEmpty());
+}
+
+void TestEstimateSession::savingMarksTheStateDataChangedFollows()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = savedEstimate(d, m);
+    typeLine(s, 3, 2, QStringLiteral("運搬費"), "500");
+    QVERIFY(s.overwrite());
+    QCOMPARE(d.state.DataChanged, 0);
+    typeLine(s, 4, 3, QStringLiteral("※ 別途"), "0");
+    QCOMPARE(d.state.DataChanged, 1);
+    s.undo();
+    QCOMPARE(d.state.DataChanged, 0);  // back at what was saved
+    QVERIFY(s.mayQuit());
+    QVERIFY(m.questions.isEmpty());
+    s.undo();
+    QCOMPARE(d.state.DataChanged, 1);  // before the save: unsaved again
+    QCOMPARE(d.state.LineTable[3], EstimateLine());
+    s.redo();
+    QCOMPARE(d.state.DataChanged, 0);
+    s.redo();
+    QCOMPARE(d.state.DataChanged, 1);
+    m.answers = {Messenger::No};
+    QVERIFY(!s.close());
+    QCOMPARE(m.questions, QStringList{QuestionText(1)});
+
+    // A breakdown stored for a save starts its edits afresh: undoing those comes back to the save.
+    s.undo();
+    s.beginBreakdown(1);
+    QVERIFY(s.setBreakdownRow(3, item(QStringLiteral("止水栓"), "1", "1500")));
+    QVERIFY(s.overwrite());
+    QCOMPARE(d.state.DataChanged, 0);
+    QCOMPARE(s.breakdownUndoStack().count(), 0);
+    QCOMPARE(s.undoStack().undoText(), QStringLiteral("項目 1 の内訳"));
+    QVERIFY(s.setBreakdownRow(3, InputLine()));
+    QCOMPARE(d.state.DataChanged, 1);
+    s.undo();
+    QCOMPARE(d.state.DataChanged, 0);
+    QVERIFY(s.endBreakdown());
+    QCOMPARE(d.state.DataChanged, 0);
+    QCOMPARE(ReadStoredBreakdowns(d.store(), d.state.CurMSTID)[1][3].名称, QStringLiteral("止水栓"));
+}
+
+void TestEstimateSession::openingClosingAndNewEmptyTheSteps()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = savedEstimate(d, m);
+    const qint32 id = d.state.CurMSTID;
+    QVERIFY(s.undoStack().count() > 0);  // the steps before the save stay
+    QVERIFY(s.canUndo());
+    m.defaultAnswer = Messenger::Yes;
+    QVERIFY(s.close());
+    QCOMPARE(s.undoStack().count(), 0);
+    QVERIFY(!s.canUndo() && !s.canRedo());
+    QCOMPARE(s.undoText(), QString());
+
+    QVERIFY(s.open(id));
+    QCOMPARE(s.undoStack().count(), 0);
+    QCOMPARE(d.state.DataChanged, 0);
+    typeLine(s, 5, 2, QStringLiteral("運搬費"), "800");
+    s.undo();
+    s.redo();
+    QVERIFY(s.close());
+
+    s.prepareNew();
+    QVERIFY(s.startNew(d.state.HeaderRecord));
+    QCOMPARE(s.undoStack().count(), 0);
+    QCOMPARE(d.state.DataChanged, 0);
+
+    // A copy is new and never saved: no steps, and unsaved with nothing to undo back to.
+    QVERIFY(s.close());
+    QVERIFY(s.open(id));
+    typeLine(s, 5, 2, QStringLiteral("運搬費"), "800");
+    QVERIFY(s.copyAsNew());
+    QCOMPARE(s.undoStack().count(), 0);
+    QVERIFY(!s.canUndo());
+    QCOMPARE(d.state.DataChanged, 1);
+    typeLine(s, 6, 3, QStringLiteral("※"), "0");
+    s.undo();
+    QCOMPARE(d.state.DataChanged, 1);
+    QVERIFY(s.save());
+    QCOMPARE(d.state.DataChanged, 0);
+}
+
+void TestEstimateSession::anOpenBreakdownUndoesItsOwnRowsFirst()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = savedEstimate(d, m);
+    s.beginOutlineEdit();
+    EstimateHeader h = d.state.HeaderRecord;
+    h.件名 = QStringLiteral("新しい件名");
+    s.endOutlineEdit(h);
+    const EstimateLine lineBefore = d.state.LineTable[1];
+    const BreakdownRows storedBefore = d.state.StoredBreakdowns[1];
+    s.beginBreakdown(1);
+    // Only the breakdown's own edits are undone while it is open.
+    QVERIFY(!s.canUndo());
+    QVERIFY(s.setBreakdownRow(1, pipe("4")));
+    QVERIFY(s.setBreakdownRow(2, InputLine()));
+    QCOMPARE(s.undoText(), QStringLiteral("行 2 の削除"));
+    QSignalSpy row(&s, &EstimateSession::breakdownRowChanged), total(&s, &EstimateSession::breakdownTotalChanged);
+    s.undo();
+    QCOMPARE(row.count(), 1);
+    QCOMPARE(row[0][0].toInt(), 2);
+    QCOMPARE(row[0][1].value<InputLine>().名称, QStringLiteral("量水器"));  // the signal carries the row
+    QCOMPARE(total.last()[0].value<Currency>(), d.state.BreakdownTotal);
+    QCOMPARE(s.undoText(), QStringLiteral("行 1 の数量"));
+    s.undo();
+    QVERIFY(!s.canUndo());
+    QCOMPARE(d.state.HeaderRecord.件名, QStringLiteral("新しい件名"));
+    QVERIFY(s.setBreakdownRow(1, pipe("4")));
+    // Storing folds the breakdown's edits into one step of the estimate.
+    QSignalSpy line(&s, &EstimateSession::lineChanged);
+    QVERIFY(s.endBreakdown());
+    QCOMPARE(line.count(), 1);
+    QCOMPARE(line[0][1].value<EstimateLine>().金額, d.state.LineTable[1].金額);
+    QCOMPARE(s.breakdownUndoStack().count(), 0);
+    QCOMPARE(s.undoText(), QStringLiteral("項目 1 の内訳"));
+    s.undo();
+    QCOMPARE(d.state.LineTable[1], lineBefore);
+    QCOMPARE(d.state.StoredBreakdowns[1], storedBefore);
+    QCOMPARE(ReadStoredBreakdowns(d.store(), d.state.CurMSTID)[1], storedBefore);
+    QCOMPARE(s.undoText(), QStringLiteral("工事概要"));
+    s.undo();
+    QCOMPARE(d.state.HeaderRecord.件名, QString());
+    QCOMPARE(d.state.DataChanged, 0);
+}
+
+void TestEstimateSession::aStepTheWorkTableRefusesStaysWhereItWas()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = savedEstimate(d, m);
+    s.beginBreakdown(1);
+    QVERIFY(s.clearBreakdown());
+    const Snapshot cleared = snapshot(d, s);
+    TestDataDir::failOn(d.store().WorkDb(), QStringLiteral("full_disk"), QStringLiteral("BEFORE INSERT ON 入力TEMP"), {},
+                        QStringLiteral("database or disk is full"));
+    s.undo();
+    QCOMPARE(m.informations.size(), 1);
+    QVERIFY(m.informations[0].contains(QStringLiteral("内訳の書き込みに失敗しました")));
+    QVERIFY(snapshot(d, s) == cleared);
+    QCOMPARE(s.undoText(), QStringLiteral("入力データの全消去"));  // still the step to undo
+    QVERIFY(!s.canRedo());
+    TestDataDir::stopFailing(d.store().WorkDb(), QStringLiteral("full_disk"), QStringLiteral("BEFORE INSERT ON 入力TEMP"));
+    s.undo();
+    QCOMPARE(d.state.BreakdownTable[2].名称, QStringLiteral("量水器"));
+    QCOMPARE(ReadStoredBreakdowns(d.store(), d.state.CurMSTID)[1], d.state.StoredBreakdowns[1]);
+    QCOMPARE(d.state.StoredBreakdowns[1][2].名称, QStringLiteral("量水器"));
+    QVERIFY(s.canRedo());
 }
 
 QTEST_MAIN(TestEstimateSession)

@@ -33,12 +33,12 @@ void setCompanyRate(TestDataDir &d, EstimateSession &session, int rate)
 qint32 saveNewEstimate(EstimateSession &session, AppState &state, const QString &name)
 {
     session.prepareNew();
-    state.HeaderRecord.件名 = name;
-    session.startNew();
+    EstimateHeader header = state.HeaderRecord;
+    header.件名 = name;
+    session.startNew(header);
     session.pickSheetCell(1, 2);
     session.beginLineEdit(1);
-    state.CurLine = {1, 2, QStringLiteral("給排水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen(83979)};
-    session.endLineEdit(1);
+    session.registerLine(1, {1, 2, QStringLiteral("給排水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen(83979)}, false);
     session.save();
     return state.CurMSTID;
 }
@@ -143,6 +143,14 @@ private slots:
         QCOMPARE(d.state.DataChanged, qint16(1));
         QCOMPARE(storedRate(d, first), 8);
         QCOMPARE(storedRate(d, second), 8);
+        // Following the company's rate is one step of the open estimate; undone, it is as saved.
+        QCOMPARE(session.undoText(), QStringLiteral("消費税率"));
+        session.undo();
+        QCOMPARE(d.state.HeaderRecord.消費税率, qint16(8));
+        QCOMPARE(d.state.SheetTax, yen(6718));
+        QCOMPARE(d.state.DataChanged, qint16(0));
+        session.redo();
+        QCOMPARE(d.state.SheetTax, yen(8397));
 
         // Closed without saving: the estimate stays as it was saved.
         m.answers << Messenger::Yes;

@@ -2,6 +2,7 @@
 #include "master/price_list_csv.h"
 #include "print/draw_target.h"
 #include "sample_estimate.h"
+#include "store/input_lines.h"
 #include "store/page_reads.h"
 #include "support/office.h"
 #include "support/scripted_messenger.h"
@@ -40,12 +41,12 @@ private:
         sample::build(d.store(), s);
         const auto halves = {sample::Item{1, "排水トラップ", "φ50", "2.5", "個", 333, "   "},
                              sample::Item{3, "掃除口", "φ75", "0.5", "個", 4321, "点検用"}};
-        for (const sample::Item &it : halves) sample::insertRow(d.store(), s.CurMSTID, 5, it);
+        for (const sample::Item &it : halves) sample::insertRow(d.store(), d.state, s.CurMSTID, 5, it);
         sample::setLine(s, 5, 1, QStringLiteral("排水器具工事"), QStringLiteral("1"), QStringLiteral("式"),
                         sample::breakdownTotal(halves));
         // Entered while the rows were being typed: the amount is the truncated 832, not 832.5.
         const auto entered = {sample::Item{1, "排水トラップ", "φ50", "2.5", "個", 333, "   "}};
-        for (const sample::Item &it : entered) sample::insertRow(d.store(), s.CurMSTID, 7, it);
+        for (const sample::Item &it : entered) sample::insertRow(d.store(), d.state, s.CurMSTID, 7, it);
         sample::setLine(s, 7, 1, QStringLiteral("追加工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(832));
         sample::setLine(s, 8, 2, QStringLiteral("出精値引き"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(c.discount));
         sample::setLine(s, 10, 2, QStringLiteral("交通費"), QStringLiteral("2.5"), QStringLiteral("日"),
@@ -226,7 +227,8 @@ private slots:
                     const QList<QStringList> items = sheet(sheetFile(dir, book, sheetNames[k]));
                     QVERIFY2(!items.isEmpty(), qPrintable(sheetNames[k]));
                     QCOMPARE(at(items, 1, 1), s.LineTable[size_t(line)].名称 + QStringLiteral(" 内訳書"));
-                    const std::array<InputLine, 40> rows = ReadBreakdownRows(dirs[i]->store(), s.CurMSTID, line);
+                    // What the work table holds, read apart from the session's copy the workbook was made from.
+                    const BreakdownRows rows = ReadStoredBreakdowns(dirs[i]->store(), s.CurMSTID)[size_t(line)];
                     Currency sum;
                     for (int r = 1; r <= 39; ++r) {
                         const InputLine &it = rows[size_t(r)];

@@ -1,11 +1,14 @@
 #include "import/workbook_import.h"
 #include "import/xls_workbook.h"
 #include "shell/text_rules.h"
+#include "estimate/estimate_session.h"
 #include "store/store_error.h"
+#include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ImportOutcome)
@@ -52,11 +55,11 @@ void markProperties(TestDataDir &d, const QStringList &fixtures)
 }
 
 // "名称 数量" of the breakdown lines 1 to 39 that are not empty.
-QStringList lines(const AppState &state)
+QStringList lines(const BreakdownRows &rows)
 {
     QStringList out;
     for (int k = 1; k <= 39; ++k) {
-        const InputLine &l = state.BreakdownTable[size_t(k)];
+        const InputLine &l = rows[size_t(k)];
         if (l.行番号 == 0) continue;
         out << l.名称 + u' ' + CurrencyText(l.数量);
     }
@@ -153,35 +156,33 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, workbooks);
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.Run();
-        QCOMPARE(lines(d.state), expected);
+        QCOMPARE(lines(imp.lines()), expected);
         QVERIFY(imp.outcome().missingCodes.isEmpty());
         QVERIFY(imp.outcome().leftOut.empty());
         QCOMPARE(ImportOutcomeText(imp.outcome()), report);
     }
 
     // Every field of an imported line, the amount with its fraction dropped, and the rest of
-    // the table emptied.
+    // the table emptied once the session has put the lines in place of the breakdown's.
     void lineFieldsAndAmount()
     {
         TestDataDir d;
+        ScriptedMessenger m;
         fillMaster(d);
         markProperties(d, {"price_fraction", "second"});
         for (int k = 1; k <= 39; ++k) d.state.BreakdownTable[size_t(k)].名称 = QStringLiteral("古い行");
         d.state.WorkKindNo = 3;
-        QList<int> shown;
-        WorkbookImport imp(d.store(), d.state);
-        imp.onShowRow = [&](int row) {
-            QCOMPARE(int(d.state.CurRow), row);
-            QCOMPARE(d.state.CurInputLine, d.state.BreakdownTable[size_t(row)]);
-            shown << row;
-        };
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.Run();
+        EstimateSession &session = d.session(m);
+        QSignalSpy replaced(&session, &EstimateSession::breakdownReplaced);
+        QVERIFY(session.importBreakdown(imp.lines()));
 
-        QCOMPARE(shown.size(), 39);
-        QCOMPARE(shown.first(), 1);
-        QCOMPARE(shown.last(), 39);
+        QCOMPARE(replaced.count(), 1);
+        QVERIFY(replaced[0][0].value<BreakdownRows>() == d.state.BreakdownTable);
+        QVERIFY(d.state.BreakdownTable == imp.lines());
         QCOMPARE(d.state.WorkKindNo, qint16(1));
         const InputLine &piece = d.state.BreakdownTable[1];
         QCOMPARE(piece.行番号, qint16(1));
@@ -201,10 +202,9 @@ private slots:
         QCOMPARE(d.state.BreakdownTable[4], InputLine{});
         QCOMPARE(d.state.BreakdownTable[39], InputLine{});
         QCOMPARE(d.state.BreakdownTable[0], InputLine{});
+        QCOMPARE(d.state.BreakdownTotal, Currency::fromYen(25000 + 3000 + 832));
         // The current codes are left holding the last entry read: the piece of "second".
-        QCOMPARE(d.state.CurDCODE, qint16(5));
-        QCOMPARE(d.state.CurCCODE, qint16(2));
-        QCOMPARE(d.state.CurSCODE, qint16(1));
+        QCOMPARE(imp.code, (ItemCode{5, 2, 1}));
         // The tally keeps its sums per code until the next import.
         QCOMPARE(imp.tally().size(), size_t(3));
         QCOMPARE(imp.tally().at(ItemCode{9, 4, 1}), 2.5);
@@ -215,10 +215,10 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"missing_code"});
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.Run();
-        QCOMPARE(lines(d.state), (QStringList{"品5-2-1 1", "品9-3-7 1"}));
-        QCOMPARE(d.state.BreakdownTable[2].行番号, qint16(2));
+        QCOMPARE(lines(imp.lines()), (QStringList{"品5-2-1 1", "品9-3-7 1"}));
+        QCOMPARE(imp.lines()[2].行番号, qint16(2));
         QCOMPARE(imp.outcome().missingCodes, QStringList{"(9, 99, 99)"});
     }
 
@@ -227,9 +227,9 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"many_codes"});
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.Run();
-        const QStringList got = lines(d.state);
+        const QStringList got = lines(imp.lines());
         QCOMPARE(got.size(), 39);
         QCOMPARE(got.first(), QStringLiteral("品7-1-1 1"));
         QCOMPARE(got.last(), QStringLiteral("品7-1-39 1"));
@@ -246,15 +246,13 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"second"});
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.ClearTally();
-        d.state.CurDCODE = 9;
-        d.state.CurCCODE = 3;
-        d.state.CurSCODE = 8;
+        imp.code = ItemCode{9, 3, 8};
         imp.quantity = 1e300;
         imp.AddTally();
         imp.ConvertTally();
-        QCOMPARE(lines(d.state), QStringList{});
+        QCOMPARE(lines(imp.lines()), QStringList{});
         QCOMPARE(imp.outcome().oversizedCodes, QStringList{"(9, 3, 8)"});
     }
 
@@ -263,14 +261,12 @@ private slots:
     void tallySumsPerCodeInCodeOrder()
     {
         TestDataDir d;
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.ClearTally();
         const QList<std::array<qint16, 3>> read{{9, 3, 7}, {5, -2, 1}, {-1, 2, 3}, {9, 3, 7}, {5, 2, 1},
                                                  {5, -2, 1}, {-32768, 32767, 0}, {9, 3, 7}};
         for (const auto &c : read) {
-            d.state.CurDCODE = c[0];
-            d.state.CurCCODE = c[1];
-            d.state.CurSCODE = c[2];
+            imp.code = ItemCode{c[0], c[1], c[2]};
             imp.quantity = 1.5;
             imp.AddTally();
         }
@@ -292,10 +288,12 @@ private slots:
         markProperties(d, {"second"});
         d.state.BreakdownTable[5].行番号 = 5;
         d.state.BreakdownTable[5].名称 = QStringLiteral("古い行");
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.setWorkbookFactory([] { return std::unique_ptr<Workbook>(); });
         imp.Run();
-        QCOMPARE(lines(d.state), QStringList{});
+        QCOMPARE(lines(imp.lines()), QStringList{});
+        ScriptedMessenger m;
+        QVERIFY(d.session(m).importBreakdown(imp.lines()));
         QCOMPARE(d.state.BreakdownTable[5], InputLine{});
     }
 
@@ -333,9 +331,9 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write(content);
         bad.close();
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.Run();
-        QCOMPARE(lines(d.state), (QStringList{"品5-2-1 2", "品9-3-7 4"}));
+        QCOMPARE(lines(imp.lines()), (QStringList{"品5-2-1 2", "品9-3-7 4"}));
         QCOMPARE(ImportOutcomeText(imp.outcome()),
                  QStringLiteral("次の物件のブックを読み込めませんでした。\n2 物件2：") + reason);
     }
@@ -353,9 +351,9 @@ private slots:
         QVERIFY(corrupt.open(QIODevice::ReadWrite));
         corrupt.resize(corrupt.size() / 2);
         corrupt.close();
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.Run();
-        QCOMPARE(lines(d.state), (QStringList{"品1-2-3 1", "品5-2-1 7", "品9-3-7 40.5"}));
+        QCOMPARE(lines(imp.lines()), (QStringList{"品1-2-3 1", "品5-2-1 7", "品9-3-7 40.5"}));
         QCOMPARE(imp.outcome().workbooksRead, 4);
         QCOMPARE(ImportOutcomeText(imp.outcome()),
                  QStringLiteral("次の物件のブックを読み込めませんでした。\n"
@@ -370,10 +368,10 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"two_sheets"});
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.setWorkbookFactory([] { return std::make_unique<BrokenSheet>(QStringLiteral("系統２")); });
         imp.Run();
-        QCOMPARE(lines(d.state), QStringList{"品9-3-7 10"});
+        QCOMPARE(lines(imp.lines()), QStringList{"品9-3-7 10"});
         QCOMPARE(ImportOutcomeText(imp.outcome()),
                  QStringLiteral("次の物件のブックを読み込めませんでした。\n"
                                 "1 物件1：「1.xls」のシート「系統２」が壊れています（それより前の分は取り込みました）"));
@@ -397,8 +395,9 @@ private slots:
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力の行");
         const auto before = d.state.BreakdownTable;
         TestDataDir::exec(d.store().PriceMasterDb(), sql);
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         QVERIFY_THROWS_EXCEPTION(StoreError, imp.Run());
+        QVERIFY(imp.lines() == BreakdownRows{});
         QVERIFY(d.state.BreakdownTable == before);
     }
 
@@ -413,9 +412,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
         f.close();
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.Run();
-        QVERIFY(!lines(d.state).isEmpty());
+        QVERIFY(!lines(imp.lines()).isEmpty());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll() == before);
         QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM main.集計")).toInt(), 0);
@@ -429,7 +428,7 @@ private slots:
         d.state.BukkenList[2].selected = 0;
         QStringList seen;
         bool converting = false;
-        WorkbookImport imp(d.store(), d.state);
+        WorkbookImport imp(d.store(), d.state.BukkenList);
         imp.onWorkbook = [&](int i, int n, const QString &name) {
             QVERIFY(!converting);
             seen << QStringLiteral("%1/%2 %3").arg(i).arg(n).arg(name);
@@ -482,7 +481,7 @@ private slots:
         QTest::newRow("missing and too large")
             << o
             << QStringLiteral("次の材料コードは単価マスタに登録されていないため、取り込みませんでした。\n(9, 99, 99)\n\n"
-                              "次の材料コードは数量または金額が大きすぎるため、取り込みませんでした。\n(9, 3, 8)");
+                              "次の材料コードは金額が扱える範囲を超えるため、取り込みませんでした。\n(9, 3, 8)");
         o = {};
         o.missingCodes = many;
         QTest::newRow("long list cut after 20")

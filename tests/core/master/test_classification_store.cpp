@@ -1,3 +1,4 @@
+#include "master/class_checks.h"
 #include "master/classification_store.h"
 #include "store/store_error.h"
 #include "support/scripted_messenger.h"
@@ -392,6 +393,47 @@ private slots:
         } else {
             QCOMPARE(messenger.errors, QStringList{ErrorText(error)});
         }
+    }
+
+    // The editor's small class as typed: the price text checked before the fields, and read as
+    // the number it begins with.
+    void smallClassEntry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<qint64>("yen");
+        QTest::newRow("plain") << "管" << "1500" << 0 << qint64(1500);
+        QTest::newRow("grouped reads its first number") << "管" << "1,500" << 0 << qint64(1);
+        QTest::newRow("no price") << "管" << "" << 35 << qint64(0);
+        QTest::newRow("letters") << "管" << "12円" << 19 << qint64(0);
+        QTest::newRow("price before name") << "" << "abc" << 19 << qint64(0);
+        QTest::newRow("then the name") << "" << "100" << 31 << qint64(0);
+        QTest::newRow("beyond the range") << "管" << "99999999999999999999" << AmountRangeError << qint64(0);
+    }
+    void smallClassEntry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, price);
+        QFETCH(int, error);
+        QFETCH(qint64, yen);
+        MinorClass entry;
+        entry.名称 = name;
+        entry.種別 = QStringLiteral("管");
+        entry.数量書式 = QStringLiteral("本");
+        QCOMPARE(SmallClassEntryError(price, entry), error);
+        QCOMPARE(entry.単価, error == 0 ? Currency::fromYen(yen) : Currency());  // untouched when refused
+    }
+
+    void classNamesAndDeletions()
+    {
+        QCOMPARE(ClassNameError(ClassLevel::Large, QString()), 39);
+        QCOMPARE(ClassNameError(ClassLevel::Middle, QString()), 37);
+        QCOMPARE(ClassNameError(ClassLevel::Large, QStringLiteral("給水")), 0);
+        QCOMPARE(ClassDeleteError(ClassLevel::Large, 0), 40);
+        QCOMPARE(ClassDeleteError(ClassLevel::Middle, 0), 38);
+        QCOMPARE(ClassDeleteError(ClassLevel::Small, 0), 36);
+        QCOMPARE(ClassDeleteError(ClassLevel::Small, 3), 0);
     }
 };
 

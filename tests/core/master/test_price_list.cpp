@@ -1,5 +1,5 @@
 #include "master/price_list.h"
-#include "store/input_lines.h"
+#include "master/classification_store.h"
 #include "store/store_error.h"
 #include "support/office.h"
 #include "support/test_data_dir.h"

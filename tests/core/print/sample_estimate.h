@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
+#include "store/input_lines.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -23,9 +24,12 @@ struct Item {
     const char *remark;
 };
 
-inline void insertRow(Store &store, qint32 mstid, qint16 line, const Item &it)
+// A breakdown row stored in the work table under estimate `mstid` and line `line`; when that is
+// the open estimate, also where the session keeps the stored rows in memory, as it does with
+// every row it writes.
+inline void insertRow(Store &store, AppState &s, qint32 mstid, qint16 line, const Item &it)
 {
-    QSqlQuery q(store.EstimateDb());
+    QSqlQuery q(store.WorkDb());
     q.prepare(QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     Currency quantity;
     if (!Currency::tryParse(QString::fromUtf8(it.quantity), quantity)) throw std::runtime_error("bad quantity");
@@ -34,6 +38,7 @@ inline void insertRow(Store &store, qint32 mstid, qint16 line, const Item &it)
                                           QString::fromUtf8(it.remark)})
         q.addBindValue(v);
     if (!q.exec()) throw std::runtime_error("insert into 入力TEMP failed");
+    if (mstid == s.CurMSTID) s.StoredBreakdowns = ReadStoredBreakdowns(store, mstid);
 }
 
 inline void setLine(AppState &s, qint16 n, qint16 kind, const QString &name, const QString &quantity,
@@ -96,8 +101,8 @@ inline void build(Store &store, AppState &s)
         Item{2, "小口径桝", "φ150", "3", "箇所", 15800, "   "},
         Item{39, "残土処分", "  ", "1", "式", 12000, "場外搬出"},
     };
-    for (const Item &it : water) insertRow(store, s.CurMSTID, 1, it);
-    for (const Item &it : drain) insertRow(store, s.CurMSTID, 2, it);
+    for (const Item &it : water) insertRow(store, s, s.CurMSTID, 1, it);
+    for (const Item &it : drain) insertRow(store, s, s.CurMSTID, 2, it);
     setLine(s, 1, 1, QStringLiteral("給水設備工事"), QStringLiteral("1"), QStringLiteral("式"), breakdownTotal(water));
     setLine(s, 2, 1, QStringLiteral("排水設備工事"), QStringLiteral("1"), QStringLiteral("式"), breakdownTotal(drain));
     setLine(s, 3, 2, QStringLiteral("諸経費"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(35000));

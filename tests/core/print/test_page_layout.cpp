@@ -10,6 +10,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -41,6 +43,16 @@ QRectF inkBox(const RecordingTarget::Text &t)
     const int lead = int(t.text.indexOf(trimmed));
     const double x = t.x + fm.horizontalAdvance(t.text.left(lead)) / pxPerMm;
     return QRectF(x, t.y, t.stretch * fm.horizontalAdvance(trimmed) / pxPerMm, (fm.ascent() + fm.descent()) / pxPerMm);
+}
+
+// A figure as the pages print them: digits, separators, the yen mark and the sign, padded or not.
+bool isFigureOf(const QString &text)
+{
+    const QString ink = text.trimmed();
+    if (ink.isEmpty()) return true;
+    for (const QChar c : ink)
+        if (!c.isDigit() && !QStringLiteral(",.-\\").contains(c)) return false;
+    return true;
 }
 
 // Every pair of texts apart, no ruled line through a text, everything on the page.
@@ -263,7 +275,7 @@ private slots:
     {
         TestDataDir d;
         sample::build(d.store(), d.state);
-        sample::insertRow(d.store(), 77, 1, {3, "よその見積の行", "  ", "1", "式", 999, "   "});
+        sample::insertRow(d.store(), d.state, 77, 1, {3, "よその見積の行", "  ", "1", "式", 999, "   "});
         RecordingTarget r;
         DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
         QVERIFY(!r.textAt(15.6, 47.6));
@@ -302,7 +314,7 @@ private slots:
         TestDataDir::exec(m, QStringLiteral("UPDATE 緒言 SET 文字 = ? WHERE ID = 2"), {QStringLiteral("株式会社　新社名")});
         TestDataDir::exec(m, QStringLiteral("UPDATE 印刷表紙 SET Text1 = ? WHERE LINE_NO = 1"), {QStringLiteral("御　請　求　書")});
         TestDataDir::exec(m, QStringLiteral("UPDATE 印刷内訳書 SET Text1 = ? WHERE LINE_NO = 1"), {QStringLiteral("品　　　名")});
-        sample::insertRow(d.store(), -1, 1, {3, "後から足した行", "  ", "2", "個", 100, "   "});
+        sample::insertRow(d.store(), d.state, -1, 1, {3, "後から足した行", "  ", "2", "個", 100, "   "});
         RecordingTarget estimate, breakdown;
         DrawEstimatePage(d.store(), d.state, estimate, OutputMode::Printer);
         DrawBreakdownPage(d.store(), d.state, breakdown, 1, OutputMode::Printer);
@@ -442,6 +454,64 @@ private slots:
         QCOMPARE(r.calls.contains(QStringLiteral("stretch 1")), minStretch < 1);
     }
 
+    // A figure wider than its field is printed whole, its right end where the field ends,
+    // condensed into the room before it: cutting it would print another amount without a mark,
+    // and nothing beside it (a caption sharing the field's padding) loses a character.
+    void figuresWiderThanTheirFieldAreCondensedNeverCut_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QString>("figure");
+        // Row 1: 12,345 × 1,000,000 yen; row 2: 123,456,789,012 × 1 yen.
+        QTest::newRow("breakdown amount above 9,999,999,999") << 1 << 138.1 << 35.6 << QStringLiteral("12,345,000,000");
+        QTest::newRow("breakdown total") << 1 << 138.1 << 269.6 << QStringLiteral("135,801,789,012");
+        QTest::newRow("breakdown quantity") << 1 << 88.6 << 41.6 << QStringLiteral("123456789012");
+        QTest::newRow("estimate line quantity") << 0 << 121.6 << 119.0 << QStringLiteral("123,456,789");
+        QTest::newRow("large total beside its caption") << 0 << 25.6 << 90.2 << QStringLiteral("\\123,456,789,012,345-");
+    }
+    void figuresWiderThanTheirFieldAreCondensedNeverCut()
+    {
+        QFETCH(int, page);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(QString, figure);
+        auto draw = [&](bool huge) {
+            TestDataDir d;
+            sample::header(d.state);
+            d.state.CurMSTID = 5;
+            sample::insertRow(d.store(), d.state, 5, 1, {1, "給水本管", "φ150", huge ? "12345" : "1", "ｍ", huge ? 1000000 : 1, "   "});
+            sample::insertRow(d.store(), d.state, 5, 1, {2, "一式", "  ", huge ? "123456789012" : "1", "式", 1, "   "});
+            sample::setLine(d.state, 1, 1, QStringLiteral("給水設備工事"), huge ? QStringLiteral("123456789") : QStringLiteral("1"),
+                            QStringLiteral("式"), Currency::fromYen(1));
+            d.state.SheetTotal = Currency::fromYen(huge ? 123456789012345 : 1);
+            auto r = std::make_unique<RecordingTarget>();
+            if (page == 0) DrawEstimatePage(d.store(), d.state, *r, OutputMode::Printer);
+            else DrawBreakdownPage(d.store(), d.state, *r, 1, OutputMode::Printer);
+            return r;
+        };
+        const auto wide = draw(true), plain = draw(false);
+        const RecordingTarget::Text *t = nullptr;
+        for (const RecordingTarget::Text &each : wide->texts)
+            if (std::abs(each.y - y) < 0.01 && each.text.trimmed() == figure) t = &each;
+        QVERIFY2(t, qPrintable(wide->textLog().join(u'\n')));
+        // Its right end is where the field ends, as a figure that fits is aligned.
+        const RecordingTarget::Text *aligned = plain->textAt(x, y);
+        QVERIFY(aligned);
+        QVERIFY2(std::abs(inkBox(*t).right() - inkBox(*aligned).right()) < 0.2,
+                 qPrintable(QStringLiteral("%1 / %2").arg(inkBox(*t).right()).arg(inkBox(*aligned).right())));
+        const QStringList faults = layoutFaults(*wide);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        // Every other text of the page is drawn as with a small figure.
+        auto others = [&](const RecordingTarget &r) {
+            QStringList out;
+            for (const RecordingTarget::Text &each : r.texts)
+                if (!isFigureOf(each.text)) out << QStringLiteral("%1,%2|%3").arg(each.x).arg(each.y).arg(each.text);
+            return out;
+        };
+        QCOMPARE(others(*wide), others(*plain));
+    }
+
     void deliveredLayoutFitsTogether_data()
     {
         QTest::addColumn<int>("page");
@@ -469,7 +539,7 @@ private slots:
         for (qint16 n = 1; n <= 23; ++n)
             sample::setLine(d.state, n, 1, name, QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(99999999));
         for (qint16 k = 1; k <= 39; ++k)
-            sample::insertRow(d.store(), 5, 1, {k, "硬質塩化ビニル管", "φ100×75", "123.5", "箇所", 99999, "既設撤去共"});
+            sample::insertRow(d.store(), d.state, 5, 1, {k, "硬質塩化ビニル管", "φ100×75", "123.5", "箇所", 99999, "既設撤去共"});
         d.state.SheetTotal = Currency::fromYen(999999999);
         d.state.SheetTax = Currency::fromYen(99999999);
         RecordingTarget r;

@@ -40,6 +40,7 @@ void openSavedEstimate(TestDataDir &d)
     d.state.CurMSTID = id;
     ClearInputTemp(d.store());
     CopyInputDataToTemp(d.store(), d.state);
+    d.state.StoredBreakdowns = ReadStoredBreakdowns(d.store(), id);
     ReadEstimateHeader(d.store(), d.state);
     ReadEstimateLines(d.store(), d.state);
     LoadPrintSettings(d.store(), d.state);
@@ -226,7 +227,7 @@ private slots:
             sample::setLine(d.state, n, 1, repeat(QStringLiteral("給排水衛生設備改修工事"), 14), QStringLiteral("1"),
                             QStringLiteral("式"), Currency::fromYen(99999999));
         for (qint16 k = 1; k <= 39; ++k)
-            sample::insertRow(d.store(), 5, 1, {k, "硬質塩化ビニル管ＶＵ管継手類及び支持金具一式", "φ100×75ＶＵ継手ＤＶ",
+            sample::insertRow(d.store(), d.state, 5, 1, {k, "硬質塩化ビニル管ＶＵ管継手類及び支持金具一式", "φ100×75ＶＵ継手ＤＶ",
                                                 "1234.5", "箇所程度", 99999, "既設撤去共場外搬出処分含む"});
         d.state.SheetTotal = Currency::fromYen(999999999);
         d.state.SheetTax = Currency::fromYen(99999999);

@@ -224,7 +224,8 @@ private slots:
     {
         TestDataDir d;
         sample::build(d.store(), d.state);
-        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("ALTER TABLE 入力TEMP RENAME TO elsewhere"));
+        // The wording of the breakdown pages cannot be read; the estimate page's can.
+        TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("ALTER TABLE 印刷内訳書 RENAME TO elsewhere"));
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
@@ -234,7 +235,7 @@ private slots:
         QVERIFY(printer.documents[0].ended);
         QVERIFY(printer.documents[1].aborted && !printer.documents[1].ended);
         QCOMPARE(m.informations.size(), 1);
-        QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|内訳の読み込みに失敗しました。")),
+        QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|印刷内訳書の読み込みに失敗しました。")),
                  qPrintable(m.informations[0]));
     }
 
@@ -275,14 +276,15 @@ private slots:
         TestDataDir d;
         sample::header(d.state);
         sample::setLine(d.state, 1, 1, QStringLiteral("巨大"), QStringLiteral("1"), QStringLiteral("式"), Currency());
-        // Quantity × unit price beyond the currency range.
-        sample::insertRow(d.store(), -1, 1, {1, "過大な行", "  ", "900000000", "個", 900000000, "   "});
+        // Two rows each within the currency range, their sum on the page beyond it. (A single row
+        // beyond the range never reaches a page: opening the estimate refuses it.)
+        sample::insertRow(d.store(), d.state, -1, 1, {1, "過大な行", "  ", "500000000", "個", 1000000, "   "});
+        sample::insertRow(d.store(), d.state, -1, 1, {2, "過大な行", "  ", "500000000", "個", 1000000, "   "});
         ScriptedMessenger m;
         RecordingTarget surface;
         QVERIFY(!PreviewBreakdownPage(d.store(), d.state, surface, m, 1));
-        QCOMPARE(m.informations.size(), 1);
-        QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|内訳の読み込みに失敗しました。")),
-                 qPrintable(m.informations[0]));
+        QCOMPARE(m.errors, QStringList{ErrorText(AmountRangeError)});
+        QVERIFY(m.informations.isEmpty());
     }
 };
 

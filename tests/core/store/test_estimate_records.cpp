@@ -1,3 +1,4 @@
+#include "store/estimate_list.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "store/store_error.h"
@@ -197,7 +198,7 @@ void TestEstimateRecords::textsAreStoredAsTyped()
     QCOMPARE(b[1].名称, text);
     QCOMPARE(b[1].形状寸法, text);
     QCOMPARE(b[1].備考, text);
-    QCOMPARE(ListEstimates(d.store()).front().見積番号, text);
+    QCOMPARE(ListEstimateEntries(d.store()).front().header.見積番号, text);
 }
 
 void TestEstimateRecords::newIdentifierIsLargestPlusOne_data()
@@ -538,13 +539,14 @@ void TestEstimateRecords::breakdownAmountIsQuantityTimesPrice()
 void TestEstimateRecords::listIsNewestFirstWithEmptyTextsForNull()
 {
     TestDataDir d;
-    QCOMPARE(ListEstimates(d.store()).size(), size_t(0));
+    QCOMPARE(ListEstimateEntries(d.store()).size(), size_t(0));
     TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO マスタ (MSTID, F_Size) VALUES (3, 11)"));
     beginNew(d, QStringLiteral("一番目の現場"));
     d.state.HeaderRecord.見積番号 = QStringLiteral("N-1");
     SaveNewEstimate(d.store(), d.state);
     TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO マスタ (MSTID, 日付, F_Size) VALUES (2, '令和', 11)"));
-    const auto list = ListEstimates(d.store());
+    std::vector<EstimateHeader> list;
+    for (const EstimateListEntry &e : ListEstimateEntries(d.store())) list.push_back(e.header);
     QCOMPARE(list.size(), size_t(3));
     QCOMPARE(list[0].MSTID, 4);
     QCOMPARE(list[0].見積番号, QStringLiteral("N-1"));

@@ -229,7 +229,7 @@ private slots:
         ScriptedMessenger m;
         EstimateSession &s = d.session(m);
         s.prepareNew();
-        QVERIFY(s.startNew());
+        QVERIFY(s.startNew(s.state().HeaderRecord));
         typeLine(s, 1, 2, QStringLiteral("元の工事"), "100");
         QVERIFY(s.save());
         const qint32 id = d.state.CurMSTID;
@@ -260,7 +260,7 @@ private slots:
         ScriptedMessenger m;
         EstimateSession &a = d.session(m);
         a.prepareNew();
-        QVERIFY(a.startNew());
+        QVERIFY(a.startNew(a.state().HeaderRecord));
         typeLine(a, 1, 2, QStringLiteral("元の工事"), "100");
         QVERIFY(a.save());
         const qint32 id = d.state.CurMSTID;

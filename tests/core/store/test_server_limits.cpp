@@ -84,7 +84,7 @@ private slots:
 
         // B's estimate, saved once and being edited.
         b.session.prepareNew();
-        QVERIFY(b.session.startNew());
+        QVERIFY(b.session.startNew(b.state.HeaderRecord));
         typeLine(b.session, 1, 2, QStringLiteral("Bの工事"), "100");
         QVERIFY(b.session.save());
         const qint32 id = b.state.CurMSTID;
@@ -147,7 +147,7 @@ private slots:
         QVERIFY2(told.elapsed() < (testLimits().statement + 5 + 3) * 1000, qPrintable(QString::number(told.elapsed())));
         relay.stall(false);
         a.session.prepareNew();
-        QVERIFY(a.session.startNew());
+        QVERIFY(a.session.startNew(a.state.HeaderRecord));
         typeLine(a.session, 1, 2, QStringLiteral("Aの工事"), "10");
         QVERIFY2(a.session.save(), qPrintable(a.messenger.informations.join(u'|')));
         QCOMPARE(TestDataDir::scalar(b.store.EstimateDb(), QStringLiteral("SELECT 版 FROM マスタ WHERE MSTID = ?"), {id}).toLongLong(),
@@ -163,7 +163,7 @@ private slots:
         DelayProxy relay("127.0.0.1", server.port);
         ServerPc far(through(server, &relay), TestDataDir::testServerPassword());
         far.session.prepareNew();
-        QVERIFY(far.session.startNew());
+        QVERIFY(far.session.startNew(far.state.HeaderRecord));
         typeLine(far.session, 1, 2, QStringLiteral("遠くの工事"), "10");
         QVERIFY(far.session.save());
         relay.setRoundTrip(600);

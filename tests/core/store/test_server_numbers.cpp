@@ -44,8 +44,9 @@ QString dumpTool(const QString &tool, const ServerSetting &db, const QStringList
 qint32 saveNew(EstimateSession &s, const QString &site)
 {
     s.prepareNew();
-    if (!s.startNew()) return -1;
-    s.state().HeaderRecord.現場名称 = site;
+    EstimateHeader header = s.state().HeaderRecord;
+    header.現場名称 = site;
+    if (!s.startNew(header)) return -1;
     typeLine(s, 1, 2, site, "100");
     return s.save() ? s.state().CurMSTID : -1;
 }

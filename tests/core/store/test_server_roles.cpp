@@ -116,7 +116,7 @@ private slots:
         EstimateSession &s = pc.session;
         // An estimate with a breakdown: saved, overwritten, listed, opened again, deleted.
         s.prepareNew();
-        QVERIFY(s.startNew());
+        QVERIFY(s.startNew(pc.state.HeaderRecord));
         typeLine(s, 1, 1, QStringLiteral("給水工事"), "0");
         std::array<InputLine, 40> rows{};
         rows[1].行番号 = 1;

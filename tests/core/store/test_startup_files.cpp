@@ -2,7 +2,9 @@
 // shared and read-only files, damage, a folder where the scratch file goes, the wrong file under
 // a name.
 #include "data_fixture.h"
+#include "master/classification_store.h"
 #include "second_group.h"
+#include "store/input_lines.h"
 #include "store/store_error.h"
 #include "tmpfs.h"
 
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +122,66 @@ private slots:
         QVERIFY(!QFileInfo::exists(p.scratch));
     }
 
+    // A data folder that cannot be written, opened read-only as the start does it: one notice,
+    // estimates open (their working rows kept in memory), and every write refused naming why.
+    void readOnlyFolderOpensEstimatesAndRefusesWritesSayingWhy()
+    {
+        Tmpfs fs(dataBytes() * 3);
+        REQUIRE_TMPFS(fs);
+        copyData(fs.path());
+        const DataPaths p = DataPathsFor(fs.path());
+        {
+            Store writable(fs.path(), uniqueSuffix());
+            startUp(writable);
+            QSqlQuery q(writable.EstimateDb());
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO 入力DATA VALUES (1, 1, 1, '配管', '  ', 10000, 'ｍ', 12000000, '   ')")));
+        }
+        const QByteArray before = digest(p.estimate);
+        QVERIFY(fs.makeReadOnly());
+        Store s(fs.path(), uniqueSuffix());
+        s.setReadOnly(QStringLiteral("読み取り専用で開きます"));
+        QCOMPARE(startUp(s), QStringList{QStringLiteral("読み取り専用で開きます")});
+        QCOMPARE(estimates(s), 1000);
+
+        AppState state;
+        state.CurMSTID = 1;
+        ClearInputTemp(s);
+        CopyInputDataToTemp(s, state);
+        QSqlQuery rows(s.WorkDb());
+        QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE MSTID = 1")) && rows.next());
+        QCOMPARE(rows.value(0).toInt(), 1);
+
+        auto refused = [&](const std::function<void()> &write) {
+            try {
+                write();
+            } catch (const StoreError &e) {
+                return e.detail();
+            }
+            return QString();
+        };
+        for (const QString &why : {refused([&] { SaveNewEstimate(s, state); }),
+                                   refused([&] { Dai_Toroku(s, MajorClass{0, QStringLiteral("新しい分類")}); })})
+            QVERIFY2(why.contains(QStringLiteral("読み取り専用")) && why.contains(fs.path()), qPrintable(why));
+        QCOMPARE(estimates(s), 1000);
+        QCOMPARE(digest(p.estimate), before);
+    }
+
+    // What is not there cannot be made in a read-only folder: the start ends naming the file.
+    void readOnlyFolderWithoutItsFilesNamesTheMissingOne()
+    {
+        Tmpfs fs(1 << 20);
+        REQUIRE_TMPFS(fs);
+        QVERIFY(fs.makeReadOnly());
+        Store s(fs.path(), uniqueSuffix());
+        s.setReadOnly(QStringLiteral("読み取り専用で開きます"));
+        try {
+            startUp(s);
+            QFAIL("started without its files");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.detail().contains(QStringLiteral("単価マスタ.dat がありません")), qPrintable(e.detail()));
+        }
+    }
+
     // One damaged page in a file with free pages: the copy fails, the quick check names the damage,
     // and the estimates that can be read are there.
     void damagedFileWithFreePagesOpensAndNamesTheDamage()
@@ -186,6 +249,18 @@ private slots:
         // Not even a user the system lets write everything writes it.
         QSqlQuery q(s.EstimateDb());
         QVERIFY(!q.exec(QStringLiteral("DELETE FROM マスタ")));
+        QCOMPARE(estimates(s), 1000);
+        // An estimate still opens, its working rows in memory; saving says why it cannot.
+        AppState state;
+        state.CurMSTID = 1;
+        ClearInputTemp(s);
+        CopyInputDataToTemp(s, state);
+        try {
+            SaveNewEstimate(s, state);
+            QFAIL("saved into a read-only file");
+        } catch (const StoreError &e) {
+            QVERIFY2(e.detail().contains(QStringLiteral("見積情報.dat は読み取り専用のため")), qPrintable(e.detail()));
+        }
         QCOMPARE(estimates(s), 1000);
     }
 

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -23,6 +25,7 @@ private slots:
     void pickEndSaveReopen();
     void editorAndPickerKeepTheirOwnItems_data();
     void editorAndPickerKeepTheirOwnItems();
+    void ctrlZAfterTypingAQuantity();
 
 private:
     ModalWatchdog mWatchdog;
@@ -34,6 +37,19 @@ Currency c(const char *text)
     Currency v;
     if (!Currency::tryParse(QString::fromLatin1(text), v)) qFatal("bad amount %s", text);
     return v;
+}
+
+// The picker, once it is up, walks to the first item of the small master and takes `quantity`.
+void pickFirstItem(const QString &quantity)
+{
+    OnModal(QStringLiteral("frmBunrui"), [quantity](QDialog *dlg) {
+        auto *picker = static_cast<frmBunrui *>(dlg);
+        DoubleClickEntry(picker->list(), 1);
+        DoubleClickEntry(picker->list(), 1);
+        DoubleClickEntry(picker->list(), 1);
+        QTest::keyClicks(Child<QLineEdit>(dlg, "Suu_0"), quantity);
+        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
+    });
 }
 }
 
@@ -74,14 +90,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
     QVERIFY(breakdown);
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_Name")->text(), QStringLiteral("給水工事"));
-    OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
-        auto *picker = static_cast<frmBunrui *>(dlg);
-        DoubleClickEntry(picker->list(), 1);
-        DoubleClickEntry(picker->list(), 1);
-        DoubleClickEntry(picker->list(), 1);
-        QTest::keyClicks(Child<QLineEdit>(dlg, "Suu_0"), QStringLiteral("2.5"));
-        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Sai_Ok"), Qt::LeftButton);
-    });
+    pickFirstItem(QStringLiteral("2.5"));
     DoubleClickCell(breakdown->grid(), 1, 1);
     QCOMPARE(breakdown->grid()->item(1, 6)->text(), QStringLiteral("832"));
     OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
@@ -153,7 +162,7 @@ void TestBreakdownPath::editorAndPickerKeepTheirOwnItems()
     frmBG bg(d.session(m));
     bg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bg));
-    QVERIFY(d.session(m).startNew());
+    QVERIFY(d.session(m).startNew(d.state.HeaderRecord));
     d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
 
     // The editor's frame on VP20 (1, 1, 2).
@@ -197,6 +206,96 @@ void TestBreakdownPath::editorAndPickerKeepTheirOwnItems()
     QCOMPARE(PriceOf(d.store(), 3, 2, 1), c("2500").raw());
     QCOMPARE(PriceOf(d.store(), 1, 1, 1), c("333").raw());
     QCOMPARE(TestDataDir::scalar(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小")).toInt(), rowsBefore);
+}
+
+// The 編集 menu's undo through the keyboard: a quantity typed in a breakdown row is undone and
+// redone with Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, the items naming the step, and once the breakdown is
+// ended the whole of it is one step of the estimate.
+void TestBreakdownPath::ctrlZAfterTypingAQuantity()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    PutSmallMaster(d.store());
+    frmBG bg(d.session(m));
+    bg.show();
+    bg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&bg));
+    auto menu = [&](const char *name) { return Child<QAction>(&bg, name); };
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Command1")->click(); });
+    menu("MENU_F1")->trigger();
+    QCOMPARE(menu("MENU_E01")->text(), QStringLiteral("元に戻す"));
+    QVERIFY(!menu("MENU_E01")->isEnabled());
+    QVERIFY(!menu("MENU_E02")->isEnabled());
+    OnModal(QStringLiteral("frmKojiName"), [](QDialog *dlg) {
+        Child<QLineEdit>(dlg, "IN_te_1")->setText(QStringLiteral("給水工事"));
+        Child<QPushButton>(dlg, "Com_Ok")->click();
+    });
+    DoubleClickCell(bg.estimateSheet()->grid(), 1, 2);
+    QCOMPARE(menu("MENU_E01")->text(), QStringLiteral("元に戻す: 項目 1 の登録"));
+
+    DoubleClickCell(bg.estimateSheet()->grid(), 1, 1);
+    auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
+    QVERIFY(breakdown);
+    QVERIFY(!menu("MENU_E01")->isEnabled());  // the breakdown's own edits come first
+    pickFirstItem(QStringLiteral("2.5"));
+    DoubleClickCell(breakdown->grid(), 3, 1);
+    QCOMPARE(breakdown->grid()->item(3, 6)->text(), QStringLiteral("832"));
+    OnModal(QStringLiteral("frmBunrui"), [](QDialog *dlg) {
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("Com_IN")), Qt::LeftButton);
+        QLineEdit *quantity = Child<QLineEdit>(dlg, "IN_te_2");
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QStringLiteral("4"));
+        QTest::mouseClick(Child<QPushButton>(dlg, "Com_Te_Ok"), Qt::LeftButton);
+    });
+    DoubleClickCell(breakdown->grid(), 3, 1);
+    QCOMPARE(breakdown->grid()->item(3, 3)->text(), QStringLiteral("4"));
+    QCOMPARE(breakdown->grid()->item(3, 6)->text(), QStringLiteral("1,332"));
+    QCOMPARE(menu("MENU_E01")->text(), QStringLiteral("元に戻す: 行 3 の数量"));
+    QVERIFY(menu("MENU_E01")->isEnabled());
+    QVERIFY(!menu("MENU_E02")->isEnabled());
+
+    // The keys reach the main window's menu from the breakdown sheet, as a person types them there.
+    bg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&bg));
+    QWidget *focus = breakdown->grid();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(breakdown->grid()->item(3, 3)->text(), QStringLiteral("2.5"));
+    QCOMPARE(breakdown->grid()->item(3, 6)->text(), QStringLiteral("832"));
+    QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("832"));
+    QCOMPARE(menu("MENU_E01")->text(), QStringLiteral("元に戻す: 行 3 の入力"));
+    QCOMPARE(menu("MENU_E02")->text(), QStringLiteral("やり直し: 行 3 の数量"));
+    QVERIFY(menu("MENU_E02")->isEnabled());
+    QTest::keyClick(focus, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(breakdown->grid()->item(3, 3)->text(), QStringLiteral("4"));
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(breakdown->grid()->item(3, 3)->text(), QStringLiteral("4"));
+    QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("1,332"));
+    QMenu *edit = bg.menuBar()->findChild<QMenu *>(QStringLiteral("MENU_E"), Qt::FindDirectChildrenOnly);
+    QVERIFY(edit);
+    // Drawn as it would drop down, without taking the keyboard from the main window.
+    edit->ensurePolished();
+    edit->resize(edit->sizeHint());
+    SnapshotIfAsked(edit, QStringLiteral("frmBG_edit_menu_undo"));
+
+    // Ended, the breakdown is one step: undoing it empties the work table and the line again.
+    Child<QAction>(breakdown, "MENU_V1")->trigger();
+    QTRY_VERIFY(!bg.breakdownSheet());
+    QCOMPARE(d.state.LineTable[1].金額, c("1332"));
+    QCOMPARE(menu("MENU_E01")->text(), QStringLiteral("元に戻す: 項目 1 の内訳"));
+    bg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&bg));
+    QTest::keyClick(bg.estimateSheet()->grid(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(d.state.LineTable[1].金額, Currency());
+    QCOMPARE(bg.estimateSheet()->grid()->item(1, 5)->text(), QString());
+    QCOMPARE(TestDataDir::scalar(d.store().WorkDb(), QStringLiteral("SELECT COUNT(*) FROM 入力TEMP")).toInt(), 0);
+    QCOMPARE(menu("MENU_E01")->text(), QStringLiteral("元に戻す: 項目 1 の登録"));
+    QCOMPARE(menu("MENU_E02")->text(), QStringLiteral("やり直し: 項目 1 の内訳"));
+    QTest::keyClick(bg.estimateSheet()->grid(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(bg.estimateSheet()->grid()->item(1, 5)->text(), QStringLiteral("1,332"));
+    QCOMPARE(TestDataDir::scalar(d.store().WorkDb(), QStringLiteral("SELECT COUNT(*) FROM 入力TEMP")).toInt(), 1);
+    QVERIFY(m.errors.isEmpty() && m.informations.isEmpty());
 }
 
 QTEST_MAIN(TestBreakdownPath)

@@ -98,18 +98,17 @@ struct Program {
         DoubleClickCell(sheet()->grid(), row, 2);
     }
 
-    // Opens the breakdown of a work-kind row, puts these rows in as the item picker would, and
-    // ends it with "内訳編集終了".
+    // Opens the breakdown of a work-kind row, puts these rows in through the session as the item
+    // picker does, and ends it with "内訳編集終了".
     void fillBreakdown(int row, const QList<InputLine> &rows)
     {
         DoubleClickCell(sheet()->grid(), row, 1);
         auto *breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
         QVERIFY(breakdown);
-        for (const InputLine &r : rows) {
-            d.state.BreakdownTable[r.行番号] = r;
-            d.state.BreakdownTable[r.行番号].金額 = (r.数量 * r.単価).truncated();
+        for (InputLine r : rows) {
+            r.金額 = (r.数量 * r.単価).truncated();
+            QVERIFY(d.session(m).setBreakdownRow(r.行番号, r));
         }
-        breakdown->ShowAllBreakdownRows();
         Child<QAction>(breakdown, "MENU_V1")->trigger();
         QTRY_VERIFY(!bg.breakdownSheet());
     }
@@ -363,9 +362,8 @@ void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
     QVERIFY(breakdown);
     InputLine pipe = item(1, QStringLiteral("塩ビ管"), "2.5", "1200");
     pipe.金額 = yen("3000");
-    p.d.state.BreakdownTable[1] = pipe;
-    p.d.state.DataChanged = 1;  // as the item picker leaves it
-    breakdown->ShowAllBreakdownRows();
+    QVERIFY(p.d.session(p.m).setBreakdownRow(1, pipe));  // as the item picker does
+    QCOMPARE(p.d.state.DataChanged, 1);
 
     p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
     QVERIFY(p.m.informations.isEmpty());
@@ -399,8 +397,7 @@ void TestEstimatePath::previewWithBreakdownOpenShowsItsRows()
     QVERIFY(breakdown);
     InputLine pipe = item(2, QStringLiteral("塩ビ管"), "3", "1200");
     pipe.金額 = yen("3600");
-    p.d.state.BreakdownTable[2] = pipe;
-    breakdown->ShowAllBreakdownRows();
+    QVERIFY(p.d.session(p.m).setBreakdownRow(2, pipe));
     SnapshotIfAsked(&p.bg, QStringLiteral("frmBG_breakdown"));
 
     p.menu("MENU_F4")->trigger();

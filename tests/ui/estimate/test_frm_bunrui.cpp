@@ -171,7 +171,7 @@ void TestFrmBunrui::walkDownShowsEachLevel()
     QCOMPARE(box("Suu_2")->text(), QString());
     QCOMPARE(box("Suu_0")->maxLength(), 8);
     QCOMPARE(box("Suu_2")->maxLength(), 14);
-    const InputLine &l = s.CurInputLine;
+    const InputLine &l = mPicker->row();
     QCOMPARE(l.行番号, 5);
     QCOMPARE(l.工事種別, QStringLiteral("1"));
     QCOMPARE(l.名称, QStringLiteral("チーズ"));
@@ -212,7 +212,7 @@ void TestFrmBunrui::gapsSelectTheCodeShown()
     QCOMPARE(s.CurCCODE, ccode);
     QCOMPARE(s.CurSCODE, scode);
     QCOMPARE(text("LblRyakushou"), shape);
-    QCOMPARE(s.CurInputLine.形状寸法, shape);
+    QCOMPARE(mPicker->row().形状寸法, shape);
     QCOMPARE(box("Suu_1")->text(), CurrencyText(Currency::fromRaw(PriceOf(mDir->store(), dcode, ccode, scode))));
 }
 
@@ -393,7 +393,7 @@ void TestFrmBunrui::failedPriceUpdateKeepsThePanelOpen()
     QVERIFY(mPicker->isVisible());
     QCOMPARE(PriceOf(store, 1, 1, 1), c("333").raw());
     QCOMPARE(mDir->state.BreakdownTable[5], InputLine());
-    QCOMPARE(mDir->state.CurInputLine.単価, c("333"));
+    QCOMPARE(mPicker->row().単価, c("333"));
 
     // Once the master can be written, the same ok goes through.
     TestDataDir::exec(store.PriceMasterDb(), QStringLiteral("DROP TRIGGER locked"));
@@ -414,7 +414,7 @@ void TestFrmBunrui::itemGoneFromTheMasterIsReported()
     QCOMPARE(mPicker->windowTitle(), QStringLiteral("小分類 項目選択"));
     QVERIFY(shown("frm大分類"));
     QVERIFY(!shown("frm細分類"));
-    QCOMPARE(mDir->state.CurInputLine, InputLine());
+    QCOMPARE(mPicker->row(), InputLine());
 }
 
 void TestFrmBunrui::manualFieldsShowTheRow()
@@ -441,7 +441,7 @@ void TestFrmBunrui::manualFieldsShowTheRow()
     QCOMPARE(box("IN_te_0")->text(), QString());
     QCOMPARE(box("IN_te_2")->text(), QStringLiteral("0"));
     QCOMPARE(box("IN_te_4")->text(), QStringLiteral("0"));
-    QCOMPARE(s.CurInputLine.行番号, 7);
+    QCOMPARE(mPicker->row().行番号, 7);
 }
 
 void TestFrmBunrui::manualOk()

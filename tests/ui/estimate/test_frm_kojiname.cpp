@@ -50,6 +50,7 @@ struct Editing {
     explicit Editing(const EstimateLine &line, qint16 row = 4)
     {
         d.state.CurMSTID = 3;
+        d.state.LineTable[size_t(row)] = line;
         d.state.CurLine = line;
         d.state.LineBackup = line;
         d.state.CurLine.行番号 = row;
@@ -67,16 +68,17 @@ struct Editing {
     }
     void press(const char *button) { get<QPushButton>(button)->click(); }
 
-    // Breakdown rows of work kind `line` in the working table.
+    // Breakdown rows of work kind `line` in the working table, and in the session's copy of it.
     void addBreakdown(qint16 line, int rows)
     {
         for (int i = 1; i <= rows; ++i)
-            TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, '品', '  ', 10000, '個', 10000, '   ')"),
+            TestDataDir::exec(d.store().WorkDb(), QStringLiteral("INSERT INTO 入力TEMP VALUES (?, ?, ?, '品', '  ', 10000, '個', 10000, '   ')"),
                               {d.state.CurMSTID, line, i});
+        d.state.StoredBreakdowns = ReadStoredBreakdowns(d.store(), d.state.CurMSTID);
     }
     int breakdownRows(qint16 line)
     {
-        return TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE 工事種別 = ?"),
+        return TestDataDir::scalar(d.store().WorkDb(), QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE 工事種別 = ?"),
                                    {line}).toInt();
     }
 };
@@ -120,7 +122,7 @@ void TestFrmKojiName::fieldsFollowTheKind()
     QFETCH(bool, amount);
     Editing e(ExpenseLine);
     e.kind(kind);
-    QCOMPARE(e.d.state.CurLine.種別, kind);
+    QCOMPARE(e.dlg->line().種別, kind);
     QVERIFY(e.get<QLineEdit>("IN_te_1")->isVisible());
     QCOMPARE(e.get<QLineEdit>("IN_te_2")->isVisible(), quantityAndUnit);
     QCOMPARE(e.get<QLineEdit>("IN_te_3")->isVisible(), quantityAndUnit);
@@ -222,7 +224,11 @@ void TestFrmKojiName::cancelRestoresTheLineExactly()
         e.setField(1, QStringLiteral("変えた"));
         e.setField(4, QStringLiteral("1"));
         e.press("Com_Can");
-        QCOMPARE(e.d.state.CurLine, line);
+        // Nothing reached the estimate: its line, the line worked on, no step, nothing changed.
+        QCOMPARE(e.d.state.LineTable[4], line);
+        QCOMPARE(e.d.state.CurLine.種別, line.種別);
+        QCOMPARE(e.d.state.CurLine.名称, line.名称);
+        QCOMPARE(e.d.session(e.m).undoStack().count(), 0);
         QCOMPARE(e.d.state.DataChanged, 0);
     }
     // The close box is a cancel too.
@@ -230,6 +236,7 @@ void TestFrmKojiName::cancelRestoresTheLineExactly()
     e.kind(1);
     e.dlg->close();
     QCOMPARE(e.d.state.CurLine, ExpenseLine);
+    QCOMPARE(e.d.state.LineTable[4], ExpenseLine);
 }
 
 void TestFrmKojiName::deleteAsksAndMarksTheEstimateChanged()

@@ -61,7 +61,8 @@ void TestFrmKouji::showsHeaderAndCoverCaptions()
     d.state.CoverTexts[3].Text1 = QStringLiteral("件名は：");
     d.state.CoverTexts[4].Text1 = QStringLiteral("場所は：");
     d.state.CoverTexts[5].Text1 = QStringLiteral("期限は：");
-    frmKouji dlg(d.state);
+    ScriptedMessenger m;
+    frmKouji dlg(d.session(m));
     dlg.fill();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("工事概要"));
     QCOMPARE(Child<QLabel>(&dlg, "LblYYMMDD")->text(), QStringLiteral("令和０６年０４月２１日"));
@@ -116,7 +117,7 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
     // As 工事概要 does it: the session takes the outcome and the sheet repaints on its signal.
     EstimateSession &session = d.session(m);
     session.beginOutlineEdit();
-    const bool accepted = ShowWorkOutline(d.state, &parent);
+    const std::optional<EstimateHeader> accepted = ShowWorkOutline(session, &parent);
     QVERIFY(accepted);
     session.endOutlineEdit(accepted);
     QCOMPARE(d.state.OutlineAccepted, 1);
@@ -134,6 +135,7 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
 void TestFrmKouji::cancelAndCloseBoxTakeNothing()
 {
     TestDataDir d;
+    ScriptedMessenger m;
     fillHeader(d.state.HeaderRecord);
     const EstimateHeader before = d.state.HeaderRecord;
     QWidget parent;
@@ -145,7 +147,7 @@ void TestFrmKouji::cancelAndCloseBoxTakeNothing()
             else dlg->close();
         });
         d.state.OutlineAccepted = 1;
-        QVERIFY(!ShowWorkOutline(d.state, &parent));
+        QVERIFY(!ShowWorkOutline(d.session(m), &parent));
         QCOMPARE(d.state.OutlineAccepted, 0);
         QCOMPARE(d.state.HeaderRecord, before);
     }
@@ -156,19 +158,22 @@ void TestFrmKouji::sizeOptionsChangeSizeAtOnce()
     TestDataDir d;
     fillHeader(d.state.HeaderRecord);
     d.state.HeaderRecord.F_Size = 11;
-    frmKouji dlg(d.state);
+    ScriptedMessenger m;
+    frmKouji dlg(d.session(m));
     dlg.fill();
     dlg.show();
     QVERIFY(Child<QRadioButton>(&dlg, "Option1_11")->isChecked());
     QTest::mouseClick(Child<QRadioButton>(&dlg, "Option1_12"), Qt::LeftButton, {}, QPoint(8, 8));
-    QCOMPARE(d.state.HeaderRecord.F_Size, 12);
+    // The dialog's header takes the size at once; the estimate's takes it with OK.
+    QCOMPARE(dlg.header().F_Size, 12);
+    QCOMPARE(d.state.HeaderRecord.F_Size, 11);
     for (const char *n : {"Text2", "Text3", "Text5"}) QCOMPARE(Child<QLineEdit>(&dlg, n)->font().pointSize(), 12);
     QCOMPARE(Child<QLineEdit>(&dlg, "Text1")->font().pointSize(), 11);
     QTest::mouseClick(Child<QRadioButton>(&dlg, "Option1_12"), Qt::LeftButton, {}, QPoint(8, 8));
-    QCOMPARE(d.state.HeaderRecord.F_Size, 12);
+    QCOMPARE(dlg.header().F_Size, 12);
     QVERIFY(Child<QRadioButton>(&dlg, "Option1_12")->isChecked());
     QTest::mouseClick(Child<QRadioButton>(&dlg, "Option1_10"), Qt::LeftButton, {}, QPoint(8, 8));
-    QCOMPARE(d.state.HeaderRecord.F_Size, 10);
+    QCOMPARE(dlg.header().F_Size, 10);
     QCOMPARE(Child<QLineEdit>(&dlg, "Text3")->font().pointSize(), 10);
 }
 
@@ -188,7 +193,8 @@ void TestFrmKouji::estimateNumberIsEightHalfWidthCharacters()
     QFETCH(QString, typed);
     QFETCH(QString, kept);
     TestDataDir d;
-    frmKouji dlg(d.state);
+    ScriptedMessenger m;
+    frmKouji dlg(d.session(m));
     dlg.fill();
     auto *text4 = Child<QLineEdit>(&dlg, "Text4");
     QCOMPARE(text4->maxLength(), 8);
@@ -212,7 +218,11 @@ void TestFrmKouji::datePickerWritesTheHeaderAndLabel()
         QCOMPARE(Child<QLabel>(dlg, "LblYYMMDD")->text(), MakeEraDate(QDate(2002, 4, 21)).display);
         Child<QPushButton>(dlg, "Command1")->click();
     });
-    QVERIFY(ShowWorkOutline(d.state, &parent));
+    // As 工事概要 does it: the picked date reaches the estimate with OK.
+    ScriptedMessenger m;
+    EstimateSession &session = d.session(m);
+    session.beginOutlineEdit();
+    session.endOutlineEdit(ShowWorkOutline(session, &parent));
     QCOMPARE(d.state.OutlineAccepted, 1);
     const EraDate picked = MakeEraDate(QDate(2002, 4, 21));
     QCOMPARE(d.state.HeaderRecord.YY, picked.YY);
@@ -224,6 +234,7 @@ void TestFrmKouji::datePickerWritesTheHeaderAndLabel()
 void TestFrmKouji::dialogIsMadeOnceAndKept()
 {
     TestDataDir d;
+    ScriptedMessenger m;
     fillHeader(d.state.HeaderRecord);
     QWidget parent;
     parent.setObjectName(QStringLiteral("frmBG"));
@@ -233,7 +244,7 @@ void TestFrmKouji::dialogIsMadeOnceAndKept()
         Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("一回目"));
         Child<QPushButton>(dlg, "Command2")->click();
     });
-    QVERIFY(!ShowWorkOutline(d.state, &parent));
+    QVERIFY(!ShowWorkOutline(d.session(m), &parent));
     QVERIFY(first);
     QVERIFY(first->isHidden());
     d.state.HeaderRecord.設置者名 = QStringLiteral("二回目");
@@ -244,7 +255,7 @@ void TestFrmKouji::dialogIsMadeOnceAndKept()
         shown = Child<QLineEdit>(dlg, "Text1")->text();
         Child<QPushButton>(dlg, "Command1")->click();
     });
-    QVERIFY(ShowWorkOutline(d.state, &parent));
+    QVERIFY(ShowWorkOutline(d.session(m), &parent));
     QCOMPARE(second.data(), first.data());
     QCOMPARE(shown, QStringLiteral("二回目"));  // refilled from the header on every opening
     QCOMPARE(parent.findChildren<frmKouji *>().size(), 1);

@@ -1,6 +1,7 @@
 #include "estimate/frm_sel.h"
 #include "estimate_test_helpers.h"
 #include "store/estimate_records.h"
+#include "shell/message_box_messenger.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
@@ -9,6 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -23,6 +26,7 @@ private slots:
     void cancelNeverChooses();
     void emptyListOffersNothing();
     void deleteAsksWithDateAndSite();
+    void enterOnTheDeleteQuestionKeepsTheEstimate();
     void searchPeriodAndSortWorkOnTheListAsSeen();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
@@ -182,6 +186,30 @@ void TestFrmSel::deleteAsksWithDateAndSite()
     again.list()->setCurrentItem(again.list()->topLevelItem(0));
     Child<QPushButton>(&again, "Com_Del")->click();
     QCOMPARE(m.questions, QStringList{QStringLiteral("MSG05 【 】を削除します。よろしいですか？")});
+}
+
+// The delete question's default button is いいえ: Enter, pressed out of habit, deletes nothing.
+void TestFrmSel::enterOnTheDeleteQuestionKeepsTheEstimate()
+{
+    TestDataDir d;
+    saveSome(d);
+    MessageBoxMessenger real;
+    frmSel dlg(d.session(real));
+    dlg.show();
+    dlg.list()->setCurrentItem(dlg.list()->topLevelItem(1));
+    QString defaultButton, text;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) return;
+        text = box->text();
+        if (box->defaultButton()) defaultButton = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Child<QPushButton>(&dlg, "Com_Del")->click();
+    QVERIFY2(text.startsWith(QStringLiteral("MSG05 【")), qPrintable(text));
+    QVERIFY2(defaultButton.startsWith(QStringLiteral("いいえ")), qPrintable(defaultButton));
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(rows(d, "マスタ", 3), 1);
 }
 
 void TestFrmSel::searchPeriodAndSortWorkOnTheListAsSeen()

@@ -67,7 +67,7 @@ struct SheetInArea {
     {
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QVERIFY(d.session(m).startNew());
+        QVERIFY(d.session(m).startNew(d.state.HeaderRecord));
         sheet = main.estimateSheet();
         QVERIFY(sheet);
         sub = qobject_cast<QMdiSubWindow *>(sheet->parentWidget());
@@ -243,9 +243,8 @@ void TestFrmSub1::linesAndTotalsAreShown()
     sheet.ComputeTotals();
     QCOMPARE(text(&sheet, "Lbl_TTL_1"), QStringLiteral("1,357円"));
 
-    // ShowEstimateLine writes CurLine into the given row.
-    d.state.CurLine = {9, 1, QStringLiteral("新しい行"), QStringLiteral("2"), QStringLiteral("台"), yen("98765")};
-    sheet.ShowEstimateLine(9);
+    // A line the session registers shows in its row, from the line its signal carries.
+    QVERIFY(d.session(m).registerLine(9, {9, 1, QStringLiteral("新しい行"), QStringLiteral("2"), QStringLiteral("台"), yen("98765")}, false));
     QCOMPARE(cell(sheet, 9, 1), QStringLiteral("○"));
     QCOMPARE(cell(sheet, 9, 2), QStringLiteral("新しい行"));
     QCOMPARE(cell(sheet, 9, 5), QStringLiteral("98,765"));

@@ -211,7 +211,7 @@ void TestFrmSub2::endingStoresRowsAndSetsTheLine()
     added.金額 = c("3000");
     s.BreakdownTable[9] = added;
     s.CurRow = 9;  // the sheet's own row of work; ending puts the estimate row back
-    mSheet->ComputeBreakdownTotal();
+    mDir->session(mMsg).computeBreakdownTotal();
 
     if (how == QLatin1String("menu")) menuItem("MENU_V1")->trigger();
     else if (how == QLatin1String("close")) mSheet->close();
@@ -243,7 +243,7 @@ void TestFrmSub2::storeFailureKeepsTheSheetOpen()
     open();
     s.BreakdownTable[1].数量 = c("10");
     s.BreakdownTable[1].金額 = c("3330");
-    mSheet->ComputeBreakdownTotal();
+    mDir->session(mMsg).computeBreakdownTotal();
     TestDataDir::failOn(store.WorkDb(), QStringLiteral("full_disk"), QStringLiteral("BEFORE INSERT ON 入力TEMP"), {},
                         QStringLiteral("database or disk is full"));
     menuItem("MENU_V1")->trigger();
@@ -370,7 +370,7 @@ void TestFrmSub2::materialEditorOpensOnceInTheFrame()
 {
     frmBG main(mDir->session(mMsg));
     main.show();
-    QVERIFY(mDir->session(mMsg).startNew());
+    QVERIFY(mDir->session(mMsg).startNew(mDir->state.HeaderRecord));
     main.openBreakdown(3);
     mSheet = main.breakdownSheet();
     QVERIFY(mSheet);

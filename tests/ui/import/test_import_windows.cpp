@@ -83,11 +83,11 @@ void whenModal(QObject *scope, std::function<void(W *)> handler)
     });
 }
 
-QStringList lines(const AppState &state)
+QStringList lines(const BreakdownRows &rows)
 {
     QStringList out;
     for (int k = 1; k <= 39; ++k) {
-        const InputLine &l = state.BreakdownTable[size_t(k)];
+        const InputLine &l = rows[size_t(k)];
         if (l.行番号 != 0) out << l.名称 + u' ' + CurrencyText(l.数量) + u' ' + CurrencyText(l.金額);
     }
     return out;
@@ -139,7 +139,7 @@ private slots:
         writeBukkenCsv(d, QStringLiteral("番号,物件名\r\n0012,北側排水\r\n5,A\r\n5,B\r\n0,零\r\n1001,末尾\r\n300,南\r\n"));
         QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.state, m));
         d.state.CurLine.名称 = QStringLiteral("屋外排水設備工事");
-        frmBukken w(d.state, m);
+        frmBukken w(d.session(m));
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("縦断面図からの取込選択"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("屋外排水設備工事"));
@@ -158,7 +158,7 @@ private slots:
         ScriptedMessenger m;
         writeBukkenCsv(d, QStringLiteral("h\r\n12,北側排水\r\n7,東\r\n7,東\r\n"));
         QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.state, m));
-        frmBukken w(d.state, m);
+        frmBukken w(d.session(m));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *grid = w.findChild<QTableWidget *>(QStringLiteral("Grid1"));
@@ -202,7 +202,7 @@ private slots:
         writeBukkenCsv(d, QStringLiteral("h\r\n12,北側排水\r\n"));
         QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.state, m));
         d.state.BukkenResult = 1;  // left over from an earlier import
-        frmBukken w(d.state, m);
+        frmBukken w(d.session(m));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (mark) doubleClick(w.findChild<QTableWidget *>(QStringLiteral("Grid1")), 0, 1);
@@ -223,7 +223,7 @@ private slots:
         d.state.BreakdownTable[1].行番号 = 1;
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力");
         const auto before = d.state.BreakdownTable;
-        frmWait w(d.store(), d.state, m);
+        frmWait w(d.session(m));
         w.show();
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("取込処理を行います。"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
@@ -244,19 +244,13 @@ private slots:
             copyWorkbook(d, QStringLiteral("second"), n);
             d.state.BukkenList[size_t(n)] = {QString::number(n), QStringLiteral("物件%1").arg(n), 1};
         }
-        frmWait w(d.store(), d.state, m);
+        frmWait w(d.session(m));
         auto *label1 = w.findChild<QLabel *>(QStringLiteral("Label1"));
         auto *bar = w.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
         PaintWatcher watcher;
         label1->installEventFilter(&watcher);
-        QStringList progress;
         w.setWorkbookFactory([&]() -> std::unique_ptr<Workbook> {
             return std::make_unique<ClosingWorkbook>(&w);
-        });
-        QList<int> shownRows;
-        w.setShowRow([&](int row) {
-            if (shownRows.isEmpty()) progress << QStringLiteral("bar %1/%2").arg(bar->value()).arg(bar->maximum());
-            shownRows << row;
         });
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -266,9 +260,10 @@ private slots:
         QVERIFY(!w.isVisible());
         QCOMPARE(watcher.painted, (QStringList{"取込処理を行います。", "物件3　取込中", "物件8　取込中",
                                                "物件12　取込中", "集計データの変換中"}));
-        QCOMPARE(progress, QStringList{"bar 3/3"});
-        QCOMPARE(shownRows.size(), 39);
-        QCOMPARE(lines(d.state), (QStringList{"品5-2-1 3 75000", "品9-3-7 6 9000"}));
+        QCOMPARE(QStringLiteral("bar %1/%2").arg(bar->value()).arg(bar->maximum()), QStringLiteral("bar 3/3"));
+        QCOMPARE(lines(d.state.BreakdownTable), (QStringList{"品5-2-1 3 75000", "品9-3-7 6 9000"}));
+        // Put in place by the session, as one step.
+        QCOMPARE(d.session(m).undoText(), QStringLiteral("縦断面図からの取込"));
     }
 
     // A store that fails mid-import is reported by name and leaves the breakdown as it was.
@@ -283,7 +278,7 @@ private slots:
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力");
         const auto before = d.state.BreakdownTable;
         TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("DROP TABLE 分類小"));
-        frmWait w(d.store(), d.state, m);
+        frmWait w(d.session(m));
         w.show();
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("Cmd_Toroku")), Qt::LeftButton);
         QVERIFY(!w.isVisible());
@@ -392,7 +387,7 @@ private slots:
         });
         ImportFromSectionDrawings(d.session(m), nullptr);
 
-        QCOMPARE(lines(d.state), expectedLines);
+        QCOMPARE(lines(d.state.BreakdownTable), expectedLines);
         QCOMPARE(int(d.state.DataChanged), dataChanged);
         QCOMPARE(m.errors, errors);
         QCOMPARE(m.informations, informations);

@@ -50,7 +50,7 @@ struct Editor {
     {
         area.resize(900, 700);
         area.show();
-        window = new frmSub3(d.store(), d.state, messenger);
+        window = new frmSub3(d.session(messenger));
         window->setBeeper([this] { ++beeps; });
         sub = area.addSubWindow(window);
         sub->show();
@@ -889,7 +889,7 @@ private slots:
         std::unique_ptr<frmSub3> own;
         QWidget *top = nullptr;
         if (ownWindow) {
-            own = std::make_unique<frmSub3>(e.d.store(), e.d.state, e.messenger);
+            own = std::make_unique<frmSub3>(e.d.session(e.messenger));
             e.window = own.get();
             own->show();
             own->activateWindow();
@@ -901,7 +901,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&e.area));
             QMdiSubWindow *sheetChild = e.area.addSubWindow(new QWidget);
             sheetChild->show();
-            e.window = new frmSub3(e.d.store(), e.d.state, e.messenger);
+            e.window = new frmSub3(e.d.session(e.messenger));
             e.sub = e.area.addSubWindow(e.window);
             e.sub->show();
             e.area.setActiveSubWindow(e.sub);
@@ -989,7 +989,7 @@ private slots:
         e.area.show();
         e.area.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&e.area));
-        e.window = new frmSub3(e.d.store(), e.d.state, messenger);
+        e.window = new frmSub3(e.d.session(messenger));
         e.sub = e.area.addSubWindow(e.window);
         e.sub->show();
         e.area.setActiveSubWindow(e.sub);

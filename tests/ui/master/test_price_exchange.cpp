@@ -33,7 +33,7 @@ private:
         {
             area.resize(900, 700);
             area.show();
-            window = new frmSub3(d.store(), d.state, messenger);
+            window = new frmSub3(d.session(messenger));
             window->setBeeper([] {});
             QMdiSubWindow *sub = area.addSubWindow(window);
             sub->show();

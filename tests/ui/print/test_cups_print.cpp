@@ -135,7 +135,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         w.printer().setPrinterName(mQueue);
         const int before = arrived().size();
@@ -178,7 +178,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         w.printer().setPrinterName(mQueue);
         const int jobs = jobCount();
@@ -219,7 +219,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         w.printer().setPrinterName(gone);
         QCOMPARE(w.printer().printerName(), gone);
@@ -272,7 +272,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         w.printer().setPrinterName(mQueue);
         QCOMPARE(w.printer().printerName(), mQueue);

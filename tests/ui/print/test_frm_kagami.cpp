@@ -20,7 +20,7 @@ struct Cover {
 
     void open()
     {
-        dialog = std::make_unique<FrmKagami>(d.store(), d.state, messenger);
+        dialog = std::make_unique<FrmKagami>(d.session(messenger));
         dialog->show();
     }
     QLineEdit *box(int i) { return dialog->findChild<QLineEdit *>(QStringLiteral("Txt_M_%1").arg(i)); }

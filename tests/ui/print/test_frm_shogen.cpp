@@ -30,7 +30,7 @@ struct Settings {
 
     void open()
     {
-        dialog = std::make_unique<frmShogen>(d.store(), d.state, messenger);
+        dialog = std::make_unique<frmShogen>(d.session(messenger));
         dialog->setFontChooser([this](const QFont &initial, QWidget *) {
             offered << initial;
             return answer;

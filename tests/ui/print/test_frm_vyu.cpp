@@ -3,6 +3,7 @@
 
 #include "page_ink.h"
 #include "print/frm_vyu.h"
+#include "print/print_queue.h"
 #include "print/pdf_export.h"
 #include "print/page_layout.h"
 #include "print/preview_widgets.h"
@@ -22,14 +23,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cups/cups.h>
 
 namespace {
 
 // The preview with a printer that only records, and a printer set-up nobody has to answer.
 class Preview : public frmVyu {
 public:
-    Preview(TestDataDir &d, Messenger &m) : frmVyu(d.store(), d.state, m) {}
+    Preview(TestDataDir &d, Messenger &m) : frmVyu(d.session(m)) {}
 
     QStringList printed;                      // titles of the documents, in order
     QList<std::shared_ptr<RecordingTarget>> pages;
@@ -54,12 +58,42 @@ public:
 
 protected:
     std::unique_ptr<PageSink> makePageSink() override { return std::make_unique<Sink>(*this); }
+    QString printServiceProblem() const override { return {}; }
     bool execPrinterSetup(QPrinter &printer) override
     {
         ++setups;
         if (setup) setup(printer);
         return true;
     }
+};
+
+// The preview as it is where the printing service answers.
+class ServiceRunning : public frmVyu {
+public:
+    using frmVyu::frmVyu;
+
+protected:
+    QString printServiceProblem() const override { return {}; }
+};
+
+// The printing service of this computer stopped: libcups is pointed at a socket nobody listens on.
+class PrintServiceStopped {
+public:
+    PrintServiceStopped() : mBefore(qgetenv("CUPS_SERVER"))
+    {
+        qputenv("CUPS_SERVER", QFile::encodeName(mDir.filePath(QStringLiteral("cups.sock"))));
+        cupsSetServer(nullptr);
+    }
+    ~PrintServiceStopped()
+    {
+        if (mBefore.isEmpty()) qunsetenv("CUPS_SERVER");
+        else qputenv("CUPS_SERVER", mBefore);
+        cupsSetServer(nullptr);
+    }
+
+private:
+    QTemporaryDir mDir;
+    QByteArray mBefore;
 };
 
 QAction *action(QWidget *w, const QString &name)
@@ -174,7 +208,7 @@ private slots:
         sample::header(d.state);
         sample::setLine(d.state, 2, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), Currency());
         sample::setLine(d.state, 7, 1, QStringLiteral("排水＆雨水工事"), QStringLiteral("1"), QStringLiteral("式"), Currency());
-        sample::insertRow(d.store(), -1, 7, {1, "塩ビ管", "φ100", "2", "ｍ", 2000, "   "});
+        sample::insertRow(d.store(), d.state, -1, 7, {1, "塩ビ管", "φ100", "2", "ｍ", 2000, "   "});
         ScriptedMessenger m;
         Preview w(d, m);
         w.show();
@@ -322,7 +356,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        ServiceRunning w(d.session(m));
         w.show();
         w.printer().setOutputFormat(QPrinter::PdfFormat);
         w.printer().setOutputFileName(d.path() + QStringLiteral("/must-not-exist.pdf"));
@@ -376,6 +410,36 @@ private slots:
         m.answers = {Messenger::No};
         action(&w, QStringLiteral("P_21"))->trigger();
         QVERIFY(w.printed.isEmpty());
+    }
+
+    // A stopped printing service is said as such: プリンタ設定 says it instead of showing an
+    // empty list, and printing to a queue says it rather than that the printer was deleted.
+    void stoppedPrintServiceIsSaid()
+    {
+        PrintServiceStopped stopped;
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        frmVyu w(d.session(m));
+        w.show();
+        QStringList dialogs;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                dialogs << modal->windowTitle();
+                modal->close();
+            }
+        });
+        action(&w, QStringLiteral("P_4"))->trigger();
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u',')));
+        QCOMPARE(m.informations.size(), 1);
+        QVERIFY2(m.informations[0].startsWith(QStringLiteral("プリンタ設定|")) &&
+                     m.informations[0].contains(QStringLiteral("印刷サービス（CUPS）が動いていません")),
+                 qPrintable(m.informations[0]));
+
+        const QString refusal = QueueRefusal(QStringLiteral("kitchen-laser"));
+        QVERIFY2(refusal.contains(QStringLiteral("印刷サービス（CUPS）が動いていません")) && refusal.contains(QStringLiteral("何も印刷していません")),
+                 qPrintable(refusal));
+        QVERIFY2(!refusal.contains(QStringLiteral("削除")) && !refusal.contains(QStringLiteral("見つかりません")), qPrintable(refusal));
     }
 
     void pdfOutput()
@@ -511,7 +575,7 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         const QString printed = d.path() + QStringLiteral("/printed.pdf");
         w.printer().setOutputFormat(QPrinter::PdfFormat);
@@ -534,7 +598,7 @@ private slots:
         const AppState before = d.state;
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
-        frmVyu w(d.store(), d.state, m);
+        frmVyu w(d.session(m));
         w.show();
         // A file printer aimed at a folder that does not exist: the job cannot even start.
         w.printer().setOutputFormat(QPrinter::PdfFormat);

@@ -21,7 +21,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         ScriptedMessenger messenger;
-        frmVyu preview(d.store(), d.state, messenger);
+        frmVyu preview(d.session(messenger));
         preview.show();
 
         QMenu *print = preview.findChild<QMenu *>(QStringLiteral("P_1"));

@@ -70,7 +70,7 @@ QString archiveThenChange(TestDataDir &d, ScriptedMessenger &m)
     setCompany(d, LaterCompany);
     EstimateSession &s = d.session(m);
     s.prepareNew();
-    s.startNew();
+    s.startNew(s.state().HeaderRecord);
     d.state.HeaderRecord.件名 = QStringLiteral("保存した見積");
     s.save();
     return archive;
@@ -166,7 +166,7 @@ private slots:
 
         // And the program works on the restored data: a new estimate is saved into it.
         s.prepareNew();
-        QVERIFY(s.startNew());
+        QVERIFY(s.startNew(s.state().HeaderRecord));
         QVERIFY(s.save());
         QCOMPARE(estimates(d), 1);
     }
@@ -240,7 +240,7 @@ private slots:
         trigger(w, "MENU_F6");
         QCOMPARE(Generations(p).size(), 1);
         s.prepareNew();
-        s.startNew();
+        s.startNew(s.state().HeaderRecord);
         s.save();
         // Declined: no end, no generation.
         d.state.DataChanged = 1;
@@ -285,7 +285,8 @@ private slots:
         Store store(dir.path(), QUuid::createUuid().toString());
         AppState state;
         ScriptedMessenger m;
-        frmSplash splash(store, state, m);
+        EstimateSession session(store, state, m);
+        frmSplash splash(session);
         splash.show();
         QTRY_VERIFY(splash.succeeded());
         QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT 件名 FROM マスタ")).toString(), QStringLiteral("archived"));

@@ -1,3 +1,4 @@
+#include "estimate/estimate_session.h"
 #include "corvassa_version.h"
 #include "shell/frm_about.h"
 #include "shell/frm_splash.h"
@@ -162,7 +163,8 @@ void TestCommandLine::oneVersionEverywhere()
     Store store(dir.path(), QStringLiteral("-version"));
     AppState state;
     ScriptedMessenger m;
-    frmSplash splash(store, state, m);
+    EstimateSession session(store, state, m);
+    frmSplash splash(session);
     QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version ") + version);
     QCOMPARE(RunProgram({QStringLiteral("--version")}).out, QStringLiteral("Corvassa ") + version + u'\n');
     QVERIFY(!about.findChild<QLabel *>(QStringLiteral("picIcon"))->pixmap().isNull());

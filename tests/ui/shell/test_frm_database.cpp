@@ -558,7 +558,8 @@ private slots:
             Store store(dir.path(), QStringLiteral("-splash"), s);
             AppState state;
             ScriptedMessenger m;
-            frmSplash splash(store, state, m);
+            EstimateSession session(store, state, m);
+            frmSplash splash(session);
             auto *status = child<QLabel>(&splash, "lblStatus");
             PaintLog log(status);
             QCOMPARE(splash.exec(), int(QDialog::Accepted));

@@ -1,3 +1,4 @@
+#include "estimate/estimate_session.h"
 #include "corvassa_version.h"
 #include "shell/application.h"
 #include "shell/frm_about.h"
@@ -7,6 +8,8 @@
 #include "shell/message_box_messenger.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
+#include "core/store/tmpfs.h"
+#include "store/instance_lock.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -18,6 +21,9 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +46,28 @@ void answerNextBox(BoxSnapshot &snap, int key)
         QTest::keyClick(box, Qt::Key(key));
     });
 }
+
+// Answers every message box of a start with Return (its default button) and keeps their texts.
+class BoxesOfAStart : public QObject {
+public:
+    BoxesOfAStart()
+    {
+        connect(&mTimer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || mSeen.contains(box)) return;
+            mSeen << box;
+            texts << box->text();
+            defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        mTimer.start(20);
+    }
+    QStringList texts, defaults;
+
+private:
+    QTimer mTimer;
+    QList<QPointer<QMessageBox>> mSeen;
+};
 }
 
 class TestMainWindow : public QObject {
@@ -77,6 +105,8 @@ private slots:
             {"MENU_L3", "", "MENU_F", true},              {"MENU_F7", "バックアップ作成", "MENU_F", true},
             {"MENU_F8", "バックアップから復元", "MENU_F", true}, {"MENU_L6", "", "MENU_F", true},
             {"MENU_F6", "終了", "MENU_F", true},
+            {"MENU_E01", "元に戻す", "MENU_E", false},     {"MENU_E02", "やり直し", "MENU_E", false},
+            {"MENU_L40", "", "MENU_E", true},
             {"MENU_E0", "工事概要", "MENU_E", false},      {"MENU_L4", "", "MENU_E", true},
             {"MENU_E2", "諸設定", "MENU_E", true},         {"MENU_E21", "会社名の設定", "MENU_E2", true},
             {"MENU_L41", "", "MENU_E2", true},            {"MENU_E22", "鑑の文字", "MENU_E2", true},
@@ -181,13 +211,67 @@ private slots:
         QVERIFY(elsewhere.acquireInstanceLock());
     }
 
+    // Another PC's copy holds the shared folder: the start names it and asks, and Return (the
+    // default, いいえ) ends the start with the other PC's lock as it was.
+    void anotherPcsLockIsAskedAboutAndReturnDoesNotStart()
+    {
+        QTemporaryDir dir;
+        const LockHost here = LockHost::current();
+        InstanceLock kitchen(dir.path(), LockHost{"pc-kitchen", "0123456789kitchen", "boot-1", here.bootedAt});
+        QCOMPARE(kitchen.acquire(), InstanceLock::Outcome::Acquired);
+        QFile lock(QDir(dir.path()).filePath(QStringLiteral("corvassa.lock")));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        const QByteArray theirs = lock.readAll();
+        lock.close();
+        // What the start learns of other PCs goes to a cache of this test's own.
+        QTemporaryDir cache;
+        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        BoxesOfAStart boxes;
+        {
+            CorvassaApplication app(dir.path());
+            QCOMPARE(app.start(), 1);
+            QVERIFY(!app.mainWindow());
+        }
+        if (cacheHome.isEmpty()) qunsetenv("XDG_CACHE_HOME");
+        else qputenv("XDG_CACHE_HOME", cacheHome);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("「pc-kitchen」")) && boxes.texts[0].contains(QStringLiteral("起動しますか？")),
+                 qPrintable(boxes.texts[0]));
+        QVERIFY(boxes.defaults[0].startsWith(QStringLiteral("いいえ")));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), theirs);
+        // No database file was made or compacted meanwhile.
+        QVERIFY(!QFile::exists(DataPathsFor(dir.path()).estimate));
+    }
+
+    // A data folder that cannot be written: the program starts read-only and says so once.
+    void readOnlyFolderStartsReadOnlyWithOneMessage()
+    {
+        Tmpfs fs(8 << 20);
+        REQUIRE_TMPFS(fs);
+        {
+            Store made(fs.path(), QStringLiteral("-made"));
+            made.OpenDatabases();
+        }
+        QVERIFY(fs.makeReadOnly());
+        BoxesOfAStart boxes;
+        CorvassaApplication app(fs.path());
+        QCOMPARE(app.start(), 0);
+        QVERIFY(app.mainWindow() && app.mainWindow()->isVisible());
+        QVERIFY(app.store()->readOnly());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("読み取り専用で開きます")), qPrintable(boxes.texts[0]));
+    }
+
     void splashOpensTheDatabasesAndCloses()
     {
         QTemporaryDir dir;
         Store store(dir.path(), QStringLiteral("-splash"));
         AppState state;
         ScriptedMessenger m;
-        frmSplash splash(store, state, m);
+        EstimateSession session(store, state, m);
+        frmSplash splash(session);
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblProductName"))->text(), QStringLiteral("Corvassa"));
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version ") + QLatin1String(CorvassaVersion));
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblWarning"))->text(),
@@ -212,7 +296,8 @@ private slots:
         Store store(dir.path(), QStringLiteral("-splash-bad"));
         AppState state;
         ScriptedMessenger m;
-        frmSplash splash(store, state, m);
+        EstimateSession session(store, state, m);
+        frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Rejected));
         QVERIFY(!splash.succeeded());
         QCOMPARE(m.informations.size(), 1);
@@ -230,11 +315,10 @@ private slots:
         SnapshotIfAsked(&about, QStringLiteral("frmAbout"));
     }
 
-    void datePickerWritesTheHeaderAndRemembersTheDay()
+    void datePickerGivesTheDayAndRemembersIt()
     {
-        AppState state;
         QWidget owner;
-        frmDate *picker = frmDate::instance(state, &owner);
+        frmDate *picker = frmDate::instance(&owner);
         QCOMPARE(picker->windowTitle(), QStringLiteral("日付の設定"));
         QCOMPARE(picker->calendar()->selectedDate(), QDate::currentDate());
         picker->show();
@@ -242,17 +326,18 @@ private slots:
         picker->calendar()->setSelectedDate(QDate(2002, 4, 21));
         emit picker->calendar()->clicked(QDate(2002, 4, 21));
         QVERIFY(!picker->isVisible());
-        QCOMPARE(state.HeaderRecord.YY, QStringLiteral("14"));
-        QCOMPARE(state.HeaderRecord.MM, QStringLiteral("04"));
-        QCOMPARE(state.HeaderRecord.DD, QStringLiteral("21"));
-        QCOMPARE(state.HeaderRecord.日付, QStringLiteral("平成１４年０４月２１日"));
+        QCOMPARE(picker->result(), int(QDialog::Accepted));
+        QCOMPARE(picker->chosen().YY, QStringLiteral("14"));
+        QCOMPARE(picker->chosen().MM, QStringLiteral("04"));
+        QCOMPARE(picker->chosen().DD, QStringLiteral("21"));
+        QCOMPARE(picker->chosen().display, QStringLiteral("平成１４年０４月２１日"));
         // the same picker comes back showing the day picked last
-        QCOMPARE(frmDate::instance(state, &owner), picker);
+        QCOMPARE(frmDate::instance(&owner), picker);
         QCOMPARE(picker->calendar()->selectedDate(), QDate(2002, 4, 21));
         // closed with its close box, it starts afresh next time
         picker->show();
         picker->close();
-        frmDate *fresh = frmDate::instance(state, &owner);
+        frmDate *fresh = frmDate::instance(&owner);
         QVERIFY(fresh != picker);
         QCOMPARE(fresh->calendar()->selectedDate(), QDate::currentDate());
     }

@@ -1,6 +1,7 @@
 // The splash window while start-up works: it is drawn again between the steps and says which
 // file it works on; what start-up had to skip is told once; a file it cannot use ends the start
 // with a message naming it.
+#include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "shell/frm_splash.h"
 #include "store/database.h"
@@ -66,7 +67,8 @@ private slots:
         Store store(dir.path(), QStringLiteral("-steps"));
         AppState state;
         ScriptedMessenger m;
-        frmSplash splash(store, state, m);
+        EstimateSession session(store, state, m);
+        frmSplash splash(session);
         PaintLog log(splash.findChild<QLabel *>(QStringLiteral("lblStatus")));
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
         QVERIFY(m.informations.isEmpty());
@@ -98,7 +100,8 @@ private slots:
         Store store(dir.path(), QStringLiteral("-notice"));
         AppState state;
         ScriptedMessenger m;
-        frmSplash splash(store, state, m);
+        EstimateSession session(store, state, m);
+        frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
         QVERIFY(splash.succeeded());
         QCOMPARE(m.informations.size(), 1);
@@ -116,7 +119,8 @@ private slots:
         Store store(dir.path(), QStringLiteral("-gone"));
         AppState state;
         ScriptedMessenger m;
-        frmSplash splash(store, state, m);
+        EstimateSession session(store, state, m);
+        frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Rejected));
         QVERIFY(!splash.succeeded());
         QCOMPARE(m.informations.size(), 1);
