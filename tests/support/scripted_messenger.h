@@ -17,6 +17,10 @@ public:
     QStringList fileNames;    // file names to give to save dialogs, in order
     QStringList openNames;    // file names to give to open dialogs, in order
     QStringList fileCaptions; // captions of the file dialogs shown, in order
+    QStringList choices;      // texts of the boxes with buttons of their own
+    QList<int> choiceAnswers; // the buttons to press in them, in order; -1 (closed) when empty
+    QStringList textPrompts;  // labels of the text boxes shown
+    QList<std::optional<QString>> texts; // what to type into them, in order; cancelled when empty
 
     void errorBox(const QString &text) override { errors << text; }
     int questionBox(const QString &text) override
@@ -35,10 +39,22 @@ public:
         fileCaptions << caption;
         return openNames.isEmpty() ? QString() : openNames.takeFirst();
     }
+    int choiceBox(const QString &text, const QStringList &) override
+    {
+        choices << text;
+        return choiceAnswers.isEmpty() ? -1 : choiceAnswers.takeFirst();
+    }
+    std::optional<QString> textBox(const QString &, const QString &label) override
+    {
+        textPrompts << label;
+        return texts.isEmpty() ? std::nullopt : texts.takeFirst();
+    }
     void clear()
     {
         errors.clear();
         questions.clear();
         informations.clear();
+        choices.clear();
+        textPrompts.clear();
     }
 };

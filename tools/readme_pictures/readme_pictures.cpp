@@ -12,7 +12,13 @@
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
 #include "estimate_test_helpers.h"
+#include "invoice/frm_seikyu.h"
+#include "invoice/frm_seikyu_list.h"
+#include "invoice/invoice_output.h"
+#include "invoice/invoice_row_grid.h"
+#include "invoice/invoice_rules.h"
 #include "print/frm_vyu.h"
+#include "store/invoice_store.h"
 #include "shell/application.h"
 #include "shell/frm_about.h"
 #include "shell/frm_bg.h"
@@ -23,6 +29,7 @@
 #include "store/print_settings.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
@@ -235,6 +242,42 @@ int main(int argc, char *argv[])
         Child<QPushButton>(dlg, "Com_Sel_Can")->click();
     });
     bg.MENU_F2();
+
+    // The first estimate billed by progress: 30 % of every line, saved and issued, its page
+    // printed to a PDF, and the list of invoices.
+    {
+        InvoiceSettings settings = ReadInvoiceSettings(store);
+        settings.登録番号 = QStringLiteral("T7123456789012");
+        settings.銀行名 = QStringLiteral("見本銀行");
+        settings.支店名 = QStringLiteral("本店営業部");
+        settings.口座番号 = QStringLiteral("1234567");
+        settings.口座名義 = QStringLiteral("ｶ)ﾐﾎﾝｾﾂﾋﾞｺｳｷﾞｮｳ");
+        SaveInvoiceSettings(store, settings);
+        frmSeikyu invoice(store, messenger, NewInvoiceFromEstimate(store, 1, settings, QDate(2026, 5, 31)), &bg);
+        invoice.show();
+        if (!QTest::qWaitForWindowExposed(&invoice)) Fail(QStringLiteral("invoice not shown"));
+        InvoiceRowGrid *grid = invoice.grid();
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (!grid->modeBox(r)) continue;
+            grid->modeBox(r)->setCurrentIndex(int(BillingMode::Percent));
+            grid->enter(r, QStringLiteral("30"));
+        }
+        if (!invoice.Com_Save()) Fail(QStringLiteral("invoice not saved"));
+        Save(&invoice, out, QStringLiteral("invoice-window"));
+        if (!invoice.Com_Issue()) Fail(QStringLiteral("invoice not issued"));
+        const QString pdf = dataDir.filePath(QStringLiteral("invoice.pdf"));
+        if (!ExportInvoicePdf(store, invoice.record(), DraftMark::Without, pdf, messenger)) Fail(QStringLiteral("no invoice PDF"));
+        const QString printed = QDir(out).filePath(QStringLiteral("printed-invoice"));
+        if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                           QStringLiteral("-singlefile"), pdf, printed}) != 0)
+            Fail(QStringLiteral("pdftoppm failed"));
+        std::printf("%s.png\n", qPrintable(printed));
+        invoice.done(QDialog::Accepted);
+        frmSeikyuList list(store, messenger, &bg);
+        list.show();
+        if (!QTest::qWaitForWindowExposed(&list)) Fail(QStringLiteral("invoice list not shown"));
+        Save(&list, out, QStringLiteral("invoice-list"));
+    }
 
     // データベースの設定 as an office fills it in (from a settings folder of its own, so that this
     // machine's setting is neither shown nor changed).

@@ -79,7 +79,7 @@ void EstimateSession::setPrintSettingFont(int row, const PrintSettingRow &font)
 }
 
 EstimateSession::SettingsSave EstimateSession::savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate,
-                                                                 qint16 lineWidth)
+                                                                 qint16 lineWidth, InvoiceSettings *invoice)
 {
     const auto before = mState.PrintSettings;
     for (size_t i = 0; i < texts.size(); ++i) mState.PrintSettings[i].文字 = texts[i];
@@ -88,7 +88,7 @@ EstimateSession::SettingsSave EstimateSession::savePrintSettings(const std::arra
     return saveReadRows(
         QStringLiteral("会社名の設定"),
         [&] {
-            SavePrintSettings(mStore, mState);
+            SaveCompanySettings(mStore, mState, invoice);
             LoadPrintSettings(mStore, mState);
         },
         [&] { mState.PrintSettings = before; }, [&] { LoadPrintSettings(mStore, mState); });

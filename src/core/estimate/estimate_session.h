@@ -14,6 +14,7 @@
 #include <vector>
 
 struct AppState;
+struct InvoiceSettings;
 class Messenger;
 class Store;
 
@@ -65,8 +66,10 @@ public:
     // they were read: then nothing is written, the user is told, and on はい the state holds the
     // rows as stored now (ReadAgain), for the dialog to show.
     enum class SettingsSave { Saved, NotSaved, ReadAgain };
-    // 会社名の設定 Ok: the eight texts, the tax rate and the thick line width stored and read back.
-    SettingsSave savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth);
+    // 会社名の設定 Ok: the eight texts, the tax rate and the thick line width stored and read back;
+    // with them, in the same transaction, the invoices' settings when given (changed).
+    SettingsSave savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth,
+                                   InvoiceSettings *invoice = nullptr);
     // 鑑の文字 Ok: cover texts 1 to 10 stored.
     SettingsSave saveCoverTexts(const std::array<QString, 11> &texts);
     // After those dialogs closed: the views show the particulars (and the totals their tax rate).

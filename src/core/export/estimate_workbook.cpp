@@ -309,7 +309,7 @@ QStringList EstimateWorkbookSheets(const AppState &state)
     return taken;
 }
 
-void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &fileName)
+QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
 {
     QTemporaryDir work;
     if (!work.isValid()) throw PrintError(Operation, QStringLiteral("作業用のフォルダを作れません。"));
@@ -501,18 +501,26 @@ void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &f
     QFile built(scratch);
     if (!built.open(QIODevice::ReadOnly))
         throw PrintError(Operation, QStringLiteral("作ったファイルを読めません。\n%1").arg(built.errorString()));
-    const QByteArray bytes = built.readAll();
+    return built.readAll();
+}
+
+void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &fileName, const OutputRecorder &recorder)
+{
+    const QByteArray bytes = EstimateWorkbookBytes(store, state);
+    if (recorder) recorder(bytes);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
 }
 
-bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName)
+bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName,
+                            const OutputRecorder &recorder)
 {
-    return Attempt(messenger, [&] { WriteEstimateWorkbook(store, state, fileName); });
+    return Attempt(messenger, [&] { WriteEstimateWorkbook(store, state, fileName, recorder); });
 }
 
-bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger)
+bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger,
+                                  const std::function<OutputRecorder(const QString &fileName)> &recorderFor)
 {
     const QString number = state.HeaderRecord.見積番号.trimmed();
     const QString suggested = QDir::home().filePath(
@@ -520,5 +528,5 @@ bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger
     QString file = messenger.saveFileName(Operation, suggested, QStringLiteral("Excel ブック (*.xlsx)"));
     if (file.isEmpty()) return false;
     if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");
-    return ExportEstimateWorkbook(store, state, messenger, file);
+    return ExportEstimateWorkbook(store, state, messenger, file, recorderFor ? recorderFor(file) : OutputRecorder());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/output_recorder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,9 +32,15 @@ QStringList EstimateWorkbookSheets(const AppState &state);
 
 // Writes the workbook; the file appears whole or not at all. Throws PrintError when it cannot be
 // written, StoreError when a read fails, CurrencyOverflow for an amount beyond the range.
-void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &fileName);
+// The bytes are made first and handed to the recorder, when there is one, before the file is written.
+void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &fileName, const OutputRecorder &recorder = {});
+// The workbook's bytes, in memory.
+QByteArray EstimateWorkbookBytes(Store &store, const AppState &state);
 // The same, reporting a failure through the messenger; true when the file was written.
-bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName);
+bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName,
+                            const OutputRecorder &recorder = {});
 // Excel出力: asks for the file through the messenger (named after the estimate number, in the
-// home folder) and writes the workbook; false when cancelled or failed (reported).
-bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger);
+// home folder) and writes the workbook; false when cancelled or failed (reported). The recorder
+// is made for the file chosen.
+bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger,
+                                  const std::function<OutputRecorder(const QString &fileName)> &recorderFor = {});

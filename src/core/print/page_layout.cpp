@@ -1,4 +1,5 @@
 #include "page_layout.h"
+#include "pdf_export.h"
 #include "draw_target.h"
 #include "page_plan.h"
 #include "shell/app_state.h"
@@ -233,16 +234,29 @@ bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surfa
     });
 }
 
-bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer)
+namespace {
+// The PDF of the pages about to be printed goes to the recorder first; failing, nothing is printed.
+bool recordPages(Store &store, const AppState &state, Messenger &messenger, const std::vector<qint16> &pages,
+                 const OutputRecorder &recorder)
+{
+    if (!recorder) return true;
+    return Attempt(messenger, [&] { recorder(EstimatePdfBytes(store, state, pages)); });
+}
+}
+
+bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, const OutputRecorder &recorder)
 {
     if (messenger.AskQuestion(8) != Messenger::Yes) return false;
+    if (!recordPages(store, state, messenger, PrintedPages(state), recorder)) return false;
     for (qint16 page : PrintedPages(state))
         if (!printPage(store, state, messenger, printer, page)) return false;
     return true;
 }
 
-bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page)
+bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page,
+                      const OutputRecorder &recorder)
 {
     if (messenger.AskQuestion(3) != Messenger::Yes) return false;
+    if (!recordPages(store, state, messenger, {page}, recorder)) return false;
     return printPage(store, state, messenger, printer, page);
 }

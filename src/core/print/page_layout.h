@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/output_recorder.h"
 #include "store/page_reads.h"
 
 #include <QString>
@@ -60,8 +61,12 @@ public:
 // document. 表示中頁: asks MSG03, then prints `page` (0 the estimate page, n the breakdown of line n).
 // Both return true when every page went out; a declined question prints nothing and returns false.
 // A failure stops at the page concerned with a message; the open estimate is left as it was.
-bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer);
-bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page);
+// With a recorder, the PDF of the pages about to be printed is handed to it first; when it fails,
+// nothing is printed.
+bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer,
+                   const OutputRecorder &recorder = {});
+bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page,
+                      const OutputRecorder &recorder = {});
 
 // Title of the document of a page, as a print queue shows it.
 QString PageTitle(const AppState &state, qint16 page);

@@ -5,6 +5,7 @@
 #include "shell/app_state.h"
 #include "shell/messages.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
@@ -15,37 +16,43 @@ namespace {
 const QString Operation = QStringLiteral("PDF出力");
 }
 
-void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileName)
+QByteArray EstimatePdfBytes(Store &store, const AppState &state, const std::vector<qint16> &pages)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
-
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(PaperResolution);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Millimeter));
         writer.setTitle(PageTitle(state, 0));
         writer.setCreator(QStringLiteral("Corvassa"));
         QPainter painter;
-        if (!painter.begin(&writer))
-            throw PrintError(Operation, QStringLiteral("「%1」を作れません。").arg(fileName));
+        if (!painter.begin(&writer)) throw PrintError(Operation, QStringLiteral("PDFを作れません。"));
         PainterTarget target(painter);
         bool first = true;
-        for (qint16 page : PrintedPages(state)) {
+        for (qint16 page : pages) {
             if (!first) writer.newPage();
             first = false;
             DrawPage(store, state, target, page, OutputMode::Printer);
         }
-        if (!painter.end())
-            throw PrintError(Operation, QStringLiteral("「%1」を書き終えられません。").arg(fileName));
+        if (!painter.end()) throw PrintError(Operation, QStringLiteral("PDFを書き終えられません。"));
     }
-    if (!file.commit())
+    return bytes;
+}
+
+void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileName, const OutputRecorder &recorder)
+{
+    const QByteArray bytes = EstimatePdfBytes(store, state, PrintedPages(state));
+    if (recorder) recorder(bytes);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
 }
 
-bool ExportEstimatePdf(Store &store, const AppState &state, Messenger &messenger, const QString &fileName)
+bool ExportEstimatePdf(Store &store, const AppState &state, Messenger &messenger, const QString &fileName,
+                       const OutputRecorder &recorder)
 {
-    return Attempt(messenger, [&] { WriteEstimatePdf(store, state, fileName); });
+    return Attempt(messenger, [&] { WriteEstimatePdf(store, state, fileName, recorder); });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 // Texts of the error (ERRnn) and question (MSGnn) catalogue; an unknown code gives an empty text.
 QString ErrorText(int code);
@@ -36,6 +38,19 @@ public:
     }
     // A file to write; empty when cancelled.
     virtual QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) = 0;
+    // A question answered with buttons of its own ("続行", "修正"): the index of the button
+    // chosen, -1 when the box was closed. A messenger with no one to ask closes it.
+    virtual int choiceBox(const QString &text, const QStringList &buttons)
+    {
+        (void)text, (void)buttons;
+        return -1;
+    }
+    // A line of text asked for (the reason of a cancellation); nothing when cancelled.
+    virtual std::optional<QString> textBox(const QString &title, const QString &label)
+    {
+        (void)title, (void)label;
+        return std::nullopt;
+    }
     // An existing file to read; empty when cancelled. A messenger with no one to ask cancels.
     virtual QString openFileName(const QString &caption, const QString &folder, const QString &filter)
     {

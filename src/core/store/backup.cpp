@@ -1,5 +1,7 @@
 #include "backup.h"
 #include "archive_functions.h"
+#include "sha256.h"
+#include "invoice_store.h"
 #include "data_file.h"
 #include "database.h"
 #include "schema.h"
@@ -41,30 +43,6 @@ const QString Checking = QStringLiteral("バックアップの確認");
 const QString Restoring = QStringLiteral("バックアップからの復元");
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
-
-// SHA-256 through libcrypto, the library libzip already brings in: it uses the processor's SHA
-// instructions and is several times faster than Qt's own on files of tens of megabytes.
-class Sha256 {
-public:
-    Sha256() : mCtx(ArchiveLibraries().EVP_MD_CTX_new())
-    {
-        if (!mCtx || ArchiveLibraries().EVP_DigestInit_ex(mCtx, ArchiveLibraries().EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-    }
-    ~Sha256() { ArchiveLibraries().EVP_MD_CTX_free(mCtx); }
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
-    void add(const void *data, qint64 size) { ArchiveLibraries().EVP_DigestUpdate(mCtx, data, size_t(size)); }
-    QByteArray hex()
-    {
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        ArchiveLibraries().EVP_DigestFinal_ex(mCtx, md, &len);
-        return QByteArray(reinterpret_cast<const char *>(md), int(len)).toHex();
-    }
-
-private:
-    EVP_MD_CTX *mCtx;
-};
 
 QByteArray sha256Of(const void *data, qint64 size)
 {
@@ -201,6 +179,9 @@ Snapshot takeSnapshot(const DataPaths &paths)
     m.programVersion = QCoreApplication::applicationVersion();
     m.estimates = s.estimate.db->count(QStringLiteral("マスタ"));
     m.masterItems = s.master.db->count(QStringLiteral("分類小"));
+    // Files of a version before invoices (copied in by hand, or kept from before an upgrade) have none.
+    if (s.estimate.db->column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '請求書'")).size() == 1)
+        m.invoices = s.estimate.db->count(QStringLiteral("請求書"));
     m.masterSize = s.master.size;
     m.estimateSize = s.estimate.size;
     return s;
@@ -558,7 +539,7 @@ QByteArray WriteManifest(const BackupManifest &m)
         return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("size"), double(size)},
                            {QStringLiteral("sha256"), QString::fromLatin1(sha)}};
     };
-    const QJsonObject o{
+    QJsonObject o{
         {QStringLiteral("format"), ManifestFormat},
         {QStringLiteral("formatVersion"), ManifestFormatVersion},
         {QStringLiteral("created"), m.created.toOffsetFromUtc(m.created.offsetFromUtc()).toString(Qt::ISODate)},
@@ -567,6 +548,7 @@ QByteArray WriteManifest(const BackupManifest &m)
         {QStringLiteral("masterItems"), double(m.masterItems)},
         {QStringLiteral("files"), QJsonArray{file(MasterEntry, m.masterSize, m.masterSha256),
                                              file(EstimateEntry, m.estimateSize, m.estimateSha256)}}};
+    if (m.invoices >= 0) o.insert(QStringLiteral("invoices"), double(m.invoices));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -595,6 +577,8 @@ BackupManifest ReadManifest(const QByteArray &json)
     m.programVersion = o.value(QStringLiteral("programVersion")).toString();
     m.estimates = count(QStringLiteral("estimates"));
     m.masterItems = count(QStringLiteral("masterItems"));
+    // Archives from before invoices existed do not name them.
+    if (o.contains(QStringLiteral("invoices"))) m.invoices = count(QStringLiteral("invoices"));
 
     const QJsonArray files = o.value(QStringLiteral("files")).toArray();
     bool haveMaster = false, haveEstimate = false;
@@ -716,6 +700,10 @@ PreparedRestore PrepareRestore(const DataPaths &paths, const QString &archivePat
         UpgradeDataFile(p.mBeside[1], DataFileKind::Estimate, context);
         p.mUpgradedFrom = oldest;
     }
+    // The invoices are documents handed to customers: what the archive holds of them must add up.
+    const QString invoices = InvoiceArchiveProblems(p.mBeside[1], m.invoices);
+    if (!invoices.isEmpty())
+        throw BackupError(Checking, QStringLiteral("バックアップの %1 の請求書に不整合があります（%2）。").arg(EstimateEntry, invoices));
     return p;
 }
 

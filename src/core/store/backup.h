@@ -24,6 +24,7 @@ struct BackupManifest {
     QString programVersion;   // version of the program that took them
     qint64 estimates = 0;     // saved estimates (rows of マスタ)
     qint64 masterItems = 0;   // priced items of the unit-price master (rows of 分類小)
+    qint64 invoices = -1;     // invoices (rows of 請求書); -1 in an archive made before there were any
     qint64 masterSize = 0;    // bytes of 単価マスタ.dat in the archive
     qint64 estimateSize = 0;  // bytes of 見積情報.dat in the archive
     QByteArray masterSha256;  // hex SHA-256 of 単価マスタ.dat in the archive

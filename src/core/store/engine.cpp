@@ -33,7 +33,9 @@ QString StatementFor(Engine engine, const QString &statement)
         return statement;
     static const QRegularExpression integer(QStringLiteral("\\bINTEGER\\b"));
     static const QRegularExpression real(QStringLiteral("\\bREAL\\b"));
+    static const QRegularExpression blob(QStringLiteral("\\bBLOB\\b"));
     QString s = statement;
+    s.replace(blob, QStringLiteral("BYTEA"));
     s.replace(integer, QStringLiteral("BIGINT"));
     s.replace(real, QStringLiteral("DOUBLE PRECISION"));
     return s;
@@ -189,6 +191,9 @@ void appendCopyValue(QByteArray &line, const QVariant &v)
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::UInt:
     case QMetaType::ULongLong: case QMetaType::Bool:
         line += QByteArray::number(v.toLongLong());
+        return;
+    case QMetaType::QByteArray:  // bytea in hexadecimal, its backslash escaped for the copy's text
+        line += "\\\\x" + v.toByteArray().toHex();
         return;
     default: break;
     }

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "input_lines.h"
 #include "statement_batch.h"
+#include "invoice_store.h"
 #include "transaction.h"
 #include "shell/app_state.h"
 
@@ -240,9 +241,10 @@ void OverwriteEstimate(Store &store, AppState &state)
 
 void DeleteEstimate(Store &store, AppState &state)
 {
-    StatementBatch b(store.EstimateDb(), QStringLiteral("見積の削除"), StatementBatch::Write);
-    b.add(QStringLiteral("DELETE FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
-    b.add(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
-    b.add(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
-    b.commit();
+    Transaction t(store.EstimateDb(), QStringLiteral("見積の削除"));
+    RefuseDeletingInvoicedEstimate(t, state.CurMSTID);
+    t.exec(QStringLiteral("DELETE FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
+    t.exec(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
+    t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
+    t.commit();
 }

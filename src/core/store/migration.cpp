@@ -23,14 +23,16 @@ struct Source {
 // The work table (入力TEMP) belongs to each PC and the import's 集計 is never used: neither moves.
 const Source Sources[] = {
     {DataFileKind::Master, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小"), QStringLiteral("緒言"),
-                            QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書")}},
-    {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA"), QStringLiteral("採番")}},
+                            QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書"), QStringLiteral("請求設定")}},
+    {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA"), QStringLiteral("採番"),
+                              QStringLiteral("請求書"), QStringLiteral("請求明細"), QStringLiteral("入金"), QStringLiteral("請求採番"),
+                              QStringLiteral("発行書類")}},
 };
 
 // A column both sides have, as the server holds it.
 struct Column {
     QString name;
-    enum Kind { Integer, Real, Text } kind;
+    enum Kind { Integer, Real, Text, Bytes } kind;
     bool currency;  // a count of ten-thousandths of a yen, read by the program rounded to a whole one
 };
 
@@ -68,7 +70,8 @@ std::vector<Column> sharedColumns(QSqlDatabase file, const ServerKinds &server, 
         if (kind.isEmpty()) continue;
         const bool currency = c == QStringLiteral("金額") || c == QStringLiteral("単価") || c == QStringLiteral("数量");
         columns.push_back({c, kind == QStringLiteral("bigint") ? Column::Integer
-                              : kind == QStringLiteral("double precision") ? Column::Real : Column::Text,
+                              : kind == QStringLiteral("double precision") ? Column::Real
+                              : kind == QStringLiteral("bytea") ? Column::Bytes : Column::Text,
                            currency});
     }
     return columns;
@@ -112,9 +115,11 @@ void findOddValues(QSqlDatabase file, const QString &fileName, const QString &ta
             conditions << QStringLiteral("(typeof(%1) NOT IN ('integer', 'null') AND NOT (typeof(%1) = 'real' AND %1 = CAST(%1 AS INTEGER)))").arg(q);
         else if (c.kind == Column::Real)
             conditions << QStringLiteral("typeof(%1) NOT IN ('integer', 'real', 'null')").arg(q);
-        else
+        else if (c.kind == Column::Text)
             conditions << QStringLiteral("instr(CAST(%1 AS BLOB), x'00') > 0").arg(q);
     }
+    // Stored bytes (the archive's documents) go over as they are.
+    if (conditions.isEmpty()) return;
     const QStringList keys = keyColumns(file, table);
     QStringList selected = keys;
     for (const Column &c : columns) selected << u'"' + c.name + u'"';
@@ -129,7 +134,7 @@ void findOddValues(QSqlDatabase file, const QString &fileName, const QString &ta
             const Column &c = columns[i];
             const QVariant v = q.value(int(keys.size() + qsizetype(i)));
             const int type = v.typeId();
-            if (v.isNull()) continue;
+            if (v.isNull() || c.kind == Column::Bytes) continue;
             if (c.kind == Column::Text) {
                 if (v.toString().contains(QChar(0)))
                     odd.adjusted << QStringLiteral("%1：%2 の中の表示されない文字（文字コード0）を除きました。").arg(where, c.name);
@@ -212,7 +217,15 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
         QSqlDatabase from = sources[f++].first;
         for (const QString &table : s.tables) {
             if (progress && !progress(table, 0)) throw StoreCancelled(Operation);
-            t.exec(QStringLiteral("DELETE FROM ") + table);
+            // The archive is never emptied: a server that has records of its own keeps them, and
+            // the two chains cannot be made one.
+            if (table == QStringLiteral("発行書類")) {
+                if (const qint64 kept = count(db, table, &t))
+                    throw StoreError(Operation, QStringLiteral("サーバーの発行書類にすでに%1件の記録があります。"
+                                                               "移行できるのは、記録のないデータベースだけです。").arg(kept));
+            } else {
+                t.exec(QStringLiteral("DELETE FROM ") + table);
+            }
             const std::vector<Column> columns = sharedColumns(from, kinds, table);
             QStringList names;
             for (const Column &c : columns) names << c.name;
@@ -250,8 +263,8 @@ QString TableCountsText(const TableCounts &counts)
     // Grouped by the file they came from; a no-break space keeps each name with its count.
     QStringList master, estimates;
     for (const auto &[table, n] : counts) {
-        const bool isEstimate = table == QStringLiteral("マスタ") || table == QStringLiteral("見積内容") || table == QStringLiteral("入力DATA")
-                                || table == QStringLiteral("採番");
+        bool isEstimate = false;
+        for (const Source &s : Sources) isEstimate = isEstimate || (s.kind == DataFileKind::Estimate && s.tables.contains(table));
         (isEstimate ? estimates : master) << table + QChar(0x00A0) + QStringLiteral("%1件").arg(n);
     }
     QStringList lines;

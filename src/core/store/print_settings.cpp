@@ -1,6 +1,7 @@
 #include "print_settings.h"
 #include "database.h"
 #include "transaction.h"
+#include "invoice_store.h"
 #include "shell/app_state.h"
 #include "shell/text_rules.h"
 
@@ -39,9 +40,9 @@ void LoadPrintSettings(Store &store, AppState &state)
     state.ThickLineWidth = state.PrintSettings[9].数値;
 }
 
-void SavePrintSettings(Store &store, AppState &state)
+namespace {
+void writePrintSettings(Transaction &t, const AppState &state)
 {
-    Transaction t(store.PriceMasterDb(), QStringLiteral("会社設定の保存"));
     for (int i = 0; i <= 10; ++i) {
         const PrintSettingRow &s = state.PrintSettings[i];
         if (s.ID == NoRow) continue;
@@ -51,9 +52,23 @@ void SavePrintSettings(Store &store, AppState &state)
                           {nonNull(s.文字), s.数値, nonNull(s.フォント), s.サイズ, int(s.太文字), int(s.斜体), s.ID, s.版},
                           QStringLiteral("SELECT 1 FROM 緒言 WHERE ID = ?"), {s.ID});
     }
+}
+} // namespace
+
+void SavePrintSettings(Store &store, AppState &state)
+{
+    SaveCompanySettings(store, state, nullptr);
+}
+
+void SaveCompanySettings(Store &store, AppState &state, InvoiceSettings *invoice)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("会社設定の保存"));
+    writePrintSettings(t, state);
+    if (invoice) WriteInvoiceSettings(t, *invoice);
     t.commit();
     for (int i = 0; i <= 10; ++i)
         if (state.PrintSettings[i].ID != NoRow) ++state.PrintSettings[i].版;
+    if (invoice) invoice->版 += 1;
 }
 
 void LoadCoverTexts(Store &store, AppState &state)

@@ -2,6 +2,8 @@
 
 #include "compaction.h"
 #include "engine.h"
+#include "invoice_schema.h"
+#include "issued_schema.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -153,6 +155,10 @@ void masterVersionColumns(SchemaObjects &o)
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
      nullptr, &keepTaxRatePerEstimate, &taxRateColumn},
+    {"見積から請求書（適格請求書）を作れるようになりました（会社名の設定に登録番号・振込先・支払期限・消費税の端数処理が加わりました）。",
+     &CreateInvoiceSettingsTable, &CreateInvoiceTables, &AddInvoiceObjects},
+    {"印刷・PDF出力・Excel出力・メールで出した見積書と請求書を、出したときのまま「発行書類」に残すようになりました（ファイルメニューの「発行書類」で検索・書出し・検証ができます）。",
+     nullptr, &CreateIssuedDocumentsTable, &AddIssuedDocumentObjects},
     {"見積の番号は、削除した見積のものも二度と使われなくなりました。ほかのパソコンで同じ番号の別の見積ができても、上書保存で消すことはありません。",
      nullptr, &numbersNeverGivenTwice, &numberObjects},
     {"材料の分類、会社名の設定と鑑の文字は、ほかのパソコンで変更されていれば、登録のときにそう知らせるようになりました。",
@@ -271,7 +277,7 @@ void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &s
 int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context, int version)
 {
     const int from = SchemaVersionOf(t.db(), t.operation());
-    const int to = version < 0 ? CurrentSchemaVersion() : std::min(version, CurrentSchemaVersion());
+    const int to = version < 0 ? CurrentSchemaVersion() : qMin(version, CurrentSchemaVersion());
     if (from >= to) return from;
     for (int v = from; v < to; ++v) {
         const UpgradeStep &step = UpgradeSteps[v];

@@ -43,7 +43,7 @@ using SchemaParts = QList<DataFileKind>;
 int CurrentSchemaVersion();
 
 // The program's own list of what a database holds at one version.
-enum class ColumnKind { Integer, Text, Real };
+enum class ColumnKind { Integer, Text, Real, Blob };
 struct ColumnSpec {
     QString name;
     ColumnKind kind = ColumnKind::Text;
@@ -65,10 +65,15 @@ struct IndexSpec {
     QStringList columns;
     bool unique = false;
 };
+// A trigger of the program's own (by name; what it does is the step's business).
+struct TriggerSpec {
+    QString name;
+    QString table;
+};
 struct SchemaObjects {
     QList<TableSpec> tables;
     QList<IndexSpec> indexes;  // declared indexes; a primary key's own index is part of its table
-    // Views and triggers: the program has none.
+    QList<TriggerSpec> triggers;  // only those keeping a table append-only; the program has no views
 
     // The table of that name; a step's description naming a table that is not there is a fault
     // of the program (std::logic_error).

@@ -32,6 +32,7 @@ struct FoundSchema {
     QList<FoundTable> tables;
     QList<FoundIndex> indexes;  // declared indexes, not a primary key's own
     QStringList foreign;        // views, triggers, rules and the like, already named
+    QList<FoundIndex> triggers; // name and table of each trigger, to be told ours from others'
 };
 
 const QString VersionTable = QStringLiteral("データ版");
@@ -62,7 +63,7 @@ FoundSchema readSqlite(QSqlDatabase db, const SchemaObjects &expected, const QSt
             // An index without a statement belongs to a key of its table's own definition.
             if (!m.value(3).isNull()) s.indexes << FoundIndex{name, m.value(2).toString(), {}, false, false};
         } else if (type == QLatin1String("view")) s.foreign << named(QStringLiteral("ビュー"), name);
-        else if (type == QLatin1String("trigger")) s.foreign << named(QStringLiteral("トリガー"), name);
+        else if (type == QLatin1String("trigger")) s.triggers << FoundIndex{name, m.value(2).toString(), {}, false, false};
         else s.foreign << named(type, name);
     }
     m.finish();
@@ -105,7 +106,7 @@ QStringList unknownClauses(const QString &sql, const TableSpec &spec)
     static const QSet<QString> allowed{QStringLiteral("CREATE"), QStringLiteral("TABLE"), QStringLiteral("PRIMARY"),
                                        QStringLiteral("KEY"),    QStringLiteral("NOT"),   QStringLiteral("NULL"),
                                        QStringLiteral("DEFAULT"), QStringLiteral("INTEGER"), QStringLiteral("TEXT"),
-                                       QStringLiteral("REAL")};
+                                       QStringLiteral("REAL"),   QStringLiteral("BLOB")};
     auto known = [&](const QString &word) {
         if (allowed.contains(word.toUpper()) || sameName(word, spec.name)) return true;
         for (const ColumnSpec &c : spec.columns)
@@ -218,7 +219,7 @@ FoundSchema readServer(QSqlDatabase db, const QString &op)
         } else if (what == QLatin1String("i")) {
             s.indexes << FoundIndex{name, table, columns, flag == QLatin1String("u"), flag == QLatin1String("x")};
         } else if (what == QLatin1String("t")) {
-            s.foreign << named(QStringLiteral("トリガー"), name);
+            s.triggers << FoundIndex{name, table, {}, false, false};
         } else if (what == QLatin1String("r")) {
             s.foreign << named(QStringLiteral("ルール"), name);
         } else if (what == QLatin1String("p")) {
@@ -236,6 +237,7 @@ QString typeName(Engine engine, ColumnKind kind)
     case ColumnKind::Integer: return engine == Engine::SQLite ? QStringLiteral("INTEGER") : QStringLiteral("bigint");
     case ColumnKind::Text: return engine == Engine::SQLite ? QStringLiteral("TEXT") : QStringLiteral("text");
     case ColumnKind::Real: return engine == Engine::SQLite ? QStringLiteral("REAL") : QStringLiteral("double precision");
+    case ColumnKind::Blob: return engine == Engine::SQLite ? QStringLiteral("BLOB") : QStringLiteral("bytea");
     }
     return {};
 }
@@ -320,6 +322,23 @@ void compareIndexes(const FoundSchema &found, const SchemaObjects &expected, con
     }
 }
 
+// The triggers that keep a table append-only must be there; any other is not ours.
+void compareTriggers(const FoundSchema &found, const SchemaObjects &expected, const QSet<QString> &tables, SchemaCheck &check)
+{
+    for (const TriggerSpec &spec : expected.triggers) {
+        if (!tables.contains(spec.table.toLower())) continue;
+        bool there = false;
+        for (const FoundIndex &t : found.triggers) there = there || (sameName(t.name, spec.name) && sameName(t.table, spec.table));
+        if (!there) check.wrongTables << QStringLiteral("トリガー「%1」がありません").arg(spec.name);
+    }
+    for (const FoundIndex &t : found.triggers) {
+        bool ours = false;
+        for (const TriggerSpec &spec : expected.triggers)
+            ours = ours || (sameName(spec.name, t.name) && sameName(spec.table, t.table) && tables.contains(spec.table.toLower()));
+        if (!ours) check.foreign << named(QStringLiteral("トリガー"), t.name);
+    }
+}
+
 SchemaCheck compare(const FoundSchema &found, const SchemaObjects &expected, const SchemaParts &parts, Engine engine)
 {
     SchemaCheck check;
@@ -343,6 +362,7 @@ SchemaCheck compare(const FoundSchema &found, const SchemaObjects &expected, con
         check.foreign << named(QStringLiteral("表"), t.name);
     }
     compareIndexes(found, expected, ours, check);
+    compareTriggers(found, expected, ours, check);
     check.foreign += found.foreign;
     return check;
 }

@@ -126,6 +126,8 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     auto *del = button("Com_Del", QStringLiteral("削除"), 3120);
     auto *sel = button("Com_Sel", QStringLiteral("選択"), 5160);
     auto *copy = button("Com_Dup", QStringLiteral("複製"), 8640);
+    auto *invoice = button("Com_Invoice", QStringLiteral("請求書作成"), 10240);
+    connect(invoice, &QPushButton::clicked, this, &frmSel::invoiceSelected);
     sel->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &frmSel::reject);
     connect(del, &QPushButton::clicked, this, &frmSel::deleteSelected);
@@ -148,6 +150,7 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     setTabOrder(del, sel);
     setTabOrder(sel, mRepriceBox);
     setTabOrder(mRepriceBox, copy);
+    setTabOrder(copy, invoice);
 
     fillList();
     mList->setFocus();
@@ -291,6 +294,15 @@ void frmSel::copySelected()
     mCopy = true;
     mReprice = mRepriceBox->isChecked();
     mSession.setListChoice(mChosen);
+    accept();
+}
+
+void frmSel::invoiceSelected()
+{
+    if (!takeSelected()) return;
+    mInvoice = true;
+    // The estimate is invoiced, not opened.
+    mSession.setListChoice(std::nullopt);
     accept();
 }
 

@@ -31,6 +31,8 @@ public:
     qint32 chosenId() const { return mChosen; }
     bool copyChosen() const { return mCopy; }
     bool repriceChosen() const { return mReprice; }
+    // 請求書作成 was chosen: an invoice of the estimate is to be made (it is not opened).
+    bool invoiceChosen() const { return mInvoice; }
     // Entries shown after the search and the period.
     int shownCount() const;
 
@@ -46,6 +48,7 @@ private:
     bool takeSelected();
     void choose();
     void copySelected();
+    void invoiceSelected();
     void deleteSelected();
 
     EstimateSession &mSession;
@@ -62,4 +65,5 @@ private:
     qint32 mChosen = -1;
     bool mCopy = false;
     bool mReprice = false;
+    bool mInvoice = false;
 };

@@ -3,6 +3,7 @@
 #include "shell/design_units.h"
 #include "shell/half_width_box.h"
 
+#include "invoice/invoice_settings_box.h"
 #include "print/company_settings_check.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
@@ -179,10 +180,15 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
     buttons->addWidget(cancel);
     buttons->addStretch(1);
 
+    // The invoices' settings below the company's texts and numbers.
+    mInvoice = new InvoiceSettingsBox(mStore, mMessenger);
+    auto *left = new QVBoxLayout;
+    left->addLayout(grid);
+    left->addWidget(mInvoice);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(px(60), px(120), px(120), px(120));
     outer->setSpacing(px(240));
-    outer->addLayout(grid);
+    outer->addLayout(left);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -262,12 +268,15 @@ bool frmShogen::inp_check()
 
 void frmShogen::Com_Ok()
 {
-    if (!inp_check()) return;
+    if (!inp_check() || !mInvoice->check()) return;
     std::array<QString, 8> texts;
     for (size_t i = 0; i < texts.size(); ++i) texts[i] = mText1[i]->text();
-    const EstimateSession::SettingsSave saved =
-        mSession.savePrintSettings(texts, *ToInteger16(mText1[8]->text()), *ToInteger16(mText1[9]->text()));
+    // The invoices' settings go with the company's texts: one Ok stores both or neither.
+    std::optional<InvoiceSettings> invoice = mInvoice->changed();
+    const EstimateSession::SettingsSave saved = mSession.savePrintSettings(
+        texts, *ToInteger16(mText1[8]->text()), *ToInteger16(mText1[9]->text()), invoice ? &*invoice : nullptr);
     if (saved == EstimateSession::SettingsSave::ReadAgain) showSettings();
     if (saved != EstimateSession::SettingsSave::Saved) return;
+    if (invoice) mInvoice->stored(*invoice);
     accept();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class EstimateSession;
+class InvoiceSettingsBox;
 class Messenger;
 class QFontDialog;
 class QLineEdit;
@@ -14,8 +15,9 @@ class Store;
 struct AppState;
 
 // The company settings dialog: the eight company texts printed on the estimate page with their
-// fonts, the consumption tax percent and the thick line width. Edits PrintSettings and stores
-// them on Ok; font choices take effect in memory at once.
+// fonts, the consumption tax percent and the thick line width, and the invoices' settings below.
+// Edits PrintSettings and stores them with the invoices' settings on Ok (both or neither); font
+// choices take effect in memory at once.
 class frmShogen : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +38,7 @@ public:
     static std::optional<QFont> AskFont(const QFont &initial, QWidget *parent, const FontDialogRunner &run);
 
     bool inp_check();
+    InvoiceSettingsBox *invoiceSettings() const { return mInvoice; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,4 +57,5 @@ private:
     Messenger &mMessenger;
     FontChooser mChooseFont;
     std::array<QLineEdit *, 10> mText1{};
+    InvoiceSettingsBox *mInvoice = nullptr;
 };

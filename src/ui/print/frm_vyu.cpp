@@ -1,4 +1,6 @@
 #include "frm_vyu.h"
+#include "archive/issued_archive.h"
+#include "archive/issued_mail.h"
 #include "estimate/estimate_session.h"
 #include "preview_widgets.h"
 #include "printer_sink.h"
@@ -10,7 +12,10 @@
 #include "shell/messages.h"
 #include "shell/menu_builder.h"
 
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QUrl>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -81,7 +86,8 @@ void frmVyu::buildMenus()
     AddSeparator(p2, "L3");
     AddItem(p2, "P_22", QStringLiteral("表示中頁"), this, &frmVyu::P_22);
     AddItem(p1, "P_3", QStringLiteral("PDF出力"), this, &frmVyu::P_3);
-    AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, [this] { AskAndExportEstimateWorkbook(mStore, mState, mMessenger); });
+    AddItem(p1, "P_5", QStringLiteral("Excel出力"), this, &frmVyu::P_5);
+    AddItem(p1, "P_6", QStringLiteral("メールで送る"), this, &frmVyu::P_6);
     AddSeparator(p1, "L2");
     AddItem(p1, "P_4", QStringLiteral("プリンタ設定"), this, &frmVyu::P_4);
     AddSeparator(p1, "L1");
@@ -178,7 +184,10 @@ void frmVyu::P_21()
     if (!PrinterIsA4Portrait()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintAllPages(mStore, mState, mMessenger, *sink);
+    qint64 recorded = 0;
+    const bool printed =
+        PrintAllPages(mStore, mState, mMessenger, *sink, recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded));
+    WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 void frmVyu::P_22()
@@ -186,7 +195,10 @@ void frmVyu::P_22()
     if (!PrinterIsA4Portrait()) return;
     mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
-    PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown);
+    qint64 recorded = 0;
+    const bool printed = PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown,
+                                          recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded));
+    WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 void frmVyu::P_3()
@@ -197,7 +209,39 @@ void frmVyu::P_3()
     QString file = mMessenger.saveFileName(QStringLiteral("PDF出力"), suggested, QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
-    ExportEstimatePdf(mStore, mState, mMessenger, file);
+    ExportEstimatePdf(mStore, mState, mMessenger, file, recorder(IssuedHow::Pdf, file, QStringLiteral(".pdf")));
+}
+
+void frmVyu::P_5()
+{
+    AskAndExportEstimateWorkbook(mStore, mState, mMessenger, [this](const QString &file) {
+        return recorder(IssuedHow::Workbook, file, QStringLiteral(".xlsx"));
+    });
+}
+
+void frmVyu::P_6()
+{
+    const std::optional<QString> address =
+        mMessenger.textBox(QStringLiteral("メールで送る"), QStringLiteral("宛先のメールアドレス（空欄のままなら、メールのプログラムで入力します）"));
+    if (!address) return;
+    const MailOutcome out = MailEstimate(mStore, mState, mMessenger, *address);
+    if (!out.archived || out.handedOver) return;
+    openFolder(QFileInfo(out.file).absolutePath());
+    mMessenger.information(QStringLiteral("メールで送る"),
+                           out.why + QStringLiteral("\n見積書のPDFを「%1」に保存し、そのフォルダを開きました。"
+                                                    "お使いのメールに添付して送ってください（発行書類には記録してあります）。")
+                                         .arg(QDir::toNativeSeparators(out.file)));
+}
+
+void frmVyu::openFolder(const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+
+OutputRecorder frmVyu::recorder(const QString &how, const QString &to, const QString &suffix, qint64 *recorded)
+{
+    // The particulars are taken when the bytes are, from the estimate as it is then.
+    return [this, how, to, suffix, recorded](const QByteArray &bytes) {
+        const IssuedDocument made = ArchiveIssued(mStore, EstimateParticulars(mState), how, to, bytes, suffix);
+        if (recorded) *recorded = made.記録ID;
+    };
 }
 
 bool frmVyu::execPrinterSetup(QPrinter &printer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/output_recorder.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
@@ -40,6 +42,8 @@ public:
     void P_21();               // 全　　頁
     void P_22();               // 表示中頁
     void P_3();                // PDF出力
+    void P_5();                // Excel出力
+    void P_6();                // メールで送る
     void P_4();                // プリンタ設定
     void Byu_2();              // 閉じる
 
@@ -57,6 +61,8 @@ protected:
     virtual bool execPrinterSetup(QPrinter &printer);
     // Why the printers cannot be listed now (the printing service is not running); empty when they can.
     virtual QString printServiceProblem() const;
+    // Shows a folder in the file manager (where a PDF for the mail was saved).
+    virtual void openFolder(const QString &folder);
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -64,6 +70,9 @@ protected:
 
 private:
     bool PrinterIsA4Portrait();
+    // What an output hands its bytes to: the archive of issued documents; `recorded` receives
+    // the number of the record made.
+    OutputRecorder recorder(const QString &how, const QString &to, const QString &suffix, qint64 *recorded = nullptr);
     void buildMenus();
     void rebuildLineEntries();
     void showPage(qint16 page);

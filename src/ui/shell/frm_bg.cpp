@@ -1,4 +1,5 @@
 #include "frm_bg.h"
+#include "archive/frm_hakko.h"
 #include "backup_commands.h"
 #include "frm_about.h"
 #include "frm_database.h"
@@ -9,6 +10,8 @@
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
+#include "invoice/frm_seikyu.h"
+#include "invoice/frm_seikyu_list.h"
 #include "master/frm_sub3.h"
 #include "print/frm_kagami.h"
 #include "print/frm_shogen.h"
@@ -44,6 +47,10 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddItem(f, "MENU_F33", QStringLiteral("上書保存"), this, &frmBG::MENU_F33);
     AddSeparator(f, "MENU_L2");
     AddItem(f, "MENU_F4", QStringLiteral("印刷プレビュー"), this, &frmBG::MENU_F4);
+    AddSeparator(f, "MENU_L7");
+    AddItem(f, "MENU_F5", QStringLiteral("請求書作成"), this, &frmBG::MENU_F5);
+    AddItem(f, "MENU_F51", QStringLiteral("請求一覧"), this, &frmBG::MENU_F51);
+    AddItem(f, "MENU_F52", QStringLiteral("発行書類"), this, &frmBG::MENU_F52);
     AddSeparator(f, "MENU_L3");
     AddItem(f, "MENU_F7", QStringLiteral("バックアップ作成"), this, [this] { CreateBackupCommand(mSession); });
     // The master editor shows the master being replaced: it goes before the files do.
@@ -109,13 +116,16 @@ void frmBG::setMenuRow(MenuRow row)
     case MenuRow::Idle:
         for (const char *n : {"MENU_F1", "MENU_F2"}) set(n, true);
         for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, false);
+        set("MENU_F5", false);
         break;
     case MenuRow::NewAccepted:
         for (const char *n : {"MENU_cl", "MENU_F3", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, true);
+        set("MENU_F5", true);
         for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F33"}) set(n, false);
         break;
     case MenuRow::Opened:
         for (const char *n : {"MENU_cl", "MENU_F33", "MENU_F4", "MENU_E0", "MENU_F21"}) set(n, true);
+        set("MENU_F5", true);
         for (const char *n : {"MENU_F1", "MENU_F2", "MENU_F3"}) set(n, false);
         break;
     case MenuRow::Saved:
@@ -231,13 +241,18 @@ void frmBG::MENU_F2()
 {
     mSession.setListChoice(std::nullopt);
     qint32 chosen = -1;
-    bool copy = false, reprice = false;
+    bool copy = false, reprice = false, invoice = false;
     {
         frmSel list(mSession, this);
         if (list.exec() != QDialog::Accepted) return;
         chosen = list.chosenId();
         copy = list.copyChosen();
         reprice = list.repriceChosen();
+        invoice = list.invoiceChosen();
+    }
+    if (invoice) {
+        CreateInvoiceOfEstimate(mSession.store(), mSession.messenger(), chosen, this);
+        return;
     }
     if (mSession.open(chosen) && copy) copyOpenEstimate(reprice);
 }
@@ -285,6 +300,31 @@ void frmBG::MENU_F4()
     // Not on destroyed: that also fires while this window itself is being torn down.
     connect(mPreview, &frmVyu::closed, this, &frmBG::showEstimateSheetAgain);
     addChild(mPreview, true);
+}
+
+void frmBG::MENU_F5()
+{
+    if (!mSession.isOpen()) return;
+    // An invoice copies the estimate as stored: what is on the screen is saved first.
+    if (mSession.state().DataChanged || mSession.state().CurMSTID <= 0) {
+        if (mSession.messenger().questionBox(QStringLiteral("見積に保存していない変更があります。請求書は保存した見積から作ります。\n"
+                                                            "保存してから請求書を作成しますか？")) != Messenger::Yes)
+            return;
+        if (!mSession.overwrite()) return;
+    }
+    CreateInvoiceOfEstimate(mSession.store(), mSession.messenger(), mSession.state().CurMSTID, this);
+}
+
+void frmBG::MENU_F51()
+{
+    frmSeikyuList list(mSession.store(), mSession.messenger(), this);
+    list.exec();
+}
+
+void frmBG::MENU_F52()
+{
+    frmHakko archive(mSession.store(), mSession.messenger(), this);
+    archive.exec();
 }
 
 void frmBG::MENU_F6()

@@ -36,6 +36,9 @@ public:
     void MENU_F3();   // 保存
     void MENU_F33();  // 上書保存
     void MENU_F4();   // 印刷プレビュー
+    void MENU_F5();   // 請求書作成
+    void MENU_F51();  // 請求一覧
+    void MENU_F52();  // 発行書類
     void MENU_F6();   // 終了
     void MENU_E0();   // 工事概要
     void MENU_E21();  // 会社名の設定

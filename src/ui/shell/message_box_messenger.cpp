@@ -1,6 +1,7 @@
 #include "message_box_messenger.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,4 +43,25 @@ QString MessageBoxMessenger::saveFileName(const QString &caption, const QString 
 QString MessageBoxMessenger::openFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     return QFileDialog::getOpenFileName(mParent, caption, folder, filter);
+}
+
+int MessageBoxMessenger::choiceBox(const QString &text, const QStringList &buttons)
+{
+    QMessageBox box(QMessageBox::NoIcon, QuestionTitle, text, QMessageBox::NoButton, mParent);
+    QList<QPushButton *> made;
+    for (const QString &caption : buttons) made << box.addButton(caption, QMessageBox::ActionRole);
+    if (!made.isEmpty()) box.setDefaultButton(made.last());
+    box.exec();
+    return int(made.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+}
+
+std::optional<QString> MessageBoxMessenger::textBox(const QString &title, const QString &label)
+{
+    QInputDialog dialog(mParent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("ｷｬﾝｾﾙ"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }

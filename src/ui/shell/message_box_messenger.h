@@ -15,6 +15,8 @@ public:
     void information(const QString &title, const QString &text) override;
     QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
     QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
+    int choiceBox(const QString &text, const QStringList &buttons) override;
+    std::optional<QString> textBox(const QString &title, const QString &label) override;
 
 private:
     QWidget *mParent;

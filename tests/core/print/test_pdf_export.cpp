@@ -4,6 +4,7 @@
 #include "print/page_layout.h"
 #include "print/pdf_export.h"
 #include "print/recording_target.h"
+#include "pdf_words.h"
 #include "sample_estimate.h"
 #include "shell/messages.h"
 #include "store/estimate_records.h"
@@ -19,14 +20,6 @@
 #include <QTest>
 
 namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // A saved estimate, reopened as 開く does: header and lines from the store, rows into 入力TEMP.
 void openSavedEstimate(TestDataDir &d)
@@ -45,56 +38,6 @@ void openSavedEstimate(TestDataDir &d)
     ReadEstimateLines(d.store(), d.state);
     LoadPrintSettings(d.store(), d.state);
     sample::computeTotals(d.state);
-}
-
-// Keeps a copy of an output for looking at it, when CORVASSA_PRINT_OUT names a folder.
-void keep(const QString &file, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("CORVASSA_PRINT_OUT");
-    if (dir.isEmpty()) return;
-    QFile::remove(dir + u'/' + name);
-    QFile::copy(file, dir + u'/' + name);
-}
-
-// A word of a PDF page and its box in millimetres, as pdftotext lays it out.
-struct Word {
-    QString text;
-    QRectF box;
-};
-
-QList<Word> words(const QString &pdf, int page)
-{
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-                                                           QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    const double mm = 25.4 / 72;
-    QList<Word> out;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto w = it.next();
-        out.append({w.captured(5), QRectF(QPointF(w.captured(1).toDouble() * mm, w.captured(2).toDouble() * mm),
-                                          QPointF(w.captured(3).toDouble() * mm, w.captured(4).toDouble() * mm))});
-    }
-    return out;
-}
-
-// Words that overprint each other, cross a rule of the page or leave it.
-QStringList overprints(const QList<Word> &words, const QList<RecordingTarget::Line> &rules)
-{
-    QStringList faults;
-    for (int i = 0; i < words.size(); ++i) {
-        const QRectF a = words[i].box.adjusted(0.1, 0.1, -0.1, -0.1);
-        if (a.right() > 200.5) faults << QStringLiteral("beyond the page: ") + words[i].text;
-        for (int j = i + 1; j < words.size(); ++j)
-            if (a.intersects(words[j].box))
-                faults << QStringLiteral("overlap: %1 / %2").arg(words[i].text, words[j].text);
-        for (const RecordingTarget::Line &l : rules) {
-            const QRectF rule = QRectF(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2)).normalized().adjusted(-0.05, -0.05, 0.05, 0.05);
-            if (rule.intersects(words[i].box.adjusted(0.2, 0.2, -0.2, -0.2)))
-                faults << QStringLiteral("rule %1,%2-%3,%4 through: %5").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).arg(words[i].text);
-        }
-    }
-    return faults;
 }
 
 QString repeat(const QString &unit, int count)
@@ -124,9 +67,9 @@ private slots:
         openSavedEstimate(d);
         const QString pdf = d.path() + QStringLiteral("/見積書.pdf");
         WriteEstimatePdf(d.store(), d.state, pdf);
-        keep(pdf, QStringLiteral("estimate.pdf"));
+        keepOutput(pdf, QStringLiteral("estimate.pdf"));
 
-        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
         // The estimate page and the breakdowns of lines 1, 2 and 6.
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
@@ -140,7 +83,7 @@ private slots:
         openSavedEstimate(d);
         const QString pdf = d.path() + QStringLiteral("/fonts.pdf");
         WriteEstimatePdf(d.store(), d.state, pdf);
-        const QStringList lines = run(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = runTool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() > 2, qPrintable(lines.join(u'\n')));
         bool mincho = false;
         for (const QString &l : lines.mid(2)) {
@@ -183,7 +126,7 @@ private slots:
         openSavedEstimate(d);
         const QString pdf = d.path() + QStringLiteral("/text.pdf");
         WriteEstimatePdf(d.store(), d.state, pdf);
-        const QString text = run(QStringLiteral("pdftotext"),
+        const QString text = runTool(QStringLiteral("pdftotext"),
                                  {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
                                   QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
         // Layout spacing and full-width blanks come out as runs of spaces; compare without them.
@@ -234,7 +177,7 @@ private slots:
 
         const QString pdf = d.path() + QStringLiteral("/長い文字.pdf");
         WriteEstimatePdf(d.store(), d.state, pdf);
-        keep(pdf, QStringLiteral("long-texts-%1-%2.pdf").arg(length).arg(fontSize));
+        keepOutput(pdf, QStringLiteral("long-texts-%1-%2.pdf").arg(length).arg(fontSize));
         for (int page : {1, 2}) {
             RecordingTarget drawn;
             DrawPage(d.store(), d.state, drawn, qint16(page - 1), OutputMode::Printer);

@@ -1,4 +1,5 @@
 #include "dataset.h"
+#include "invoice_fixture.h"
 #include "second_group.h"
 #include "shell/app_state.h"
 #include "store/backup.h"
@@ -202,6 +203,7 @@ private slots:
         m.programVersion = QStringLiteral("7.1.1");
         m.estimates = 10000;
         m.masterItems = 5000;
+        m.invoices = 42;
         m.masterSize = 123;
         m.estimateSize = 4567890123;
         m.masterSha256 = QByteArray(64, 'a');
@@ -211,10 +213,79 @@ private slots:
         QCOMPARE(back.programVersion, m.programVersion);
         QCOMPARE(back.estimates, m.estimates);
         QCOMPARE(back.masterItems, m.masterItems);
+        QCOMPARE(back.invoices, m.invoices);
         QCOMPARE(back.estimateSize, m.estimateSize);
         QCOMPARE(back.masterSha256, m.masterSha256);
         QCOMPARE(back.estimateSha256, m.estimateSha256);
         QCOMPARE(BackupFileName(QDateTime(QDate(2026, 12, 13), QTime(9, 30))), QStringLiteral("Corvassa-backup-20261213-0930.zip"));
+    }
+
+    // The invoices travel in the estimate file: counted in the manifest, restored whole, and an
+    // archive whose invoices do not add up (a sum changed, the numbering set back so a number
+    // would be given twice, rows of no invoice, a count that differs) is refused before anything
+    // changes. An archive from before invoices names no count and restores.
+    void invoicesTravelAndAreCheckedOnRestore_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("none") << QString();
+        QTest::newRow("a sum changed") << QStringLiteral("UPDATE 請求書 SET 請求額 = 請求額 + 10000 WHERE 請求ID = 202600002");
+        QTest::newRow("numbering set back") << QStringLiteral("UPDATE 請求採番 SET 最終番号 = 1");
+        QTest::newRow("rows of no invoice") << QStringLiteral("DELETE FROM 請求書 WHERE 請求ID = 202600001");
+        QTest::newRow("count differs") << QStringLiteral("manifest");
+        QTest::newRow("no count named") << QStringLiteral("older manifest");
+    }
+    void invoicesTravelAndAreCheckedOnRestore()
+    {
+        QFETCH(QString, damage);
+        TestDataDir d;
+        const qint32 mstid = SaveSampleEstimate(d);
+        for (int n = 0; n < 2; ++n) {
+            InvoiceRecord r = NewSampleInvoice(d, mstid, QDate(2026, 5 + n, 1));
+            BillAll(r, BillingMode::Percent, yen("25"));
+            IssueInvoice(d.store(), r, ReadInvoiceSettings(d.store()), QDateTime::currentDateTime());
+        }
+        const QString archive = QDir(d.path()).filePath(QStringLiteral("invoices.zip"));
+        QCOMPARE(CreateBackup(d.store().paths(), archive).invoices, 2);
+        auto entries = readEntries(archive);
+        const QString estimate = QStringLiteral("見積情報.dat");
+        if (damage == QLatin1String("manifest") || damage == QLatin1String("older manifest")) {
+            QByteArray &m = entries[ManifestEntry];
+            m.replace("\"invoices\": 2", damage == QLatin1String("manifest") ? "\"invoices\": 5" : "\"invoicesNot\": 2");
+        } else if (!damage.isEmpty()) {
+            const QString copy = QDir(d.path()).filePath(QStringLiteral("copy.dat"));
+            writeBytes(copy, entries[estimate]);
+            {
+                const QString name = uniqueSuffix();
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(copy);
+                QVERIFY(db.open());
+                TestDataDir::exec(db, damage);
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+            }
+            entries[estimate] = fileBytes(copy);
+        }
+        resealManifest(entries);
+        writeEntries(archive, entries);
+
+        TestDataDir other;
+        const bool refused = !damage.isEmpty() && damage != QLatin1String("older manifest");
+        try {
+            PreparedRestore prepared = PrepareRestore(other.store().paths(), archive);
+            QVERIFY2(!refused, "an archive whose invoices do not add up was accepted");
+            CommitRestore(other.store(), prepared);
+        } catch (const BackupError &e) {
+            QVERIFY2(refused, qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("請求書")), qPrintable(e.detail()));
+            QVERIFY(ListInvoices(other.store()).empty());
+            return;
+        }
+        QCOMPARE(ListInvoices(other.store()).size(), size_t(2));
+        // The numbering came along: the next invoice of the year takes the next number.
+        InvoiceRecord next = NewSampleInvoice(other, mstid, QDate(2026, 7, 1));
+        SaveInvoice(other.store(), next);
+        QCOMPARE(InvoiceNumberText(next.header.請求ID), QStringLiteral("2026-0003"));
     }
 
     void malformedManifestsRefused_data()

@@ -171,7 +171,8 @@ private slots:
             // As the next start opens it: a journal left by the kill is rolled back first.
             MaintenanceConnection c(path);
             const SchemaCheck check = InspectSchema(c.db(), {kind}, QStringLiteral("test"));
-            QCOMPARE(check.version, version);
+            // The rows above say whether the file was brought up to date (1) or left as it was (0).
+            QCOMPARE(check.version, version ? CurrentSchemaVersion() : 0);
             QVERIFY2(check.ok(), qPrintable(SchemaProblems(check, path, {kind})));
         }
 

@@ -6,6 +6,8 @@
 #include "estimate/estimate_totals.h"
 #include "store/backup.h"
 #include "store/input_lines.h"
+#include "store/invoice_store.h"
+#include "invoice/invoice_rules.h"
 #include "store/schema.h"
 #include "store/store_error.h"
 #include "store/transaction.h"
@@ -19,16 +21,18 @@
 #include <QTest>
 
 #include <map>
+#include <memory>
 
 namespace {
 const QString Version0 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0");
+const QString Version1 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version1");
 const QString MasterName = QStringLiteral("単価マスタ.dat");
 const QString EstimateName = QStringLiteral("見積情報.dat");
 
-void copyFixture(const QString &fixture, const QString &to)
+void copyFixture(const QString &fixture, const QString &to, const QString &version = Version0)
 {
     for (const QString &f : {MasterName, EstimateName}) {
-        QVERIFY(copyFile(QDir(Version0 + u'/' + fixture).filePath(f), QDir(to).filePath(f)));
+        QVERIFY(copyFile(QDir(version + u'/' + fixture).filePath(f), QDir(to).filePath(f)));
         QVERIFY(QFile::setPermissions(QDir(to).filePath(f), QFile::ReadOwner | QFile::WriteOwner));
     }
 }
@@ -182,6 +186,56 @@ private slots:
         QCOMPARE(storedEstimates(s.paths().estimate), inArchive);
         QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT count(*) FROM マスタ WHERE 消費税率 = 8")).toInt(), 3);
         QVERIFY(leftoversIn(dir.path()).filter(QStringLiteral(".restore")).isEmpty());
+    }
+
+    // Files of the version before invoices: their estimates stay as they were, the invoices'
+    // tables come empty with the company's settings at their defaults, and an estimate saved then
+    // becomes an invoice; an archive of that version restores the same way.
+    void filesFromBeforeInvoicesAreUpgraded_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("estimates");
+        QTest::newRow("the delivered files") << QStringLiteral("delivered") << 0;
+        QTest::newRow("two estimates") << QStringLiteral("estimates") << 2;
+        QTest::newRow("their archive") << QStringLiteral("backup.zip") << 2;
+    }
+    void filesFromBeforeInvoicesAreUpgraded()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, estimates);
+        QTemporaryDir dir;
+        std::map<qint32, StoredEstimate> before;
+        std::unique_ptr<Store> s;
+        if (fixture.endsWith(QStringLiteral(".zip"))) {
+            before = storedEstimates(Version1 + QStringLiteral("/estimates/") + EstimateName);
+            s = std::make_unique<Store>(dir.path(), uniqueSuffix());
+            s->OpenDatabases();
+            PreparedRestore prepared = PrepareRestore(s->paths(), Version1 + u'/' + fixture);
+            QCOMPARE(prepared.upgradedFrom(), 1);
+            QCOMPARE(prepared.manifest().invoices, qint64(-1));
+            CommitRestore(*s, prepared);
+        } else {
+            copyFixture(fixture, dir.path(), Version1);
+            const DataPaths p = DataPathsFor(dir.path());
+            QCOMPARE(pragma(p.estimate, "user_version"), 1);
+            before = storedEstimates(p.estimate);
+            s = std::make_unique<Store>(dir.path(), uniqueSuffix());
+            QVERIFY(s->OpenDatabases().join(u'\n').contains(QStringLiteral("請求書")));
+            QCOMPARE(Generations(p).size(), 1);
+        }
+        for (const QString &f : {s->paths().master, s->paths().estimate}) QCOMPARE(pragma(f, "user_version"), qint64(CurrentSchemaVersion()));
+        QCOMPARE(int(before.size()), estimates);
+        QCOMPARE(storedEstimates(s->paths().estimate), before);
+        QVERIFY(ListInvoices(*s).empty());
+        const InvoiceSettings settings = ReadInvoiceSettings(*s);
+        QCOMPARE(settings.登録番号, QString());
+        QCOMPARE(TaxRounding(settings.端数処理), TaxRounding::Down);
+        if (!estimates) return;
+        InvoiceRecord r = NewInvoiceFromEstimate(*s, 2, settings, QDate(2026, 12, 1));
+        IssueInvoice(*s, r, settings, QDateTime::currentDateTime());
+        // 18,874 + 5,000 - 874 = 23,000 at 10 %.
+        QCOMPARE(r.header.請求額, Currency::fromYen(25300));
+        QCOMPARE(InvoiceNumberText(r.header.請求ID), QStringLiteral("2026-0001"));
     }
 
     // Files made now are born at the current version and pass their own check; nothing is kept.

@@ -11,6 +11,9 @@
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "store/migration.h"
+#include "store/issued_documents.h"
+#include "archive/issued_archive.h"
+#include "archive/issued_chain.h"
 #include "store/schema.h"
 #include "store/transaction.h"
 #include "store/server.h"
@@ -446,6 +449,20 @@ private slots:
         o.masterItems = 1000;
         GenerateLargeDataSet(files.path(), o);
         const DataPaths paths = DataPathsFor(files.path());
+        // Documents issued from the files, of every byte value, go over as they were, chain and all.
+        QByteArray bytes;
+        for (int i = 0; i < 256; ++i) bytes += char(i);
+        {
+            Store issuing(files.path(), QStringLiteral("-issuing"));
+            issuing.OpenDatabases();
+            for (int i = 0; i < 3; ++i) {
+                IssuedDocument r;
+                r.種類 = IssuedKind::Estimate;
+                r.番号 = QStringLiteral("M%1").arg(i);
+                r.取引日 = QStringLiteral("2026-01-0%1").arg(i + 1);
+                ArchiveIssued(issuing, r, IssuedHow::Mail, QStringLiteral("a@example.jp"), bytes + QByteArray::number(i), QStringLiteral(".pdf"));
+            }
+        }
 
         const ServerSetting target = TestDataDir::createServerDatabase();
         {
@@ -455,9 +472,12 @@ private slots:
             const TableCounts counts = MigrateFilesToServer(paths, server);
             Store local(files.path(), QStringLiteral("-source"));
             local.OpenDatabases();
-            QCOMPARE(counts.size(), 10);
+            QCOMPARE(counts.size(), 16);
+            QCOMPARE(ReadIssuedDocument(server, 2).内容, bytes + "1");
+            QVERIFY(VerifyIssuedChain(server).ok());
+            QCOMPARE(VerifyIssuedChain(server).records, qint64(3));
             for (const auto &[table, n] : counts) {
-                QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印')
+                QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印') || table == QStringLiteral("請求設定")
                                         ? local.PriceMasterDb() : local.EstimateDb();
                 QCOMPARE(n, number(from, QStringLiteral("SELECT COUNT(*) FROM ") + table));
                 QCOMPARE(number(server.PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM ") + table), n);

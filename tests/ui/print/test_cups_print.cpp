@@ -6,6 +6,7 @@
 #include "print/pdf_export.h"
 #include "print/printer_sink.h"
 #include "sample_estimate.h"
+#include "store/issued_documents.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
@@ -144,6 +145,12 @@ private slots:
         QVERIFY(waitForFiles(before + 1));
         QStringList files = arrived();
         QCOMPARE(files.size(), before + 1);
+        // The page that went to the queue is in the archive, as the PDF of that page.
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(1));
+        const IssuedDocument record = ReadIssuedDocument(d.store(), 1);
+        QCOMPARE(record.方法, QStringLiteral("印刷"));
+        QCOMPARE(record.送付先, mQueue);
+        QVERIFY(record.内容.startsWith("%PDF"));
         const QString pdf = d.path() + QStringLiteral("/見積書.pdf");
         WriteEstimatePdf(d.store(), d.state, pdf);
 
@@ -196,6 +203,10 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(jobCount(), jobs);
         QCOMPARE(arrived().size(), files);
+        // Recorded before the queue was asked, and withdrawn when it refused.
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
+        QCOMPARE(ReadIssuedDocument(d.store(), 2).方法, QStringLiteral("取消"));
+        QCOMPARE(ReadIssuedDocument(d.store(), 2).取消対象, qint64(1));
     }
 
     // A queue chosen in the preview and deleted before printing: the user is told, and the job
@@ -238,6 +249,10 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(jobCount(), jobs);
         QCOMPARE(arrived().size(), files);
+        // Each print recorded before the queue was asked, and withdrawn when it was not found.
+        QCOMPARE(CountIssuedDocuments(d.store()), qint64(4));
+        QCOMPARE(ReadIssuedDocument(d.store(), 2).取消対象, qint64(1));
+        QCOMPARE(ReadIssuedDocument(d.store(), 4).取消対象, qint64(3));
         QCOMPARE(w.printer().printerName(), gone);
     }
 

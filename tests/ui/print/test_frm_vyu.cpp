@@ -149,6 +149,7 @@ private slots:
         QTest::newRow("P_21") << "P_21" << QStringLiteral("全　　頁");
         QTest::newRow("P_22") << "P_22" << QStringLiteral("表示中頁");
         QTest::newRow("P_3") << "P_3" << QStringLiteral("PDF出力");
+        QTest::newRow("P_6") << "P_6" << QStringLiteral("メールで送る");
         QTest::newRow("P_4") << "P_4" << QStringLiteral("プリンタ設定");
         QTest::newRow("Byu_2") << "Byu_2" << QStringLiteral("閉じる");
         QTest::newRow("Byu_1") << "Byu_1" << QStringLiteral("表示");

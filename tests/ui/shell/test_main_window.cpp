@@ -102,6 +102,8 @@ private slots:
             {"MENU_cl", "閉じる", "MENU_F", false},        {"MENU_L1", "", "MENU_F", true},
             {"MENU_F3", "保存", "MENU_F", false},          {"MENU_F33", "上書保存", "MENU_F", false},
             {"MENU_L2", "", "MENU_F", true},              {"MENU_F4", "印刷プレビュー", "MENU_F", false},
+            {"MENU_L7", "", "MENU_F", true},              {"MENU_F5", "請求書作成", "MENU_F", false},
+            {"MENU_F51", "請求一覧", "MENU_F", true},      {"MENU_F52", "発行書類", "MENU_F", true},
             {"MENU_L3", "", "MENU_F", true},              {"MENU_F7", "バックアップ作成", "MENU_F", true},
             {"MENU_F8", "バックアップから復元", "MENU_F", true}, {"MENU_L6", "", "MENU_F", true},
             {"MENU_F6", "終了", "MENU_F", true},

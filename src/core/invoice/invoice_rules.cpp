@@ -1,0 +1,271 @@
+#include "invoice_rules.h"
+
+#include "shell/numeric_text.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <limits>
+#include <map>
+
+namespace {
+// Ten-thousandths in one yen, times the hundred of a percent.
+constexpr qint64 PercentOfYen = Currency::Scale * 100;
+
+Currency yenFromInt128(__int128 yen)
+{
+    if (yen > std::numeric_limits<qint64>::max() / Currency::Scale || yen < std::numeric_limits<qint64>::min() / Currency::Scale)
+        throw CurrencyOverflow();
+    return Currency::fromYen(qint64(yen));
+}
+
+bool sameSign(Currency a, Currency b) { return (a.raw() < 0) == (b.raw() < 0); }
+}
+
+Currency RoundedTax(Currency base, int percent, TaxRounding rounding)
+{
+    const __int128 n = __int128(base.raw()) * percent;
+    const bool negative = n < 0;
+    const __int128 size = negative ? -n : n;
+    __int128 q = size / PercentOfYen;
+    const __int128 r = size % PercentOfYen;
+    switch (rounding) {
+    case TaxRounding::Down: break;
+    case TaxRounding::HalfUp: if (2 * r >= PercentOfYen) ++q; break;
+    case TaxRounding::Up: if (r > 0) ++q; break;
+    }
+    return yenFromInt128(negative ? -q : q);
+}
+
+InvoiceTotals ComputeInvoiceTotals(const std::vector<InvoiceRow> &rows, TaxRounding rounding)
+{
+    InvoiceTotals t;
+    for (const InvoiceRow &r : rows) {
+        if (r.isText()) continue;
+        switch (TaxCategory(r.税区分)) {
+        case TaxCategory::Reduced:
+            t.base8 += r.今回金額;
+            t.hasReduced = true;
+            break;
+        case TaxCategory::Exempt:
+            t.exempt += r.今回金額;
+            t.hasExempt = true;
+            break;
+        default: t.base10 += r.今回金額; break;
+        }
+        t.contract += r.契約金額;
+        t.previous += r.前回金額;
+    }
+    // Once per rate, on the rate's sum: rounding each row would drift by a yen every few rows.
+    t.tax10 = RoundedTax(t.base10, 10, rounding);
+    t.tax8 = RoundedTax(t.base8, 8, rounding);
+    t.cumulative = t.previous + t.net();
+    t.remaining = t.contract - t.cumulative;
+    return t;
+}
+
+void StoreTotals(InvoiceHeader &h, const InvoiceTotals &t)
+{
+    h.税抜10 = t.base10;
+    h.消費税10 = t.tax10;
+    h.税抜8 = t.base8;
+    h.消費税8 = t.tax8;
+    h.対象外 = t.exempt;
+    h.請求額 = t.total();
+}
+
+Currency BilledAmount(const InvoiceRow &row)
+{
+    switch (BillingMode(row.請求方法)) {
+    case BillingMode::Percent: {
+        // The share is cut to whole yen toward zero; the last invoice bills the rest exactly.
+        const __int128 raw = __int128(row.契約金額.raw()) * row.請求率.raw() / PercentOfYen;
+        return yenFromInt128(raw / Currency::Scale);
+    }
+    case BillingMode::Amount: return row.今回金額;
+    case BillingMode::Full: break;
+    }
+    return row.契約金額 - row.前回金額;
+}
+
+void BillRow(InvoiceRow &row, BillingMode mode, Currency value)
+{
+    row.請求方法 = qint16(mode);
+    row.請求率 = mode == BillingMode::Percent ? value : Currency();
+    if (mode == BillingMode::Amount) row.今回金額 = value;
+    row.今回金額 = BilledAmount(row);
+}
+
+bool BeyondContract(const InvoiceRow &row)
+{
+    if (row.isText()) return false;
+    const Currency cumulative = row.累計();
+    if (cumulative.isZero()) return false;
+    if (!sameSign(cumulative, row.契約金額) || row.契約金額.isZero()) return true;
+    return row.契約金額.raw() < 0 ? cumulative < row.契約金額 : cumulative > row.契約金額;
+}
+
+bool NothingLeftToBill(const std::vector<InvoiceRow> &rows)
+{
+    for (const InvoiceRow &r : rows)
+        if (!r.isText() && !r.残().isZero()) return false;
+    return true;
+}
+
+QString InvoiceNumberText(qint32 id)
+{
+    if (id <= 0) return {};
+    return QStringLiteral("%1-%2").arg(InvoiceYear(id)).arg(id % 100000, 4, 10, QLatin1Char('0'));
+}
+
+std::optional<qint32> ParseInvoiceNumber(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{4})-(\\d{1,5})\\s*$"));
+    const QRegularExpressionMatch m = form.match(ToHalfWidth(text));
+    if (!m.hasMatch()) return std::nullopt;
+    const int sequence = m.captured(2).toInt();
+    if (sequence < 1) return std::nullopt;
+    return InvoiceIdOf(m.captured(1).toInt(), sequence);
+}
+
+QDate DueDate(const QDate &date, int months, int day)
+{
+    if (!date.isValid()) return {};
+    const QDate month = QDate(date.year(), date.month(), 1).addMonths(months);
+    return QDate(month.year(), month.month(), qBound(1, day, month.daysInMonth()));
+}
+
+QString PaymentTermText(int months, int day)
+{
+    const QString when = months == 0 ? QStringLiteral("当月") : months == 1 ? QStringLiteral("翌月")
+                         : months == 2 ? QStringLiteral("翌々月") : QStringLiteral("%1か月後の").arg(months);
+    if (day >= 31) return when + (months <= 2 ? QStringLiteral("末") : QStringLiteral("末日"));
+    return when + QStringLiteral("%1日").arg(day);
+}
+
+std::vector<PaymentTerm> CommonPaymentTerms()
+{
+    return {{0, 31}, {1, 10}, {1, 15}, {1, 20}, {1, 25}, {1, 31}, {2, 10}, {2, 15}, {2, 31}, {3, 31}};
+}
+
+Currency ReceivedOf(const std::vector<InvoicePayment> &payments)
+{
+    Currency sum;
+    for (const InvoicePayment &p : payments) sum += p.金額 + p.振込手数料;
+    return sum;
+}
+
+PaymentState PaymentStateOf(Currency billed, Currency received)
+{
+    if (received == billed) return PaymentState::Paid;
+    if (received.isZero()) return PaymentState::Unpaid;
+    const bool within = sameSign(received, billed) && (billed.raw() < 0 ? received > billed : received < billed);
+    return within ? PaymentState::Partly : PaymentState::Overpaid;
+}
+
+QString PaymentStateText(PaymentState state)
+{
+    switch (state) {
+    case PaymentState::Unpaid: return QStringLiteral("未入金");
+    case PaymentState::Partly: return QStringLiteral("一部入金");
+    case PaymentState::Paid: return QStringLiteral("入金済");
+    case PaymentState::Overpaid: return QStringLiteral("過入金");
+    }
+    return {};
+}
+
+QString InvoiceStateText(InvoiceState state)
+{
+    switch (state) {
+    case InvoiceState::Draft: return QStringLiteral("下書き");
+    case InvoiceState::Issued: return QStringLiteral("発行済");
+    case InvoiceState::Cancelled: return QStringLiteral("取消");
+    }
+    return {};
+}
+
+QStringList PaymentKindTexts()
+{
+    return {QStringLiteral("振込"), QStringLiteral("現金"), QStringLiteral("手形"), QStringLiteral("相殺")};
+}
+
+QString PaymentKindText(PaymentKind kind) { return PaymentKindTexts().value(int(kind)); }
+
+QString TaxCategoryText(qint16 category)
+{
+    switch (TaxCategory(category)) {
+    case TaxCategory::Reduced: return QStringLiteral("8%※");
+    case TaxCategory::Exempt: return QStringLiteral("対象外");
+    case TaxCategory::Standard: break;
+    }
+    return QStringLiteral("10%");
+}
+
+QString TaxRoundingText(TaxRounding rounding)
+{
+    switch (rounding) {
+    case TaxRounding::HalfUp: return QStringLiteral("四捨五入");
+    case TaxRounding::Up: return QStringLiteral("切り上げ");
+    case TaxRounding::Down: break;
+    }
+    return QStringLiteral("切り捨て");
+}
+
+QString BankAccountText(const InvoiceSettings &s)
+{
+    QStringList parts;
+    for (const QString &p : {s.銀行名, s.支店名, s.口座種別, s.口座番号, s.口座名義})
+        if (!p.trimmed().isEmpty()) parts << p.trimmed();
+    return parts.join(QStringLiteral("　"));
+}
+
+int CorporateCheckDigit(const QString &twelveDigits)
+{
+    int sum = 0;
+    for (int n = 1; n <= 12 && n <= twelveDigits.size(); ++n) {
+        const int digit = twelveDigits[twelveDigits.size() - n].digitValue();
+        sum += digit * (n % 2 == 1 ? 1 : 2);
+    }
+    return 9 - sum % 9;
+}
+
+RegistrationNumberCheck CheckRegistrationNumber(const QString &typed)
+{
+    RegistrationNumberCheck c;
+    QString s = ToHalfWidth(typed).toUpper();
+    s.remove(QRegularExpression(QStringLiteral("[\\s\\-‐－―ー]")));
+    if (s.isEmpty()) return c;
+    static const QRegularExpression digits(QStringLiteral("^T?([1-9]\\d{12})$"));
+    const QRegularExpressionMatch m = digits.match(s);
+    if (!m.hasMatch()) {
+        c.result = RegistrationNumberCheck::BadForm;
+        return c;
+    }
+    const QString number = m.captured(1);
+    c.normalized = u'T' + number;
+    c.expectedCheckDigit = CorporateCheckDigit(number.mid(1));
+    c.result = number[0].digitValue() == c.expectedCheckDigit ? RegistrationNumberCheck::Valid
+                                                               : RegistrationNumberCheck::BadCheckDigit;
+    return c;
+}
+
+std::vector<CustomerBalance> CustomerBalances(const std::vector<InvoiceListEntry> &entries, const QDate &today)
+{
+    std::map<QString, CustomerBalance> byCustomer;
+    for (const InvoiceListEntry &e : entries) {
+        if (InvoiceState(e.header.状態) != InvoiceState::Issued || e.open().isZero()) continue;
+        QString key = e.header.宛名;
+        key.removeIf([](QChar c) { return c.isSpace(); });
+        CustomerBalance &b = byCustomer[key];
+        if (b.invoices == 0) b.customer = e.header.宛名.trimmed();
+        b.open += e.open();
+        ++b.invoices;
+        const QDate due = QDate::fromString(e.header.支払期限, Qt::ISODate);
+        if (due.isValid() && due < today && e.open() > Currency()) b.daysOverdue = std::max(b.daysOverdue, int(due.daysTo(today)));
+    }
+    std::vector<CustomerBalance> out;
+    for (auto &[key, b] : byCustomer) out.push_back(std::move(b));
+    std::stable_sort(out.begin(), out.end(), [](const CustomerBalance &a, const CustomerBalance &b) {
+        return a.daysOverdue != b.daysOverdue ? a.daysOverdue > b.daysOverdue : a.open > b.open;
+    });
+    return out;
+}

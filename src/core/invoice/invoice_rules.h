@@ -1,0 +1,101 @@
+#pragma once
+
+#include "invoice_types.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// The rules of an invoice that need no database: the tax per rate, the totals, billing a row,
+// numbers, due dates and the state of payment.
+
+// The tax on `base` at `percent`, brought to whole yen by `rounding` (on the amount's size, so a
+// negative base rounds as its positive counterpart does, as a spreadsheet's ROUNDDOWN, ROUND and
+// ROUNDUP do). Throws CurrencyOverflow beyond the currency range.
+Currency RoundedTax(Currency base, int percent, TaxRounding rounding);
+
+// What an invoice adds up to. The tax is computed once per rate on that rate's sum of this
+// invoice's rows, never per row.
+struct InvoiceTotals {
+    Currency base10, tax10;  // 10%対象 and its tax
+    Currency base8, tax8;    // 8%対象 (reduced rate) and its tax
+    Currency exempt;         // 対象外
+    bool hasReduced = false, hasExempt = false;  // some row is of that category
+    Currency net() const { return base10 + base8 + exempt; }  // 今回御請求額（税抜）
+    Currency tax() const { return tax10 + tax8; }
+    Currency total() const { return net() + tax(); }           // 今回御請求額: the sums plus the taxes
+    // The progress of the whole estimate, before tax: 御契約金額, 前回までの御請求額, 御請求累計, 残額.
+    Currency contract, previous, cumulative, remaining;
+};
+InvoiceTotals ComputeInvoiceTotals(const std::vector<InvoiceRow> &rows, TaxRounding rounding);
+// The stored totals of the header follow the rows.
+void StoreTotals(InvoiceHeader &header, const InvoiceTotals &totals);
+
+// 今回 of a row by its billing mode: the rest (契約 - 前回), a share of the contract amount cut to
+// whole yen toward zero, or the amount typed (kept as it is).
+Currency BilledAmount(const InvoiceRow &row);
+// Bills the row by `mode` (with the percent or amount given for those modes) and sets 今回.
+void BillRow(InvoiceRow &row, BillingMode mode, Currency value = Currency());
+// The row's cumulative bill goes beyond its contract amount (or past zero the other way).
+bool BeyondContract(const InvoiceRow &row);
+// Every row with an amount has nothing left to bill.
+bool NothingLeftToBill(const std::vector<InvoiceRow> &rows);
+
+// "2026-0001" for 請求ID 202600001.
+QString InvoiceNumberText(qint32 id);
+inline int InvoiceYear(qint32 id) { return id / 100000; }
+inline qint32 InvoiceIdOf(int year, int sequence) { return qint32(year) * 100000 + sequence; }
+// The 請求ID of a number typed as "2026-0001" (or "2026-1"); nothing when it is not one.
+std::optional<qint32> ParseInvoiceNumber(const QString &text);
+
+// The due date of an invoice dated `date` under the payment term (months after it, on that
+// day of the month; 31 or more means the month's last day).
+QDate DueDate(const QDate &date, int months, int day);
+// The term in words: "当月末", "翌月末", "翌月10日", "翌々月末", "3か月後の15日".
+QString PaymentTermText(int months, int day);
+// The terms a contractor chooses from, as (months, day).
+struct PaymentTerm {
+    qint16 months, day;
+};
+std::vector<PaymentTerm> CommonPaymentTerms();
+
+// What has been received on an invoice: money and the fees the customer deducted.
+Currency ReceivedOf(const std::vector<InvoicePayment> &payments);
+PaymentState PaymentStateOf(Currency billed, Currency received);
+QString PaymentStateText(PaymentState state);   // 未入金, 一部入金, 入金済, 過入金
+QString InvoiceStateText(InvoiceState state);   // 下書き, 発行済, 取消
+QString PaymentKindText(PaymentKind kind);      // 振込, 現金, 手形, 相殺
+QStringList PaymentKindTexts();
+QString TaxCategoryText(qint16 category);       // 10%, 8%※, 対象外
+QString TaxRoundingText(TaxRounding rounding);  // 切り捨て, 四捨五入, 切り上げ
+
+// The bank account in one line as the invoice prints it: "見本銀行　本店　普通　1234567　ミホンセツビ（カ".
+QString BankAccountText(const InvoiceSettings &settings);
+
+// A registration number as typed: full-width letters and digits, blanks and hyphens are
+// forgiven ("Ｔ１２３４-５６７８…"). The thirteen digits carry a check digit in front, computed
+// as for a corporate number: 9 minus (the sum of the other twelve digits, counted from the
+// right, each odd place once and each even place twice) modulo 9.
+struct RegistrationNumberCheck {
+    enum Result { Empty, Valid, BadForm, BadCheckDigit };
+    Result result = Empty;
+    QString normalized;  // "T" and 13 digits when the form is right
+    int expectedCheckDigit = 0;
+};
+RegistrationNumberCheck CheckRegistrationNumber(const QString &typed);
+// The check digit of twelve digits.
+int CorporateCheckDigit(const QString &twelveDigits);
+
+// What a customer still owes on issued invoices: the open balance, how many invoices it is
+// spread over, and how many days the oldest of them is past its due date (0 when none is).
+struct CustomerBalance {
+    QString customer;
+    Currency open;
+    int invoices = 0;
+    int daysOverdue = 0;
+};
+// Customers with an open balance, the longest overdue first. Names are matched with their blanks
+// left out ("見本　太郎" and "見本 太郎" are one customer).
+std::vector<CustomerBalance> CustomerBalances(const std::vector<InvoiceListEntry> &entries, const QDate &today);

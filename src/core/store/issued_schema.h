@@ -1,0 +1,10 @@
+#pragma once
+
+#include "schema.h"
+
+// The archive of issued documents, added by one step of the upgrade list (schema.cpp): the table
+// 発行書類 beside the estimates, its indexes for the search, and the triggers that refuse every
+// change and deletion of a record on either engine.
+void CreateIssuedDocumentsTable(Transaction &t, const UpgradeContext &context);
+// The previous version's objects with the table, its indexes and triggers added.
+void AddIssuedDocumentObjects(SchemaObjects &objects);

@@ -1,0 +1,297 @@
+#include "frm_hakko.h"
+
+#include "archive/issued_archive.h"
+#include "archive/issued_chain.h"
+#include "archive/issued_export.h"
+#include "estimate/estimate_search.h"
+#include "shell/messages.h"
+#include "shell/operation_error.h"
+#include "shell/text_rules.h"
+#include "store/issued_documents.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+enum Column { Record, Date, Kind, Number, Counterparty, Amount, How, To, Made, Pc, Note, ColumnCount };
+constexpr int IdRole = Qt::UserRole;
+const QString Title = QStringLiteral("発行書類");
+
+QString money(Currency c) { return FormatAmount(c, AmountPattern::Zero); }
+
+QLineEdit *box(const char *name, const QString &caption, int width)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    e->setAccessibleName(caption);
+    e->setFixedWidth(width);
+    return e;
+}
+
+QDateEdit *dateBox(const char *name, const QString &caption, const QDate &date)
+{
+    auto *d = new QDateEdit(date);
+    d->setObjectName(QLatin1String(name));
+    d->setAccessibleName(caption);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    d->setEnabled(false);
+    return d;
+}
+
+// An amount typed as yen, with or without separators and the yen sign; nothing when empty.
+bool amountOf(const QLineEdit *e, std::optional<Currency> &out)
+{
+    QString t = e->text().trimmed();
+    t.remove(u',').remove(u'，').remove(u'¥').remove(u'￥').remove(u'\\').remove(QStringLiteral("円"));
+    t = t.normalized(QString::NormalizationForm_KC);
+    if (t.isEmpty()) {
+        out.reset();
+        return true;
+    }
+    Currency c;
+    if (!Currency::tryParse(t, c)) return false;
+    out = c;
+    return true;
+}
+}
+
+frmHakko::frmHakko(Store &store, Messenger &messenger, QWidget *parent)
+    : QDialog(parent), mStore(store), mMessenger(messenger), mFolding(std::make_unique<SearchFolding>())
+{
+    setObjectName(QStringLiteral("frmHakko"));
+    setWindowTitle(Title);
+    setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
+
+    QGridLayout *search = buildSearch();
+
+    mList = new QTreeWidget;
+    mList->setObjectName(QStringLiteral("ListView1"));
+    mList->setAccessibleName(QStringLiteral("発行書類の一覧"));
+    mList->setRootIsDecorated(false);
+    mList->setUniformRowHeights(true);
+    mList->setAllColumnsShowFocus(true);
+    mList->setHeaderLabels({QStringLiteral("記録"), QStringLiteral("取引日"), QStringLiteral("種類"), QStringLiteral("番号"),
+                            QStringLiteral("取引先"), QStringLiteral("金額（税込）"), QStringLiteral("方法"), QStringLiteral("送付先"),
+                            QStringLiteral("作成日時"), QStringLiteral("端末"), QStringLiteral("備考")});
+    const int widths[ColumnCount] = {46, 84, 84, 90, 150, 100, 50, 120, 126, 80, 160};
+    for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
+    mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
+    mList->headerItem()->setTextAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);
+    connect(mList, &QTreeWidget::itemDoubleClicked, this, [this] { Com_Open(); });
+
+    mCount = new QLabel;
+    mCount->setObjectName(QStringLiteral("Lbl_Count"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(mCount, 1);
+    auto button = [this, buttons](const char *name, const QString &caption, void (frmHakko::*slot)()) {
+        auto *b = new QPushButton(caption);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+    };
+    button("Com_Open", QStringLiteral("開く"), &frmHakko::Com_Open);
+    button("Com_Withdraw", QStringLiteral("取消"), &frmHakko::Com_Withdraw);
+    button("Com_Export", QStringLiteral("書出し"), &frmHakko::Com_Export);
+    button("Com_Verify", QStringLiteral("検証"), &frmHakko::Com_Verify);
+    auto *close = new QPushButton(QStringLiteral("閉じる"));
+    close->setObjectName(QStringLiteral("Com_Close"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(close);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(search);
+    outer->addWidget(mList, 1);
+    outer->addLayout(buttons);
+
+    Com_Search();
+    resize(1100, 640);
+}
+
+frmHakko::~frmHakko() = default;
+
+QGridLayout *frmHakko::buildSearch()
+{
+    auto *grid = new QGridLayout;
+    auto label = [grid](const QString &caption, QWidget *buddy, int row, int column) {
+        auto *l = new QLabel(caption);
+        l->setBuddy(buddy);
+        grid->addWidget(l, row, column);
+    };
+    mPeriod = new QCheckBox(QStringLiteral("取引日"));
+    mPeriod->setObjectName(QStringLiteral("Chk_Period"));
+    const QDate today = QDate::currentDate();
+    mFrom = dateBox("Dat_From", QStringLiteral("取引日（から）"), QDate(today.year(), 1, 1));
+    mTo = dateBox("Dat_To", QStringLiteral("取引日（まで）"), today);
+    connect(mPeriod, &QCheckBox::toggled, mFrom, &QWidget::setEnabled);
+    connect(mPeriod, &QCheckBox::toggled, mTo, &QWidget::setEnabled);
+    mMin = box("Txt_MinAmount", QStringLiteral("金額（から）"), 110);
+    mMax = box("Txt_MaxAmount", QStringLiteral("金額（まで）"), 110);
+    mWho = box("Txt_Counterparty", QStringLiteral("取引先"), 220);
+    mNumber = box("Txt_Number", QStringLiteral("番号"), 110);
+    mKind = new QComboBox;
+    mKind->setObjectName(QStringLiteral("Cmb_Kind"));
+    mKind->setAccessibleName(QStringLiteral("種類"));
+    mKind->addItems({QStringLiteral("すべて"), IssuedKind::Estimate, IssuedKind::Invoice, IssuedKind::CostStatement});
+    auto *find = new QPushButton(QStringLiteral("検索"));
+    find->setObjectName(QStringLiteral("Com_Search"));
+    find->setDefault(true);
+    connect(find, &QPushButton::clicked, this, &frmHakko::Com_Search);
+    for (QLineEdit *e : {mMin, mMax, mWho, mNumber}) connect(e, &QLineEdit::returnPressed, this, &frmHakko::Com_Search);
+
+    grid->addWidget(mPeriod, 0, 0);
+    grid->addWidget(mFrom, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("～")), 0, 2);
+    grid->addWidget(mTo, 0, 3);
+    label(QStringLiteral("金額"), mMin, 0, 4);
+    grid->addWidget(mMin, 0, 5);
+    grid->addWidget(new QLabel(QStringLiteral("～")), 0, 6);
+    grid->addWidget(mMax, 0, 7);
+    grid->addWidget(new QLabel(QStringLiteral("円")), 0, 8);
+    label(QStringLiteral("取引先"), mWho, 1, 0);
+    grid->addWidget(mWho, 1, 1, 1, 3);
+    label(QStringLiteral("種類"), mKind, 1, 4);
+    grid->addWidget(mKind, 1, 5);
+    label(QStringLiteral("番号"), mNumber, 1, 6);
+    grid->addWidget(mNumber, 1, 7);
+    grid->addWidget(find, 1, 8);
+    grid->setColumnStretch(9, 1);
+    return grid;
+}
+
+bool frmHakko::readQuery(IssuedQuery &q)
+{
+    if (mPeriod->isChecked()) {
+        q.from = mFrom->date();
+        q.to = mTo->date();
+    }
+    if (!amountOf(mMin, q.minAmount) || !amountOf(mMax, q.maxAmount)) {
+        mMessenger.errorBox(QStringLiteral("金額は数字で入力してください（例: 100000）。"));
+        return false;
+    }
+    q.counterparty = mWho->text();
+    q.kind = mKind->currentIndex() == 0 ? QString() : mKind->currentText();
+    q.number = mNumber->text();
+    return true;
+}
+
+void frmHakko::Com_Search()
+{
+    IssuedQuery q;
+    if (!readQuery(q)) return;
+    std::vector<IssuedDocument> found;
+    if (!Attempt(mMessenger, [&] { found = SearchIssuedDocuments(mStore, q, mFolding->queryWords(q.counterparty)); })) return;
+    mFound = std::move(found);
+    mList->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(mFound.size()));
+    for (const IssuedDocument &r : mFound) {
+        auto *item = new QTreeWidgetItem;
+        item->setData(Record, IdRole, r.記録ID);
+        item->setText(Record, QString::number(r.記録ID));
+        item->setText(Date, r.取引日);
+        item->setText(Kind, r.種類);
+        item->setText(Number, r.番号);
+        item->setText(Counterparty, r.取引先);
+        item->setText(Amount, money(r.金額));
+        item->setText(How, r.方法);
+        item->setText(To, r.送付先);
+        item->setText(Made, r.作成日時.left(19).replace(u'T', u' '));
+        item->setText(Pc, r.端末);
+        if (r.方法 == IssuedHow::Withdrawn)
+            item->setText(Note, QStringLiteral("記録 %1 の取消: %2").arg(r.取消対象).arg(r.理由));
+        item->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);
+        items << item;
+    }
+    mList->addTopLevelItems(items);
+    mCount->setText(QStringLiteral("%1 件").arg(mFound.size()));
+}
+
+qint64 frmHakko::selectedId() const
+{
+    const QTreeWidgetItem *item = mList->currentItem();
+    return item ? item->data(Record, IdRole).toLongLong() : 0;
+}
+
+void frmHakko::openFile(const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+void frmHakko::Com_Open()
+{
+    const qint64 id = selectedId();
+    if (!id) return;
+    Attempt(mMessenger, [&] {
+        const IssuedDocument r = ReadIssuedDocument(mStore, id);
+        if (r.ファイル名.isEmpty()) throw OperationError(Title, QStringLiteral("取消の記録には書類がありません。"));
+        // A copy to look at, written byte for byte and read-only: the archive itself is never handed out.
+        QDir dir(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        if (!dir.mkpath(QStringLiteral("corvassa-発行書類")) || !dir.cd(QStringLiteral("corvassa-発行書類")))
+            throw OperationError(Title, QStringLiteral("作業用のフォルダを作れません。"));
+        const QString path = dir.filePath(ExportedFileName(r));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(r.内容) != r.内容.size() || !f.commit())
+            throw OperationError(Title, QStringLiteral("「%1」に書き込めません。").arg(path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        openFile(path);
+    });
+}
+
+void frmHakko::Com_Withdraw()
+{
+    const qint64 id = selectedId();
+    if (!id) return;
+    const std::optional<QString> reason =
+        mMessenger.textBox(QStringLiteral("取消"), QStringLiteral("記録 %1 を取り消す理由（記録は消えずに残ります）").arg(id));
+    if (!reason) return;
+    if (Attempt(mMessenger, [&] { WithdrawIssued(mStore, id, *reason); })) Com_Search();
+}
+
+void frmHakko::Com_Export()
+{
+    if (mFound.empty()) {
+        mMessenger.errorBox(QStringLiteral("書き出す記録がありません。検索してから書出しを選んでください。"));
+        return;
+    }
+    const int where = mMessenger.choiceBox(QStringLiteral("見つかった %1 件の記録を書き出します。書出し先を選んでください。").arg(mFound.size()),
+                                           {QStringLiteral("ZIPファイル"), QStringLiteral("フォルダ"), QStringLiteral("キャンセル")});
+    QString target;
+    if (where == 0) {
+        target = mMessenger.saveFileName(QStringLiteral("書出し"), QDir::home().filePath(QStringLiteral("発行書類.zip")),
+                                         QStringLiteral("ZIP (*.zip)"));
+        if (!target.isEmpty() && !target.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) target += QStringLiteral(".zip");
+    } else if (where == 1) {
+        // The folder is made by the export, under the name typed, so nothing already there is mixed in.
+        target = mMessenger.saveFileName(QStringLiteral("書出し（新しいフォルダの名前）"),
+                                         QDir::home().filePath(QStringLiteral("発行書類")), QStringLiteral("フォルダ (*)"));
+    }
+    if (target.isEmpty()) return;
+    QString written;
+    if (Attempt(mMessenger, [&] { written = ExportIssuedDocuments(mStore, mFound, target); }))
+        mMessenger.information(Title, QStringLiteral("%1 件の記録を書き出しました。\n%2\n一覧は 索引.csv にあります。").arg(mFound.size()).arg(written));
+}
+
+void frmHakko::Com_Verify()
+{
+    ChainCheck check;
+    if (!Attempt(mMessenger, [&] { check = VerifyIssuedChain(mStore); })) return;
+    if (check.ok()) mMessenger.information(QStringLiteral("検証"), ChainCheckText(check));
+    else mMessenger.errorBox(ChainCheckText(check));
+}

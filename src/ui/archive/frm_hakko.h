@@ -1,0 +1,60 @@
+#pragma once
+
+#include "archive/issued_document.h"
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+class Messenger;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+class SearchFolding;
+class Store;
+
+// 発行書類: every document that left the program, as it left. Searched by transaction date and
+// amount (ranges, both ends included), counterparty (folded as the saved list folds it), kind
+// and number, all combined; a document's records stand together. 開く shows a record's file as
+// archived, 取消 adds a withdrawal, 書出し writes the records found for an inspection, 検証
+// checks the whole chain.
+class frmHakko : public QDialog {
+    Q_OBJECT
+public:
+    frmHakko(Store &store, Messenger &messenger, QWidget *parent = nullptr);
+    ~frmHakko() override;
+
+    QTreeWidget *list() const { return mList; }
+    const std::vector<IssuedDocument> &found() const { return mFound; }
+    // The 記録ID of the record selected; 0 when none.
+    qint64 selectedId() const;
+
+    void Com_Search();    // 検索
+    void Com_Open();      // 開く
+    void Com_Withdraw();  // 取消
+    void Com_Export();    // 書出し
+    void Com_Verify();    // 検証
+
+protected:
+    // Shows a file in the system's program for it; the test keeps the path instead.
+    virtual void openFile(const QString &path);
+
+private:
+    QGridLayout *buildSearch();
+    bool readQuery(IssuedQuery &query);
+
+    Store &mStore;
+    Messenger &mMessenger;
+    std::unique_ptr<SearchFolding> mFolding;
+    std::vector<IssuedDocument> mFound;
+    QCheckBox *mPeriod;
+    QDateEdit *mFrom, *mTo;
+    QLineEdit *mMin, *mMax, *mWho, *mNumber;
+    QComboBox *mKind;
+    QTreeWidget *mList;
+    QLabel *mCount;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "invoice/invoice_types.h"
+
+#include <QDialog>
+
+class Messenger;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+class Store;
+
+// 入金登録: the payments of an issued invoice, and a new one: its date, amount, kind (振込, 現金,
+// 手形, 相殺) and the transfer fee the customer deducted. The invoice's state of payment follows.
+class frmNyukin : public QDialog {
+    Q_OBJECT
+public:
+    frmNyukin(Store &store, Messenger &messenger, InvoiceRecord record, QWidget *parent = nullptr);
+
+    const InvoiceRecord &record() const { return mRecord; }
+    QTreeWidget *list() const { return mList; }
+
+    void Com_Add();  // 登録
+    void Com_Del();  // 削除 of the payment selected
+
+private:
+    QGridLayout *buildSummary();
+    void showPayments();
+
+    Store &mStore;
+    Messenger &mMessenger;
+    InvoiceRecord mRecord;
+    QDateEdit *mDate;
+    QLineEdit *mAmount, *mFee, *mNote;
+    QComboBox *mKind;
+    QTreeWidget *mList;
+    QLabel *mBilled, *mReceived, *mOpen, *mState;
+};
