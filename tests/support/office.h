@@ -4,6 +4,8 @@
 // spreadsheet programs by letting a real one open them. Each Office has a profile of its own, so
 // tests never share or touch a user's settings.
 
+#include "master/price_list_csv.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -61,6 +63,19 @@ public:
 private:
     QTemporaryDir mProfile;
 };
+
+// The CSV LibreOffice wrote for one sheet, as rows of fields; empty when there is none.
+inline QList<QStringList> OfficeCsvSheet(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QString text;
+    TextEncoding encoding;
+    DecodeText(f.readAll(), text, encoding);
+    QList<QStringList> rows;
+    for (const CsvRecord &r : ParseCsv(text)) rows << r.fields;
+    return rows;
+}
 
 #define SKIP_WITHOUT_OFFICE()                                                                                   \
     do {                                                                                                        \

@@ -17,6 +17,7 @@ public:
     QStringList fileNames;    // file names to give to save dialogs, in order
     QStringList openNames;    // file names to give to open dialogs, in order
     QStringList fileCaptions; // captions of the file dialogs shown, in order
+    QStringList fileSuggestions; // the names the save dialogs offered, in order
     QStringList choices;      // texts of the boxes with buttons of their own
     QList<int> choiceAnswers; // the buttons to press in them, in order; -1 (closed) when empty
     QStringList textPrompts;  // labels of the text boxes shown
@@ -29,9 +30,10 @@ public:
         return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
     }
     void information(const QString &title, const QString &text) override { informations << title + u'|' + text; }
-    QString saveFileName(const QString &caption, const QString &, const QString &) override
+    QString saveFileName(const QString &caption, const QString &suggested, const QString &) override
     {
         fileCaptions << caption;
+        fileSuggestions << suggested;
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
     QString openFileName(const QString &caption, const QString &, const QString &) override

@@ -228,12 +228,14 @@ int main(int argc, char *argv[])
     // estimates searched by that customer's name typed in hiragana.
     preview->Byu_2();
     OnModal(QStringLiteral("frmReprice"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Com_Can")->click(); });
+    // The outline opens on the copy: another customer and subject, and a number of its own.
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) {
+        Child<QLineEdit>(dlg, "Text1")->setText(QStringLiteral("ミホン設備　様邸"));
+        Child<QLineEdit>(dlg, "Text2")->setText(QStringLiteral("給湯器交換工事"));
+        Child<QLineEdit>(dlg, "Text4")->setText(QStringLiteral("R8-018"));
+        Child<QPushButton>(dlg, "Command1")->click();
+    }, 2000);
     bg.MENU_F21();
-    session.beginOutlineEdit();
-    EstimateHeader other = state.HeaderRecord;
-    other.設置者名 = QStringLiteral("ミホン設備　様邸");
-    other.件名 = QStringLiteral("給湯器交換工事");
-    session.endOutlineEdit(other);
     bg.MENU_F3();
     bg.MENU_cl();
     OnModal(QStringLiteral("frmSel"), [out](QDialog *dlg) {

@@ -1,11 +1,10 @@
 #include "breakdown_rules.h"
+#include "shell/row_amount.h"
 #include "shell/numeric_text.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 
 #include <QRegularExpression>
-
-Currency EnteredAmount(Currency quantity, Currency unitPrice) { return (quantity * unitPrice).truncated(); }
 
 Currency BreakdownSum(const BreakdownRows &table)
 {
@@ -69,7 +68,7 @@ namespace {
 bool fitAmount(InputLine &row, const BreakdownRows &table, int slot)
 {
     try {
-        row.金額 = EnteredAmount(row.数量, row.単価);
+        row.金額 = RowAmount(row.数量, row.単価);
         BreakdownSumWith(table, slot, row);
         return true;
     } catch (const CurrencyOverflow &) {

@@ -8,11 +8,6 @@
 
 // Rules of the breakdown sheet and its item entry that need no window.
 
-// Amount of a row as it is entered: quantity × unit price, truncated toward zero to whole yen.
-// A row read back from the work table keeps the full product instead (ReadBreakdown).
-// Throws CurrencyOverflow when the product is beyond the currency range.
-Currency EnteredAmount(Currency quantity, Currency unitPrice);
-
 // Exact sum of 金額 over rows 1 to 39. Throws CurrencyOverflow.
 Currency BreakdownSum(const BreakdownRows &table);
 

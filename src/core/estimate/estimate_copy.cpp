@@ -1,4 +1,5 @@
 #include "estimate_copy.h"
+#include "shell/row_amount.h"
 
 #include <QHash>
 
@@ -22,7 +23,7 @@ RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<Pr
     for (const WorkRow &w : rows) {
         RepriceRow r;
         r.work = w;
-        r.oldAmount = (w.row.数量 * w.row.単価).truncated();
+        r.oldAmount = RowAmount(w.row.数量, w.row.単価);
         const auto found = prices.constFind(matchKey(w.row.名称, w.row.形状寸法, w.row.数量書式));
         if (found == prices.constEnd() || found->size() != 1) {
             r.kind = found == prices.constEnd() ? RepriceRow::Unmatched : RepriceRow::Ambiguous;
@@ -32,7 +33,7 @@ RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<Pr
         if (found->first() == w.row.単価) continue;
         r.kind = RepriceRow::Changed;
         r.newPrice = found->first();
-        r.newAmount = (w.row.数量 * r.newPrice).truncated();
+        r.newAmount = RowAmount(w.row.数量, r.newPrice);
         const Currency difference = r.newAmount - r.oldAmount;
         plan.lineDifference[w.line] += difference;
         plan.totalDifference += difference;

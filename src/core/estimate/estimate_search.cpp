@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <unicode/calendar.h>
+#include <unicode/coll.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -41,6 +42,34 @@ SearchFolding::SearchFolding()
 }
 
 SearchFolding::~SearchFolding() = default;
+
+ListCollation::ListCollation()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    mCollator.reset(icu::Collator::createInstance(icu::Locale::getJapanese(), status));
+    if (U_FAILURE(status)) {
+        mCollator.reset();
+        return;
+    }
+    mCollator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+}
+
+ListCollation::~ListCollation() = default;
+
+QByteArray ListCollation::key(const QString &text)
+{
+    const QString folded = mFolding.fold(text);
+    if (!mCollator) return folded.toUtf8();
+    const icu::UnicodeString u = toIcu(folded);
+    QByteArray out(64, Qt::Uninitialized);
+    int32_t n = mCollator->getSortKey(u, reinterpret_cast<uint8_t *>(out.data()), int32_t(out.size()));
+    if (n > out.size()) {
+        out.resize(n);
+        n = mCollator->getSortKey(u, reinterpret_cast<uint8_t *>(out.data()), int32_t(out.size()));
+    }
+    out.resize(n > 0 ? n - 1 : 0);  // without the terminating zero
+    return out;
+}
 
 QString SearchFolding::fold(const QString &text)
 {

@@ -9,6 +9,7 @@
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
+class Collator;
 class Transliterator;
 class Normalizer2;
 U_NAMESPACE_END
@@ -34,6 +35,24 @@ private:
     const icu::Normalizer2 *mNfkcCasefold = nullptr;
     std::unique_ptr<icu::Transliterator> mKana;
     QHash<QString, QString> mCache;
+};
+
+// The order of names in the saved list as a Japanese reader expects it: the text folded as the
+// search folds it (ﾔﾏﾀﾞ, ヤマダ and やまだ are one), then ICU's Japanese collation with the digits
+// of a number compared by value ("R8-9" before "R8-10").
+class ListCollation {
+public:
+    ListCollation();
+    ~ListCollation();
+    ListCollation(const ListCollation &) = delete;
+    ListCollation &operator=(const ListCollation &) = delete;
+
+    // A key whose byte order is that order.
+    QByteArray key(const QString &text);
+
+private:
+    SearchFolding mFolding;
+    std::unique_ptr<icu::Collator> mCollator;
 };
 
 // True when every word occurs in the folded text.

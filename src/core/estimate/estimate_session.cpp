@@ -1,4 +1,5 @@
 #include "estimate_session.h"
+#include "shell/row_amount.h"
 
 #include "session_steps.h"
 #include "estimate_totals.h"
@@ -342,7 +343,7 @@ bool EstimateSession::applyRepricedRows(const std::vector<WorkRow> &rows, const 
         if (w.line < 1 || w.line > 23 || w.row.行番号 < 1 || w.row.行番号 > 39) continue;
         InputLine &stored = mState.StoredBreakdowns[size_t(w.line)][size_t(w.row.行番号)];
         stored.単価 = w.row.単価;
-        stored.金額 = stored.数量 * stored.単価;
+        stored.金額 = RowAmount(stored.数量, stored.単価);
     }
     for (int n = 1; n <= 23; ++n) {
         if (mState.LineTable[size_t(n)] == lines[size_t(n)]) continue;

@@ -4,6 +4,7 @@
 #include "estimate/estimate_totals.h"
 #include "print/draw_target.h"
 #include "shell/app_state.h"
+#include "shell/file_names.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "store/page_reads.h"
@@ -270,7 +271,7 @@ Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qi
         number(ws, r, 2, item.数量, quantity);
         text(ws, r, 3, item.数量書式, unit);
         number(ws, r, 4, item.単価, price);
-        formula(ws, r, 5, QStringLiteral("=%1*%2").arg(cell(r, 2), cell(r, 4)), item.金額, amount);
+        formula(ws, r, 5, QStringLiteral("=ROUNDDOWN(%1*%2,0)").arg(cell(r, 2), cell(r, 4)), item.金額, amount);
         text(ws, r, 6, item.備考.trimmed(), remark);
         sum += item.金額;
     }
@@ -522,9 +523,7 @@ bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &mess
 bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger,
                                   const std::function<OutputRecorder(const QString &fileName)> &recorderFor)
 {
-    const QString number = state.HeaderRecord.見積番号.trimmed();
-    const QString suggested = QDir::home().filePath(
-        number.isEmpty() ? QStringLiteral("見積書.xlsx") : QStringLiteral("見積書_%1.xlsx").arg(number));
+    const QString suggested = QDir::home().filePath(EstimateFileName(state.HeaderRecord.見積番号, QStringLiteral("xlsx")));
     QString file = messenger.saveFileName(Operation, suggested, QStringLiteral("Excel ブック (*.xlsx)"));
     if (file.isEmpty()) return false;
     if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");

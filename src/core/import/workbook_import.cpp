@@ -1,4 +1,5 @@
 #include "workbook_import.h"
+#include "shell/row_amount.h"
 
 #include "shell/text_rules.h"
 #include "store/database.h"
@@ -272,7 +273,7 @@ void WorkbookImport::BuildImportLines()
         line.単価 = m.単価;
         try {
             line.数量 = Currency::fromDouble(ttl);
-            line.金額 = (line.数量 * line.単価).truncated();
+            line.金額 = RowAmount(line.数量, line.単価);
         } catch (const CurrencyOverflow &) {
             mOutcome.oversizedCodes << codeText(code);
             continue;

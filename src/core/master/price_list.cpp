@@ -1,5 +1,6 @@
 #include "price_list.h"
 
+#include "shell/spreadsheet_text.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
 #include "store/transaction.h"
@@ -86,10 +87,25 @@ PriceMaster readSnapshot(QSqlDatabase db, const QString &operation)
 
 QStringList itemFields(qint16 d, const QString &dn, qint16 c, const QString &cn, const MinorClass *m)
 {
-    QStringList f{QString::number(d), dn, QString::number(c), cn};
-    if (m) f << QString::number(m->SCODE) << m->名称 << m->種別 << m->形状寸法 << m->数量書式 << CurrencyText(m->単価);
+    QStringList f{QString::number(d), SpreadsheetText(dn), QString::number(c), SpreadsheetText(cn)};
+    if (m)
+        f << QString::number(m->SCODE) << SpreadsheetText(m->名称) << SpreadsheetText(m->種別)
+          << SpreadsheetText(m->形状寸法) << SpreadsheetText(m->数量書式) << CurrencyText(m->単価);
     else f << QString() << QString() << QString() << QString() << QString() << QString();
     return f;
+}
+
+// The class or item of the price list whose line holds `character`, by its codes and name.
+QString lineHolding(const QString &text, const QString &character)
+{
+    for (const CsvRecord &r : ParseCsv(text)) {
+        if (r.line == 1 || r.fields.size() < 6 || !r.fields.join(QString()).contains(character)) continue;
+        const QStringList &f = r.fields;
+        if (!f[4].isEmpty()) return QStringLiteral("小分類 %1-%2-%3「%4」").arg(f[0], f[2], f[4], FromSpreadsheetText(f[5]));
+        if (!f[2].isEmpty()) return QStringLiteral("中分類 %1-%2「%3」").arg(f[0], f[2], FromSpreadsheetText(f[3]));
+        return QStringLiteral("大分類 %1「%2」").arg(f[0], FromSpreadsheetText(f[1]));
+    }
+    return QStringLiteral("単価表");
 }
 
 } // namespace
@@ -104,7 +120,7 @@ QString PriceListText(Store &store, int *itemCount)
     for (const auto &[d, dn] : s.majors) {
         auto middle = s.middles.lower_bound({d, std::numeric_limits<qint16>::min()});
         if (middle == s.middles.end() || middle->first.first != d) {
-            text += CsvLine(QStringList{QString::number(d), dn, QString(), QString(), QString(), QString(),
+            text += CsvLine(QStringList{QString::number(d), SpreadsheetText(dn), QString(), QString(), QString(), QString(),
                                         QString(), QString(), QString(), QString()});
             continue;
         }
@@ -132,8 +148,8 @@ int WritePriceList(Store &store, const QString &fileName, TextEncoding encoding)
     QByteArray bytes;
     QString offending;
     if (!EncodeText(text, encoding, bytes, &offending))
-        throw PriceListError(OutOperation,
-                             QStringLiteral("「%1」はShift_JISで書けない文字です。UTF-8で書き出してください。").arg(offending));
+        throw PriceListError(OutOperation, QStringLiteral("%1の「%2」はShift_JISで書けない文字です。UTF-8で書き出してください。")
+                                               .arg(lineHolding(text, offending), offending));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw PriceListError(OutOperation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));

@@ -77,6 +77,7 @@ struct PriceImportPlan {
     std::vector<ClassChange> newMajors, newMiddles, renamedMajors, renamedMiddles;
     std::vector<ItemChange> newItems, changedItems;
     std::vector<RefusedRow> refused;
+    std::vector<RefusedRow> warnings;  // rows read, with a field that looks like a spreadsheet's formula or error
     int unchangedRows = 0;   // rows that match the master exactly
     QByteArray masterStamp;  // the master as it was read; applying checks it is still so
     bool hasChanges() const;

@@ -21,6 +21,16 @@ QStringDecoder shiftJisDecoder()
 }
 }
 
+QString EncodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16: return QStringLiteral("UTF-16");
+    case TextEncoding::ShiftJis: break;
+    }
+    return QStringLiteral("Shift_JIS");
+}
+
 QString CsvField(const QString &value)
 {
     bool quote = false;
@@ -61,6 +71,11 @@ bool EncodeText(const QString &text, TextEncoding encoding, QByteArray &out, QSt
         out = QByteArray(Utf8Bom) + text.toUtf8();
         return true;
     }
+    if (encoding == TextEncoding::Utf16) {
+        QStringEncoder enc(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        out = enc.encode(text);
+        return true;
+    }
     QStringEncoder enc = shiftJisEncoder();
     out = enc.encode(text);
     if (!enc.hasError()) return true;
@@ -92,7 +107,7 @@ bool DecodeText(const QByteArray &bytes, QString &text, TextEncoding &encoding)
         QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                            QStringDecoder::Flag::Stateless);
         text = dec.decode(bytes.mid(2));
-        encoding = TextEncoding::Utf8;
+        encoding = TextEncoding::Utf16;
         return !dec.hasError();
     }
     // Japanese text in Shift_JIS is practically never valid UTF-8, so valid UTF-8 is UTF-8: a

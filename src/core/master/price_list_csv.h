@@ -11,8 +11,11 @@
 // and a stray quote inside an unquoted field is taken as it stands.
 
 // The two encodings a price list is written in: Shift_JIS (CP932, what Excel in Japan opens by
-// a double click) or UTF-8 with a byte-order mark (what Excel recognises as UTF-8).
-enum class TextEncoding { ShiftJis, Utf8 };
+// a double click) or UTF-8 with a byte-order mark (what Excel recognises as UTF-8); a list saved as
+// UTF-16 (Excel's "Unicode text") is read too.
+enum class TextEncoding { ShiftJis, Utf8, Utf16 };
+// The encoding's name as the user knows it ("Shift_JIS", "UTF-8", "UTF-16").
+QString EncodingName(TextEncoding encoding);
 
 // One record with the file line it starts on (1-based; a quoted line break does not start one).
 struct CsvRecord {
@@ -24,7 +27,8 @@ struct CsvRecord {
 QString CsvField(const QString &value);          // quoted when it has to be
 QString CsvLine(const QStringList &fields);      // the fields joined, with CR LF
 
-// Text to bytes; false when a character has no place in the encoding (Shift_JIS only), and
+// Text to bytes (UTF-16 little-endian with its byte-order mark); false when a character has no
+// place in the encoding (Shift_JIS only), and
 // `offending` then holds the first such character.
 bool EncodeText(const QString &text, TextEncoding encoding, QByteArray &out, QString *offending = nullptr);
 

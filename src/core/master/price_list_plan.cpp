@@ -1,5 +1,6 @@
 #include "price_list.h"
 
+#include "shell/spreadsheet_text.h"
 #include "shell/text_rules.h"
 
 #include <QHash>
@@ -36,6 +37,15 @@ QString halfWidthNumber(const QString &text)
         out += c;
     }
     return out.trimmed();
+}
+
+// What a spreadsheet leaves in a field where a formula ran (its error) or stayed as typed.
+bool looksLikeSpreadsheetResult(const QString &field)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(=.*|Err:\\d+|#(NAME\\?|REF!|VALUE!|DIV/0!|N/A|NUM!|NULL!|SPILL!|CALC!))\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(field).hasMatch();
 }
 
 // A price as a spreadsheet program may have written it: digits, an optional sign, thousands
@@ -270,9 +280,14 @@ void Planner::row(int line, const QStringList &f)
         if (f[PRICE].trimmed().isEmpty()) return refuse(line, QStringLiteral("単価がありません"));
         if (!parsePrice(f[PRICE], item.単価))
             return refuse(line, QStringLiteral("単価「%1」が数ではありません").arg(f[PRICE].trimmed()));
-        if (CurrencyText(item.単価).size() > PriceListLimits::Price)
+        const QString price = CurrencyText(item.単価);
+        if (std::count_if(price.cbegin(), price.cend(), [](QChar c) { return c.isDigit(); }) > PriceListLimits::Price)
             return refuse(line, QStringLiteral("単価「%1」が%2桁を超えています")
                                     .arg(f[PRICE].trimmed()).arg(PriceListLimits::Price));
+        // The editor's box holds the price as text, its point and sign included.
+        if (price.size() > PriceListLimits::Price)
+            return refuse(line, QStringLiteral("単価「%1」は小数点を含めて%2文字になり、材料の編集の単価の欄（%3文字）に入りません")
+                                    .arg(f[PRICE].trimmed()).arg(price.size()).arg(PriceListLimits::Price));
         item.名称 = f[SN];
         item.種別 = f[KIND];
         item.形状寸法 = f[SHAPE];
@@ -467,6 +482,12 @@ PriceImportPlan PlanPriceImport(const std::function<PriceMaster()> &readMaster, 
         QStringList f;
         f.reserve(ColumnCount);
         for (int c = 0; c < ColumnCount; ++c) f << (at[c] < rec.fields.size() ? rec.fields[at[c]] : QString());
+        // (Before the apostrophe of a kept text is taken off: "'=1+1" is the program's own text.)
+        for (int c = 0; c < ColumnCount; ++c)
+            if (looksLikeSpreadsheetResult(f[c]))
+                plan.warnings.push_back({rec.line, QStringLiteral("%1「%2」は表計算ソフトの数式か、そのエラーの表示のようです")
+                                                       .arg(PriceListHeadings()[c], f[c].trimmed())});
+        for (int c : {DN, CN, SN, KIND, SHAPE, UNIT}) f[c] = FromSpreadsheetText(f[c]);
         if (rec.unterminated) {
             plan.refused.push_back({rec.line, QStringLiteral("引用符（\"）が閉じられていません")});
             continue;

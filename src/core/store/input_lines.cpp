@@ -1,4 +1,5 @@
 #include "input_lines.h"
+#include "shell/row_amount.h"
 #include "database.h"
 #include "statement_batch.h"
 #include "transaction.h"
@@ -130,7 +131,7 @@ void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
         cur.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
         cur.備考 = q.value(QStringLiteral("備考")).toString();
         try {
-            cur.金額 = cur.数量 * cur.単価;
+            cur.金額 = RowAmount(cur.数量, cur.単価);
         } catch (const CurrencyOverflow &e) {
             throw StoreError(QStringLiteral("内訳の読み込み"), QString::fromUtf8(e.what()));
         }
@@ -199,7 +200,7 @@ InputLine StoredForm(const InputLine &row, qint16 line)
     stored.工事種別 = QString::number(line);
     stored.形状寸法 = orBlanks(row.形状寸法, 2);
     stored.備考 = orBlanks(row.備考, 3);
-    stored.金額 = row.数量 * row.単価;
+    stored.金額 = RowAmount(row.数量, row.単価);
     return stored;
 }
 
@@ -220,7 +221,7 @@ std::array<BreakdownRows, 24> ReadStoredBreakdowns(Store &store, qint32 mstid)
     for (WorkRow &w : ReadWorkRows(store, mstid)) {
         if (w.line < 1 || w.line > 23 || w.row.行番号 < 1 || w.row.行番号 > 39) continue;
         try {
-            w.row.金額 = w.row.数量 * w.row.単価;
+            w.row.金額 = RowAmount(w.row.数量, w.row.単価);
         } catch (const CurrencyOverflow &e) {
             throw StoreError(op, QString::fromUtf8(e.what()));
         }

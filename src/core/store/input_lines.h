@@ -44,10 +44,10 @@ void ReplaceWorkRows(Store &store, const std::vector<QVariantList> &rows);
 void RenumberWorkRows(Store &store, qint32 mstid);
 
 // A breakdown row as the work table gives it back once written under estimate line `line`:
-// 工事種別 the line's number, blanks for an empty shape or remark, 金額 the full product; a row
+// 工事種別 the line's number, blanks for an empty shape or remark, 金額 the row amount; a row
 // without a quantity is not stored and comes back empty. Throws CurrencyOverflow.
 InputLine StoredForm(const InputLine &row, qint16 line);
 BreakdownRows StoredRows(const BreakdownRows &rows, qint16 line);
 // The work table's rows of estimate `mstid` as stored, by line (1 to 23) and row (1 to 39), each
-// with 金額 = 数量 × 単価; rows outside those slots are left out. Throws StoreError.
+// with 金額 its row amount; rows outside those slots are left out. Throws StoreError.
 std::array<BreakdownRows, 24> ReadStoredBreakdowns(Store &store, qint32 mstid);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -27,23 +28,38 @@ constexpr int SiteRole = Qt::UserRole;
 enum Column { No, Number, Date, Site, Customer, Subject, Amount, ColumnCount };
 
 // One saved estimate. Numbers sort as numbers, dates in time across eras, amounts by value;
-// texts as texts.
+// texts in the Japanese order of their folded forms, equal ones newest first.
 class EntryItem : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    EntryItem(const QStringList &texts, ListCollation &collation) : QTreeWidgetItem(texts), mCollation(collation) {}
     qint64 id = 0, day = 0, amount = 0;
     QDate date;
     QString key;  // folded search text; empty until the keys are taken
     bool operator<(const QTreeWidgetItem &other) const override
     {
         const auto &o = static_cast<const EntryItem &>(other);
-        switch (treeWidget() ? treeWidget()->sortColumn() : 0) {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        switch (column) {
         case No: return id < o.id;
         case Date: return day < o.day;
         case Amount: return amount < o.amount;
-        default: return text(treeWidget()->sortColumn()) < o.text(treeWidget()->sortColumn());
+        default: {
+            const QByteArray &a = sortKey(column), &b = o.sortKey(column);
+            return a != b ? a < b : id < o.id;
+        }
         }
     }
+
+private:
+    // Made when the list is first sorted by the column, so opening the list costs nothing more.
+    const QByteArray &sortKey(int column) const
+    {
+        QByteArray &k = mSortKeys[size_t(column)];
+        if (k.isNull()) k = mCollation.key(text(column)).append('\0');
+        return k;
+    }
+    ListCollation &mCollation;
+    mutable std::array<QByteArray, ColumnCount> mSortKeys;
 };
 
 EntryItem *entryAt(QTreeWidget *list, int i) { return static_cast<EntryItem *>(list->topLevelItem(i)); }
@@ -52,7 +68,8 @@ EntryItem *entryAt(QTreeWidget *list, int i) { return static_cast<EntryItem *>(l
 
 frmSel::frmSel(EstimateSession &session, QWidget *parent)
     : QDialog(parent), mSession(session), mMessenger(session.messenger()),
-      mFolding(std::make_unique<SearchFolding>()), mList(new QTreeWidget(this))
+      mFolding(std::make_unique<SearchFolding>()), mCollation(std::make_unique<ListCollation>()),
+      mList(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("frmSel"));
     setWindowTitle(QStringLiteral("作成済み見積書選択"));
@@ -99,9 +116,15 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     mList->setHeaderLabels({QStringLiteral("No."), QStringLiteral("請求書番号"), QStringLiteral("施工日"),
                             QStringLiteral("場所"), QStringLiteral("お客様名"), QStringLiteral("件名"),
                             QStringLiteral("金額（税抜）")});
-    // The first four keep their widths; the rest share what is left of the list.
-    const int widths[ColumnCount] = {500, 1100, 2500, 2900, 1450, 1500, 1330};
-    for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, px(widths[c]));
+    // The first four keep their widths; the rest share what is left of the list. No. is as wide as
+    // a six-digit number needs, taken from 場所.
+    int widths[ColumnCount] = {px(500), px(1100), px(2500), px(2900), px(1450), px(1500), px(1330)};
+    const int numberWidth = mList->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + px(150);
+    if (numberWidth > widths[No]) {
+        widths[Site] -= numberWidth - widths[No];
+        widths[No] = numberWidth;
+    }
+    for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
     mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
     mList->header()->setStretchLastSection(false);
     mList->header()->setSortIndicatorShown(true);
@@ -190,7 +213,8 @@ void frmSel::fillList()
     for (const EstimateListEntry &e : entries) {
         const EstimateHeader &h = e.header;
         auto *item = new EntryItem(QStringList{QString::number(h.MSTID), h.見積番号, h.日付, h.現場名称, h.設置者名,
-                                               h.件名, FormatAmount(e.amount, AmountPattern::Zero)});
+                                               h.件名, FormatAmount(e.amount, AmountPattern::Zero)},
+                                   *mCollation);
         item->id = h.MSTID;
         item->date = EstimateDate(h.日付);
         item->day = item->date.isValid() ? item->date.toJulianDay() : std::numeric_limits<qint64>::min();
@@ -217,6 +241,8 @@ void frmSel::fillList()
         mFrom->setDate(first);
         mTo->setDate(last);
     }
+    mFirstDate = first;
+    mLastDate = last;
     mPendingKeys = std::async(std::launch::async, EstimateSearchKeys, std::move(source), std::move(sources));
     applyFilter();
 }
@@ -250,12 +276,15 @@ void frmSel::applyFilter()
     const bool searching = !words.isEmpty() && takeSearchKeys();
     const bool period = mPeriod->isChecked();
     const QDate from = mFrom->date(), to = mTo->date();
+    // Estimates without a date stay while the period still spans every dated one (as it starts).
+    const bool wholeSpan = !mFirstDate.isValid() || (from <= mFirstDate && to >= mLastDate);
     int shown = 0;
     QTreeWidgetItem *firstShown = nullptr;
     for (int i = 0; i < mList->topLevelItemCount(); ++i) {
         EntryItem *item = entryAt(mList, i);
         bool show = !searching || MatchesAllWords(item->key, words);
-        if (show && period) show = item->date.isValid() && item->date >= from && item->date <= to;
+        if (show && period)
+            show = item->date.isValid() ? item->date >= from && item->date <= to : wholeSpan;
         if (item->isHidden() == show) item->setHidden(!show);
         if (show) {
             ++shown;

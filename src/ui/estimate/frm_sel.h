@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QHash>
 #include <future>
@@ -13,6 +14,7 @@ class QLineEdit;
 class QTreeWidget;
 class EstimateSession;
 class Messenger;
+class ListCollation;
 class SearchFolding;
 struct EstimateListEntry;
 
@@ -54,6 +56,8 @@ private:
     EstimateSession &mSession;
     Messenger &mMessenger;
     std::unique_ptr<SearchFolding> mFolding;
+    std::unique_ptr<ListCollation> mCollation;
+    QDate mFirstDate, mLastDate;  // the span of the dated entries listed
     std::future<QHash<qint32, QString>> mPendingKeys;
     bool mKeysFailed = false;
     QLineEdit *mFind;

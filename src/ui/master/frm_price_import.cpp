@@ -147,6 +147,11 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
     mTabs->addTab(names, QStringLiteral("名称の変更（%1）").arg(nameCount));
     mTabs->addTab(prices, QStringLiteral("単価の変更（%1）").arg(priceChanges));
     mTabs->addTab(refused, QStringLiteral("読み込めない行（%1）").arg(plan.refused.size()));
+    // Rows that are read but hold what a spreadsheet left of a formula: shown, never opened on first.
+    QTreeWidget *warnings = makeList(this, QStringLiteral("List_Warnings"), QStringLiteral("確かめる行"),
+                                     {QStringLiteral("行"), QStringLiteral("理由")}, {56, 700}, {});
+    for (const RefusedRow &r : plan.warnings) addRow(warnings, {lineText(r.line), r.reason}, {});
+    if (!plan.warnings.empty()) mTabs->addTab(warnings, QStringLiteral("確かめる行（%1）").arg(plan.warnings.size()));
     // Open on the first tab that has something to show.
     for (int i = 0; i < mTabs->count(); ++i) {
         if (list(i)->topLevelItemCount() > 0) {
@@ -157,7 +162,7 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
 
     auto *file = new QLabel(QStringLiteral("%1（%2）")
                                 .arg(QFileInfo(fileName).fileName(),
-                                     plan.encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Shift_JIS")),
+                                     EncodingName(plan.encoding)),
                             this);
     file->setObjectName(QStringLiteral("Lbl_File"));
     file->setToolTip(fileName);
@@ -174,6 +179,8 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
     }
     if (!plan.refused.empty())
         text += QStringLiteral("\n読み込めない %1 行は読み込まれません。").arg(plan.refused.size());
+    if (!plan.warnings.empty())
+        text += QStringLiteral("\n%1 行に表計算ソフトの数式かエラーのような値があります（確かめる行）。").arg(plan.warnings.size());
     text += QStringLiteral("\n削除される項目はありません。");
     summary->setText(text);
 

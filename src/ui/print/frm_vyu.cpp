@@ -9,6 +9,7 @@
 #include "export/estimate_workbook.h"
 #include "print/pdf_export.h"
 #include "shell/app_state.h"
+#include "shell/file_names.h"
 #include "shell/messages.h"
 #include "shell/menu_builder.h"
 
@@ -203,9 +204,7 @@ void frmVyu::P_22()
 
 void frmVyu::P_3()
 {
-    const QString number = mState.HeaderRecord.見積番号.trimmed();
-    const QString suggested = QDir::home().filePath(
-        number.isEmpty() ? QStringLiteral("見積書.pdf") : QStringLiteral("見積書_%1.pdf").arg(number));
+    const QString suggested = QDir::home().filePath(EstimateFileName(mState.HeaderRecord.見積番号, QStringLiteral("pdf")));
     QString file = mMessenger.saveFileName(QStringLiteral("PDF出力"), suggested, QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");

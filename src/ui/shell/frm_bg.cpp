@@ -267,11 +267,15 @@ void frmBG::MENU_F21()
 
 void frmBG::copyOpenEstimate(bool reprice)
 {
-    if (!mSession.copyAsNew() || !reprice) return;
+    if (!mSession.copyAsNew()) return;
     RepricePlan plan;
-    if (!mSession.planRepricing(plan)) return;
-    frmReprice dialog(plan, mSession.state().LineTable, this);
-    if (dialog.exec() == QDialog::Accepted) mSession.applyRepricing(plan);
+    if (reprice && mSession.planRepricing(plan)) {
+        frmReprice dialog(plan, mSession.state().LineTable, this);
+        if (dialog.exec() == QDialog::Accepted) mSession.applyRepricing(plan);
+    }
+    // A copy has no number of its own yet: the outline opens on it so that one is given before
+    // it is saved (ｷｬﾝｾﾙ leaves it without, as before).
+    MENU_E0();
 }
 
 void frmBG::MENU_cl() { mSession.close(); }

@@ -1,4 +1,5 @@
 #include "estimate/breakdown_rules.h"
+#include "shell/row_amount.h"
 #include "shell/messages.h"
 
 #include <QTest>
@@ -53,14 +54,14 @@ void TestBreakdownRules::enteredAmount()
     QFETCH(Currency, quantity);
     QFETCH(Currency, price);
     QFETCH(Currency, amount);
-    QCOMPARE(EnteredAmount(quantity, price), amount);
+    QCOMPARE(RowAmount(quantity, price), amount);
 }
 
 void TestBreakdownRules::enteredAmountBeyondRangeThrows()
 {
     // Eight-digit quantity and price: the largest the boxes take, and beyond the range.
-    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, EnteredAmount(c("99999999"), c("99999999")));
-    QCOMPARE(EnteredAmount(c("9999999"), c("9999999")), c("99999980000001"));
+    QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, RowAmount(c("99999999"), c("99999999")));
+    QCOMPARE(RowAmount(c("9999999"), c("9999999")), c("99999980000001"));
 }
 
 void TestBreakdownRules::sumIsExactOverRows1To39()

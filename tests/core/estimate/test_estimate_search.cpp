@@ -20,6 +20,8 @@ class TestEstimateSearch : public QObject {
 private slots:
     void foldingMakesTheseEqual_data();
     void foldingMakesTheseEqual();
+    void listOrder_data();
+    void listOrder();
     void foldingKeepsTheseApart_data();
     void foldingKeepsTheseApart();
     void queryWordsMustAllOccur();
@@ -300,6 +302,35 @@ void TestEstimateSearch::copyWithRepricing()
                                  QStringLiteral("SELECT 単価 FROM 入力DATA WHERE MSTID = ? AND 行番号 = 1"), {source})
                  .toLongLong(),
              yen("333").raw());
+}
+
+// The saved list's order of texts: each pair in the order a Japanese reader expects.
+void TestEstimateSearch::listOrder_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    const auto row = [](const char *a, const char *b) {
+        QTest::newRow(QByteArray(a).append(" < ").append(b).constData()) << QString::fromUtf8(a) << QString::fromUtf8(b);
+    };
+    row("ﾔﾏﾀﾞｺｳﾑﾃﾝ", "ヤマダ設備");   // half-width kana beside full-width, kana before kanji
+    row("やまだ工務店", "ヤマダ設備");  // hiragana and katakana as one
+    row("ヤマダ設備", "山田設備");
+    row("アオバ", "ヤマダ");           // gojūon order, not code points
+    row("ｶﾞｽﾀｰ商会", "キムラ");         // a voiced kana beside its plain form
+    row("00001", "アオバ");            // digits first
+    row("R8-9", "R8-10");              // numbers by value
+    row("No.2", "No.12");
+    row("abc", "ＡＢＤ");              // widths and case fold
+    row("建設", "電気");               // kanji in the order of the Japanese standard
+}
+
+void TestEstimateSearch::listOrder()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    ListCollation collation;
+    QVERIFY(collation.key(before) < collation.key(after));
+    QVERIFY(!(collation.key(after) < collation.key(before)));
 }
 
 QTEST_MAIN(TestEstimateSearch)

@@ -171,7 +171,7 @@ void TestEstimateSession::wholeLifeWithoutWindows()
     QCOMPARE(st.LineTable[2].名称, QStringLiteral("諸経費"));
     s.beginBreakdown(1);
     QCOMPARE(st.BreakdownTable[4].名称, QStringLiteral("量水器"));
-    QCOMPARE(st.BreakdownTable[1].金額, yen("832.5"));  // read back with its full product
+    QCOMPARE(st.BreakdownTable[1].金額, yen("832"));  // read back as entered, truncated to the yen
 
     // A row goes, 上書保存 keeps the MSTID and stores the ended breakdown with it.
     s.setBreakdownRow(1, InputLine());

@@ -44,10 +44,10 @@ private:
         for (const sample::Item &it : halves) sample::insertRow(d.store(), d.state, s.CurMSTID, 5, it);
         sample::setLine(s, 5, 1, QStringLiteral("排水器具工事"), QStringLiteral("1"), QStringLiteral("式"),
                         sample::breakdownTotal(halves));
-        // Entered while the rows were being typed: the amount is the truncated 832, not 832.5.
+        // A line whose amount was typed apart from its one row (832, truncated from 832.5).
         const auto entered = {sample::Item{1, "排水トラップ", "φ50", "2.5", "個", 333, "   "}};
         for (const sample::Item &it : entered) sample::insertRow(d.store(), d.state, s.CurMSTID, 7, it);
-        sample::setLine(s, 7, 1, QStringLiteral("追加工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(832));
+        sample::setLine(s, 7, 1, QStringLiteral("追加工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(900));
         sample::setLine(s, 8, 2, QStringLiteral("出精値引き"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(c.discount));
         sample::setLine(s, 10, 2, QStringLiteral("交通費"), QStringLiteral("2.5"), QStringLiteral("日"),
                         Currency::fromRaw(123455000));
@@ -56,17 +56,7 @@ private:
     }
 
     // The CSV LibreOffice wrote for one sheet, as rows of fields.
-    static QList<QStringList> sheet(const QString &path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        QString text;
-        TextEncoding encoding;
-        DecodeText(f.readAll(), text, encoding);
-        QList<QStringList> rows;
-        for (const CsvRecord &r : ParseCsv(text)) rows << r.fields;
-        return rows;
-    }
+    static QList<QStringList> sheet(const QString &path) { return OfficeCsvSheet(path); }
     static QString at(const QList<QStringList> &rows, int row, int column)
     {
         if (row < 1 || row > rows.size()) return {};
@@ -134,9 +124,12 @@ private slots:
         QCOMPARE(messenger.informations.size(), 1);
         QVERIFY(messenger.informations[0].contains(QStringLiteral("Excel出力に失敗しました")));
 
-        // Asked for a name without the extension, it gets one; cancelled, nothing is written.
+        // Asked for a name without the extension, it gets one; cancelled, nothing is written. The
+        // name offered holds no slash of the number.
+        d.state.HeaderRecord.見積番号 = QStringLiteral("R8/012");
         messenger.fileNames << d.path() + QStringLiteral("/見積");
         QVERIFY(AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
+        QCOMPARE(QFileInfo(messenger.fileSuggestions.value(0)).fileName(), QStringLiteral("見積書_R8_012.xlsx"));
         QVERIFY(QFile::exists(d.path() + QStringLiteral("/見積.xlsx")));
         QVERIFY(!AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
     }
@@ -254,12 +247,12 @@ private slots:
             const QList<QStringList> page = sheet(sheetFile(formulas, book, QStringLiteral("見積書")));
             // (LibreOffice writes a reference to another sheet in its own notation.)
             QCOMPARE(at(page, L::FirstLineRow, L::LineAmountColumn), QStringLiteral("=$給水設備工事.F43"));
-            QCOMPARE(at(page, L::FirstLineRow + 6, L::LineAmountColumn), QStringLiteral("832"));  // entered apart
+            QCOMPARE(at(page, L::FirstLineRow + 6, L::LineAmountColumn), QStringLiteral("900"));  // entered apart
             QCOMPARE(at(page, L::SumRow, L::LineAmountColumn), QStringLiteral("=SUM(F16:F38)"));
             QCOMPARE(at(page, L::SumRow + 1, L::LineAmountColumn), QStringLiteral("=ROUNDDOWN(F39*%1/100,0)").arg(c.rate));
             QCOMPARE(at(page, L::SumRow + 2, L::LineAmountColumn), QStringLiteral("=F39+F40"));
             const QList<QStringList> water = sheet(sheetFile(formulas, book, QStringLiteral("給水設備工事")));
-            QCOMPARE(at(water, L::FirstItemRow + 1, L::ItemAmountColumn), QStringLiteral("=C5*E5"));
+            QCOMPARE(at(water, L::FirstItemRow + 1, L::ItemAmountColumn), QStringLiteral("=ROUNDDOWN(C5*E5,0)"));
             QCOMPARE(at(water, L::ItemTotalRow, L::ItemAmountColumn), QStringLiteral("=SUM(F4:F42)"));
         }
     }

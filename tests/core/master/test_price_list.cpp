@@ -122,6 +122,8 @@ private slots:
         QTest::newRow("Shift_JIS") << QByteArray(sjis.encode(text)) << TextEncoding::ShiftJis;
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << TextEncoding::Utf8;
         QTest::newRow("UTF-8 as LibreOffice saves it") << text.toUtf8() << TextEncoding::Utf8;
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("UTF-16 as Excel's Unicode text") << QByteArray(utf16.encode(text)) << TextEncoding::Utf16;
     }
     void bothEncodingsAreDetected()
     {
@@ -132,6 +134,7 @@ private slots:
         QVERIFY(DecodeText(bytes, text, found));
         QCOMPARE(found, encoding);
         QCOMPARE(text, QStringLiteral("名称,①㈱～髙\r\n"));
+        QCOMPARE(EncodingName(found), QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, 0));
     }
 
     void deliveredMasterRoundTrips_data()
@@ -241,6 +244,12 @@ private slots:
                                                    << QStringLiteral("が数ではありません");
         QTest::newRow("price over 8 digits") << QStringList{ok + QStringLiteral("2,管,管,φ20,m,123456789")} << 3
                                               << QStringLiteral("8桁を超えています");
+        // Eight digits are not too many; with the point they are more than the editor's box holds.
+        QTest::newRow("8 digits and a point")
+            << QStringList{ok + QStringLiteral("2,管,管,φ20,m,\"1,234.5678\"")} << 3
+            << QStringLiteral("単価「1,234.5678」は小数点を含めて9文字になり、材料の編集の単価の欄（8文字）に入りません");
+        QTest::newRow("9 digits and a point") << QStringList{ok + QStringLiteral("2,管,管,φ20,m,12345.6789")} << 3
+                                               << QStringLiteral("単価「12345.6789」が8桁を超えています");
         QTest::newRow("large name over 24 bytes")
             << QStringList{QStringLiteral("1,給水管・継手給水管・継手給水管,1,水道用ポリエチレン管,2,管,管,φ20,m,1")} << 3
             << QStringLiteral("大分類名称が24バイトを超えています（30バイト）");
@@ -363,7 +372,8 @@ private slots:
             WritePriceList(d.store(), file, TextEncoding::ShiftJis);
             QFAIL("written although a character has no Shift_JIS form");
         } catch (const PriceListError &e) {
-            QVERIFY(e.detail().contains(QStringLiteral("𠮷")));
+            QVERIFY2(e.detail().startsWith(QStringLiteral("小分類 1-1-1「𠮷野家」の「𠮷」はShift_JISで書けない文字です")),
+                     qPrintable(e.detail()));
         }
         QVERIFY(!QFile::exists(file));
         WritePriceList(d.store(), file, TextEncoding::Utf8);
@@ -420,6 +430,129 @@ private slots:
         ApplyPriceImport(d.store(), plan);
         QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT COUNT(*) FROM 分類小")).toInt(), items);
         QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT COUNT(*) FROM 分類大")).toInt(), 9);
+    }
+
+    // Texts a spreadsheet would run as formulas go out behind an apostrophe and come back exactly.
+    static QStringList formulaTexts()
+    {
+        return {QStringLiteral("=1+1"), QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("+81"),
+                QStringLiteral("-5"), QStringLiteral("@SUM(A1)"), QStringLiteral("\t継手"),
+                QStringLiteral("'=1+1"), QStringLiteral("'継手"), QStringLiteral("継手=1"), QStringLiteral("Ｌ－１")};
+    }
+    // Each text as the name (and kind) of one item of the delivered master, the first ten in code order.
+    static void putFormulaTexts(TestDataDir &d)
+    {
+        const QStringList texts = formulaTexts();
+        QSqlQuery keys(db(d));
+        QVERIFY(keys.exec(QStringLiteral("SELECT DCODE, CCODE, SCODE FROM 分類小 ORDER BY DCODE, CCODE, SCODE")));
+        for (int n = 0; n < texts.size(); ++n) {
+            QVERIFY(keys.next());
+            QSqlQuery q(db(d));
+            q.prepare(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 種別 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
+            for (const QVariant &v : {QVariant(texts[n]), QVariant(texts[n]), keys.value(0), keys.value(1), keys.value(2)})
+                q.addBindValue(v);
+            QVERIFY(q.exec());
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+    }
+
+    void formulaLikeTextsStayTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");  // as written, in the CSV
+        const QStringList texts = formulaTexts();
+        const QStringList written{QStringLiteral("'=1+1"), QStringLiteral("'=cmd|' /C calc'!A0"), QStringLiteral("'+81"),
+                                  QStringLiteral("'-5"), QStringLiteral("'@SUM(A1)"), QStringLiteral("'\t継手"),
+                                  QStringLiteral("''=1+1"), QStringLiteral("''継手"), QStringLiteral("継手=1"),
+                                  QStringLiteral("Ｌ－１")};
+        for (int i = 0; i < texts.size(); ++i) QTest::newRow(qPrintable(written[i])) << texts[i] << written[i];
+    }
+    void formulaLikeTextsStayTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        for (const TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8}) {
+            TestDataDir d;
+            QSqlQuery q(db(d));
+            q.prepare(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 種別 = ? WHERE DCODE = 1 AND CCODE = 1 AND SCODE = 1"));
+            q.addBindValue(text);
+            q.addBindValue(text);
+            QVERIFY(q.exec());
+            const QStringList before = contents(d);
+            const QString file = d.path() + QStringLiteral("/単価表.csv");
+            WritePriceList(d.store(), file, encoding);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QString written;
+            TextEncoding found;
+            QVERIFY(DecodeText(f.readAll(), written, found));
+            const std::vector<CsvRecord> records = ParseCsv(written);
+            QVERIFY(records.size() > 2);
+            QCOMPARE(records[1].fields.value(5), field);
+            QCOMPARE(records[1].fields.value(6), field);
+            const PriceImportPlan plan = PlanPriceImportFile(d.store(), file);
+            QVERIFY(!plan.hasChanges());
+            QVERIFY(plan.refused.empty());
+            QVERIFY(plan.warnings.empty());
+            ApplyPriceImport(d.store(), plan);
+            QCOMPARE(contents(d), before);
+        }
+    }
+
+    // Through a spreadsheet and back: every text as it was, nothing proposed, nothing warned.
+    void formulaLikeTextsSurviveLibreOffice()
+    {
+        SKIP_WITHOUT_OFFICE();
+        TestDataDir d;
+        putFormulaTexts(d);
+        const QStringList before = contents(d);
+        const QString dir = d.path() + QStringLiteral("/office");
+        QDir().mkpath(dir + QStringLiteral("/out"));
+        const QString csv = dir + QStringLiteral("/pricelist.csv");
+        WritePriceList(d.store(), csv, TextEncoding::Utf8);
+        // Opened as a user opens it (formulas evaluated, numbers recognised) and saved as CSV.
+        static Office office;
+        const QString failure = office.convert({csv}, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                                               dir + QStringLiteral("/out"),
+                                               QStringLiteral("Text - txt - csv (StarCalc):44,34,76,1,,1041,false,false,false,false,false,-1,true"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const PriceImportPlan plan = PlanPriceImportFile(d.store(), dir + QStringLiteral("/out/pricelist.csv"));
+        QVERIFY(plan.refused.empty());
+        QVERIFY(plan.warnings.empty());
+        QVERIFY(!plan.hasChanges());
+        ApplyPriceImport(d.store(), plan);
+        QCOMPARE(contents(d), before);
+    }
+
+    // What a spreadsheet left where a formula ran is read as it stands, and pointed out.
+    void spreadsheetLeftoversAreWarned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("LibreOffice error") << QStringLiteral("Err:509") << true;
+        QTest::newRow("#NAME?") << QStringLiteral("#NAME?") << true;
+        QTest::newRow("#REF!") << QStringLiteral("#REF!") << true;
+        QTest::newRow("#VALUE!") << QStringLiteral("#VALUE!") << true;
+        QTest::newRow("a formula left as typed") << QStringLiteral("=A1*2") << true;
+        QTest::newRow("kept behind an apostrophe") << QStringLiteral("'=A1*2") << false;
+        QTest::newRow("a number sign in a name") << QStringLiteral("#1 継手") << false;
+        QTest::newRow("a plain name") << QStringLiteral("継手") << false;
+    }
+    void spreadsheetLeftoversAreWarned()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, warned);
+        TestDataDir d;
+        const PriceImportPlan plan =
+            PlanPriceImport(d.store(), withHeading({QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,,%1,管,φ20,m,100").arg(name)}));
+        QVERIFY(plan.refused.empty());
+        QCOMPARE(plan.newItems.size(), size_t(1));
+        QCOMPARE(plan.newItems[0].item.名称, name.startsWith(u'\'') ? name.mid(1) : name);
+        QCOMPARE(plan.warnings.size(), size_t(warned ? 1 : 0));
+        if (warned) {
+            QCOMPARE(plan.warnings[0].line, 3);
+            QCOMPARE(plan.warnings[0].reason, QStringLiteral("小分類名称「%1」は表計算ソフトの数式か、そのエラーの表示のようです").arg(name));
+        }
     }
 
     void editedInLibreOffice_data()

@@ -4,6 +4,7 @@
 
 #include "estimate/estimate_totals.h"
 #include "shell/app_state.h"
+#include "shell/row_amount.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
 #include "store/input_lines.h"
@@ -62,7 +63,7 @@ inline Currency breakdownTotal(const std::initializer_list<Item> &items)
     for (const Item &it : items) {
         Currency q;
         Currency::tryParse(QString::fromUtf8(it.quantity), q);
-        sum += q * Currency::fromYen(it.price);
+        sum += RowAmount(q, Currency::fromYen(it.price));
     }
     return sum;
 }

@@ -1,4 +1,6 @@
 #include "shell/currency.h"
+#include "shell/file_names.h"
+#include "shell/spreadsheet_text.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "shell/app_state.h"
@@ -9,6 +11,52 @@
 class TestTextRules : public QObject {
     Q_OBJECT
 private slots:
+    // The file name offered for an export holds no character a file name cannot.
+    void estimateFileNames_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("slash") << QStringLiteral("R8/012") << QStringLiteral("見積書_R8_012.pdf");
+        QTest::newRow("none") << QString() << QStringLiteral("見積書.pdf");
+        QTest::newRow("blanks only") << QStringLiteral("　 ") << QStringLiteral("見積書.pdf");
+        QTest::newRow("Windows' reserved") << QStringLiteral("A\\1:2*3?\"<>|") << QStringLiteral("見積書_A_1_2_3_____.pdf");
+        QTest::newRow("control character") << QStringLiteral("A\t1") << QStringLiteral("見積書_A_1.pdf");
+        QTest::newRow("trailing dots") << QStringLiteral("R8..") << QStringLiteral("見積書_R8.pdf");
+        QTest::newRow("full-width slash kept") << QStringLiteral("R8／012") << QStringLiteral("見積書_R8／012.pdf");
+    }
+    void estimateFileNames()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, offered);
+        QCOMPARE(EstimateFileName(number, QStringLiteral("pdf")), offered);
+    }
+
+    // Texts for spreadsheets: the apostrophe goes on where a spreadsheet would run the text, and
+    // comes off exactly there.
+    void spreadsheetTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("=") << QStringLiteral("=1+1") << QStringLiteral("'=1+1");
+        QTest::newRow("+") << QStringLiteral("+81") << QStringLiteral("'+81");
+        QTest::newRow("-") << QStringLiteral("-5") << QStringLiteral("'-5");
+        QTest::newRow("@") << QStringLiteral("@SUM(A1)") << QStringLiteral("'@SUM(A1)");
+        QTest::newRow("tab") << QStringLiteral("\tA") << QStringLiteral("'\tA");
+        QTest::newRow("carriage return") << QStringLiteral("\rA") << QStringLiteral("'\rA");
+        QTest::newRow("apostrophe") << QStringLiteral("'s") << QStringLiteral("''s");
+        QTest::newRow("apostrophe and =") << QStringLiteral("'=1") << QStringLiteral("''=1");
+        QTest::newRow("= inside") << QStringLiteral("A=1") << QStringLiteral("A=1");
+        QTest::newRow("full-width minus") << QStringLiteral("－5") << QStringLiteral("－5");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void spreadsheetTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(SpreadsheetText(text), written);
+        QCOMPARE(FromSpreadsheetText(written), text);
+    }
+
     void formatAmount_data()
     {
         QTest::addColumn<QString>("value");

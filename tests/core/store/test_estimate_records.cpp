@@ -28,7 +28,7 @@ private slots:
     void openingReplacesTheWorkTableWhole();
     void breakdownBlanksAndDroppedRows();
     void breakdownOfOneKindLeavesOthersAlone();
-    void breakdownAmountIsQuantityTimesPrice();
+    void breakdownAmountIsTheTruncatedProduct();
     void listIsNewestFirstWithEmptyTextsForNull();
     void linesTheSheetHasNoRowForAreKeptAndTold();
 };
@@ -524,7 +524,7 @@ void TestEstimateRecords::breakdownOfOneKindLeavesOthersAlone()
     QCOMPARE(readBreakdown(d, 1)[1].名称, QStringLiteral("一"));
 }
 
-void TestEstimateRecords::breakdownAmountIsQuantityTimesPrice()
+void TestEstimateRecords::breakdownAmountIsTheTruncatedProduct()
 {
     TestDataDir d;
     beginNew(d, QStringLiteral("現場"));
@@ -533,7 +533,7 @@ void TestEstimateRecords::breakdownAmountIsQuantityTimesPrice()
     const auto b = readBreakdown(d, 1);
     QCOMPARE(b[1].金額, yen("3000"));
     QCOMPARE(b[1].数量, yen("2.5"));
-    QCOMPARE(b[2].金額, yen("0.9999"));
+    QCOMPARE(b[2].金額, yen("0"));  // 0.9999 yen: truncated, as when it was entered
 }
 
 void TestEstimateRecords::listIsNewestFirstWithEmptyTextsForNull()

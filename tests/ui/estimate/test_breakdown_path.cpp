@@ -115,7 +115,8 @@ void TestBreakdownPath::pickEndSaveReopen()
     QCOMPARE(Child<QLabel>(sheet, "Lbl_TTL_0")->text(), QStringLiteral("15,765円"));
     QCOMPARE(PriceOf(d.store(), 1, 1, 1), c("333").raw());
 
-    // Saved, closed and opened again: the same rows, the entered row now at its full product.
+    // Saved, closed and opened again: the same rows, the entered row at the yen amount it
+    // showed when entered (2.5 × 333 = 832.5 → 832), so the line and the breakdown agree.
     menu("MENU_F3")->trigger();
     QVERIFY(d.state.CurMSTID > 0);
     menu("MENU_cl")->trigger();
@@ -129,19 +130,19 @@ void TestBreakdownPath::pickEndSaveReopen()
     breakdown = qobject_cast<frmSub2 *>(bg.breakdownSheet());
     QVERIFY(breakdown);
     const QStringList row1{QStringLiteral("硬質塩ビ管"), QStringLiteral("VP 13"), QStringLiteral("2.5"),
-                           QStringLiteral("ｍ"), QStringLiteral("333"), QStringLiteral("833")};
+                           QStringLiteral("ｍ"), QStringLiteral("333"), QStringLiteral("832")};
     for (int col = 1; col <= 6; ++col) QCOMPARE(breakdown->grid()->item(1, col)->text(), row1[col - 1]);
     QCOMPARE(breakdown->grid()->item(2, 1)->text(), QStringLiteral("特殊継手"));
     QCOMPARE(breakdown->grid()->item(2, 3)->text(), QStringLiteral("1000"));
     QCOMPARE(breakdown->grid()->item(2, 6)->text(), QStringLiteral("12,500"));
     QVERIFY(breakdown->grid()->item(3, 1)->text().isEmpty());
-    QCOMPARE(d.state.BreakdownTotal, c("13332.5"));
-    QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("13,333"));
+    QCOMPARE(d.state.BreakdownTotal, c("13332"));
+    QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("13,332"));
 
     Child<QAction>(breakdown, "MENU_V1")->trigger();
     QTRY_VERIFY(!bg.breakdownSheet());
-    QCOMPARE(d.state.LineTable[1].金額, c("13332.5"));
-    QCOMPARE(d.state.SheetSum, c("14332.5"));
+    QCOMPARE(d.state.LineTable[1].金額, c("13332"));
+    QCOMPARE(d.state.SheetSum, c("14332"));
 }
 
 void TestBreakdownPath::editorAndPickerKeepTheirOwnItems_data()

@@ -591,14 +591,23 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
         for (QTreeWidgetItemIterator it(list); *it; ++it) shown << (*it)->text(0) + u'|' + (*it)->text(4) + u'|' + (*it)->text(5);
         Child<QPushButton>(dlg, "Com_Apply")->click();
     });
+    // The outline opens on the copy, its number empty, for one to be given.
+    QString offeredNumber = QStringLiteral("(not asked)");
+    OnModal(QStringLiteral("frmKouji"), [&offeredNumber](QDialog *dlg) {
+        auto *number = Child<QLineEdit>(dlg, "Text4");
+        offeredNumber = number->text();
+        number->setText(QStringLiteral("R8-2"));
+        Child<QPushButton>(dlg, "Command1")->click();
+    }, 2000);
     p.menu("MENU_F2")->trigger();
     QVERIFY(p.sheet());
+    QCOMPARE(offeredNumber, QString());
     QCOMPARE(shown, (QStringList{QStringLiteral("1 給水設備工事||+34"), QStringLiteral("硬質塩ビ管|350|+34"),
                                  QStringLiteral("単価を合わせられない行（そのまま残ります）||"),
                                  QStringLiteral("1 給水設備工事：特注品|該当なし|")}));
     QCOMPARE(p.d.state.LineTable[1].金額, yen("1600"));
     QCOMPARE(p.sheet()->grid()->item(1, 5)->text(), QStringLiteral("1,600"));
-    QCOMPARE(p.d.state.HeaderRecord.見積番号, QString());
+    QCOMPARE(p.d.state.HeaderRecord.見積番号, QStringLiteral("R8-2"));
     QVERIFY(p.menu("MENU_F3")->isEnabled());
     QVERIFY(!p.menu("MENU_F33")->isEnabled());
     p.menu("MENU_F3")->trigger();
@@ -637,6 +646,7 @@ void TestEstimatePath::repricedCopyTakesTodaysTaxRateAndSaysSo()
         applicable = Child<QPushButton>(dlg, "Com_Apply")->isEnabled();
         Child<QPushButton>(dlg, "Com_Apply")->click();
     });
+    OnModal(QStringLiteral("frmKouji"), [](QDialog *dlg) { Child<QPushButton>(dlg, "Command2")->click(); }, 2000);
     p.menu("MENU_F2")->trigger();
     QVERIFY(applicable);
     QCOMPARE(shown.value(0), QStringLiteral("消費税率：8％ → 10％（現在の会社の消費税率）"));

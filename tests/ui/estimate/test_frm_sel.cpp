@@ -1,6 +1,7 @@
 #include "estimate/frm_sel.h"
 #include "estimate_test_helpers.h"
 #include "store/estimate_records.h"
+#include "shell/design_units.h"
 #include "shell/message_box_messenger.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 // The saved-estimate list: newest first, choosing, cancelling and deleting.
@@ -28,6 +30,7 @@ private slots:
     void deleteAsksWithDateAndSite();
     void enterOnTheDeleteQuestionKeepsTheEstimate();
     void searchPeriodAndSortWorkOnTheListAsSeen();
+    void namesSortAsAJapaneseReaderExpects();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
     void cleanup()
@@ -76,7 +79,7 @@ void TestFrmSel::listsNewestFirstAndSelectsIt()
     QCOMPARE(list->headerItem()->text(1), QStringLiteral("請求書番号"));
     QCOMPARE(list->headerItem()->text(2), QStringLiteral("施工日"));
     QCOMPARE(list->headerItem()->text(3), QStringLiteral("場所"));
-    QCOMPARE(list->columnWidth(0), 33);
+    QVERIFY(list->columnWidth(0) > list->fontMetrics().horizontalAdvance(QStringLiteral("999999")));
     QCOMPARE(list->columnWidth(1), 73);
     QCOMPARE(list->columnWidth(2), 167);
     QCOMPARE(list->topLevelItemCount(), 4);
@@ -296,6 +299,65 @@ void TestFrmSel::searchPeriodAndSortWorkOnTheListAsSeen()
     QCOMPARE(again.chosenId(), 1);
     QVERIFY(again.copyChosen());
     QVERIFY(again.repriceChosen());
+}
+
+// Customers sort in the Japanese order of their folded forms, the No. column shows a six-digit
+// number whole, and an estimate without a date stays while the period still spans every date.
+void TestFrmSel::namesSortAsAJapaneseReaderExpects()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    const char *const customers[] = {"ヤマダ設備", "00001", "あおば商店", "ｱｵﾊﾞ工業", "山田", "ﾔﾏﾀﾞｺｳﾑﾃﾝ", "ＡＢＣ建設", "abc電気"};
+    int n = 0;
+    for (const char *c : customers) {
+        d.state.HeaderRecord = EstimateHeader();
+        d.state.HeaderRecord.設置者名 = QString::fromUtf8(c);
+        d.state.HeaderRecord.見積番号 = QStringLiteral("R8-%1").arg(++n == 1 ? 10 : n);
+        // The last one has no date.
+        if (n < 8) d.state.HeaderRecord.日付 = QStringLiteral("令和０６年０%1月０１日").arg(QChar(0xFF10 + n));
+        d.state.LineTable.fill(EstimateLine());
+        d.state.LineTable[1] = {1, 3, QStringLiteral("行"), {}, {}, {}};
+        SaveNewEstimate(d.store(), d.state);
+    }
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE マスタ SET MSTID = MSTID + 123450"));
+    frmSel dlg(d.session(m));
+    dlg.show();
+    QTreeWidget *list = dlg.list();
+    auto column = [&](int c) {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (!list->topLevelItem(i)->isHidden()) out << list->topLevelItem(i)->text(c);
+        return out;
+    };
+    list->sortByColumn(4, Qt::AscendingOrder);
+    QCOMPARE(column(4), (QStringList{QStringLiteral("00001"), QStringLiteral("ＡＢＣ建設"), QStringLiteral("abc電気"),
+                                     QStringLiteral("ｱｵﾊﾞ工業"), QStringLiteral("あおば商店"), QStringLiteral("ﾔﾏﾀﾞｺｳﾑﾃﾝ"),
+                                     QStringLiteral("ヤマダ設備"), QStringLiteral("山田")}));
+    // Numbers in 請求書番号 by value: R8-2 … R8-8, then R8-10.
+    list->sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(column(1).first(), QStringLiteral("R8-2"));
+    QCOMPARE(column(1).last(), QStringLiteral("R8-10"));
+
+    // No. shows 123451 whole: its column is wider than the text with the view's margins.
+    const QTreeWidgetItem *item = list->topLevelItem(0);
+    QVERIFY(item->text(0).size() == 6);
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    QVERIFY2(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(item->text(0)) + margin,
+             qPrintable(QString::number(list->columnWidth(0))));
+    QCOMPARE(list->columnWidth(0) + list->columnWidth(3), px(500) + px(2900));
+
+    // Ticking 期間 alone keeps the estimate without a date; a narrowed period leaves it out, and
+    // the whole span again brings it back.
+    auto *period = Child<QCheckBox>(&dlg, "Chk_Period");
+    period->setChecked(true);
+    QCOMPARE(column(0).size(), 8);
+    auto *from = Child<QDateEdit>(&dlg, "Dat_From");
+    const QDate first = from->date();
+    from->setDate(first.addDays(1));
+    QCOMPARE(column(0).size(), 6);
+    from->setDate(first);
+    QCOMPARE(column(0).size(), 8);
+    SnapshotIfAsked(&dlg, QStringLiteral("frmSel_sorted"));
 }
 
 QTEST_MAIN(TestFrmSel)

@@ -67,7 +67,7 @@ private slots:
     void storeFailureKeepsTheSheetOpen();
     void clearAll_data();
     void clearAll();
-    void entered2_5x333Shows832ThenFullProductAfterReopening();
+    void entered2_5x333Shows832AlsoAfterReopening();
     void deletedRowIsNotStored();
     void importAsksFirst();
     void totalTooWideIsShownWhole();
@@ -151,7 +151,7 @@ void TestFrmSub2::opensWithTheStoredRowsOfThisLineOnly()
     QCOMPARE(Find<QLabel>(mSheet, "Lbl_NO")->text(), QStringLiteral("A-123"));
 
     const QStringList row1{QStringLiteral("1"), QStringLiteral("硬質塩ビ管"), QStringLiteral("VP 13"), QStringLiteral("2.5"),
-                           QStringLiteral("ｍ"), QStringLiteral("333"), QStringLiteral("833"), QStringLiteral("１階")};
+                           QStringLiteral("ｍ"), QStringLiteral("333"), QStringLiteral("832"), QStringLiteral("１階")};
     for (int col = 0; col < 8; ++col) QCOMPARE(cell(1, col), row1[col]);
     QCOMPARE(cell(4, 1), QStringLiteral("量水器"));
     QCOMPARE(cell(4, 2), QStringLiteral("  "));  // as stored
@@ -162,9 +162,9 @@ void TestFrmSub2::opensWithTheStoredRowsOfThisLineOnly()
         QCOMPARE(cell(row, 0), QString::number(row));
         for (int col = 1; col < 8; ++col) QVERIFY2(cell(row, col).isEmpty(), qPrintable(QStringLiteral("%1,%2").arg(row).arg(col)));
     }
-    QCOMPARE(mDir->state.BreakdownTable[1].金額, c("832.5"));
-    QCOMPARE(mDir->state.BreakdownTotal, c("4432.5"));
-    QCOMPARE(total(), QStringLiteral("4,433"));
+    QCOMPARE(mDir->state.BreakdownTable[1].金額, c("832"));
+    QCOMPARE(mDir->state.BreakdownTotal, c("4432"));
+    QCOMPARE(total(), QStringLiteral("4,432"));
     QCOMPARE(grid->currentRow(), 1);
     QCOMPARE(grid->currentColumn(), 1);
     QVERIFY(mMsg.informations.isEmpty());
@@ -226,14 +226,14 @@ void TestFrmSub2::endingStoresRowsAndSetsTheLine()
     QCOMPARE(tempRows(store, 8, 3), QStringLiteral("2:1x700"));
     QCOMPARE(TestDataDir::scalar(store.WorkDb(), QStringLiteral("SELECT 形状寸法 || '|' || 備考 FROM 入力TEMP WHERE MSTID = 7 AND 工事種別 = 3 AND 行番号 = 9")).toString(),
              QStringLiteral("  |   "));
-    QCOMPARE(s.BreakdownTotal, c("3832.5"));
-    QCOMPARE(s.CurLine.金額, c("3832.5"));
-    QCOMPARE(s.LineTable[3].金額, c("3832.5"));
+    QCOMPARE(s.BreakdownTotal, c("3832"));
+    QCOMPARE(s.CurLine.金額, c("3832"));
+    QCOMPARE(s.LineTable[3].金額, c("3832"));
     QCOMPARE(s.LineTable[3].名称, QStringLiteral("給水工事"));
     QCOMPARE(s.CurRow, 3);
     // The estimate sheet shows the new amount in its row and in its totals.
-    QCOMPARE(mEstimateSheet->grid()->item(3, 5)->text(), QStringLiteral("3,833"));
-    QCOMPARE(s.SheetSum, c("3832.5"));
+    QCOMPARE(mEstimateSheet->grid()->item(3, 5)->text(), QStringLiteral("3,832"));
+    QCOMPARE(s.SheetSum, c("3832"));
 }
 
 void TestFrmSub2::storeFailureKeepsTheSheetOpen()
@@ -285,13 +285,13 @@ void TestFrmSub2::clearAll()
     QCOMPARE(tempRows(store, 7, 3), yes ? QString() : QStringLiteral("1:2.5x333 4:3x1200"));
     QCOMPARE(tempRows(store, 7, 2), QStringLiteral("1:1x500"));
     QCOMPARE(cell(1, 1).isEmpty(), yes);
-    QCOMPARE(total(), yes ? QStringLiteral("0") : QStringLiteral("4,433"));
+    QCOMPARE(total(), yes ? QStringLiteral("0") : QStringLiteral("4,432"));
     QCOMPARE(mDir->state.DataChanged, yes ? 1 : 0);
     QCOMPARE(mDir->state.BreakdownTable[1] == InputLine(), yes);
     QCOMPARE(mDir->state.LineTable[3].金額, c("4432.5"));  // the line changes only when editing ends
 }
 
-void TestFrmSub2::entered2_5x333Shows832ThenFullProductAfterReopening()
+void TestFrmSub2::entered2_5x333Shows832AlsoAfterReopening()
 {
     AppState &s = mDir->state;
     s.CurLine.行番号 = 5;
@@ -322,9 +322,9 @@ void TestFrmSub2::entered2_5x333Shows832ThenFullProductAfterReopening()
 
     s.CurLine = s.LineTable[3];
     open();
-    QCOMPARE(cell(6, 6), QStringLiteral("833"));
-    QCOMPARE(s.BreakdownTotal, c("832.5"));
-    QCOMPARE(total(), QStringLiteral("833"));
+    QCOMPARE(cell(6, 6), QStringLiteral("832"));
+    QCOMPARE(s.BreakdownTotal, c("832"));
+    QCOMPARE(total(), QStringLiteral("832"));
 }
 
 void TestFrmSub2::deletedRowIsNotStored()
@@ -333,11 +333,11 @@ void TestFrmSub2::deletedRowIsNotStored()
     OnPicker([](frmBunrui *picker) { QTest::mouseClick(Find<QPushButton>(picker, "Com_Dai_Del"), Qt::LeftButton); });
     DoubleClickCell(mSheet->grid(), 4, 1);
     QVERIFY(cell(4, 1).isEmpty());
-    QCOMPARE(total(), QStringLiteral("833"));
+    QCOMPARE(total(), QStringLiteral("832"));
     mSheet->close();
     flushDeletes();
     QCOMPARE(tempRows(mDir->store(), 7, 3), QStringLiteral("1:2.5x333"));
-    QCOMPARE(mDir->state.LineTable[3].金額, c("832.5"));
+    QCOMPARE(mDir->state.LineTable[3].金額, c("832"));
 }
 
 void TestFrmSub2::totalTooWideIsShownWhole()
@@ -350,7 +350,7 @@ void TestFrmSub2::totalTooWideIsShownWhole()
     big.金額 = big.単価;
     mDir->session(mMsg).setBreakdownRow(2, big);
     auto *label = Find<QLabel>(mSheet, "Lbl_TTL");
-    const QString whole = QStringLiteral("899,999,992,204,433");  // with the stored rows 1 and 4 (4,432.5)
+    const QString whole = QStringLiteral("899,999,992,204,432");  // with the stored rows 1 and 4 (832 + 3,600)
     QCOMPARE(label->text(), whole);
     QVERIFY(QFontMetrics(label->font()).horizontalAdvance(whole) <= label->contentsRect().width());
     QVERIFY(label->geometry().right() <= mSheet->grid()->geometry().right());

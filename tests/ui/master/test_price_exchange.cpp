@@ -101,6 +101,8 @@ private slots:
                      QStringLiteral("ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1500\r\n"));
         text.replace(QStringLiteral("甲形止水栓 φ13,甲形止水栓,φ13,個,3500\r\n"), QStringLiteral("甲形止水栓 φ13,甲形止水栓,φ13,ヶ所分,3500\r\n"));
         text += QStringLiteral(",新設備,,新しい中分類,,新品,新品,,式,2500\r\n");
+        // A name a spreadsheet's formula left behind: read, and shown to be looked at.
+        text += QStringLiteral(",新設備,,新しい中分類,,#NAME?,新品,,式,100\r\n");
         QByteArray bytes;
         QVERIFY(EncodeText(text, TextEncoding::ShiftJis, bytes));
         write(file, bytes);
@@ -113,7 +115,7 @@ private slots:
 
         // Looked at, then applied.
         e.messenger.openNames << file;
-        QStringList tabs, refused, prices;
+        QStringList tabs, refused, prices, warnings;
         bool applyEnabled = false;
         OnModal(QStringLiteral("frmPriceImport"), [&](QDialog *dialog) {
             auto *preview = qobject_cast<frmPriceImport *>(dialog);
@@ -132,13 +134,20 @@ private slots:
             SnapshotIfAsked(dialog, QStringLiteral("frmPriceImport_refused"));
             preview->tabs()->setCurrentIndex(0);
             SnapshotIfAsked(dialog, QStringLiteral("frmPriceImport_new"));
+            QTreeWidget *w = preview->list(4);
+            for (int i = 0; w && i < w->topLevelItemCount(); ++i) warnings << w->topLevelItem(i)->text(0) + u' ' + w->topLevelItem(i)->text(1);
+            preview->tabs()->setCurrentIndex(4);
+            SnapshotIfAsked(dialog, QStringLiteral("frmPriceImport_warnings"));
             auto *apply = Child<QPushButton>(dialog, "Com_Apply");
             applyEnabled = apply->isEnabled();
             apply->click();
         });
         e.item("SUB_4")->trigger();
-        QCOMPARE(tabs, (QStringList{QStringLiteral("追加（3）"), QStringLiteral("名称の変更（0）"), QStringLiteral("単価の変更（1）"),
-                                    QStringLiteral("読み込めない行（1）")}));
+        QCOMPARE(tabs, (QStringList{QStringLiteral("追加（4）"), QStringLiteral("名称の変更（0）"), QStringLiteral("単価の変更（1）"),
+                                    QStringLiteral("読み込めない行（1）"), QStringLiteral("確かめる行（1）")}));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].endsWith(QStringLiteral("小分類名称「#NAME?」は表計算ソフトの数式か、そのエラーの表示のようです")),
+                 qPrintable(warnings[0]));
         QCOMPARE(refused.size(), 1);
         QVERIFY2(refused[0].endsWith(QStringLiteral("数量書式が4バイトを超えています（6バイト）")), qPrintable(refused[0]));
         QCOMPARE(prices, (QStringList{QStringLiteral("3|1-1-2|ポリエチレン管 φ20|φ20|1,450|1,500|+50")}));
@@ -155,7 +164,7 @@ private slots:
         // The editor's list shows the new large class at once.
         QCOMPARE(e.grid(1)->item(9, 0)->text(), QStringLiteral("新設備"));
         QCOMPARE(e.messenger.informations.size(), 1);
-        QVERIFY(e.messenger.informations[0].contains(QStringLiteral("追加 3 件、変更 1 件")));
+        QVERIFY(e.messenger.informations[0].contains(QStringLiteral("追加 4 件、変更 1 件")));
     }
 
     void aFileThatIsNoPriceListIsRefusedWhole()
