@@ -387,3 +387,22 @@ LargeDataSet CopyDataSet(const LargeDataSet &from, const QString &toDir)
     QFile::remove(DataPathsFor(toDir).scratch);
     return to;
 }
+
+QStringList DataSetFigures(const QString &dir)
+{
+    const DataPaths paths = DataPathsFor(dir);
+    QStringList out;
+    for (const TableSpec &t : ExpectedObjects(CurrentSchemaVersion()).tables) {
+        QStringList parts{QStringLiteral("count(*)")};
+        for (const ColumnSpec &c : t.columns)
+            parts << (c.kind == ColumnKind::Text ? QStringLiteral("total(length(\"%1\"))") : QStringLiteral("total(\"%1\")")).arg(c.name);
+        MaintenanceConnection c(t.file == DataFileKind::Master ? paths.master : paths.estimate, true);
+        QSqlQuery q(c.db());
+        if (!q.exec(QStringLiteral("SELECT %1 FROM \"%2\"").arg(parts.join(u','), t.name)) || !q.next())
+            throw std::runtime_error("cannot read " + t.name.toStdString());
+        QStringList values;
+        for (int i = 0; i < parts.size(); ++i) values << q.value(i).toString();
+        out << t.name + u' ' + values.join(u' ');
+    }
+    return out;
+}

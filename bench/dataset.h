@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Size and shape of the large data set that the benchmarks run on.
@@ -37,3 +38,7 @@ LargeDataSet CachedLargeDataSet(const LargeDataSetOptions &options = {});
 
 // Copies the two database files of a data set into toDir (created when missing), replacing them.
 LargeDataSet CopyDataSet(const LargeDataSet &from, const QString &toDir);
+
+// What a copy of the data in dir must hold to be the same data: each table of both files with its
+// rows counted and the sums of its numbers and of the lengths of its texts, one line per table.
+QStringList DataSetFigures(const QString &dir);

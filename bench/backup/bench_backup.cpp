@@ -6,6 +6,7 @@
 #include "dataset.h"
 
 #include "store/backup.h"
+#include "store/restore.h"
 #include "store/database.h"
 
 #include <QDir>
@@ -115,8 +116,9 @@ void BM_BackupLargeDataSet(benchmark::State &state)
 }
 BENCHMARK(BM_BackupLargeDataSet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Checking the archive (checksums, integrity check, schema) and replacing both files with it,
-// the program's connections closed and opened again.
+// Checking the archive (checksums, integrity check, schema), making the new files from the
+// program's schema with the archive's rows, and replacing both files with them, the program's
+// connections closed and opened again.
 void BM_RestoreLargeDataSet(benchmark::State &state)
 {
     const LargeDataSet set = CopyDataSet(CachedLargeDataSet(), QDir(workRoot().path()).filePath(QStringLiteral("restore")));
@@ -136,6 +138,10 @@ void BM_RestoreLargeDataSet(benchmark::State &state)
         QDir(GenerationFolder(store.paths())).removeRecursively();
     }
     state.counters["check_ms"] = checkSum / double(state.iterations()) * 1000;
+    // The restored files hold every row of the data set: counts and sums of every table.
+    const bool same = DataSetFigures(set.dir) == DataSetFigures(CachedLargeDataSet().dir);
+    state.counters["rows_same"] = same ? 1 : 0;
+    if (!same) state.SkipWithError("the restored data differs from the data set");
 }
 BENCHMARK(BM_RestoreLargeDataSet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }

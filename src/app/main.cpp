@@ -120,7 +120,7 @@ CommandLine Parse(const QStringList &arguments)
             result.action = CommandLine::Wrong;
             result.problem = ja ? QStringLiteral("--data-dir にはフォルダを指定してください")
                                 : QStringLiteral("--data-dir needs a folder");
-        } else if (!QDir().mkpath(result.dataDir)) {
+        } else if (!MakePrivateFolder(result.dataDir)) {
             // Said here, since later the lock on it would fail as if another copy were running.
             result.action = CommandLine::Wrong;
             result.problem = (ja ? QStringLiteral("データフォルダを作れません: ")

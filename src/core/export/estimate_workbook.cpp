@@ -16,7 +16,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <array>
-#include <map>
 
 namespace L = EstimateWorkbookLayout;
 
@@ -201,9 +200,22 @@ QString sheetName(const QString &wanted, qint16 line, QStringList &taken)
 
 QString coverText(const AppState &state, int slot) { return state.CoverTexts[size_t(slot)].Text1; }
 
-// A breakdown sheet; returns the reference of its total, and its total as the page sums it.
-Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qint16 line,
-                        const std::array<InputLine, 40> &rows)
+// A column heading of a table: between the thick rule above and the medium one below.
+lxw_format *headingFormat(Book &book, uint8_t left, uint8_t right)
+{
+    Style s;
+    s.size = 10;
+    s.align = LXW_ALIGN_CENTER;
+    s.top = Thick;
+    s.bottom = Medium;
+    s.left = left;
+    s.right = right;
+    return book.format(s);
+}
+
+// A breakdown sheet's title, date and number, and its column headings between the thick rule
+// above and the medium one below.
+void writeBreakdownHeading(Book &book, lxw_worksheet *ws, const AppState &state, qint16 line)
 {
     const double widths[] = {46.0, 28.4, 21.4, 9.2, 18.6, 25.2, 33.6};
     for (int c = 0; c < 7; ++c) check(Xlsxwriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
@@ -219,22 +231,16 @@ Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qi
     text(ws, 1, 5, QStringLiteral("見積番号：") + h.見積番号, book.format(small));
     check(Xlsxwriter().worksheet_set_row(ws, 1, RowPitch, nullptr));
 
-    // Column headings between the thick rule above and the medium one below.
     const QString headings[] = {coverText(state, 9), coverText(state, 10), QStringLiteral("数　量"),
                                 QStringLiteral("単位"), QStringLiteral("単　価"), QStringLiteral("金　額"),
                                 QStringLiteral("摘　要")};
     check(Xlsxwriter().worksheet_set_row(ws, 2, 20, nullptr));
-    for (int c = 0; c < 7; ++c) {
-        Style s;
-        s.size = 10;
-        s.align = LXW_ALIGN_CENTER;
-        s.top = Thick;
-        s.bottom = Medium;
-        s.left = c == 0 ? Thick : Thin;
-        s.right = c == 6 ? Thick : Thin;
-        text(ws, 2, c, headings[c], book.format(s));
-    }
+    for (int c = 0; c < 7; ++c) text(ws, 2, c, headings[c], headingFormat(book, c == 0 ? Thick : Thin, c == 6 ? Thick : Thin));
+}
 
+// The breakdown's 39 rows; gives their total as the page sums it.
+Currency writeBreakdownRows(Book &book, lxw_worksheet *ws, const std::array<InputLine, 40> &rows)
+{
     auto itemStyle = [&](int c, const char *num, uint8_t align) {
         Style s;
         s.size = 10;
@@ -275,7 +281,17 @@ Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qi
         text(ws, r, 6, item.備考.trimmed(), remark);
         sum += item.金額;
     }
+    return sum;
+}
 
+// A breakdown sheet; gives its total as the page sums it.
+Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qint16 line,
+                        const std::array<InputLine, 40> &rows)
+{
+    writeBreakdownHeading(book, ws, state, line);
+    const Currency sum = writeBreakdownRows(book, ws, rows);
+
+    const int first = L::FirstItemRow - 1;
     const int total = L::ItemTotalRow - 1;
     check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(total), RowPitch, nullptr));
     Style label;
@@ -300,6 +316,188 @@ Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qi
     pageSetUp(ws, total, 6);
     return sum;
 }
+
+// The estimate sheet's top: title, number and date, the customer, the captions and their texts,
+// and the large figures.
+void writeCover(Book &book, lxw_worksheet *ws, const AppState &state, const SheetTotals &totals)
+{
+    const EstimateHeader &h = state.HeaderRecord;
+    const double widths[] = {21.6, 58.4, 25.5, 21.0, 12.0, 37.5, 10.0};
+    for (int c = 0; c < 7; ++c) check(Xlsxwriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
+
+    // Title with the page's double rule under it.
+    Style title;
+    title.size = 24;
+    title.bold = true;
+    title.underline = LXW_UNDERLINE_DOUBLE;
+    title.align = LXW_ALIGN_CENTER;
+    check(Xlsxwriter().worksheet_set_row(ws, 0, 36, nullptr));
+    merge(ws, 0, 0, 6, coverText(state, 1), book.format(title));
+    check(Xlsxwriter().worksheet_set_row(ws, 1, 6, nullptr));
+    Style plain;
+    text(ws, 2, 5, QStringLiteral("見積番号：") + h.見積番号, book.format(plain));
+    text(ws, 3, 5, h.日付, book.format(plain));
+    check(Xlsxwriter().worksheet_set_row(ws, 4, 6, nullptr));
+
+    // The customer, underlined to 様.
+    Style customer;
+    customer.size = 14;
+    customer.bold = true;
+    customer.bottom = Thin;
+    check(Xlsxwriter().worksheet_set_row(ws, 5, 24, nullptr));
+    merge(ws, 5, 0, 1, h.設置者名, book.format(customer));
+    text(ws, 5, 2, QStringLiteral("様"), book.format(customer));
+
+    for (int r = 6; r <= 12; ++r) check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
+    text(ws, 6, 0, coverText(state, 2), book.format(plain));
+    Style caption;
+    Style value;
+    value.size = h.F_Size > 0 ? h.F_Size : 11;
+    value.bottom = Thin;
+    const QString values[] = {h.件名, h.現場名称, h.期限};
+    for (int i = 0; i < 3; ++i) {
+        caption.bottom = Thin;
+        text(ws, 7 + i, 0, coverText(state, 3 + i), book.format(caption));
+        text(ws, 7 + i, 1, values[i], book.format(value));
+    }
+    const int sumRow = L::SumRow - 1;
+    Style bigCaption;
+    bigCaption.size = 14;
+    bigCaption.bold = true;
+    bigCaption.bottom = Thick;
+    Style bigFigure = bigCaption;
+    bigFigure.number = YenFigure;
+    bigFigure.align = LXW_ALIGN_RIGHT;
+    bigFigure.indent = 1;  // clear of the company particulars beside it
+    text(ws, 10, 0, coverText(state, 6), book.format(bigCaption));
+    formula(ws, 10, 1, QStringLiteral("=%1").arg(cell(sumRow + 2, 5)), totals.total, book.format(bigFigure));
+    Style taxCaption;
+    taxCaption.size = 12;
+    taxCaption.bottom = Thin;
+    Style taxFigure = bigFigure;
+    taxFigure.bottom = Thin;
+    text(ws, 11, 0, coverText(state, 7), book.format(taxCaption));
+    formula(ws, 11, 1, QStringLiteral("=%1").arg(cell(sumRow + 1, 5)), totals.tax, book.format(taxFigure));
+}
+
+// The company particulars on the right, each in its own font; title and name share a row.
+void writeCompany(Book &book, lxw_worksheet *ws, const std::vector<PrintSettingRow> &company)
+{
+    for (const PrintSettingRow &r : company) {
+        if (r.ID < 0 || r.ID >= 8) continue;
+        Style s;
+        s.font = r.フォント.isEmpty() ? PageFont : r.フォント;
+        s.size = r.サイズ > 0 ? r.サイズ : 11;
+        s.bold = r.太文字;
+        s.italic = r.斜体;
+        const int row = 6 + (r.ID <= 3 ? r.ID : r.ID - 1);
+        text(ws, row, r.ID == 4 ? 4 : 2, r.文字, book.format(s));
+    }
+    check(Xlsxwriter().worksheet_set_row(ws, 13, 8, nullptr));
+}
+
+// The formats of the table of lines: its name, quantity (as a number or as typed), unit and amount.
+struct LineFormats {
+    lxw_format *name, *quantity, *quantityText, *unit, *amount;
+};
+
+LineFormats lineTableHeading(Book &book, lxw_worksheet *ws, const AppState &state)
+{
+    const int head = L::FirstLineRow - 2;
+    check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(head), 20, nullptr));
+    merge(ws, head, 0, 2, coverText(state, 8), headingFormat(book, Thick, Thin));
+    text(ws, head, 3, QStringLiteral("数　量"), headingFormat(book, Thin, Thin));
+    text(ws, head, 4, QStringLiteral("単位"), headingFormat(book, Thin, Thin));
+    text(ws, head, 5, QStringLiteral("金　　　額"), headingFormat(book, Thin, Thick));
+
+    auto lineStyle = [&](const char *num, uint8_t align, uint8_t left, uint8_t right) {
+        Style s;
+        s.number = num;
+        s.align = align;
+        s.bottom = Thin;
+        s.left = left;
+        s.right = right;
+        return book.format(s);
+    };
+    return {lineStyle(nullptr, LXW_ALIGN_LEFT, Thick, Thin), lineStyle(BlankZero, LXW_ALIGN_RIGHT, Thin, Thin),
+            lineStyle(nullptr, LXW_ALIGN_RIGHT, Thin, Thin), lineStyle(nullptr, LXW_ALIGN_LEFT, Thin, Thin),
+            lineStyle(BlankZero, LXW_ALIGN_RIGHT, Thin, Thick)};
+}
+
+// The 23 lines; a work kind's line gets its breakdown sheet, and its amount refers to that
+// sheet's total.
+void writeLines(Book &book, lxw_worksheet *ws, const AppState &state)
+{
+    const LineFormats f = lineTableHeading(book, ws, state);
+    QStringList taken{QStringLiteral("見積書")};
+    const int first = L::FirstLineRow - 1;
+    for (qint16 n = 1; n <= 23; ++n) {
+        const int r = first + n - 1;
+        check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
+        const EstimateLine &line = state.LineTable[size_t(n)];
+        if (line.種別 == 0) {
+            merge(ws, r, 0, 2, QString(), f.name);
+            for (int c = 3; c <= 5; ++c) text(ws, r, c, QString(), c == 5 ? f.amount : c == 3 ? f.quantity : f.unit);
+            continue;
+        }
+        merge(ws, r, 0, 2, line.名称, f.name);
+        Currency q;
+        if (line.数量.trimmed().isEmpty()) text(ws, r, 3, QString(), f.quantity);
+        else if (Currency::tryParse(line.数量, q)) number(ws, r, 3, q, f.quantity);
+        else text(ws, r, 3, line.数量, f.quantityText);
+        text(ws, r, 4, line.数量書式, f.unit);
+        if (line.種別 == 3) {
+            // A comment prints its name only.
+            text(ws, r, 5, QString(), f.amount);
+        } else if (line.種別 == 1) {
+            const QString sheet = sheetName(line.名称, n, taken);
+            lxw_worksheet *bs = book.sheet(sheet);
+            // The rows as stored, which the session keeps in memory.
+            const Currency breakdownSum = writeBreakdown(book, bs, state, n, state.StoredBreakdowns[size_t(n)]);
+            // The line follows its breakdown while the two agree; a line whose amount was
+            // set otherwise keeps that amount, as the printed page shows it.
+            if (breakdownSum == line.金額)
+                formula(ws, r, 5, QStringLiteral("=%1%2").arg(sheetReference(sheet), cell(L::ItemTotalRow - 1, 5)),
+                        line.金額, f.amount);
+            else
+                number(ws, r, 5, line.金額, f.amount);
+        } else {
+            number(ws, r, 5, line.金額, f.amount);
+        }
+    }
+}
+
+// 小計, 消費税 (truncated to whole yen as the program does), 合計.
+void writeTotals(Book &book, lxw_worksheet *ws, const AppState &state, const SheetTotals &totals)
+{
+    const int first = L::FirstLineRow - 1;
+    const int sumRow = L::SumRow - 1;
+    const QString rate = QString::number(state.HeaderRecord.消費税率);
+    const QString labels[] = {QStringLiteral("小　　　計"), QStringLiteral("消　費　税"), QStringLiteral("合　　　計")};
+    const QString formulas[] = {
+        QStringLiteral("=SUM(%1:%2)").arg(cell(first, 5), cell(first + 22, 5)),
+        QStringLiteral("=ROUNDDOWN(%1*%2/100,0)").arg(cell(sumRow, 5), rate),
+        QStringLiteral("=%1+%2").arg(cell(sumRow, 5), cell(sumRow + 1, 5))};
+    const Currency cached[] = {totals.sum, totals.tax, totals.total};
+    for (int i = 0; i < 3; ++i) {
+        const int r = sumRow + i;
+        check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
+        Style label;
+        label.align = LXW_ALIGN_CENTER;
+        label.left = Thick;
+        label.right = Thin;
+        label.top = i == 0 ? Medium : None;
+        label.bottom = i == 2 ? Thick : Thin;
+        merge(ws, r, 0, 4, labels[i], book.format(label));
+        Style figure = label;
+        figure.number = BlankZero;
+        figure.align = LXW_ALIGN_RIGHT;
+        figure.left = Thin;
+        figure.right = Thick;
+        formula(ws, r, 5, formulas[i], cached[i], book.format(figure));
+    }
+    pageSetUp(ws, sumRow + 2, 6);
+}
 } // namespace
 
 QStringList EstimateWorkbookSheets(const AppState &state)
@@ -319,7 +517,6 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
     const std::vector<PrintSettingRow> company = ReadPrintSettingRows(store);
     const SheetTotals totals = ComputeSheetTotals(state.LineTable, state.HeaderRecord.消費税率);
     const EstimateHeader &h = state.HeaderRecord;
-
     {
         Book book(scratch);
         QString companyName;
@@ -327,174 +524,11 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
             if (r.ID == 2) companyName = r.文字;
         book.properties(h.見積番号.isEmpty() ? QStringLiteral("見積書") : QStringLiteral("見積書 ") + h.見積番号,
                         h.件名, companyName);
-
         lxw_worksheet *ws = book.sheet(QStringLiteral("見積書"));
-        const double widths[] = {21.6, 58.4, 25.5, 21.0, 12.0, 37.5, 10.0};
-        for (int c = 0; c < 7; ++c) check(Xlsxwriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
-
-        // Title with the page's double rule under it.
-        Style title;
-        title.size = 24;
-        title.bold = true;
-        title.underline = LXW_UNDERLINE_DOUBLE;
-        title.align = LXW_ALIGN_CENTER;
-        check(Xlsxwriter().worksheet_set_row(ws, 0, 36, nullptr));
-        merge(ws, 0, 0, 6, coverText(state, 1), book.format(title));
-        check(Xlsxwriter().worksheet_set_row(ws, 1, 6, nullptr));
-        Style plain;
-        text(ws, 2, 5, QStringLiteral("見積番号：") + h.見積番号, book.format(plain));
-        text(ws, 3, 5, h.日付, book.format(plain));
-        check(Xlsxwriter().worksheet_set_row(ws, 4, 6, nullptr));
-
-        // The customer, underlined to 様.
-        Style customer;
-        customer.size = 14;
-        customer.bold = true;
-        customer.bottom = Thin;
-        check(Xlsxwriter().worksheet_set_row(ws, 5, 24, nullptr));
-        merge(ws, 5, 0, 1, h.設置者名, book.format(customer));
-        text(ws, 5, 2, QStringLiteral("様"), book.format(customer));
-
-        for (int r = 6; r <= 12; ++r) check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
-        text(ws, 6, 0, coverText(state, 2), book.format(plain));
-        Style caption;
-        Style value;
-        value.size = h.F_Size > 0 ? h.F_Size : 11;
-        value.bottom = Thin;
-        const QString values[] = {h.件名, h.現場名称, h.期限};
-        for (int i = 0; i < 3; ++i) {
-            caption.bottom = Thin;
-            text(ws, 7 + i, 0, coverText(state, 3 + i), book.format(caption));
-            text(ws, 7 + i, 1, values[i], book.format(value));
-        }
-        const int sumRow = L::SumRow - 1;
-        Style bigCaption;
-        bigCaption.size = 14;
-        bigCaption.bold = true;
-        bigCaption.bottom = Thick;
-        Style bigFigure = bigCaption;
-        bigFigure.number = YenFigure;
-        bigFigure.align = LXW_ALIGN_RIGHT;
-        bigFigure.indent = 1;  // clear of the company particulars beside it
-        text(ws, 10, 0, coverText(state, 6), book.format(bigCaption));
-        formula(ws, 10, 1, QStringLiteral("=%1").arg(cell(sumRow + 2, 5)), totals.total, book.format(bigFigure));
-        Style taxCaption;
-        taxCaption.size = 12;
-        taxCaption.bottom = Thin;
-        Style taxFigure = bigFigure;
-        taxFigure.bottom = Thin;
-        text(ws, 11, 0, coverText(state, 7), book.format(taxCaption));
-        formula(ws, 11, 1, QStringLiteral("=%1").arg(cell(sumRow + 1, 5)), totals.tax, book.format(taxFigure));
-
-        // The company particulars on the right, each in its own font; title and name share a row.
-        for (const PrintSettingRow &r : company) {
-            if (r.ID < 0 || r.ID >= 8) continue;
-            Style s;
-            s.font = r.フォント.isEmpty() ? PageFont : r.フォント;
-            s.size = r.サイズ > 0 ? r.サイズ : 11;
-            s.bold = r.太文字;
-            s.italic = r.斜体;
-            const int row = 6 + (r.ID <= 3 ? r.ID : r.ID - 1);
-            text(ws, row, r.ID == 4 ? 4 : 2, r.文字, book.format(s));
-        }
-        check(Xlsxwriter().worksheet_set_row(ws, 13, 8, nullptr));
-
-        // The table of lines.
-        const int head = L::FirstLineRow - 2;
-        check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(head), 20, nullptr));
-        auto headStyle = [&](uint8_t left, uint8_t right) {
-            Style s;
-            s.size = 10;
-            s.align = LXW_ALIGN_CENTER;
-            s.top = Thick;
-            s.bottom = Medium;
-            s.left = left;
-            s.right = right;
-            return book.format(s);
-        };
-        merge(ws, head, 0, 2, coverText(state, 8), headStyle(Thick, Thin));
-        text(ws, head, 3, QStringLiteral("数　量"), headStyle(Thin, Thin));
-        text(ws, head, 4, QStringLiteral("単位"), headStyle(Thin, Thin));
-        text(ws, head, 5, QStringLiteral("金　　　額"), headStyle(Thin, Thick));
-
-        auto lineStyle = [&](const char *num, uint8_t align, uint8_t left, uint8_t right) {
-            Style s;
-            s.number = num;
-            s.align = align;
-            s.bottom = Thin;
-            s.left = left;
-            s.right = right;
-            return book.format(s);
-        };
-        lxw_format *nameFmt = lineStyle(nullptr, LXW_ALIGN_LEFT, Thick, Thin);
-        lxw_format *quantityFmt = lineStyle(BlankZero, LXW_ALIGN_RIGHT, Thin, Thin);
-        lxw_format *quantityText = lineStyle(nullptr, LXW_ALIGN_RIGHT, Thin, Thin);
-        lxw_format *unitFmt = lineStyle(nullptr, LXW_ALIGN_LEFT, Thin, Thin);
-        lxw_format *amountFmt = lineStyle(BlankZero, LXW_ALIGN_RIGHT, Thin, Thick);
-
-        QStringList taken{QStringLiteral("見積書")};
-        const int first = L::FirstLineRow - 1;
-        for (qint16 n = 1; n <= 23; ++n) {
-            const int r = first + n - 1;
-            check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
-            const EstimateLine &line = state.LineTable[size_t(n)];
-            if (line.種別 == 0) {
-                merge(ws, r, 0, 2, QString(), nameFmt);
-                for (int c = 3; c <= 5; ++c) text(ws, r, c, QString(), c == 5 ? amountFmt : c == 3 ? quantityFmt : unitFmt);
-                continue;
-            }
-            merge(ws, r, 0, 2, line.名称, nameFmt);
-            Currency q;
-            if (line.数量.trimmed().isEmpty()) text(ws, r, 3, QString(), quantityFmt);
-            else if (Currency::tryParse(line.数量, q)) number(ws, r, 3, q, quantityFmt);
-            else text(ws, r, 3, line.数量, quantityText);
-            text(ws, r, 4, line.数量書式, unitFmt);
-            if (line.種別 == 3) {
-                // A comment prints its name only.
-                text(ws, r, 5, QString(), amountFmt);
-            } else if (line.種別 == 1) {
-                const QString sheet = sheetName(line.名称, n, taken);
-                lxw_worksheet *bs = book.sheet(sheet);
-                // The rows as stored, which the session keeps in memory.
-                const Currency breakdownSum = writeBreakdown(book, bs, state, n, state.StoredBreakdowns[size_t(n)]);
-                // The line follows its breakdown while the two agree; a line whose amount was
-                // set otherwise keeps that amount, as the printed page shows it.
-                if (breakdownSum == line.金額)
-                    formula(ws, r, 5, QStringLiteral("=%1%2").arg(sheetReference(sheet), cell(L::ItemTotalRow - 1, 5)),
-                            line.金額, amountFmt);
-                else
-                    number(ws, r, 5, line.金額, amountFmt);
-            } else {
-                number(ws, r, 5, line.金額, amountFmt);
-            }
-        }
-
-        // 小計, 消費税 (truncated to whole yen as the program does), 合計.
-        const QString rate = QString::number(state.HeaderRecord.消費税率);
-        const QString labels[] = {QStringLiteral("小　　　計"), QStringLiteral("消　費　税"), QStringLiteral("合　　　計")};
-        const QString formulas[] = {
-            QStringLiteral("=SUM(%1:%2)").arg(cell(first, 5), cell(first + 22, 5)),
-            QStringLiteral("=ROUNDDOWN(%1*%2/100,0)").arg(cell(sumRow, 5), rate),
-            QStringLiteral("=%1+%2").arg(cell(sumRow, 5), cell(sumRow + 1, 5))};
-        const Currency cached[] = {totals.sum, totals.tax, totals.total};
-        for (int i = 0; i < 3; ++i) {
-            const int r = sumRow + i;
-            check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
-            Style label;
-            label.align = LXW_ALIGN_CENTER;
-            label.left = Thick;
-            label.right = Thin;
-            label.top = i == 0 ? Medium : None;
-            label.bottom = i == 2 ? Thick : Thin;
-            merge(ws, r, 0, 4, labels[i], book.format(label));
-            Style figure = label;
-            figure.number = BlankZero;
-            figure.align = LXW_ALIGN_RIGHT;
-            figure.left = Thin;
-            figure.right = Thick;
-            formula(ws, r, 5, formulas[i], cached[i], book.format(figure));
-        }
-        pageSetUp(ws, sumRow + 2, 6);
+        writeCover(book, ws, state, totals);
+        writeCompany(book, ws, company);
+        writeLines(book, ws, state);
+        writeTotals(book, ws, state, totals);
         Xlsxwriter().worksheet_activate(ws);
         book.close();
     }

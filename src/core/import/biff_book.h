@@ -91,6 +91,8 @@ private:
         quint32 offset = 0;  // of the sheet's BOF record in the stream
         quint8 type = 0;     // 0 worksheet, 1 macro sheet, 2 chart, 6 module
     };
+    // Takes the records of one worksheet into a BiffSheet, record family by family.
+    class SheetReader;
     std::vector<SheetRef>::const_iterator findSheet(const QString &name) const;
     QString decodeBytes(const char *data, qsizetype size) const;
     void decodeSharedStrings() const;

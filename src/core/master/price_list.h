@@ -5,6 +5,7 @@
 #include "shell/rows.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -93,6 +94,8 @@ struct PriceMaster {
     std::map<ItemKey, MinorClass> items;
     QByteArray stamp;
 };
+// Reads the master as a price list sees it. Throws StoreError.
+PriceMaster ReadPriceMaster(QSqlDatabase db, const QString &operation);
 
 // Compares the price list in `bytes` (either encoding) with the master. Throws StoreError, or
 // PriceListError when the bytes are no text or lack the heading line.

@@ -155,8 +155,21 @@ private:
     }
     static qint32 middleKeyNumber(qint16 d, qint16 c) { return (qint32(quint16(d)) << 16) | quint16(c); }
 
+    // What one row asks for, decided before any of it is taken into the plan.
+    struct RowDecision {
+        bool hasMiddle = false, hasItem = false;
+        Resolved major, middle;
+        MinorClass item;
+        PlannedItem *existing = nullptr;  // the item of the master the row matches
+        bool itemIsNew = false, itemAllocated = false;
+    };
+    bool decide(int line, const QStringList &f, RowDecision &d, QString &reason);
     bool resolveMajor(int line, int code, const QString &name, Resolved &out, QString &reason);
     bool resolveMiddle(int line, const Resolved &major, int code, const QString &name, Resolved &out, QString &reason);
+    bool resolveItem(int scode, RowDecision &d, QString &reason);
+    bool takeMajor(int line, const Resolved &major);
+    bool takeMiddle(int line, const Resolved &major, const Resolved &middle);
+    bool takeItem(int line, RowDecision &d);
     void refuse(int line, const QString &reason) { mPlan.refused.push_back({line, reason}); }
 
     PriceImportPlan &mPlan;
@@ -243,159 +256,185 @@ bool Planner::resolveMiddle(int line, const Resolved &major, int code, const QSt
                         out, reason);
 }
 
-void Planner::row(int line, const QStringList &f)
+// Every text of the row within the length the editor's box takes; false with the reason.
+bool textsFit(const QStringList &f, QString &reason)
 {
-    QString reason;
-    // Codes first: a code the program cannot hold says nothing reliable about the row.
-    const int dcode = parseCode(f[DC], QStringLiteral("大分類コード"), reason);
-    if (dcode < 0) return refuse(line, reason);
-    const int ccode = parseCode(f[CC], QStringLiteral("中分類コード"), reason);
-    if (ccode < 0) return refuse(line, reason);
-    const int scode = parseCode(f[SC], QStringLiteral("小分類コード"), reason);
-    if (scode < 0) return refuse(line, reason);
-
-    const bool hasItem = scode > 0 || !f[SN].isEmpty() || !f[KIND].isEmpty() || !f[SHAPE].isEmpty()
-                         || !f[UNIT].isEmpty() || !f[PRICE].trimmed().isEmpty();
-    const bool hasMiddle = ccode > 0 || !f[CN].isEmpty() || hasItem;
-    const bool hasMajor = dcode > 0 || !f[DN].isEmpty();
-    if (hasMiddle && !hasMajor) return refuse(line, QStringLiteral("中分類に大分類（コードか名称）がありません"));
-    if (hasItem && ccode == 0 && f[CN].isEmpty())
-        return refuse(line, QStringLiteral("小分類に中分類（コードか名称）がありません"));
-
     const struct { Column column; const char16_t *caption; int limit; } texts[] = {
         {DN, u"大分類名称", PriceListLimits::ClassName}, {CN, u"中分類名称", PriceListLimits::ClassName},
         {SN, u"小分類名称", PriceListLimits::ClassName}, {KIND, u"種別", PriceListLimits::ItemName},
         {SHAPE, u"形状寸法", PriceListLimits::Shape},     {UNIT, u"数量書式", PriceListLimits::Unit}};
     for (const auto &t : texts) {
-        const QString fault = textFault(f[t.column], QString::fromUtf16(t.caption), t.limit);
-        if (!fault.isEmpty()) return refuse(line, fault);
+        reason = textFault(f[t.column], QString::fromUtf16(t.caption), t.limit);
+        if (!reason.isEmpty()) return false;
     }
+    return true;
+}
 
-    MinorClass item;
-    if (hasItem) {
-        // The same checks as the editor's 登録, in its order.
-        if (f[SN].isEmpty()) return refuse(line, QStringLiteral("小分類名称がありません"));
-        if (f[KIND].isEmpty()) return refuse(line, QStringLiteral("種別がありません"));
-        if (f[UNIT].isEmpty()) return refuse(line, QStringLiteral("数量書式がありません"));
-        if (f[PRICE].trimmed().isEmpty()) return refuse(line, QStringLiteral("単価がありません"));
-        if (!parsePrice(f[PRICE], item.単価))
-            return refuse(line, QStringLiteral("単価「%1」が数ではありません").arg(f[PRICE].trimmed()));
-        const QString price = CurrencyText(item.単価);
-        if (std::count_if(price.cbegin(), price.cend(), [](QChar c) { return c.isDigit(); }) > PriceListLimits::Price)
-            return refuse(line, QStringLiteral("単価「%1」が%2桁を超えています")
-                                    .arg(f[PRICE].trimmed()).arg(PriceListLimits::Price));
-        // The editor's box holds the price as text, its point and sign included.
-        if (price.size() > PriceListLimits::Price)
-            return refuse(line, QStringLiteral("単価「%1」は小数点を含めて%2文字になり、材料の編集の単価の欄（%3文字）に入りません")
-                                    .arg(f[PRICE].trimmed()).arg(price.size()).arg(PriceListLimits::Price));
-        item.名称 = f[SN];
-        item.種別 = f[KIND];
-        item.形状寸法 = f[SHAPE];
-        item.数量書式 = f[UNIT];
-    }
+// The item's own fields, with the same checks as the editor's 登録, in its order.
+bool itemFields(const QStringList &f, MinorClass &item, QString &reason)
+{
+    if (f[SN].isEmpty()) reason = QStringLiteral("小分類名称がありません");
+    else if (f[KIND].isEmpty()) reason = QStringLiteral("種別がありません");
+    else if (f[UNIT].isEmpty()) reason = QStringLiteral("数量書式がありません");
+    else if (f[PRICE].trimmed().isEmpty()) reason = QStringLiteral("単価がありません");
+    else if (!parsePrice(f[PRICE], item.単価)) reason = QStringLiteral("単価「%1」が数ではありません").arg(f[PRICE].trimmed());
+    if (!reason.isEmpty()) return false;
+    const QString price = CurrencyText(item.単価);
+    if (std::count_if(price.cbegin(), price.cend(), [](QChar c) { return c.isDigit(); }) > PriceListLimits::Price)
+        reason = QStringLiteral("単価「%1」が%2桁を超えています").arg(f[PRICE].trimmed()).arg(PriceListLimits::Price);
+    // The editor's box holds the price as text, its point and sign included.
+    else if (price.size() > PriceListLimits::Price)
+        reason = QStringLiteral("単価「%1」は小数点を含めて%2文字になり、材料の編集の単価の欄（%3文字）に入りません")
+                     .arg(f[PRICE].trimmed()).arg(price.size()).arg(PriceListLimits::Price);
+    if (!reason.isEmpty()) return false;
+    item.名称 = f[SN];
+    item.種別 = f[KIND];
+    item.形状寸法 = f[SHAPE];
+    item.数量書式 = f[UNIT];
+    return true;
+}
 
-    Resolved major, middle;
-    if (!resolveMajor(line, dcode, f[DN], major, reason)) return refuse(line, reason);
-    if (hasMiddle && !resolveMiddle(line, major, ccode, f[CN], middle, reason)) return refuse(line, reason);
+bool Planner::decide(int line, const QStringList &f, RowDecision &d, QString &reason)
+{
+    // Codes first: a code the program cannot hold says nothing reliable about the row.
+    const int dcode = parseCode(f[DC], QStringLiteral("大分類コード"), reason);
+    if (dcode < 0) return false;
+    const int ccode = parseCode(f[CC], QStringLiteral("中分類コード"), reason);
+    if (ccode < 0) return false;
+    const int scode = parseCode(f[SC], QStringLiteral("小分類コード"), reason);
+    if (scode < 0) return false;
 
-    // The small class: by its code, or by its name within its middle class.
-    bool itemIsNew = false, itemAllocated = false;
-    PlannedItem *existing = nullptr;
-    if (hasItem) {
-        item.DCODE = major.code;
-        item.CCODE = middle.code;
-        const bool parentNew = major.isNew || middle.isNew;
-        if (scode > 0) {
-            item.SCODE = qint16(scode);
-            auto it = parentNew ? mItems.end() : mItems.find({item.DCODE, item.CCODE, item.SCODE});
-            if (it != mItems.end()) existing = &it->second;
-            else itemIsNew = true;
+    d.hasItem = scode > 0 || !f[SN].isEmpty() || !f[KIND].isEmpty() || !f[SHAPE].isEmpty()
+                || !f[UNIT].isEmpty() || !f[PRICE].trimmed().isEmpty();
+    d.hasMiddle = ccode > 0 || !f[CN].isEmpty() || d.hasItem;
+    const bool hasMajor = dcode > 0 || !f[DN].isEmpty();
+    if (d.hasMiddle && !hasMajor) reason = QStringLiteral("中分類に大分類（コードか名称）がありません");
+    else if (d.hasItem && ccode == 0 && f[CN].isEmpty()) reason = QStringLiteral("小分類に中分類（コードか名称）がありません");
+    if (!reason.isEmpty() || !textsFit(f, reason)) return false;
+    if (d.hasItem && !itemFields(f, d.item, reason)) return false;
+
+    if (!resolveMajor(line, dcode, f[DN], d.major, reason)) return false;
+    if (d.hasMiddle && !resolveMiddle(line, d.major, ccode, f[CN], d.middle, reason)) return false;
+    return !d.hasItem || resolveItem(scode, d, reason);
+}
+
+// The small class: by its code, or by its name within its middle class, or a new code.
+bool Planner::resolveItem(int scode, RowDecision &d, QString &reason)
+{
+    MinorClass &item = d.item;
+    item.DCODE = d.major.code;
+    item.CCODE = d.middle.code;
+    const bool parentNew = d.major.isNew || d.middle.isNew;
+    if (scode > 0) {
+        item.SCODE = qint16(scode);
+        auto it = parentNew ? mItems.end() : mItems.find({item.DCODE, item.CCODE, item.SCODE});
+        if (it != mItems.end()) d.existing = &it->second;
+        else d.itemIsNew = true;
+    } else {
+        const QList<qint16> codes =
+            parentNew ? QList<qint16>() : mItemByName.value(itemNameKey(item.DCODE, item.CCODE, item.名称));
+        if (codes.size() > 1) {
+            reason = QStringLiteral("小分類名称「%1」の小分類が複数あります（小分類コードで指定してください）").arg(item.名称);
+            return false;
+        }
+        if (codes.size() == 1) {
+            d.existing = &mItems.find({item.DCODE, item.CCODE, codes.front()})->second;
+            item.SCODE = codes.front();
         } else {
-            const QList<qint16> codes =
-                parentNew ? QList<qint16>() : mItemByName.value(itemNameKey(item.DCODE, item.CCODE, item.名称));
-            if (codes.size() > 1)
-                return refuse(line, QStringLiteral("小分類名称「%1」の小分類が複数あります（小分類コードで指定してください）")
-                                        .arg(item.名称));
-            if (codes.size() == 1) {
-                existing = &mItems.find({item.DCODE, item.CCODE, codes.front()})->second;
-                item.SCODE = codes.front();
-            } else {
-                const int largest = mMaxItem.value(middleKeyNumber(item.DCODE, item.CCODE));
-                if (largest >= MaxCode)
-                    return refuse(line, QStringLiteral("小分類コードが上限の%1に達しているため追加できません").arg(MaxCode));
-                item.SCODE = qint16(largest + 1);
-                itemIsNew = itemAllocated = true;
+            const int largest = mMaxItem.value(middleKeyNumber(item.DCODE, item.CCODE));
+            if (largest >= MaxCode) {
+                reason = QStringLiteral("小分類コードが上限の%1に達しているため追加できません").arg(MaxCode);
+                return false;
             }
+            item.SCODE = qint16(largest + 1);
+            d.itemIsNew = d.itemAllocated = true;
         }
-        if (existing && existing->claimedAt != 0)
-            return refuse(line, QStringLiteral("同じ小分類が%1行目にもあります").arg(existing->claimedAt));
     }
+    if (d.existing && d.existing->claimedAt != 0) {
+        reason = QStringLiteral("同じ小分類が%1行目にもあります").arg(d.existing->claimedAt);
+        return false;
+    }
+    return true;
+}
 
-    // The row is taken: its classes and item go into the plan.
-    bool changes = false;
-    auto takeMajor = [&] {
-        PlannedClass &pc = mMajors[major.code];
-        if (major.isNew) {
-            pc = {major.name, line};
-            mMajorByName[major.name].append(major.code);
-            mMaxMajor = std::max<int>(mMaxMajor, major.code);
-            mPlan.newMajors.push_back({line, major.code, 0, major.allocated, major.name, {}});
-            changes = true;
-        } else if (major.rename) {
-            mMajorByName[major.oldName].removeOne(major.code);
-            mMajorByName[major.name].append(major.code);
-            pc = {major.name, line};
-            mPlan.renamedMajors.push_back({line, major.code, 0, false, major.name, major.oldName});
-            changes = true;
-        } else if (major.confirmsName && pc.namedAt == 0) {
-            pc.namedAt = line;
-        }
-    };
-    auto takeMiddle = [&] {
-        const MiddleKey k{major.code, middle.code};
-        PlannedClass &pc = mMiddles[k];
-        const QString key = middleNameKey(major.code, middle.name);
-        if (middle.isNew) {
-            pc = {middle.name, line};
-            mMiddleByName[key].append(middle.code);
-            int &mx = mMaxMiddle[major.code];
-            mx = std::max<int>(mx, middle.code);
-            mPlan.newMiddles.push_back({line, major.code, middle.code, middle.allocated, middle.name, {}});
-            changes = true;
-        } else if (middle.rename) {
-            mMiddleByName[middleNameKey(major.code, middle.oldName)].removeOne(middle.code);
-            mMiddleByName[key].append(middle.code);
-            pc = {middle.name, line};
-            mPlan.renamedMiddles.push_back({line, major.code, middle.code, false, middle.name, middle.oldName});
-            changes = true;
-        } else if (middle.confirmsName && pc.namedAt == 0) {
-            pc.namedAt = line;
-        }
-    };
-    takeMajor();
-    if (hasMiddle) takeMiddle();
-    if (hasItem) {
-        if (itemIsNew) {
-            mItemByName[itemNameKey(item.DCODE, item.CCODE, item.名称)].append(item.SCODE);
-            int &mx = mMaxItem[middleKeyNumber(item.DCODE, item.CCODE)];
-            mx = std::max<int>(mx, item.SCODE);
-            mItems.emplace(ItemKey{item.DCODE, item.CCODE, item.SCODE}, PlannedItem{item, line});
-            mPlan.newItems.push_back({line, item, std::nullopt, itemAllocated});
-            changes = true;
-        } else {
-            existing->claimedAt = line;
-            ItemChange change{line, item, existing->item, false};
-            if (change.textsChanged() || change.priceChanged()) {
-                if (existing->item.名称 != item.名称) {
-                    mItemByName[itemNameKey(item.DCODE, item.CCODE, existing->item.名称)].removeOne(item.SCODE);
-                    mItemByName[itemNameKey(item.DCODE, item.CCODE, item.名称)].append(item.SCODE);
-                }
-                existing->item = item;
-                mPlan.changedItems.push_back(std::move(change));
-                changes = true;
-            }
-        }
+// The row's classes and item go into the plan; each gives true when it changes something.
+bool Planner::takeMajor(int line, const Resolved &major)
+{
+    PlannedClass &pc = mMajors[major.code];
+    if (major.isNew) {
+        pc = {major.name, line};
+        mMajorByName[major.name].append(major.code);
+        mMaxMajor = std::max<int>(mMaxMajor, major.code);
+        mPlan.newMajors.push_back({line, major.code, 0, major.allocated, major.name, {}});
+        return true;
     }
+    if (major.rename) {
+        mMajorByName[major.oldName].removeOne(major.code);
+        mMajorByName[major.name].append(major.code);
+        pc = {major.name, line};
+        mPlan.renamedMajors.push_back({line, major.code, 0, false, major.name, major.oldName});
+        return true;
+    }
+    if (major.confirmsName && pc.namedAt == 0) pc.namedAt = line;
+    return false;
+}
+
+bool Planner::takeMiddle(int line, const Resolved &major, const Resolved &middle)
+{
+    const MiddleKey k{major.code, middle.code};
+    PlannedClass &pc = mMiddles[k];
+    const QString key = middleNameKey(major.code, middle.name);
+    if (middle.isNew) {
+        pc = {middle.name, line};
+        mMiddleByName[key].append(middle.code);
+        int &mx = mMaxMiddle[major.code];
+        mx = std::max<int>(mx, middle.code);
+        mPlan.newMiddles.push_back({line, major.code, middle.code, middle.allocated, middle.name, {}});
+        return true;
+    }
+    if (middle.rename) {
+        mMiddleByName[middleNameKey(major.code, middle.oldName)].removeOne(middle.code);
+        mMiddleByName[key].append(middle.code);
+        pc = {middle.name, line};
+        mPlan.renamedMiddles.push_back({line, major.code, middle.code, false, middle.name, middle.oldName});
+        return true;
+    }
+    if (middle.confirmsName && pc.namedAt == 0) pc.namedAt = line;
+    return false;
+}
+
+bool Planner::takeItem(int line, RowDecision &d)
+{
+    const MinorClass &item = d.item;
+    if (d.itemIsNew) {
+        mItemByName[itemNameKey(item.DCODE, item.CCODE, item.名称)].append(item.SCODE);
+        int &mx = mMaxItem[middleKeyNumber(item.DCODE, item.CCODE)];
+        mx = std::max<int>(mx, item.SCODE);
+        mItems.emplace(ItemKey{item.DCODE, item.CCODE, item.SCODE}, PlannedItem{item, line});
+        mPlan.newItems.push_back({line, item, std::nullopt, d.itemAllocated});
+        return true;
+    }
+    PlannedItem *existing = d.existing;
+    existing->claimedAt = line;
+    ItemChange change{line, item, existing->item, false};
+    if (!change.textsChanged() && !change.priceChanged()) return false;
+    if (existing->item.名称 != item.名称) {
+        mItemByName[itemNameKey(item.DCODE, item.CCODE, existing->item.名称)].removeOne(item.SCODE);
+        mItemByName[itemNameKey(item.DCODE, item.CCODE, item.名称)].append(item.SCODE);
+    }
+    existing->item = item;
+    mPlan.changedItems.push_back(std::move(change));
+    return true;
+}
+
+void Planner::row(int line, const QStringList &f)
+{
+    RowDecision d;
+    QString reason;
+    if (!decide(line, f, d, reason)) return refuse(line, reason);
+    bool changes = takeMajor(line, d.major);
+    if (d.hasMiddle) changes = takeMiddle(line, d.major, d.middle) || changes;
+    if (d.hasItem) changes = takeItem(line, d) || changes;
     if (!changes) ++mPlan.unchangedRows;
 }
 

@@ -11,6 +11,7 @@ struct ArchiveFunctions {
     decltype(&::zip_close) zip_close;
     decltype(&::zip_discard) zip_discard;
     decltype(&::zip_error_code_system) zip_error_code_system;
+    decltype(&::zip_error_code_zip) zip_error_code_zip;
     decltype(&::zip_error_fini) zip_error_fini;
     decltype(&::zip_error_init) zip_error_init;
     decltype(&::zip_error_init_with_code) zip_error_init_with_code;
@@ -23,6 +24,8 @@ struct ArchiveFunctions {
     decltype(&::zip_fopen_index) zip_fopen_index;
     decltype(&::zip_fread) zip_fread;
     decltype(&::zip_get_error) zip_get_error;
+    decltype(&::zip_get_name) zip_get_name;
+    decltype(&::zip_get_num_entries) zip_get_num_entries;
     decltype(&::zip_name_locate) zip_name_locate;
     decltype(&::zip_open) zip_open;
     decltype(&::zip_set_file_compression) zip_set_file_compression;

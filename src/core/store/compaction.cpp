@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <sqlite3.h>
 #include <cstdio>
@@ -54,7 +55,19 @@ QString groupName(gid_t gid)
     return QString::number(gid);
 }
 
-QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+// A size as the user reads it: kilobytes below a megabyte, one decimal below ten megabytes.
+// Rounded up or down, so that a size that is less never reads as much as one that is more.
+QString sizeText(qint64 bytes, bool up)
+{
+    auto rounded = [up](qint64 n, qint64 unit) { return up ? (n + unit - 1) / unit : n / unit; };
+    constexpr qint64 KB = 1024, MB = 1024 * 1024;
+    if (bytes < MB) return QStringLiteral("%1KB").arg(rounded(bytes, KB));
+    if (bytes < 10 * MB) {
+        const qint64 tenths = rounded(bytes * 10, MB);
+        return QStringLiteral("%1.%2MB").arg(tenths / 10).arg(tenths % 10);
+    }
+    return QStringLiteral("%1MB").arg(rounded(bytes, MB));
+}
 
 const QString DataKept = QStringLiteral("データは元のまま使えます。");
 
@@ -162,7 +175,7 @@ MaintenanceConnection::MaintenanceConnection(const QString &path, bool readOnly)
     db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
                                   : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     if (!db.open())
-        throw StoreError(fileName(path) + QStringLiteral(" の読み込み"), db.lastError().text());
+        throw StoreError(fileName(path) + QStringLiteral(" の読み込み"), EngineReason(db.lastError()) + QStringLiteral(": ") + path);
 }
 
 MaintenanceConnection::~MaintenanceConnection()
@@ -181,99 +194,128 @@ bool WritableDataFile(const QString &path)
     return ::stat(p.constData(), &st) == 0 && (st.st_mode & S_IWUSR) && ::access(p.constData(), W_OK) == 0;
 }
 
-QStringList CompactDatabaseFile(const QString &path, const CompactHook &hook, const StartupProgress &progress)
-{
-    const QString name = fileName(path);
-    auto step = [&](CompactStep s) { if (hook) hook(s, path); };
-    if (progress) progress(StartupStep::Compact, name);
-
-    // A link is followed: the work happens beside the file the link points to.
-    const QString file = ResolveDataFile(path);
-    const QString folder = folderOf(file);
-    const QString scratch = folder + ScratchName;
-    struct stat st;
-    if (::stat(native(file).constData(), &st) != 0)
-        throw StoreError(name + QStringLiteral(" の読み込み"), PlainReason(errno) + QStringLiteral(": ") + file);
-
-    if (const QString why = notWritable(file, name, st); !why.isEmpty()) return {why};
-
-    MaintenanceConnection source(file, true);
-    qint64 pageSize = 0, pages = 0, freePages = 0;
+namespace {
+// One compaction's file, where its copy goes, and how to tell the tests and the splash.
+struct Compaction {
+    QString path, name, file, folder, scratch;
+    struct stat st {};
+    const CompactHook &hook;
+    const StartupProgress &progress;
+    void step(CompactStep s) const
     {
-        QSqlQuery q(source.db());
-        auto pragma = [&](const char *which, qint64 &out) {
-            if (!q.exec(QStringLiteral("PRAGMA ") + QLatin1String(which)) || !q.next())
-                throw StoreError(name + QStringLiteral(" の読み込み"), q.lastError().text());
-            out = q.value(0).toLongLong();
-        };
-        pragma("page_size", pageSize);
-        pragma("page_count", pages);
-        pragma("freelist_count", freePages);
+        if (hook) hook(s, path);
     }
+    QStringList failed(const QString &reason) const
+    {
+        removeScratch(scratch);
+        return {QStringLiteral("%1 の最適化を途中でやめました（%2）。").arg(name, reason) + DataKept};
+    }
+};
 
+struct PageCounts {
+    qint64 pageSize = 0, pages = 0, freePages = 0;
+};
+
+PageCounts pageCounts(QSqlDatabase db, const QString &name)
+{
+    PageCounts c;
+    QSqlQuery q(db);
+    auto pragma = [&](const char *which, qint64 &out) {
+        if (!q.exec(QStringLiteral("PRAGMA ") + QLatin1String(which)) || !q.next())
+            throw StoreError(name + QStringLiteral(" の読み込み"), EngineReason(q.lastError()));
+        out = q.value(0).toLongLong();
+    };
+    pragma("page_size", c.pageSize);
+    pragma("page_count", c.pages);
+    pragma("freelist_count", c.freePages);
+    return c;
+}
+
+// Why the file is not to be compacted this time (nothing to reclaim: no words), or nothing when it
+// is: what is left of an earlier copy is removed on the way.
+std::optional<QStringList> reasonToLeaveAlone(const Compaction &c, const PageCounts &counts)
+{
     struct stat scratchSt;
-    const bool scratchThere = ::lstat(native(scratch).constData(), &scratchSt) == 0;
-    if (freePages == 0) {
+    const bool scratchThere = ::lstat(native(c.scratch).constData(), &scratchSt) == 0;
+    if (counts.freePages == 0) {
         // Nothing to reclaim: the outcome would be the same file. A scratch file left by an
         // interrupted start is only a disposable copy; anything else of that name is not ours.
-        if (scratchThere && !S_ISDIR(scratchSt.st_mode)) removeScratch(scratch);
-        return {};
+        if (scratchThere && !S_ISDIR(scratchSt.st_mode)) removeScratch(c.scratch);
+        return QStringList();
     }
-    if (st.st_uid != ::geteuid())
-        return {skipped(name, QStringLiteral("%1 は他の利用者（%2）のファイルのため").arg(name, userName(st.st_uid)))};
+    if (c.st.st_uid != ::geteuid())
+        return QStringList{skipped(c.name, QStringLiteral("%1 は他の利用者（%2）のファイルのため").arg(c.name, userName(c.st.st_uid)))};
 
-    step(CompactStep::RemoveStaleScratch);
+    c.step(CompactStep::RemoveStaleScratch);
     if (scratchThere && S_ISDIR(scratchSt.st_mode))
-        return {skipped(name, QStringLiteral("%1 に「Tmp.mdb」という名前のフォルダがあるため").arg(folder))};
-    removeScratch(scratch);
-    if (::lstat(native(scratch).constData(), &scratchSt) == 0)
-        return {skipped(name, QStringLiteral("%1 の「Tmp.mdb」を削除できないため").arg(folder))};
+        return QStringList{skipped(c.name, QStringLiteral("%1 に「Tmp.mdb」という名前のフォルダがあるため").arg(c.folder))};
+    removeScratch(c.scratch);
+    if (::lstat(native(c.scratch).constData(), &scratchSt) == 0)
+        return QStringList{skipped(c.name, QStringLiteral("%1 の「Tmp.mdb」を削除できないため").arg(c.folder))};
 
     // The copy needs room for the pages in use, and a little for the file system's own records.
-    const qint64 needed = (pages - freePages) * pageSize;
+    const qint64 pagesInUse = (counts.pages - counts.freePages) * counts.pageSize;
+    const qint64 needed = pagesInUse + pagesInUse / 100 + (256 << 10);
     struct statvfs fs;
-    if (::statvfs(native(folder).constData(), &fs) == 0) {
+    if (::statvfs(native(c.folder).constData(), &fs) == 0) {
         const qint64 available = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-        if (available < needed + needed / 100 + (256 << 10))
-            return {skipped(name, QStringLiteral("ディスクの空きが足りないため（必要 約%1MB、空き 約%2MB）")
-                                      .arg(megabytes(needed), megabytes(available)))};
+        if (available < needed)
+            return QStringList{skipped(c.name, QStringLiteral("ディスクの空きが足りないため（必要 約%1、空き 約%2）")
+                                                   .arg(sizeText(needed, true), sizeText(available, false)))};
     }
+    return std::nullopt;
+}
 
-    step(CompactStep::WriteScratch);
-    auto failed = [&](const QString &reason) {
-        removeScratch(scratch);
-        return QStringList{QStringLiteral("%1 の最適化を途中でやめました（%2）。").arg(name, reason) + DataKept};
-    };
-    if (const int fd = CreateDataFile(scratch, &st); fd >= 0) {
+// Copies the file into the scratch file, flushes it and renames it over the file.
+QStringList copyAndReplace(const Compaction &c, QSqlDatabase source)
+{
+    c.step(CompactStep::WriteScratch);
+    if (const int fd = CreateDataFile(c.scratch, &c.st); fd >= 0) {
         ::close(fd);
     } else {
         const int err = errno;
-        removeScratch(scratch);
+        removeScratch(c.scratch);
         if (err == EPERM)
-            return {skipped(name, QStringLiteral("写しにグループ「%1」を付けられないため").arg(groupName(st.st_gid)))};
-        return failed(PlainReason(err));
+            return {skipped(c.name, QStringLiteral("写しにグループ「%1」を付けられないため").arg(groupName(c.st.st_gid)))};
+        return c.failed(PlainReason(err));
     }
     {
-        QSqlQuery vac(source.db());
+        QSqlQuery vac(source);
         // The copy streams through page by page: a small cache makes it no slower, and the start's
         // memory, with the windows coming up meanwhile, smaller.
         vac.exec(QStringLiteral("PRAGMA cache_size = -256"));
         vac.prepare(QStringLiteral("VACUUM INTO ?"));
-        vac.addBindValue(scratch);
-        CopyProgress ticks(source.db(), progress, name);
+        vac.addBindValue(c.scratch);
+        CopyProgress ticks(source, c.progress, c.name);
         if (!vac.exec()) {
             bool damaged = false;
             const QString reason = engineReason(vac.lastError(), damaged);
             vac.finish();
-            removeScratch(scratch);
-            if (damaged || damageFound(source.db())) return {damageNotice(name)};
-            return failed(reason);
+            removeScratch(c.scratch);
+            if (damaged || damageFound(source)) return {damageNotice(c.name)};
+            return c.failed(reason);
         }
     }
-    step(CompactStep::FlushScratch);
-    if (!FlushFile(scratch)) return failed(PlainReason(errno));
-    step(CompactStep::ReplaceOriginal);
-    if (std::rename(native(scratch).constData(), native(file).constData()) != 0) return failed(PlainReason(errno));
-    SyncFolder(folder);
+    c.step(CompactStep::FlushScratch);
+    if (!FlushFile(c.scratch)) return c.failed(PlainReason(errno));
+    c.step(CompactStep::ReplaceOriginal);
+    if (std::rename(native(c.scratch).constData(), native(c.file).constData()) != 0) return c.failed(PlainReason(errno));
+    SyncFolder(c.folder);
     return {};
+}
+}
+
+QStringList CompactDatabaseFile(const QString &path, const CompactHook &hook, const StartupProgress &progress)
+{
+    // A link is followed: the work happens beside the file the link points to.
+    const QString file = ResolveDataFile(path);
+    Compaction c{path, fileName(path), file, folderOf(file), folderOf(file) + ScratchName, {}, hook, progress};
+    if (progress) progress(StartupStep::Compact, c.name);
+    if (::stat(native(file).constData(), &c.st) != 0)
+        throw StoreError(c.name + QStringLiteral(" の読み込み"), PlainReason(errno) + QStringLiteral(": ") + file);
+    if (const QString why = notWritable(file, c.name, c.st); !why.isEmpty()) return {why};
+
+    MaintenanceConnection source(file, true);
+    if (std::optional<QStringList> why = reasonToLeaveAlone(c, pageCounts(source.db(), c.name))) return *why;
+    return copyAndReplace(c, source.db());
 }

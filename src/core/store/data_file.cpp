@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -46,13 +47,66 @@ QString PlainReason(int errnum)
     case EIO: return QStringLiteral("読み書きの途中でエラーが起きました");
     case EEXIST: return QStringLiteral("同じ名前のものがすでにあります");
     case EMFILE: case ENFILE: return QStringLiteral("開いているファイルが多すぎます");
-    case ENOMEM: return QStringLiteral("メモリが足りません");
-    case EFBIG: return QStringLiteral("ファイルが大きすぎます");
+    case ENOMEM: case ENOBUFS: return QStringLiteral("メモリが足りません");
+    case EFBIG: case EOVERFLOW: return QStringLiteral("ファイルが大きすぎます");
     case EBUSY: case ETXTBSY: return QStringLiteral("ほかのプログラムが使っています");
     case ENAMETOOLONG: return QStringLiteral("名前が長すぎます");
     case EXDEV: return QStringLiteral("別のドライブをまたいで移せません");
+    case ENOTEMPTY: return QStringLiteral("フォルダが空ではありません");
+    case EMLINK: return QStringLiteral("リンクが多すぎます");
+    case EAGAIN: case EINTR: return QStringLiteral("一時的にできませんでした。もう一度試してください");
+    case ENOLCK: case EDEADLK: return QStringLiteral("ファイルをロックできません");
+    case ENXIO: case ENODEV: case ENOMEDIUM: return QStringLiteral("ドライブが見つかりません");
+    case ESTALE: return QStringLiteral("ネットワーク上のファイルが見えなくなりました。接続し直してください");
+    case ETIMEDOUT: return QStringLiteral("相手から応答がありません");
+    case ENOTCONN: case ENETDOWN: case ENETUNREACH: case EHOSTDOWN: case EHOSTUNREACH: case ECONNRESET:
+    case ECONNABORTED: case ECONNREFUSED: case EPIPE: case ESHUTDOWN: case ENOLINK: case ECOMM:
+        return QStringLiteral("ネットワークの接続が切れています");
+    case EUCLEAN: case EBADMSG: return QStringLiteral("ドライブのファイルシステムが傷んでいます");
+    case EINVAL: case ENOTSUP: case ENOSYS: case ENOTTY: case ESPIPE:
+        return QStringLiteral("この場所ではできない操作です");
+    case EBADF: case EFAULT: return QStringLiteral("プログラムの内部でファイルの扱いを誤りました");
+    case ECANCELED: return QStringLiteral("取り消されました");
     default: return QStringLiteral("システムのエラー %1").arg(errnum);
     }
+}
+
+QString EngineReason(int resultCode, int systemErrno)
+{
+    const bool fromSystem = systemErrno != 0 && systemErrno != ENOENT;
+    switch (resultCode & 0xff) {
+    case SQLITE_FULL: return PlainReason(ENOSPC);
+    case SQLITE_IOERR: return fromSystem ? PlainReason(systemErrno) : PlainReason(EIO);
+    case SQLITE_CANTOPEN:
+        return fromSystem ? QStringLiteral("ファイルを開けません（%1）").arg(PlainReason(systemErrno))
+                          : QStringLiteral("ファイルを開けません");
+    case SQLITE_READONLY: return QStringLiteral("書き込みができません（読み取り専用です）");
+    case SQLITE_PERM: case SQLITE_AUTH: return PlainReason(EACCES);
+    case SQLITE_CORRUPT: return QStringLiteral("ファイルが壊れています");
+    case SQLITE_NOTADB: return QStringLiteral("データベースのファイルではありません");
+    case SQLITE_BUSY: case SQLITE_LOCKED: return QStringLiteral("ほかのプログラムが使っています");
+    case SQLITE_NOMEM: return PlainReason(ENOMEM);
+    case SQLITE_TOOBIG: case SQLITE_NOLFS: return PlainReason(EFBIG);
+    case SQLITE_INTERRUPT: case SQLITE_ABORT: return PlainReason(ECANCELED);
+    case SQLITE_PROTOCOL: return PlainReason(ENOLCK);
+    case SQLITE_CONSTRAINT: return QStringLiteral("データの決まりに合いません");
+    default: return QStringLiteral("データベースのエラー %1").arg(resultCode);
+    }
+}
+
+QString EngineReason(sqlite3 *db)
+{
+    if (!db) return PlainReason(ENOMEM);
+    return EngineReason(sqlite3_extended_errcode(db), sqlite3_system_errno(db));
+}
+
+QString EngineReason(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    // A connection that failed before the engine said anything (no driver, no file name).
+    if (!ok) return QStringLiteral("データベースを使えません");
+    return EngineReason(code);
 }
 
 QString ResolveDataFile(const QString &path)
@@ -101,6 +155,12 @@ void SyncFolder(const QString &dir)
     }
 }
 
+void RenameOver(const QString &from, const QString &to, const QString &operation)
+{
+    if (std::rename(native(from).constData(), native(to).constData()) != 0)
+        throw StoreError(operation, fileName(to) + QStringLiteral(": ") + PlainReason(errno));
+}
+
 int CreateDataFile(const QString &path, const struct stat *like)
 {
     const mode_t mode = like ? (like->st_mode & 0777) : mode_t(S_IRUSR | S_IWUSR);
@@ -118,6 +178,30 @@ int CreateDataFile(const QString &path, const struct stat *like)
     ::unlink(native(path).constData());
     errno = saved;
     return -1;
+}
+
+bool MakePrivateFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString at;
+    for (const QString &part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        at += u'/' + part;
+        const QByteArray p = native(at);
+        struct stat st;
+        if (::stat(p.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            errno = ENOTDIR;
+            return false;
+        }
+        if (errno != ENOENT) return false;
+        if (::mkdir(p.constData(), 0700) != 0) {
+            if (errno == EEXIST && ::stat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            return false;
+        }
+        // The umask may take the owner's own bits too; the folder is the owner's, whole.
+        if (::chmod(p.constData(), 0700) != 0) return false;
+    }
+    return true;
 }
 
 sqlite3 *SqliteHandle(QSqlDatabase db)

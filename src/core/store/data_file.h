@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 struct sqlite3;
@@ -10,8 +11,16 @@ struct stat;
 // stands for, making files with the right mode, flushing them and their folder, the words for a
 // failed system call, and the engine's own handle under a Qt connection.
 
-// Words for a failed system call, as the user reads them ("ディスクがいっぱいです").
+// Words for a failed system call, as the user reads them ("ディスクがいっぱいです"); never the
+// system's own English text.
 QString PlainReason(int errnum);
+// Words for a failure of the engine under a data file, by its result code (primary or extended)
+// and, for a failed read or write, the system's error number behind it (0 when unknown).
+QString EngineReason(int resultCode, int systemErrno = 0);
+// The same for a failure on the engine's own connection (its last result and system error).
+QString EngineReason(sqlite3 *db);
+// The same for a failure QtSql reports of a SQLite connection.
+QString EngineReason(const QSqlError &error);
 
 // The file a database path stands for: the path itself, or for a link the file it points to, so
 // that whatever is written reaches the link's target and the link stays a link. A link whose
@@ -27,11 +36,19 @@ void SyncFile(const QString &path, const QString &operation);
 // that is no reason to fail.
 void SyncFolder(const QString &dir);
 
+// Renames `from` over `to` (replacing it); throws StoreError(operation, "name: reason").
+void RenameOver(const QString &from, const QString &to, const QString &operation);
+
 // Makes a new, empty file (never over anything already there) that is not more readable than
 // it should be before a byte is written to it: with the mode and group of `like` when given (a
 // copy that will replace that file), otherwise readable and writable by its owner only (the
 // files hold the business's figures). Gives the open descriptor, or -1 with errno set.
 int CreateDataFile(const QString &path, const struct stat *like = nullptr);
+
+// Makes the folder and any folder above it that is missing, each readable by its owner only:
+// what the program keeps in them is the business's figures. A folder already there is left as it
+// is. False with errno set when one cannot be made.
+bool MakePrivateFolder(const QString &path);
 
 // The engine's own connection under a QtSql one, for the few things QtSql cannot do (a
 // progress callback, statements stepped in a tight loop). Null when the connection is not open,

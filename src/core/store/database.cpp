@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <tuple>
@@ -31,6 +33,18 @@ const QStringList EstimateSql{QStringLiteral(":/sql/estimate_schema.sql")};
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 QString reading(const QString &path) { return fileName(path) + QStringLiteral(" の読み込み"); }
+
+// Why the program may not write the file, in the user's words.
+QString readOnlyWhy(const QString &path)
+{
+    struct stat st;
+    if (::stat(native(path).constData(), &st) == 0 && !(st.st_mode & S_IWUSR)) return QStringLiteral("このファイルは読み取り専用です");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(native(folder).constData(), W_OK) != 0)
+        return QStringLiteral("ファイルのあるフォルダ（%1）に書き込めません（%2）").arg(QDir::toNativeSeparators(folder), PlainReason(errno));
+    if (::access(native(path).constData(), W_OK) != 0) return QStringLiteral("このファイルに書き込めません（%1）").arg(PlainReason(errno));
+    return QStringLiteral("このファイルに書き込めません");
+}
 }
 
 DataPaths DataPathsFor(const QString &dir)
@@ -65,6 +79,8 @@ QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook, co
     return notices;
 }
 
+const QStringList &DeliveredSql(DataFileKind kind) { return kind == DataFileKind::Master ? MasterSql : EstimateSql; }
+
 void CheckReadable(const QString &path)
 {
     const QString op = reading(path);
@@ -75,10 +91,22 @@ void CheckReadable(const QString &path)
     if (head != QByteArray("SQLite format 3\0", 16))
         throw StoreError(op, QStringLiteral("データベースファイルではありません: ") + path);
     f.close();
-    MaintenanceConnection c(path, !WritableDataFile(path));
+    const bool readOnly = !WritableDataFile(path);
+    MaintenanceConnection c(path, readOnly);
     QSqlQuery q(c.db());
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
-        throw StoreError(op, QStringLiteral("データベースが壊れています: ") + path + QStringLiteral(" ") + q.lastError().text());
+    if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next()) return;
+    const int code = q.lastError().nativeErrorCode().toInt();
+    // The journal of a save that was cut off has to be played back before the file can be read,
+    // and that means writing the file: a file that may not be written stays as it is, unharmed.
+    if ((code & 0xff) == SQLITE_READONLY || (readOnly && QFileInfo::exists(path + QStringLiteral("-journal"))))
+        throw StoreError(op, QStringLiteral("%1 には、保存の途中で止まった記録（%1-journal）が残っています。"
+                                            "保存の前の状態に戻すにはファイルに書き込む必要がありますが、%2。"
+                                            "書き込みできるようにしてから、もう一度起動してください。"
+                                            "データは壊れていません。")
+                                 .arg(fileName(path), readOnlyWhy(path)));
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+        throw StoreError(op, QStringLiteral("データベースが壊れています（%1）: ").arg(EngineReason(code)) + path);
+    throw StoreError(op, QStringLiteral("データベースを読めません（%1）: ").arg(EngineReason(code)) + path);
 }
 
 int CheckDataFile(const QString &path, DataFileKind kind)
@@ -97,7 +125,7 @@ void CreateDeliveredFile(const QString &path, DataFileKind kind, const QStringLi
     // lstat: a link counts as there, dangling or not; ResolveDataFile says what to do with it.
     if (::lstat(native(path).constData(), &st) == 0) return;
     const QString op = fileName(path) + QStringLiteral(" の作成");
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    MakePrivateFolder(QFileInfo(path).absolutePath());
     const QString building = path + QStringLiteral(".new");
     QFile::remove(building);
     const int fd = CreateDataFile(building);
@@ -106,8 +134,7 @@ void CreateDeliveredFile(const QString &path, DataFileKind kind, const QStringLi
     try {
         MaintenanceConnection c(building);
         Transaction t(c.db(), op);
-        const QStringList &delivered = kind == DataFileKind::Master ? MasterSql : EstimateSql;
-        CreateSchema(t, {kind}, sqlResources.isEmpty() ? delivered : sqlResources);
+        CreateSchema(t, {kind}, sqlResources.isEmpty() ? DeliveredSql(kind) : sqlResources);
         t.commit();
     } catch (...) {
         QFile::remove(building);
@@ -142,28 +169,32 @@ ServerPreparation PrepareServerDatabase(QSqlDatabase db)
     SchemaCheck check = InspectSchema(db, both, op);
     ServerPreparation done;
     if (check.ok() && check.version == CurrentSchemaVersion()) return done;
-    if (!empty(check)) {
-        if (const QString problems = SchemaProblems(check, name, both); !problems.isEmpty())
-            throw StoreError(op, problems);
-    }
-    // The PCs' own role may only read and write rows: tables are made and changed by the owner.
-    QSqlQuery may(db);
-    if (may.exec(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")) && may.next() && !may.value(0).toBool())
-        throw StoreError(op, (empty(check) ? QStringLiteral("サーバーのデータベースにはまだ表がありません。")
-                                           : QStringLiteral("サーバーのデータベースは以前の版のプログラムのものです。"))
-                                 + QStringLiteral("ユーザー %1 には表を作ったり変えたりする権限がないため、用意できませんでした。"
-                                                  "一度、データベースの所有者のユーザーで起動してください。").arg(db.userName()));
+    // Read outside the lock, the check may have caught another PC's upgrade committing between
+    // its statements (the old version, the new objects): only the check under the lock decides.
     Transaction t(db, op);
     // Two PCs setting up or upgrading the database at once: the second waits here, then finds
     // the work done by the first. The key is this program's own, "Corvassa" in ASCII.
     t.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4859359228851053409)"));
     check = InspectSchema(db, both, op);
+    // The PCs' own role may only read and write rows: tables are made and changed by the owner.
+    auto mayChange = [&] {
+        QSqlQuery may(db);
+        if (may.exec(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")) && may.next() &&
+            !may.value(0).toBool())
+            throw StoreError(op, (empty(check) ? QStringLiteral("サーバーのデータベースにはまだ表がありません。")
+                                               : QStringLiteral("サーバーのデータベースは以前の版のプログラムのものです。")) +
+                                     QStringLiteral("ユーザー %1 には表を作ったり変えたりする権限がないため、用意できませんでした。"
+                                                    "一度、データベースの所有者のユーザーで起動してください。")
+                                         .arg(db.userName()));
+    };
     if (empty(check)) {
+        mayChange();
         CreateSchema(t, both, MasterSql + EstimateSql);
         done.created = true;
     } else if (const QString problems = SchemaProblems(check, name, both); !problems.isEmpty()) {
         throw StoreError(op, problems);
     } else if (check.version < CurrentSchemaVersion()) {
+        mayChange();
         UpgradeContext context;
         context.companyTaxRate = [&t] { return CompanyTaxRate(t.db(), t.operation()); };
         done.upgradedFrom = RunUpgradeSteps(t, both, context);

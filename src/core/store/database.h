@@ -34,6 +34,9 @@ void SetHomeWhenMissing();
 QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook = {},
                              const StartupProgress &progress = {});
 
+// The delivered SQL a new file of `kind` is made from (the first version of its schema and rows).
+const QStringList &DeliveredSql(DataFileKind kind);
+
 // Creates a missing database file of `kind` from the delivered SQL (the resources given, or the
 // delivered set of the kind when none are), at the current version: built beside the file, taken
 // through the upgrade steps and renamed in. An existing file is never touched. Throws StoreError.

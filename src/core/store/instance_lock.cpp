@@ -209,7 +209,7 @@ void InstanceLock::remember(const LockHolder &holder) const
     }
     out += who + '\t' + QByteArray::number(holder.bootedAt) + '\t' + holder.host + '\n';
     const QString folder = QFileInfo(mKnownBoots).absolutePath();
-    if (!QDir().mkpath(folder)) return;
+    if (!MakePrivateFolder(folder)) return;
     QSaveFile save(mKnownBoots);
     // It names the office's PCs: the user's own.
     if (save.open(QIODevice::WriteOnly)) {
@@ -351,6 +351,13 @@ InstanceLock::Verdict InstanceLock::judge(int fd, const struct stat &st, bool &o
 
 InstanceLock::Outcome InstanceLock::writeName(int fd)
 {
+    // It names this PC and its user: theirs alone, unless the folder is shared with a group, whose
+    // members' copies must read who holds it.
+    struct stat folder, lock;
+    const bool shared = ::stat(QFile::encodeName(mDir).constData(), &folder) == 0 && (folder.st_mode & S_IWGRP);
+    if (::fstat(fd, &lock) == 0 && lock.st_uid == ::geteuid()) {
+        if (::fchmod(fd, shared ? 0640 : 0600) != 0) {}
+    }
     // Written over the old text before it is cut to length: on a full disk the blocks the old text
     // had are used again.
     const QByteArray text = lockText();
@@ -375,14 +382,14 @@ InstanceLock::Outcome InstanceLock::take(bool overrideOtherPc)
     struct stat st;
     if (::stat(QFile::encodeName(mDir).constData(), &st) != 0) {
         if (errno != ENOENT) return fail(PlainReason(errno));
-        if (!QDir().mkpath(mDir)) return fail(whyNoFolder(mDir));
+        if (!MakePrivateFolder(mDir)) return fail(whyNoFolder(mDir));
     } else if (!S_ISDIR(st.st_mode)) {
         return fail(PlainReason(ENOTDIR));
     }
     const QByteArray path = QFile::encodeName(mPath);
     for (int attempt = 0; attempt < 5; ++attempt) {
         Outcome out = Outcome::Failed;
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd < 0) {
             if (cannotOpen(errno, overrideOtherPc, out) == Verdict::Stop) return out;
             continue;

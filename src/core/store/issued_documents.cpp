@@ -1,9 +1,16 @@
 #include "issued_documents.h"
 
 #include "archive/issued_chain.h"
+#include "backup.h"
+#include "compaction.h"
 #include "database.h"
+#include "issued_schema.h"
 #include "transaction.h"
 
+#include <QLocale>
+#include <map>
+
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -134,4 +141,147 @@ qint64 WithdrawalOf(Store &store, qint64 id)
 {
     QSqlQuery q = Select(store.EstimateDb(), Reading, QStringLiteral("SELECT MIN(記録ID) FROM 発行書類 WHERE 取消対象 = ?"), {id});
     return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+namespace {
+const QString Merging = QStringLiteral("バックアップからの復元（発行書類）");
+// Every column but 取引先検索, which is derived and may be folded differently by another version.
+const QStringList Compared = {QStringLiteral("種類"), QStringLiteral("元ID"), QStringLiteral("番号"), QStringLiteral("取引日"),
+                              QStringLiteral("取引先"), QStringLiteral("金額"), QStringLiteral("作成日時"), QStringLiteral("端末"),
+                              QStringLiteral("方法"), QStringLiteral("送付先"), QStringLiteral("ファイル名"), QStringLiteral("取消対象"),
+                              QStringLiteral("理由"), QStringLiteral("SHA256"), QStringLiteral("前ハッシュ"),
+                              QStringLiteral("記録ハッシュ"), QStringLiteral("内容")};
+
+qint64 scalar(Transaction &t, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q = t.exec(sql, values);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// 記録ハッシュ of the record; for 0, what the first record follows.
+QString hashOf(Transaction &t, qint64 id)
+{
+    if (id == 0) return FirstPreviousHash();
+    QSqlQuery q = t.exec(QStringLiteral("SELECT 記録ハッシュ FROM main.発行書類 WHERE 記録ID = ?"), {id});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// The number of leading records the two archives share, field for field and byte for byte.
+qint64 sharedStart(Transaction &t, qint64 common)
+{
+    QStringList differs;
+    for (const QString &c : Compared) differs << QStringLiteral("b.%1 IS NOT c.%1").arg(c);
+    const qint64 first = scalar(t, QStringLiteral("SELECT COALESCE(MIN(記録ID), 0) FROM ("
+                                                  "SELECT b.記録ID FROM main.発行書類 b LEFT JOIN current_data.発行書類 c ON c.記録ID = b.記録ID "
+                                                  "WHERE b.記録ID <= ? AND (c.記録ID IS NULL OR %1) "
+                                                  "UNION ALL SELECT c.記録ID FROM current_data.発行書類 c "
+                                                  "LEFT JOIN main.発行書類 b ON b.記録ID = c.記録ID WHERE c.記録ID <= ? AND b.記録ID IS NULL)")
+                                       .arg(differs.join(QStringLiteral(" OR "))),
+                                {common, common});
+    return first > 0 ? first - 1 : common;
+}
+
+// Moves the backup's records after `shared` aside, puts the current ones in their place, and
+// appends the moved ones after them as new records of the chain.
+void appendMoved(Transaction &t, qint64 shared, qint64 currentLast, const QString &origin, IssuedRestoreMerge &m)
+{
+    const QString all = Fields + QStringLiteral(", 取引先検索, 内容");
+    t.exec(QStringLiteral("CREATE TEMP TABLE moved AS SELECT * FROM main.発行書類 WHERE 記録ID > ?"), {shared});
+    // The file is not in use yet and every record is kept: the refusal of a deletion is lifted
+    // only for this moment of this transaction.
+    t.execPlain(QStringLiteral("DROP TRIGGER main.発行書類_変更禁止"));
+    t.execPlain(QStringLiteral("DROP TRIGGER main.発行書類_削除禁止"));
+    t.exec(QStringLiteral("DELETE FROM main.発行書類 WHERE 記録ID > ?"), {shared});
+    CreateIssuedFileTriggers(t);
+    t.exec(QStringLiteral("INSERT INTO main.発行書類 (%1) SELECT %1 FROM current_data.発行書類 WHERE 記録ID > ? ORDER BY 記録ID").arg(all),
+           {shared});
+    m.fromCurrent = currentLast - shared;
+
+    // The moved records must follow the shared start of their own chain, the new ones the current end.
+    QString before = hashOf(t, shared);
+    QString previous = hashOf(t, currentLast);
+    std::map<qint64, qint64> renumber;
+    qint64 next = currentLast + 1;
+    m.firstRenumbered = next;
+    // One record at a time: the bytes are read only to check them, and copied by the engine.
+    // In order of 記録ID, whatever the numbers: one missing by hand shows as a record not linked.
+    for (qint64 old = shared;;) {
+        QSqlQuery q = t.exec(QStringLiteral("SELECT %1, 内容 FROM temp.moved WHERE 記録ID > ? ORDER BY 記録ID LIMIT 1").arg(Fields), {old});
+        if (!q.next()) break;
+        IssuedDocument r = recordOf(q, true);
+        q.finish();
+        old = r.記録ID;
+        if (QString::fromLatin1(Sha256Hex(r.内容)) != r.SHA256 || QString::fromLatin1(IssuedRecordHash(r)) != r.記録ハッシュ ||
+            r.前ハッシュ != before)
+            throw BackupError(Merging, QStringLiteral("バックアップの発行書類の記録 %1 が、記録されたときのままではありません。"
+                                                      "今のデータにない記録なので、新しい記録として引き継ぐことができません。")
+                                           .arg(old));
+        before = r.記録ハッシュ;
+        renumber[old] = next;
+        // A withdrawal of a record that moved too follows it to its new number.
+        if (const auto moved = renumber.find(r.取消対象); moved != renumber.end()) r.取消対象 = moved->second;
+        const QString note = QStringLiteral("%1 の記録 %2 から").arg(origin).arg(old);
+        r.理由 = r.理由.isEmpty() ? note : r.理由 + QStringLiteral("（") + note + QStringLiteral("）");
+        r.記録ID = next++;
+        r.前ハッシュ = previous;
+        r.記録ハッシュ = QString::fromLatin1(IssuedRecordHash(r));
+        previous = r.記録ハッシュ;
+        t.exec(QStringLiteral("INSERT INTO main.発行書類 (%1) SELECT ?, 種類, 元ID, 番号, 取引日, 取引先, 金額, 作成日時, 端末, 方法, 送付先, "
+                              "ファイル名, ?, ?, SHA256, ?, ?, 取引先検索, 内容 FROM temp.moved WHERE 記録ID = ?")
+                   .arg(all),
+               {r.記録ID, r.取消対象, r.理由, r.前ハッシュ, r.記録ハッシュ, old});
+        ++m.renumbered;
+    }
+    t.execPlain(QStringLiteral("DROP TABLE temp.moved"));
+}
+}
+
+IssuedRestoreMerge MergeIssuedIntoRestored(const QString &restored, const QString &current, const QString &origin,
+                                           const std::function<void()> &halfway)
+{
+    MaintenanceConnection c(restored);
+    QSqlDatabase db = c.db();
+    {
+        QSqlQuery attach(db);
+        if (!attach.prepare(QStringLiteral("ATTACH DATABASE ? AS current_data")) || (attach.addBindValue(current), !attach.exec()))
+            throw StoreError(Merging, attach.lastError().text());
+    }
+    IssuedRestoreMerge m;
+    Transaction t(db, Merging);
+    const qint64 backupLast = scalar(t, QStringLiteral("SELECT COALESCE(MAX(記録ID), 0) FROM main.発行書類"));
+    const qint64 currentLast = scalar(t, QStringLiteral("SELECT COALESCE(MAX(記録ID), 0) FROM current_data.発行書類"));
+    const qint64 shared = sharedStart(t, qMin(backupLast, currentLast));
+    if (shared == currentLast) {
+        // The current archive is where the backup's began (or both are the same): the backup's is kept.
+        m.fromBackup = backupLast;
+    } else if (shared == backupLast) {
+        // An older backup: the records made since it are added as they are, the chain goes on.
+        t.exec(QStringLiteral("INSERT INTO main.発行書類 (%1, 取引先検索, 内容) SELECT %1, 取引先検索, 内容 FROM current_data.発行書類 "
+                              "WHERE 記録ID > ? ORDER BY 記録ID")
+                   .arg(Fields),
+               {shared});
+        m.fromBackup = shared;
+        m.fromCurrent = currentLast - shared;
+    } else {
+        m.fromBackup = shared;
+        appendMoved(t, shared, currentLast, origin, m);
+    }
+    if (halfway) halfway();
+    t.commit();
+    return m;
+}
+
+QString IssuedRestoreText(const IssuedRestoreMerge &m)
+{
+    if (m.total() == 0) return {};
+    const QLocale ja(QLocale::Japanese);
+    if (m.renumbered > 0)
+        return QStringLiteral("発行書類：復元前のデータの記録 %1 件をそのまま残し、バックアップにだけあった記録 %2 件を"
+                              "新しい記録（記録 %3 から）として加えました（全 %4 件）。")
+            .arg(ja.toString(m.fromBackup + m.fromCurrent), ja.toString(m.renumbered), ja.toString(m.firstRenumbered),
+                 ja.toString(m.total()));
+    if (m.fromCurrent > 0)
+        return QStringLiteral("発行書類：バックアップの後に記録された %1 件を、復元前のデータから引き継ぎました（全 %2 件）。")
+            .arg(ja.toString(m.fromCurrent), ja.toString(m.total()));
+    return QStringLiteral("発行書類：バックアップの記録 %1 件をそのまま復元しました。").arg(ja.toString(m.total()));
 }

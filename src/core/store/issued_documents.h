@@ -36,3 +36,28 @@ qint64 WithdrawalOf(Store &store, qint64 id);
 
 // The number of records.
 qint64 CountIssuedDocuments(Store &store);
+
+// What a restore did with the two archives it met: the restored backup's and the one of the data
+// it replaced. Nothing of either is left behind.
+struct IssuedRestoreMerge {
+    qint64 fromBackup = 0;       // the backup's records kept as they were
+    qint64 fromCurrent = 0;      // records of the replaced data carried over as they were
+    qint64 renumbered = 0;       // records only the backup held, added after those as new records
+    qint64 firstRenumbered = 0;  // the first of them's new 記録ID
+    qint64 total() const { return fromBackup + fromCurrent + renumbered; }
+};
+
+// Before a restore replaces the data: merges the archive of `current` (the data file in use,
+// connections closed) into that of `restored` (the backup's prepared copy), in one transaction.
+// When one chain is the start of the other (the usual older backup), the longer one is kept as
+// it is. When they part (another office's backup, or records made on both sides since), the
+// current chain is kept whole and the backup's records that are not in it follow as new records:
+// new numbers chained on, each with its own bytes, times and SHA256, and in 理由 where it came
+// from (`origin`). Those records must still fit the backup's own chain; a changed one refuses
+// the restore rather than being chained in afresh. `halfway` runs inside the transaction, for
+// tests that stop there. Throws StoreError (BackupError for a broken chain); the prepared copy is
+// then as it was.
+IssuedRestoreMerge MergeIssuedIntoRestored(const QString &restored, const QString &current, const QString &origin,
+                                           const std::function<void()> &halfway = {});
+// For the restore's message: "発行書類：…"; empty when neither side had a record.
+QString IssuedRestoreText(const IssuedRestoreMerge &merge);

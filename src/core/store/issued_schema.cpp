@@ -30,10 +30,7 @@ void CreateIssuedDocumentsTable(Transaction &t, const UpgradeContext &)
     // tool run by mistake, fail loudly instead. Someone who drops them on purpose is found by the
     // chain.
     if (t.engine() == Engine::SQLite) {
-        t.execPlain(QStringLiteral("CREATE TRIGGER 発行書類_変更禁止 BEFORE UPDATE ON 発行書類 "
-                                   "BEGIN SELECT RAISE(ABORT, '発行書類の記録は変更できません'); END"));
-        t.execPlain(QStringLiteral("CREATE TRIGGER 発行書類_削除禁止 BEFORE DELETE ON 発行書類 "
-                                   "BEGIN SELECT RAISE(ABORT, '発行書類の記録は削除できません'); END"));
+        CreateIssuedFileTriggers(t);
         return;
     }
     t.execPlain(QStringLiteral("CREATE OR REPLACE FUNCTION 発行書類_追記のみ() RETURNS trigger LANGUAGE plpgsql AS "
@@ -42,6 +39,14 @@ void CreateIssuedDocumentsTable(Transaction &t, const UpgradeContext &)
                                "FOR EACH ROW EXECUTE FUNCTION 発行書類_追記のみ()"));
     t.execPlain(QStringLiteral("CREATE TRIGGER 発行書類_削除禁止 BEFORE TRUNCATE ON 発行書類 "
                                "FOR EACH STATEMENT EXECUTE FUNCTION 発行書類_追記のみ()"));
+}
+
+void CreateIssuedFileTriggers(Transaction &t)
+{
+    t.execPlain(QStringLiteral("CREATE TRIGGER 発行書類_変更禁止 BEFORE UPDATE ON 発行書類 "
+                               "BEGIN SELECT RAISE(ABORT, '発行書類の記録は変更できません'); END"));
+    t.execPlain(QStringLiteral("CREATE TRIGGER 発行書類_削除禁止 BEFORE DELETE ON 発行書類 "
+                               "BEGIN SELECT RAISE(ABORT, '発行書類の記録は削除できません'); END"));
 }
 
 void AddIssuedDocumentObjects(SchemaObjects &o)

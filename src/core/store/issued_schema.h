@@ -6,5 +6,8 @@
 // 発行書類 beside the estimates, its indexes for the search, and the triggers that refuse every
 // change and deletion of a record on either engine.
 void CreateIssuedDocumentsTable(Transaction &t, const UpgradeContext &context);
+// The two triggers of a file's table (SQLite): the restore drops and makes them again around the
+// one moment it renumbers records of a file that is not yet in use.
+void CreateIssuedFileTriggers(Transaction &t);
 // The previous version's objects with the table, its indexes and triggers added.
 void AddIssuedDocumentObjects(SchemaObjects &objects);

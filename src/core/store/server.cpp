@@ -1,4 +1,5 @@
 #include "server.h"
+#include "data_file.h"
 #include "libpq_functions.h"
 #include "store_error.h"
 
@@ -220,7 +221,7 @@ std::optional<ServerSetting> ConfiguredServer()
 void SaveConfiguredServer(const std::optional<ServerSetting> &server)
 {
     const QString path = DatabaseSettingsFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    MakePrivateFolder(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         throw StoreError(SettingsOperation, QStringLiteral("%1 に書き込めません: %2").arg(path, f.errorString()));

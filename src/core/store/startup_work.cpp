@@ -1,5 +1,5 @@
 #include "startup_work.h"
-#include "backup.h"
+#include "restore.h"
 #include "database.h"
 
 #include <chrono>

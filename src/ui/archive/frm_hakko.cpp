@@ -217,6 +217,9 @@ void frmHakko::Com_Search()
         item->setText(Pc, r.端末);
         if (r.方法 == IssuedHow::Withdrawn)
             item->setText(Note, QStringLiteral("記録 %1 の取消: %2").arg(r.取消対象).arg(r.理由));
+        else
+            item->setText(Note, r.理由);  // where a record taken over at a restore came from
+        item->setToolTip(Note, item->text(Note));  // a long note is read whole without scrolling
         item->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);
         items << item;

@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "store/backup.h"
+#include "store/restore.h"
 #include "store/database.h"
 
 #include <QDir>
@@ -85,6 +86,7 @@ bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> 
     session.coverTextsEdited();
     QString text = QStringLiteral("バックアップから復元しました（%1 作成）。\n\n復元前のデータは次のファイルに残しました。\n%2")
                        .arg(when(prepared->manifest().created), QDir::toNativeSeparators(kept));
+    if (const QString issued = IssuedRestoreText(prepared->issued()); !issued.isEmpty()) text += QStringLiteral("\n\n") + issued;
     // An archive of an older version was brought up to date on the way.
     if (prepared->upgradedFrom() >= 0) text += QStringLiteral("\n\n") + UpgradedNotice(prepared->upgradedFrom(), QString());
     messenger.information(QStringLiteral("Corvassa"), text);

@@ -1,6 +1,6 @@
 #include "frm_splash.h"
 #include "estimate/estimate_session.h"
-#include "store/backup.h"
+#include "store/restore.h"
 #include "store/startup_work.h"
 #include "corvassa_version.h"
 #include "shell/messages.h"

@@ -15,6 +15,7 @@
 #include "sample_estimate.h"
 #include "store/backup.h"
 #include "store/issued_documents.h"
+#include "store/restore.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
@@ -71,7 +72,41 @@ void archiveFive(Store &store)
                       QStringLiteral(".pdf"));
     }
 }
+// `n` records whose bytes name `tag`, so that two offices' records differ.
+void archiveTagged(Store &store, int n, const QByteArray &tag)
+{
+    for (int i = 1; i <= n; ++i) {
+        IssuedDocument d;
+        d.種類 = IssuedKind::Estimate;
+        d.元ID = i;
+        d.番号 = QString::fromLatin1(tag) + QString::number(i);
+        d.取引日 = QStringLiteral("2026-06-0%1").arg(i);
+        d.取引先 = QStringLiteral("見本　花子");
+        d.金額 = Currency::fromYen(500 * i);
+        ArchiveIssued(store, d, IssuedHow::Pdf, QStringLiteral("/tmp/y.pdf"), "%PDF-" + tag + QByteArray::number(i),
+                      QStringLiteral(".pdf"));
+    }
+}
+
+QList<IssuedDocument> everyRecord(Store &store)
+{
+    QList<IssuedDocument> out;
+    ForEachIssuedDocument(store, [&](const IssuedDocument &r) {
+        out << r;
+        return true;
+    });
+    return out;
+}
 } // namespace
+
+// Records compare by every field and their bytes.
+bool operator==(const IssuedDocument &a, const IssuedDocument &b)
+{
+    return a.記録ID == b.記録ID && a.種類 == b.種類 && a.元ID == b.元ID && a.番号 == b.番号 && a.取引日 == b.取引日 &&
+           a.取引先 == b.取引先 && a.金額 == b.金額 && a.作成日時 == b.作成日時 && a.端末 == b.端末 && a.方法 == b.方法 &&
+           a.送付先 == b.送付先 && a.ファイル名 == b.ファイル名 && a.取消対象 == b.取消対象 && a.理由 == b.理由 &&
+           a.SHA256 == b.SHA256 && a.前ハッシュ == b.前ハッシュ && a.記録ハッシュ == b.記録ハッシュ && a.内容 == b.内容;
+}
 
 class TestIssuedArchive : public QObject {
     Q_OBJECT
@@ -90,6 +125,10 @@ private slots:
     void exportWritesTheFilesAndAnIndexThatMatch();
     void indexCellsNeverBecomeFormulas();
     void backupAndRestoreCarryTheArchive();
+    void divergingArchivesAreMergedWhole_data();
+    void divergingArchivesAreMergedWhole();
+    void aStoppedMergeLeavesTheDataWhole_data();
+    void aStoppedMergeLeavesTheDataWhole();
     void twoPcsArchivingAtOnceKeepOneChain();
     void aRoleWithoutUpdateOrDeleteRunsTheProgram();
 };
@@ -390,12 +429,134 @@ void TestIssuedArchive::backupAndRestoreCarryTheArchive()
     archiveFive(d.store());
     const QString zip = d.path() + QStringLiteral("/b.zip");
     CreateBackup(d.store().paths(), zip);
+    // Made after the backup: an older backup restored brings none of them back, and removes none.
     WithdrawIssued(d.store(), 1, QStringLiteral("後で"));
+    archiveTagged(d.store(), 2, "after");
+    const QList<IssuedDocument> before = everyRecord(d.store());
     PreparedRestore prepared = PrepareRestore(d.store().paths(), zip);
     CommitRestore(d.store(), prepared);
-    QCOMPARE(CountIssuedDocuments(d.store()), qint64(5));
+    QCOMPARE(everyRecord(d.store()), before);
     QVERIFY(VerifyIssuedChain(d.store()).ok());
-    QCOMPARE(ReadIssuedDocument(d.store(), 4).内容, QByteArray("%PDF-4"));
+    QCOMPARE(prepared.issued().fromBackup, qint64(5));
+    QCOMPARE(prepared.issued().fromCurrent, qint64(3));
+    QCOMPARE(IssuedRestoreText(prepared.issued()), QStringLiteral("発行書類：バックアップの後に記録された 3 件を、復元前のデータから引き継ぎました（全 8 件）。"));
+
+    // A backup onto data whose archive is where the backup's began (a new PC): the backup's stays.
+    TestDataDir fresh;
+    const QString newer = d.path() + QStringLiteral("/newer.zip");
+    CreateBackup(d.store().paths(), newer);
+    PreparedRestore onFresh = PrepareRestore(fresh.store().paths(), newer);
+    CommitRestore(fresh.store(), onFresh);
+    QCOMPARE(everyRecord(fresh.store()), before);
+    QCOMPARE(onFresh.issued().fromBackup, qint64(8));
+    QVERIFY(VerifyIssuedChain(fresh.store()).ok());
+}
+
+// Archives that parted: another office's backup (nothing shared), or one taken before records were
+// made on both sides. The current chain stays whole; the backup's own records follow it as new
+// records with their own bytes, times and SHA-256 and where they came from, and the chain holds.
+void TestIssuedArchive::divergingArchivesAreMergedWhole_data()
+{
+    QTest::addColumn<int>("shared");
+    QTest::newRow("another office's backup") << 0;
+    QTest::newRow("records made on both sides since") << 2;
+}
+
+void TestIssuedArchive::divergingArchivesAreMergedWhole()
+{
+    QFETCH(int, shared);
+    if (TestDataDir::onServer()) QSKIP("backups are of the files; the server's data is the office's to back up");
+    TestDataDir here, there;
+    archiveTagged(here.store(), shared, "both");
+    if (shared) {
+        const QString start = here.path() + QStringLiteral("/start.zip");
+        CreateBackup(here.store().paths(), start);
+        PreparedRestore p = PrepareRestore(there.store().paths(), start);
+        CommitRestore(there.store(), p);
+    }
+    archiveTagged(here.store(), 3, "here");
+    archiveTagged(there.store(), 2, "there");
+    // A withdrawal among the backup's own records follows the record it withdraws to its new number.
+    WithdrawIssued(there.store(), shared + 1, QStringLiteral("宛先違い"));
+    const QList<IssuedDocument> current = everyRecord(here.store()), backup = everyRecord(there.store());
+    const QString zip = there.path() + QStringLiteral("/there.zip");
+    CreateBackup(there.store().paths(), zip);
+
+    PreparedRestore prepared = PrepareRestore(here.store().paths(), zip);
+    CommitRestore(here.store(), prepared);
+    const QList<IssuedDocument> after = everyRecord(here.store());
+    QCOMPARE(after.mid(0, current.size()), current);
+    QCOMPARE(after.size(), current.size() + backup.size() - shared);
+    const ChainCheck check = VerifyIssuedChain(here.store());
+    QVERIFY2(check.ok(), qPrintable(check.problem));
+    for (int i = shared; i < backup.size(); ++i) {
+        const IssuedDocument &was = backup[i], &now = after[current.size() + i - shared];
+        QCOMPARE(now.記録ID, qint64(current.size() + i - shared + 1));
+        QCOMPARE(now.内容, was.内容);
+        QCOMPARE(now.SHA256, was.SHA256);
+        QCOMPARE(now.作成日時, was.作成日時);
+        QCOMPARE(now.端末, was.端末);
+        QCOMPARE(now.金額, was.金額);
+        QVERIFY2(now.理由.contains(QStringLiteral("there.zip")) && now.理由.contains(QStringLiteral("の記録 %1 から").arg(was.記録ID)),
+                 qPrintable(now.理由));
+    }
+    const IssuedDocument &withdrawal = after.last();
+    QVERIFY(withdrawal.理由.startsWith(QStringLiteral("宛先違い（")));
+    QCOMPARE(withdrawal.取消対象, qint64(current.size() + 1));
+    QCOMPARE(prepared.issued().renumbered, qint64(backup.size() - shared));
+    QCOMPARE(prepared.issued().firstRenumbered, qint64(current.size() + 1));
+    QVERIFY(IssuedRestoreText(prepared.issued()).contains(QStringLiteral("記録 %1 から").arg(current.size() + 1)));
+}
+
+// A restore stopped in the middle of the merge, or refused because the backup's own records were
+// changed by hand, leaves the data as it was: every record, the chain, no file left behind.
+void TestIssuedArchive::aStoppedMergeLeavesTheDataWhole_data()
+{
+    QTest::addColumn<bool>("tampered");
+    QTest::newRow("stopped half-way") << false;
+    QTest::newRow("the backup's record changed") << true;
+}
+
+void TestIssuedArchive::aStoppedMergeLeavesTheDataWhole()
+{
+    QFETCH(bool, tampered);
+    if (TestDataDir::onServer()) QSKIP("backups are of the files; the server's data is the office's to back up");
+    TestDataDir here, there;
+    archiveTagged(here.store(), 3, "here");
+    archiveTagged(there.store(), 2, "there");
+    if (tampered) {
+        QSqlDatabase db = there.store().EstimateDb();
+        TestDataDir::exec(db, QStringLiteral("DROP TRIGGER 発行書類_変更禁止"));
+        TestDataDir::exec(db, QStringLiteral("UPDATE 発行書類 SET 金額 = 1 WHERE 記録ID = 2"));
+        TestDataDir::exec(db, QStringLiteral("CREATE TRIGGER 発行書類_変更禁止 BEFORE UPDATE ON 発行書類 "
+                                             "BEGIN SELECT RAISE(ABORT, '発行書類の記録は変更できません'); END"));
+    }
+    const QString zip = there.path() + QStringLiteral("/there.zip");
+    CreateBackup(there.store().paths(), zip);
+    const QList<IssuedDocument> before = everyRecord(here.store());
+    {
+        PreparedRestore prepared = PrepareRestore(here.store().paths(), zip);
+        bool stopped = false;
+        try {
+            CommitRestore(here.store(), prepared, [&](RestoreStep s) {
+                if (s == RestoreStep::MergeArchive) {
+                    // Half-way indeed: the records are in the copy, not yet committed.
+                    QVERIFY(!tampered);
+                    throw StoreError(QStringLiteral("test"), QStringLiteral("stopped"));
+                }
+            });
+        } catch (const StoreError &e) {
+            stopped = true;
+            QVERIFY2(!tampered || e.detail().contains(QStringLiteral("記録 2 が、記録されたときのままではありません")), qPrintable(e.detail()));
+        }
+        QVERIFY(stopped);
+    }
+    QCOMPARE(everyRecord(here.store()), before);
+    QVERIFY(VerifyIssuedChain(here.store()).ok());
+    ArchiveIssued(here.store(), IssuedDocument(), IssuedHow::Pdf, QString(), QByteArray("%PDF-next"), QStringLiteral(".pdf"));
+    QCOMPARE(CountIssuedDocuments(here.store()), qint64(4));
+    const QStringList left = QDir(here.path()).entryList({QStringLiteral("*.restore*")}, QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
 }
 
 void TestIssuedArchive::twoPcsArchivingAtOnceKeepOneChain()

@@ -3,10 +3,12 @@
 #include "second_group.h"
 #include "shell/app_state.h"
 #include "store/backup.h"
+#include "store/restore.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "support/test_data_dir.h"
+#include "tmpfs.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -188,8 +191,36 @@ int restoreChild(const QString &dir, const QString &archive, int killAt)
 
 QStringList leftovers(const QString &dir)
 {
-    return QDir(dir).entryList({QStringLiteral("*.restore"), QStringLiteral("restore.pending*"), QStringLiteral("*-journal")},
-                               QDir::Files);
+    QStringList found = QDir(dir).entryList({QStringLiteral("*.restore"), QStringLiteral("restore.pending*"),
+                                             QStringLiteral("*-journal")},
+                                            QDir::Files);
+    // Archives left half written in the backup folder.
+    for (const QString &f : QDir(GenerationFolder(DataPathsFor(dir))).entryList({QStringLiteral("*.part*")}, QDir::Files))
+        found << QStringLiteral("backup/") + f;
+    return found;
+}
+
+// What a file is apart from its rows: its objects as the engine lists them, and its settings.
+QStringList fileMake(const QString &file)
+{
+    MaintenanceConnection c(file, true);
+    QSqlQuery q(c.db());
+    QStringList out;
+    q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+    while (q.next()) out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(u'|');
+    for (const char *pragma : {"page_size", "application_id", "user_version", "auto_vacuum", "encoding"}) {
+        q.exec(QStringLiteral("PRAGMA ") + QLatin1String(pragma));
+        out << QLatin1String(pragma) + u'=' + (q.next() ? q.value(0).toString() : QString());
+    }
+    return out;
+}
+
+// The words of a failure with the paths taken out; what is left must not be the system's or a
+// library's English.
+QString withoutPaths(QString text)
+{
+    static const QRegularExpression path(QStringLiteral("/[^\\s（）「」、。]*"));
+    return text.remove(path).remove(QStringLiteral("backup"));
 }
 }
 
@@ -649,6 +680,8 @@ private slots:
         writeEntries(bad, entries);
         const QByteArray archiveBytes = fileBytes(bad);
         const QByteArray before = fingerprint(d.store());
+        const QByteArray masterHash = sha256(fileBytes(d.store().paths().master));
+        const QByteArray estimateHash = sha256(fileBytes(d.store().paths().estimate));
         try {
             PreparedRestore p = PrepareRestore(d.store().paths(), bad);
             QFAIL("an archive with objects not of the program's was accepted");
@@ -658,6 +691,8 @@ private slots:
         }
         QCOMPARE(fileBytes(bad), archiveBytes);
         QCOMPARE(fingerprint(d.store()), before);
+        QCOMPARE(sha256(fileBytes(d.store().paths().master)), masterHash);
+        QCOMPARE(sha256(fileBytes(d.store().paths().estimate)), estimateHash);
         QVERIFY2(leftovers(d.path()).isEmpty(), qPrintable(leftovers(d.path()).join(u' ')));
     }
 
@@ -732,7 +767,9 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("newData");
         QTest::newRow("keeping the current data") << int(RestoreStep::SaveCurrent) << false;
+        QTest::newRow("with the copy of the current data half written") << int(RestoreStep::SaveCurrentHalfway) << false;
         QTest::newRow("closing the connections") << int(RestoreStep::CloseConnections) << false;
+        QTest::newRow("merging the archive of issued documents") << int(RestoreStep::MergeArchive) << false;
         QTest::newRow("writing the mark") << int(RestoreStep::MarkPending) << false;
         QTest::newRow("replacing the master") << int(RestoreStep::ReplaceMaster) << true;
         QTest::newRow("replacing the estimate file") << int(RestoreStep::ReplaceEstimate) << true;
@@ -770,6 +807,188 @@ private slots:
         FinishInterruptedRestore(DataPathsFor(dir.path()));
         QVERIFY2(leftovers(dir.path()).isEmpty(), qPrintable(leftovers(dir.path()).join(u' ')));
         QCOMPARE(fingerprintOf(dir.path()), newData ? archived : current);
+    }
+
+    // A restore makes its files from the program's own schema and takes only the archive's rows
+    // into them: every row comes back (counts and sums), while what the check lets pass of the
+    // archive's files but the program never makes does not (the engine's statistics, another page
+    // size, an application id, a deleted estimate's text in free pages).
+    void restoreMakesFreshFilesOfTheArchivesRows()
+    {
+        QTemporaryDir source;
+        GenerateLargeDataSet(source.path(), SmallSet);
+        const QStringList figures = DataSetFigures(source.path());
+        const QString good = QDir(source.path()).filePath(QStringLiteral("good.zip"));
+        CreateBackup(DataPathsFor(source.path()), good);
+        auto entries = readEntries(good);
+        // Long enough to spill into pages of its own, which a delete frees without clearing.
+        const QByteArray secret = "秘密の見積 deleted but still in the file";
+        const QString f = source.path() + QStringLiteral("/altered.dat");
+        struct Altered {
+            QString entry, table, key, text;
+        };
+        for (const Altered &a : {Altered{QStringLiteral("単価マスタ.dat"), QStringLiteral("分類大"), QStringLiteral("DCODE"), QStringLiteral("名称")},
+                                 Altered{QStringLiteral("見積情報.dat"), QStringLiteral("マスタ"), QStringLiteral("MSTID"), QStringLiteral("件名")}}) {
+            const QString &entry = a.entry;
+            writeBytes(f, entries[entry]);
+            {
+                MaintenanceConnection c(f);
+                QSqlQuery q(c.db());
+                for (const QString &sql : {QStringLiteral("PRAGMA page_size = 1024"), QStringLiteral("VACUUM"),
+                                           QStringLiteral("PRAGMA application_id = 4242"), QStringLiteral("PRAGMA secure_delete = OFF"),
+                                           QStringLiteral("INSERT INTO \"%1\" (%2, %3) VALUES (30000, '%4')")
+                                               .arg(a.table, a.key, a.text, QString::fromUtf8(secret).repeated(40)),
+                                           QStringLiteral("DELETE FROM \"%1\" WHERE %2 = 30000").arg(a.table, a.key),
+                                           QStringLiteral("ANALYZE")})
+                    QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
+            }
+            entries[entry] = fileBytes(f);
+            QVERIFY(entries[entry].contains(secret));
+            QFile::remove(f);
+        }
+        resealManifest(entries);
+        const QString archive = QDir(source.path()).filePath(QStringLiteral("altered.zip"));
+        writeEntries(archive, entries);
+
+        QTemporaryDir target, fresh;
+        {
+            Store store(target.path(), uniqueSuffix());
+            store.OpenDatabases();
+            PreparedRestore prepared = PrepareRestore(store.paths(), archive);
+            CommitRestore(store, prepared);
+        }
+        QCOMPARE(DataSetFigures(target.path()), figures);
+        {
+            Store made(fresh.path(), uniqueSuffix());
+            made.OpenDatabases();
+        }
+        for (const QString &name : {QStringLiteral("単価マスタ.dat"), QStringLiteral("見積情報.dat")}) {
+            const QString restored = QDir(target.path()).filePath(name);
+            QCOMPARE(fileMake(restored), fileMake(QDir(fresh.path()).filePath(name)));
+            QVERIFY2(!fileBytes(restored).contains(secret), qPrintable(name));
+        }
+    }
+
+    // Copies of the data kept before restores are pruned as the generations are: the newest
+    // five stay, and the generations are left alone.
+    void beforeRestoreCopiesPrunedToTheNewest()
+    {
+        TestDataDir d;
+        if (d.serverDatabase()) QSKIP("archives hold the files");
+        const QString archive = QDir(d.path()).filePath(QStringLiteral("a.zip"));
+        CreateBackup(d.store().paths(), archive);
+        const QString generation = WriteGeneration(d.store().paths());
+        QStringList kept;
+        for (int i = 0; i < KeptBeforeRestore + 2; ++i) {
+            PreparedRestore prepared = PrepareRestore(d.store().paths(), archive);
+            kept << CommitRestore(d.store(), prepared);
+        }
+        QCOMPARE(KeptBeforeRestore, 5);
+        const QDir folder(GenerationFolder(d.store().paths()));
+        QStringList there;
+        for (const QString &name : folder.entryList({QStringLiteral("Corvassa-before-restore-*.zip")}, QDir::Files, QDir::Name))
+            there << folder.filePath(name);
+        QCOMPARE(there, kept.mid(2));
+        QCOMPARE(Generations(d.store().paths()), QStringList{generation});
+    }
+
+    // An archive with two entries of one name is named as such: a zip tool would take one file
+    // and the program perhaps the other.
+    void twiceNamedEntriesAreNamed()
+    {
+        TestDataDir d;
+        if (d.serverDatabase()) QSKIP("archives hold the files");
+        const QString good = QDir(d.path()).filePath(QStringLiteral("good.zip"));
+        CreateBackup(d.store().paths(), good);
+        auto entries = readEntries(good);
+        QByteArray other = entries[QStringLiteral("見積情報.dat")];
+        other[other.size() - 100] = char(other[other.size() - 100] ^ 0x01);
+        entries[QStringLiteral("見積情報.daX")] = other;
+        const QString bad = QDir(d.path()).filePath(QStringLiteral("bad.zip"));
+        writeEntries(bad, entries);
+        QByteArray raw = fileBytes(bad);
+        raw.replace(QStringLiteral("見積情報.daX").toUtf8(), QStringLiteral("見積情報.dat").toUtf8());
+        writeBytes(bad, raw);
+        QCOMPARE(readEntries(bad).size(), size_t(3));  // the names as a map: the two are one
+
+        const QByteArray before = fingerprint(d.store());
+        try {
+            PreparedRestore p = PrepareRestore(d.store().paths(), bad);
+            QFAIL("an archive with an entry named twice was accepted");
+        } catch (const BackupError &e) {
+            QVERIFY2(e.detail().contains(QStringLiteral("同じ名前の項目が二つ以上あります（「見積情報.dat」）")), qPrintable(e.detail()));
+        }
+        QCOMPARE(fingerprint(d.store()), before);
+        QVERIFY2(leftovers(d.path()).isEmpty(), qPrintable(leftovers(d.path()).join(u' ')));
+    }
+
+    // A backup or a restore the disk refuses says why in the program's words, never the
+    // system's or libzip's English; a restore that cannot keep the current data first says that
+    // it stopped and nothing changed, and leaves nothing half written.
+    void systemFailuresWordedInJapanese_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("backup onto a full disk") << "backup-full" << "ディスクがいっぱいです";
+        QTest::newRow("backup onto a read-only disk") << "backup-readonly" << "読み取り専用の場所です";
+        QTest::newRow("restore onto a full disk") << "restore-full" << "ディスクがいっぱいです";
+        QTest::newRow("restore onto a read-only disk") << "restore-readonly" << "読み取り専用の場所です";
+        QTest::newRow("no room to keep the current data") << "keep-full" << "ディスクがいっぱいです";
+    }
+    void systemFailuresWordedInJapanese()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, words);
+        Tmpfs fs(4 << 20);
+        REQUIRE_TMPFS(fs);
+        TestDataDir d;
+        if (d.serverDatabase()) QSKIP("archives hold the files");
+        const QString archive = QDir(d.path()).filePath(QStringLiteral("a.zip"));
+        CreateBackup(d.store().paths(), archive);
+        const DataPaths onDisk = DataPathsFor(fs.path());
+        {
+            Store made(onDisk.dir, uniqueSuffix());
+            made.OpenDatabases();
+        }
+        const QByteArray masterBytes = fileBytes(onDisk.master), estimateBytes = fileBytes(onDisk.estimate);
+        QString operation, detail;
+        try {
+            if (what == QStringLiteral("backup-full")) {
+                fillUp(fs.path());
+                CreateBackup(d.store().paths(), QDir(fs.path()).filePath(QStringLiteral("b.zip")));
+            } else if (what == QStringLiteral("backup-readonly")) {
+                QVERIFY(fs.makeReadOnly());
+                CreateBackup(d.store().paths(), QDir(fs.path()).filePath(QStringLiteral("b.zip")));
+            } else if (what == QStringLiteral("restore-full")) {
+                fillUp(fs.path());
+                PrepareRestore(onDisk, archive);
+            } else if (what == QStringLiteral("restore-readonly")) {
+                QVERIFY(fs.makeReadOnly());
+                PrepareRestore(onDisk, archive);
+            } else {
+                Store store(onDisk.dir, uniqueSuffix());
+                store.OpenDatabases();
+                PreparedRestore prepared = PrepareRestore(onDisk, archive);
+                fillUp(fs.path());
+                CommitRestore(store, prepared);
+            }
+            QFAIL("the disk took it");
+        } catch (const StoreError &e) {
+            operation = e.operation();
+            detail = e.detail();
+        }
+        qInfo("%s: %s", qPrintable(operation), qPrintable(detail));
+        QVERIFY2(detail.contains(words), qPrintable(detail));
+        QVERIFY2(!withoutPaths(detail).contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))), qPrintable(detail));
+        if (what == QStringLiteral("keep-full")) {
+            QCOMPARE(operation, QStringLiteral("バックアップからの復元"));
+            QVERIFY2(detail.contains(QStringLiteral("復元をやめました。今のデータは何も変わっていません。")), qPrintable(detail));
+        }
+        QFile::remove(fs.path() + QStringLiteral("/filler"));
+        QCOMPARE(fileBytes(onDisk.master), masterBytes);
+        QCOMPARE(fileBytes(onDisk.estimate), estimateBytes);
+        QVERIFY2(leftovers(fs.path()).isEmpty(), qPrintable(leftovers(fs.path()).join(u' ')));
+        QVERIFY(!QFileInfo::exists(QDir(fs.path()).filePath(QStringLiteral("b.zip"))));
     }
 
     // At the end of a run a generation is written only when the data changed, and the folder

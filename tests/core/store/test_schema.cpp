@@ -5,6 +5,7 @@
 #include "data_fixture.h"
 #include "estimate/estimate_totals.h"
 #include "store/backup.h"
+#include "store/restore.h"
 #include "store/input_lines.h"
 #include "store/invoice_store.h"
 #include "invoice/invoice_rules.h"

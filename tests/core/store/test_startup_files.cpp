@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -60,6 +62,14 @@ private slots:
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices[0].contains(QStringLiteral("見積情報.dat")) && notices[0].contains(QStringLiteral("ディスクの空き")),
                  qPrintable(notices[0]));
+        // The two figures differ as the sizes do: below a megabyte in kilobytes, the room needed
+        // above the room there is.
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("必要 約(\\d+(?:\\.\\d)?)(KB|MB)、空き 約(\\d+(?:\\.\\d)?)(KB|MB)")).match(notices[0]);
+        QVERIFY2(m.hasMatch(), qPrintable(notices[0]));
+        auto bytes = [&](int at) { return m.captured(at).toDouble() * (m.captured(at + 1) == QStringLiteral("KB") ? 1024 : 1024 * 1024); };
+        QVERIFY2(bytes(1) > bytes(3), qPrintable(notices[0]));
+        QCOMPARE(m.captured(4), QStringLiteral("KB"));
         QCOMPARE(estimates(s), 1000);
         QCOMPARE(digest(p.estimate), before);
         QVERIFY(!QFileInfo::exists(p.scratch));
@@ -262,6 +272,64 @@ private slots:
             QVERIFY2(e.detail().contains(QStringLiteral("見積情報.dat は読み取り専用のため")), qPrintable(e.detail()));
         }
         QCOMPARE(estimates(s), 1000);
+    }
+
+    // A read-only file with the journal of a save that was cut off: the journal can only be
+    // played back by writing the file, so the start says that, not that the file is damaged, and
+    // leaves it as it is; once it may be written, the next start rolls the save back.
+    void readOnlyFileWithAnInterruptedSaveIsNotCalledDamaged()
+    {
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path());
+        QTemporaryDir crashed;
+        const DataPaths c = DataPathsFor(crashed.path());
+        QVERIFY(copyFile(p.master, c.master));
+        {
+            // A save in the middle of its transaction, its changed pages already in the file: the
+            // file and its journal are copied as a process killed then leaves them.
+            const QString name = uniqueSuffix();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(p.estimate);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size = 2")));
+                QVERIFY(db.transaction());
+                QVERIFY(q.exec(QStringLiteral("UPDATE マスタ SET 件名 = '途中' || 件名")));
+                QVERIFY(QFileInfo(p.estimate + QStringLiteral("-journal")).size() > 0);
+                QVERIFY(copyFile(p.estimate, c.estimate));
+                QVERIFY(copyFile(p.estimate + QStringLiteral("-journal"), c.estimate + QStringLiteral("-journal")));
+                db.rollback();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        QVERIFY(::chmod(native(c.estimate).constData(), 0444) == 0);
+        const QByteArray before = digest(c.estimate), journal = digest(c.estimate + QStringLiteral("-journal"));
+        try {
+            Store s(crashed.path(), uniqueSuffix());
+            startUp(s);
+            QFAIL("a file that needs its journal played back opened read-only");
+        } catch (const StoreError &e) {
+            qInfo("%s", qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("見積情報.dat には、保存の途中で止まった記録")) &&
+                         e.detail().contains(QStringLiteral("読み取り専用")) && e.detail().contains(QStringLiteral("データは壊れていません")),
+                     qPrintable(e.detail()));
+            QVERIFY2(!e.detail().contains(QStringLiteral("壊れています")), qPrintable(e.detail()));
+            // The engine's English ("attempt to write a readonly database") is not shown.
+            QVERIFY2(!QString(e.detail()).remove(QStringLiteral("見積情報.dat-journal")).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))),
+                     qPrintable(e.detail()));
+        }
+        QCOMPARE(digest(c.estimate), before);
+        QCOMPARE(digest(c.estimate + QStringLiteral("-journal")), journal);
+
+        QVERIFY(::chmod(native(c.estimate).constData(), 0600) == 0);
+        Store s(crashed.path(), uniqueSuffix());
+        startUp(s);
+        QCOMPARE(estimates(s), 1000);
+        QSqlQuery q(s.EstimateDb());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM マスタ WHERE 件名 LIKE '途中%'")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
     }
 
     // A folder shared by a group: the compacted files keep mode, owner and group.

@@ -10,7 +10,9 @@
 #include "print/page_layout.h"
 #include "sample_estimate.h"
 #include "shell/frm_bg.h"
+#include "store/backup.h"
 #include "store/issued_documents.h"
+#include "store/restore.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
@@ -143,6 +145,30 @@ private slots:
         QVERIFY(QFile::exists(out.filePath(QStringLiteral("調査.zip"))));
         QCOMPARE(m.informations.size(), 2);
         SnapshotIfAsked(&w, QStringLiteral("issued-documents"));
+    }
+
+    // A record another office's backup brought in at a restore says in the list where it came from.
+    void recordsTakenOverAtARestoreSayWhereFrom()
+    {
+        if (TestDataDir::onServer()) QSKIP("backups are of the files");
+        TestDataDir d, other;
+        ScriptedMessenger m;
+        archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-1"), QStringLiteral("2026-04-01"), QStringLiteral("やまだ　太郎"), 110000);
+        archive(other.store(), IssuedKind::Invoice, QStringLiteral("2026-0009"), QStringLiteral("2026-04-02"), QStringLiteral("佐藤　花子"), 5500);
+        const QString zip = other.path() + QStringLiteral("/Corvassa-backup-20260402-1700.zip");
+        CreateBackup(other.store().paths(), zip);
+        PreparedRestore prepared = PrepareRestore(d.store().paths(), zip);
+        CommitRestore(d.store(), prepared);
+        Window w(d.store(), m);
+        w.show();
+        QCOMPARE(w.list()->topLevelItemCount(), 2);
+        QTreeWidgetItem *taken = w.list()->topLevelItem(0);
+        QCOMPARE(taken->text(0), QStringLiteral("2"));
+        QVERIFY2(taken->text(10).contains(QStringLiteral("Corvassa-backup-20260402-1700.zip")) &&
+                     taken->text(10).endsWith(QStringLiteral("の記録 1 から")),
+                 qPrintable(taken->text(10)));
+        QCOMPARE(w.list()->topLevelItem(1)->text(10), QString());
+        SnapshotIfAsked(&w, QStringLiteral("issued-documents-restored"));
     }
 
     void previewOutputsLeaveOneRecordEach()

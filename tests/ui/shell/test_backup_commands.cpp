@@ -7,6 +7,7 @@
 #include "shell/message_box_messenger.h"
 #include "shell/messages.h"
 #include "store/backup.h"
+#include "store/restore.h"
 #include "store/print_settings.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"

@@ -1,0 +1,103 @@
+// A price list read against the master (the plan of what it would change) and the plan applied.
+#include "price_list.h"
+
+#include "store/database.h"
+#include "store/transaction.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+const QString InOperation = QStringLiteral("単価表の読込み");
+// A price list of the whole master is well under a megabyte; anything this large is some other file.
+constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+}
+
+PriceImportPlan PlanPriceImport(Store &store, const QByteArray &bytes)
+{
+    return PlanPriceImport([&store] { return ReadPriceMaster(store.PriceMasterDb(), InOperation); }, bytes);
+}
+
+PriceImportPlan PlanPriceImportFile(Store &store, const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PriceListError(InOperation, QStringLiteral("「%1」を開けません。\n%2").arg(fileName, file.errorString()));
+    if (file.size() > MaxFileSize)
+        throw PriceListError(InOperation, QStringLiteral("「%1」は単価表としては大きすぎます。").arg(fileName));
+    return PlanPriceImport(store, file.readAll());
+}
+
+namespace {
+// One statement prepared once and run for every change of its kind.
+class Repeated {
+public:
+    Repeated(QSqlDatabase db, const QString &sql) : mQuery(db)
+    {
+        if (!mQuery.prepare(sql)) fail();
+    }
+    void run(const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i) mQuery.bindValue(i, values[i]);
+        if (!mQuery.exec()) fail();
+        if (mQuery.numRowsAffected() != 1)
+            throw StoreError(InOperation, QStringLiteral("単価マスタの行が見つかりません。"));
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        const QSqlError e = mQuery.lastError();
+        throw StoreError(InOperation, e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+    QSqlQuery mQuery;
+};
+
+QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+}
+
+void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
+{
+    QSqlDatabase db = store.PriceMasterDb();
+    Transaction t(db, InOperation);
+    // Held until the commit: another PC's editor cannot slip a change in between check and write.
+    LockForAllocation(t, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小")});
+    if (ReadPriceMaster(db, InOperation).stamp != plan.masterStamp)
+        throw StoreError(InOperation, QStringLiteral("確認の後に単価マスタが変わりました。もう一度読み込んでください。"));
+
+    if (!plan.newMajors.empty()) {
+        Repeated insert(db, QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"));
+        for (const ClassChange &c : plan.newMajors) insert.run({c.dcode, orEmpty(c.name)});
+    }
+    if (!plan.renamedMajors.empty()) {
+        Repeated update(db, QStringLiteral("UPDATE 分類大 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ?"));
+        for (const ClassChange &c : plan.renamedMajors) update.run({orEmpty(c.name), c.dcode});
+    }
+    if (!plan.newMiddles.empty()) {
+        Repeated insert(db, QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"));
+        for (const ClassChange &c : plan.newMiddles) insert.run({c.dcode, c.ccode, orEmpty(c.name)});
+    }
+    if (!plan.renamedMiddles.empty()) {
+        Repeated update(db, QStringLiteral("UPDATE 分類中 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ?"));
+        for (const ClassChange &c : plan.renamedMiddles) update.run({orEmpty(c.name), c.dcode, c.ccode});
+    }
+    if (!plan.newItems.empty()) {
+        Repeated insert(db, QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const ItemChange &c : plan.newItems) {
+            const MinorClass &m = c.item;
+            insert.run({m.DCODE, m.CCODE, m.SCODE, orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別),
+                        orEmpty(m.形状寸法)});
+        }
+    }
+    if (!plan.changedItems.empty()) {
+        Repeated update(db, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 版 = 版 + 1"
+                                           " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
+        for (const ItemChange &c : plan.changedItems) {
+            const MinorClass &m = c.item;
+            update.run({orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別), orEmpty(m.形状寸法), m.DCODE,
+                        m.CCODE, m.SCODE});
+        }
+    }
+    t.commit();
+}
