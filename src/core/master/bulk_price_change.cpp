@@ -159,7 +159,7 @@ void ApplyBulkChange(Store &store, const BulkPlan &plan, const std::function<voi
     PriceHistoryWriter history(t, PriceChangeHow::Bulk);
     QSqlQuery update(t.db());
     // Only a row still as it was shown is changed; one changed meanwhile stops the whole change.
-    if (!update.prepare(QStringLiteral("UPDATE 分類小 SET 単価 = ?, 原価単価 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ? "
+    if (!update.prepare(QStringLiteral("UPDATE 分類小 SET 単価 = ?, 原価単価 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ? "
                                        "AND 単価 = ? AND COALESCE(原価単価, -1) = ?")))
         throw t.failure(update.lastError());
     int written = 0;
