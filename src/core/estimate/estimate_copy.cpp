@@ -29,13 +29,17 @@ RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<Pr
     // Items of one name that agree on the price but not on what it is made of (or costs) are as ambiguous
     // as ones that disagree on the price.
     QHash<QString, QList<InputLine>> prices;
+    QHash<QString, const PricedItem *> newest;  // of the items of a key, the one whose price changed last
     for (const PricedItem &item : master) {
         InputLine priced;
         priced.単価 = item.単価;
         priced.原価単価 = item.原価単価;
         TakeComposition(priced, item.composition);
-        QList<InputLine> &known = prices[matchKey(item.種別, item.形状寸法, item.数量書式)];
+        const QString key = matchKey(item.種別, item.形状寸法, item.数量書式);
+        QList<InputLine> &known = prices[key];
         if (!known.contains(priced)) known << priced;
+        const PricedItem *&latest = newest[key];
+        if (!latest || item.priceChangedAt > latest->priceChangedAt) latest = &item;
     }
     RepricePlan plan;
     std::vector<RepriceRow> left;
@@ -43,7 +47,8 @@ RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<Pr
         RepriceRow r;
         r.work = w;
         r.oldAmount = RowAmount(w.row.数量, w.row.単価);
-        const auto found = prices.constFind(matchKey(w.row.名称, w.row.形状寸法, w.row.数量書式));
+        const QString key = matchKey(w.row.名称, w.row.形状寸法, w.row.数量書式);
+        const auto found = prices.constFind(key);
         if (found == prices.constEnd() || found->size() != 1) {
             r.kind = found == prices.constEnd() ? RepriceRow::Unmatched : RepriceRow::Ambiguous;
             left.push_back(std::move(r));
@@ -60,6 +65,9 @@ RepricePlan PlanRepricing(const std::vector<WorkRow> &rows, const std::vector<Pr
         r.newCost = priced.原価単価;
         r.newComposition = composedOf(priced);
         r.newAmount = RowAmount(w.row.数量, r.newPrice);
+        const PricedItem *latest = newest.value(key);
+        r.priceChangedAt = latest->priceChangedAt;
+        r.sinceHistoryStart = latest->sinceHistoryStart;
         const Currency difference = r.newAmount - r.oldAmount;
         plan.lineDifference[w.line] += difference;
         plan.totalDifference += difference;

@@ -22,6 +22,10 @@ struct RepriceRow {
     MinorClass newComposition;  // what it is made of by the master now (Changed only)
     Currency oldAmount;    // quantity × price, truncated to whole yen as when entered
     Currency newAmount;
+    // When the master's price last changed (Changed only; as PricedItem has it, the latest of
+    // the items that match).
+    QString priceChangedAt;
+    bool sinceHistoryStart = false;
 };
 
 struct RepricePlan {

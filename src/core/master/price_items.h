@@ -14,7 +14,13 @@ struct PricedItem {
     Currency 単価;
     std::optional<Currency> 原価単価;
     MinorClass composition;  // what the price is made of (構成 and the fields after it)
+    // When the price last changed, from the history ("yyyy-MM-dd HH:mm:ss"; empty when the history
+    // knows nothing of the item). sinceHistoryStart: unchanged since the history began then, so
+    // the price is older than that date.
+    QString priceChangedAt;
+    bool sinceHistoryStart = false;
 };
 
-// Every small class of the master with its price, in code order. Throws StoreError.
+// Every small class of the master with its price and when that price last changed, in code
+// order. Throws StoreError.
 std::vector<PricedItem> ReadPricedItems(Store &store);

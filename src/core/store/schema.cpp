@@ -151,6 +151,7 @@ void masterRowVersions(Transaction &t, const UpgradeContext &)
 void masterVersionColumns(SchemaObjects &o)
 {
     for (const char *table : VersionedMasterTables) o.table(QString::fromUtf8(table)).columns << integer("版");
+}
 
 ColumnSpec nullableInteger(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer}; }
 ColumnSpec required(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer, true}; }

@@ -3,6 +3,7 @@
 #include "estimate/estimate_copy.h"
 #include "shell/text_rules.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,12 +12,22 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Column { Name, Shape, Quantity, OldPrice, NewPrice, Difference, ColumnCount };
+enum Column { Name, Shape, Quantity, OldPrice, NewPrice, Difference, ChangedOn, ColumnCount };
 
 QString signedAmount(Currency value)
 {
     const QString text = FormatAmount(value, AmountPattern::Zero);
     return value > Currency() ? u'+' + text : text;
+}
+
+// The day the master's price was last changed; a price unchanged since the history began is
+// only known to be older than that day.
+QString changedOnText(const RepriceRow &r)
+{
+    const QDateTime when = QDateTime::fromString(r.priceChangedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid()) return QString();
+    const QString day = when.toString(QStringLiteral("yyyy/MM/dd"));
+    return r.sinceHistoryStart ? day + QStringLiteral(" 以前") : day;
 }
 }
 
@@ -30,12 +41,14 @@ frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 2
     mList->setObjectName(QStringLiteral("ListView1"));
     mList->setAccessibleName(QStringLiteral("単価の変わる行"));
     mList->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("形状・寸法"), QStringLiteral("数量"),
-                            QStringLiteral("旧単価"), QStringLiteral("新単価"), QStringLiteral("差額")});
-    const int widths[ColumnCount] = {220, 120, 70, 90, 90, 100};
+                            QStringLiteral("旧単価"), QStringLiteral("新単価"), QStringLiteral("差額"),
+                            QStringLiteral("単価の変更日")});
+    mList->headerItem()->setToolTip(ChangedOn, QStringLiteral("単価マスタの単価が最後に変わった日（単価の履歴から）"));
+    const int widths[ColumnCount] = {220, 120, 70, 90, 90, 100, 120};
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
     mList->setUniformRowHeights(true);
     mList->setSelectionMode(QAbstractItemView::NoSelection);
-    for (int c = Quantity; c < ColumnCount; ++c) mList->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    for (int c = Quantity; c < ChangedOn; ++c) mList->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
 
     auto lineName = [&](qint16 line) {
         const QString name = line >= 1 && line <= 23 ? lines[size_t(line)].名称 : QString();
@@ -51,6 +64,7 @@ frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 2
         case RepriceRow::Changed:
             item->setText(NewPrice, FormatAmount(r.newPrice, AmountPattern::Zero));
             item->setText(Difference, signedAmount(r.newAmount - r.oldAmount));
+            item->setText(ChangedOn, changedOnText(r));
             break;
         case RepriceRow::Unmatched:
             item->setText(NewPrice, QStringLiteral("該当なし"));
@@ -59,7 +73,7 @@ frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 2
             item->setText(NewPrice, QStringLiteral("複数該当"));
             break;
         }
-        for (int c = Quantity; c < ColumnCount; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        for (int c = Quantity; c < ChangedOn; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         return item;
     };
 
@@ -122,5 +136,5 @@ frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 2
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(mList, 1);
     layout->addLayout(buttons);
-    resize(740, 420);
+    resize(860, 420);
 }

@@ -146,7 +146,7 @@ WorkRow work(qint16 line, qint16 row, const QString &name, const QString &shape,
 
 void TestEstimateSearch::repricePlan()
 {
-    const std::vector<PricedItem> master{
+    std::vector<PricedItem> master{
         {QStringLiteral("硬質塩ビ管"), QStringLiteral("VP 13"), QStringLiteral("ｍ"), yen("350")},
         {QStringLiteral("硬質塩ビ管"), QStringLiteral("VP 20"), QStringLiteral("ｍ"), yen("450")},
         {QStringLiteral("継手"), QString(), QStringLiteral("ｍ"), yen("100")},
@@ -162,6 +162,10 @@ void TestEstimateSearch::repricePlan()
         work(2, 2, QStringLiteral("特注品"), QStringLiteral("  "), "1", "5000"),          // unmatched
         work(2, 3, QStringLiteral("硬質塩ビ管"), QStringLiteral("VP 13"), "1", "300"),    // other unit below
     };
+    // Of the two 量水器 at one price, the one changed last says when the price changed.
+    master[4].priceChangedAt = QStringLiteral("2025-04-01 09:00:00");
+    master[4].sinceHistoryStart = true;
+    master[5].priceChangedAt = QStringLiteral("2026-03-02 14:30:00");
     std::vector<WorkRow> withOtherUnit = rows;
     withOtherUnit[5].row.数量書式 = QStringLiteral("本");
     const RepricePlan plan = PlanRepricing(withOtherUnit, master);
@@ -175,6 +179,8 @@ void TestEstimateSearch::repricePlan()
     QCOMPARE(plan.rows[1].kind, RepriceRow::Changed);
     QCOMPARE(plan.rows[1].work.line, 2);
     QCOMPARE(plan.rows[2].kind, RepriceRow::Ambiguous);
+    QCOMPARE(plan.rows[1].priceChangedAt, QStringLiteral("2026-03-02 14:30:00"));
+    QVERIFY(!plan.rows[1].sinceHistoryStart);
     QCOMPARE(plan.rows[3].kind, RepriceRow::Unmatched);
     QCOMPARE(plan.rows[3].work.row.名称, QStringLiteral("特注品"));
     QCOMPARE(plan.rows[4].kind, RepriceRow::Unmatched);  // same name and shape, another unit

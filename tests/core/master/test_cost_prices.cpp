@@ -3,12 +3,15 @@
 #include "master/bulk_price_change.h"
 #include "master/classification_store.h"
 #include "master/price_history.h"
+#include "master/price_items.h"
 #include "master/price_list.h"
 #include "shell/text_rules.h"
 #include "store/store_error.h"
 #include "support/test_data_dir.h"
 
 #include <QCryptographicHash>
+#include <QDate>
+#include <QHash>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
@@ -269,6 +272,41 @@ private slots:
         QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT count(*) FROM 単価履歴 WHERE CCODE = 1 AND SCODE = 5")).toInt(), 2);
         QCOMPARE(TestDataDir::scalar(db(d), QStringLiteral("SELECT 方法 FROM 単価履歴 WHERE CCODE = 1 AND SCODE = 5 ORDER BY 連番")).toString(),
                  QStringLiteral("削除"));
+    }
+
+    // When each price last changed, as re-pricing a copy shows it: the history's start, a
+    // change of the price (a change of the cost alone does not count), an item added again after
+    // its codes were deleted.
+    void whenEachPriceLastChanged()
+    {
+        TestDataDir d;
+        fillMaster(d);
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 単価履歴 (連番, DCODE, CCODE, SCODE, 名称, 日時, 項目, 旧値, 新値, 方法) "
+                                                "SELECT ROW_NUMBER() OVER (ORDER BY DCODE, CCODE, SCODE), DCODE, CCODE, SCODE, 名称, "
+                                                "'2025-04-01 09:00:00', '単価', NULL, 単価, '開始' FROM 分類小"));
+        UpdateMinorClassPrice(d.store(), 1, 1, 1, yen(1100));
+        MinorClass b = *ReadMinorClass(d.store(), 1, 1, 2);
+        b.原価単価 = yen(950);
+        Sho_Toroku(d.store(), b);
+        Sho_Del(d.store(), 1, 1, 5);
+        MinorClass again;
+        again.DCODE = again.CCODE = 1;
+        again.名称 = again.種別 = QStringLiteral("管E");
+        again.数量書式 = QStringLiteral("m");
+        again.単価 = yen(99);
+        QCOMPARE(Sho_Toroku(d.store(), again), qint16(5));
+
+        QHash<QString, PricedItem> byName;
+        for (const PricedItem &item : ReadPricedItems(d.store())) byName.insert(item.種別, item);
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QVERIFY(byName[QStringLiteral("管A")].priceChangedAt.startsWith(today));
+        QVERIFY(!byName[QStringLiteral("管A")].sinceHistoryStart);
+        QCOMPARE(byName[QStringLiteral("管B")].priceChangedAt, QStringLiteral("2025-04-01 09:00:00"));
+        QVERIFY(byName[QStringLiteral("管B")].sinceHistoryStart);
+        QVERIFY(byName[QStringLiteral("管E")].priceChangedAt.startsWith(today));
+        QVERIFY(!byName[QStringLiteral("管E")].sinceHistoryStart);
+        QCOMPARE(byName[QStringLiteral("継手A")].priceChangedAt, QStringLiteral("2025-04-01 09:00:00"));
+        QVERIFY(byName[QStringLiteral("継手A")].sinceHistoryStart);
     }
 
     // A list with the cost column sets and clears costs; one without it (written before there

@@ -182,17 +182,17 @@ private slots:
     {
         TestDataDir d;
         const QStringList before = contents(d);
-        QString text = writtenList(d);
+        QString text = PriceListText(d.store());
         // In a spreadsheet: a price, an item's name and a middle class's name changed, and rows
         // added at the end, with codes and without.
         auto replaceLine = [&](const QString &from, const QString &to) {
             QVERIFY2(text.contains(from), qPrintable(from));
             text.replace(from, to);
         };
-        replaceLine(QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450,,,\r\n"),
-                    QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,\"1,580\",,,\r\n"));
-        replaceLine(QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管 φ13,耐衝撃性硬質塩ビ管,φ13,m,900,,,\r\n"),
-                    QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管φ13（青）,耐衝撃性硬質塩ビ管,φ13,m,900,,,\r\n"));
+        replaceLine(QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450,,,,\r\n"),
+                    QStringLiteral("2,ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,\"1,580\",,,,\r\n"));
+        replaceLine(QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管 φ13,耐衝撃性硬質塩ビ管,φ13,m,900,,,,\r\n"),
+                    QStringLiteral(",2,耐衝撃性塩ビ管ＨＩＶＰ,1,ＨＩＶＰ管φ13（青）,耐衝撃性硬質塩ビ管,φ13,m,900,,,,\r\n"));
         text.replace(QStringLiteral("給水管・継手,2,耐衝撃性塩ビ管ＨＩＶＰ,"), QStringLiteral("給水管・継手,2,ＨＩＶＰ管,"));
         text += QStringLiteral("1,給水管・継手,1,水道用ポリエチレン管,40,ポリエチレン管 φ75,水道用ポリエチレン管,φ75,m,5200\r\n");
         text += QStringLiteral(",給水管・継手,,水道用ポリエチレン管,,ポリエチレン管 φ100,水道用ポリエチレン管,φ100,m,7800.5\r\n");

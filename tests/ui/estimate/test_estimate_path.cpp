@@ -572,6 +572,11 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
     TestDataDir::exec(p.d.store().PriceMasterDb(),
                       QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
                       {yen("350").raw()});
+    // The master's price was last changed by a price list on this day.
+    TestDataDir::exec(p.d.store().PriceMasterDb(),
+                      QStringLiteral("INSERT INTO 単価履歴 (連番, DCODE, CCODE, SCODE, 名称, 日時, 項目, 旧値, 新値, 方法) "
+                                     "VALUES (9001, 1, 1, 1, 'VP13', '2026-04-01 10:00:00', '単価', ?, ?, '単価表の読込み')"),
+                      {yen("333").raw(), yen("350").raw()});
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));
     p.fillBreakdown(1, {item(1, QStringLiteral("硬質塩ビ管"), "2", "333"), item(2, QStringLiteral("特注品"), "1", "900")});
@@ -585,10 +590,14 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
         Child<QCheckBox>(dlg, "Chk_Reprice")->setChecked(true);
         Child<QPushButton>(dlg, "Com_Dup")->click();
     });
-    OnModal(QStringLiteral("frmReprice"), [&shown](QDialog *dlg) {
+    QStringList changedOn;
+    OnModal(QStringLiteral("frmReprice"), [&shown, &changedOn](QDialog *dlg) {
         SnapshotIfAsked(dlg, QStringLiteral("frmReprice"));
         auto *list = Child<QTreeWidget>(dlg, "ListView1");
-        for (QTreeWidgetItemIterator it(list); *it; ++it) shown << (*it)->text(0) + u'|' + (*it)->text(4) + u'|' + (*it)->text(5);
+        for (QTreeWidgetItemIterator it(list); *it; ++it) {
+            shown << (*it)->text(0) + u'|' + (*it)->text(4) + u'|' + (*it)->text(5);
+            changedOn << (*it)->text(6);
+        }
         Child<QPushButton>(dlg, "Com_Apply")->click();
     });
     // The outline opens on the copy, its number empty, for one to be given.
@@ -605,6 +614,8 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
     QCOMPARE(shown, (QStringList{QStringLiteral("1 給水設備工事||+34"), QStringLiteral("硬質塩ビ管|350|+34"),
                                  QStringLiteral("単価を合わせられない行（そのまま残ります）||"),
                                  QStringLiteral("1 給水設備工事：特注品|該当なし|")}));
+    // Each matched row says when the master's price last changed; a row left alone says nothing.
+    QCOMPARE(changedOn, (QStringList{QString(), QStringLiteral("2026/04/01"), QString(), QString()}));
     QCOMPARE(p.d.state.LineTable[1].金額, yen("1600"));
     QCOMPARE(p.sheet()->grid()->item(1, 5)->text(), QStringLiteral("1,600"));
     QCOMPARE(p.d.state.HeaderRecord.見積番号, QStringLiteral("R8-2"));
