@@ -27,7 +27,7 @@ struct GridColumn {
     Qt::Alignment align;
 };
 // The last three, a line's cost, margin and its rate, are shown only while costs and margins
-// are; the name column then gives up their room.
+// are; the name and amount columns then give up their room.
 constexpr int ColumnCount = 9;
 constexpr int CostColumn = 6, MarginColumn = 7, RateColumn = 8;
 const GridColumn Columns[ColumnCount] = {
@@ -39,9 +39,12 @@ const GridColumn Columns[ColumnCount] = {
     {u"金　額", 2500, Qt::AlignRight | Qt::AlignBottom},
     {u"原価", 1100, Qt::AlignRight | Qt::AlignBottom},
     {u"粗利", 1100, Qt::AlignRight | Qt::AlignBottom},
-    {u"粗利率", 600, Qt::AlignRight | Qt::AlignBottom},
+    {u"粗利率", 900, Qt::AlignRight | Qt::AlignBottom},
 };
-constexpr int NameWidthWithMargins = 5000 - 1100 - 1100 - 600;
+constexpr int AmountColumn = 5;
+constexpr int AmountWidthWithMargins = 1500;
+constexpr int NameWidthWithMargins = 5000 + 2500 - AmountWidthWithMargins - 1100 - 1100 - 900;
+constexpr int GridLeftTwips = 1020;
 const QColor BelowCostColour(0xff, 0xd8, 0xd8);
 const QColor FixedCellColour(0xe0, 0xe0, 0xe0);
 }
@@ -76,7 +79,7 @@ frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
     mTtl[0] = label("Lbl_TTL_0", 1380, 2880);
     mLabelM[7] = label("Label_M_7", 240, 3300);
     mTtl[1] = label("Lbl_TTL_1", 1380, 3240);
-    label("Label_Sum", 7110, 7560, QStringLiteral("合　計"));
+    mSumCaption = label("Label_Sum", 7110, 7560, QStringLiteral("合　計"));
     mTtl[2] = label("Lbl_TTL_2", 8130, 7560);
     QFont total(font());
     total.setPointSize(14);
@@ -308,8 +311,20 @@ void frmSub1::showTotals(const SheetTotals &totals)
                              QFontMetrics(mTtl[i]->font()).height() + 2);
     }
     mTtl[2]->setText(FormatAmount(totals.sum, AmountPattern::Zero));
-    // Under the amount column, right-aligned with it.
-    mTtl[2]->setGeometry(px(8130), mTtl[2]->y(), px(2500), QFontMetrics(mTtl[2]->font()).height() + 2);
+    placeSum();
+}
+
+// The sum and its caption under the amount column, right-aligned with it, wherever the columns
+// shown put it.
+void frmSub1::placeSum()
+{
+    const bool margins = mSession.marginsShown();
+    const int width = margins ? AmountWidthWithMargins : Columns[AmountColumn].widthTwips;
+    int left = GridLeftTwips;
+    for (int c = 0; c < AmountColumn; ++c)
+        left += c == 2 && margins ? NameWidthWithMargins : Columns[c].widthTwips;
+    mTtl[2]->setGeometry(px(left - 10), mTtl[2]->y(), px(width), QFontMetrics(mTtl[2]->font()).height() + 2);
+    mSumCaption->move(px(left - 1030), mSumCaption->y());
 }
 
 void frmSub1::showLine(int row, const EstimateLine &line)
@@ -353,8 +368,10 @@ void frmSub1::editLine(int row)
 void frmSub1::showMargins(bool shown)
 {
     mGrid->setColumnWidth(2, px(shown ? NameWidthWithMargins : Columns[2].widthTwips));
+    mGrid->setColumnWidth(AmountColumn, px(shown ? AmountWidthWithMargins : Columns[AmountColumn].widthTwips));
     for (int c : {CostColumn, MarginColumn, RateColumn}) mGrid->setColumnHidden(c, !shown);
     mMargin->setVisible(shown);
+    placeSum();
     showMarginFigures();
 }
 

@@ -41,6 +41,7 @@ signals:
 private:
     void LoadSheet();
     void showMargins(bool shown);
+    void placeSum();
     void showMarginFigures();
     void showLine(int row, const EstimateLine &line);
     void gridDoubleClicked(int row, int column);
@@ -58,5 +59,6 @@ private:
     QLabel *mOder[6] = {};
     QLabel *mCol[8] = {};
     QLabel *mTtl[3] = {};
+    QLabel *mSumCaption = nullptr;  // 合　計, under the amount column with the sum
     QLabel *mMargin = nullptr;  // the estimate's cost, 粗利 and 粗利率, on screen only
 };

@@ -235,7 +235,10 @@ void frmSub2::showMargins(bool shown)
     mGrid->setColumnHidden(CostColumn, !shown);
     mGrid->setColumnHidden(MarginColumn, !shown);
     mMargin->setVisible(shown);
-    mPage->setFixedHeight(TotalTop + 22 + (shown ? MarginLineHeight : 0));
+    // The composition's line moves below the total, where the narrower columns leave it room,
+    // and the margins' line below it.
+    mPage->setFixedHeight(TotalTop + 22 + (shown ? 2 * MarginLineHeight : 0));
+    mMargin->move(px(60), TotalTop + 22 + (shown ? MarginLineHeight : 0));
     showTotal(mState.BreakdownTotal, mSession.breakdownTotalValid());
 }
 
@@ -276,8 +279,10 @@ void frmSub2::showTotal(const Currency &total, bool valid)
     const int needed = std::max(TotalWidth, QFontMetrics(f).horizontalAdvance(text) + 4);
     const int right = amountRight(mMarginsShown);
     mTotalCaption->move(right - TotalWidth - px(8190 - 6880), TotalTop);
-    // The composition's line ends where the caption begins, wherever the columns put it.
-    mComposition->setGeometry(px(60), TotalTop, mTotalCaption->x() - px(60) - 4, 20);
+    // The composition's line ends where the caption begins; with the margins' columns, on a line
+    // of its own under the total.
+    if (mMarginsShown) mComposition->setGeometry(px(60), TotalTop + 22, px(11655), 20);
+    else mComposition->setGeometry(px(60), TotalTop, mTotalCaption->x() - px(60) - 4, 20);
     mTotal->setFont(f);
     mTotal->setGeometry(right - needed, TotalTop, needed, 20);
     showMarginSummary();

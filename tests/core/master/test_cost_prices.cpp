@@ -237,6 +237,7 @@ private slots:
         item.単価 = yen(1050);
         item.原価単価 = std::nullopt;
         Sho_Toroku(d.store(), item);
+        item = *ReadMinorClass(d.store(), 1, 1, 1);  // as the editor reads it again, with its new 版
         item.名称 = QStringLiteral("管A改");  // a name alone leaves no row
         Sho_Toroku(d.store(), item);
 

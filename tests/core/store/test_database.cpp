@@ -110,7 +110,7 @@ private slots:
                               "金額:INTEGER"}));
         const QStringList input{"MSTID:INTEGER", "工事種別:INTEGER", "行番号:INTEGER", "名称:TEXT", "形状寸法:TEXT",
                                 "数量:INTEGER", "数量書式:TEXT", "単価:INTEGER", "備考:TEXT", "構成:INTEGER",
-                                "材料単価:INTEGER", "歩掛:INTEGER", "職種:TEXT", "労務単価:INTEGER"};
+                                "材料単価:INTEGER", "歩掛:INTEGER", "職種:TEXT", "労務単価:INTEGER", "原価単価:INTEGER"};
         QCOMPARE(columnsOf(e, QStringLiteral("入力DATA")), input);
         QCOMPARE(columnsOf(e, QStringLiteral("入力TEMP")), input);
         QCOMPARE(columnsOf(e, QStringLiteral("集計")),

@@ -478,7 +478,7 @@ private slots:
             QCOMPARE(VerifyIssuedChain(server).records, qint64(3));
             for (const auto &[table, n] : counts) {
                 QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印') || table == QStringLiteral("請求設定")
-                                                || table == QStringLiteral("労務単価") || table == QStringLiteral("材料費等設定")
+                                                || table == QStringLiteral("労務単価") || table == QStringLiteral("材料費等設定") || table == QStringLiteral("単価履歴")
                                         ? local.PriceMasterDb() : local.EstimateDb();
                 QCOMPARE(n, number(from, QStringLiteral("SELECT COUNT(*) FROM ") + table));
                 QCOMPARE(number(server.PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM ") + table), n);

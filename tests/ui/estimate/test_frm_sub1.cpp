@@ -84,7 +84,9 @@ void TestFrmSub1::gridHasTheFixedLayout()
     QTableWidget *g = sheet.grid();
     QCOMPARE(g->objectName(), QStringLiteral("Grid1"));
     QCOMPARE(g->rowCount(), 24);
-    QCOMPARE(g->columnCount(), 6);
+    // Six columns, and the cost, margin and rate of a line, shown only with the margins.
+    QCOMPARE(g->columnCount(), 9);
+    for (int c = 6; c < 9; ++c) QVERIFY(g->isColumnHidden(c));
     const QStringList headers{"番号", "内訳", "工　事　名　称", "数量", "単位", "金　額"};
     const int widths[6] = {36, 37, 333, 33, 35, 167};
     const Qt::Alignment aligns[6] = {Qt::AlignHCenter, Qt::AlignHCenter | Qt::AlignBottom,

@@ -136,15 +136,20 @@ void TestFrmSub2::opensWithTheStoredRowsOfThisLineOnly()
     open();
     QTableWidget *grid = mSheet->grid();
     QCOMPARE(grid->rowCount(), 40);
-    QCOMPARE(grid->columnCount(), 8);
+    // Ten columns, of which the last two, the cost and the margin, show only with the margins.
+    QCOMPARE(grid->columnCount(), 10);
+    QVERIFY(grid->isColumnHidden(8) && grid->isColumnHidden(9));
+    const int shown[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     const QStringList headings{QStringLiteral("番号"), QStringLiteral("名　　　称"), QStringLiteral("形状・寸法"),
                                QStringLiteral("数量"), QStringLiteral("単位"), QStringLiteral("単価"),
                                QStringLiteral("金額"), QStringLiteral("摘要")};
     const int widths[8] = {35, 173, 113, 87, 47, 87, 101, 115};
-    for (int col = 0; col < 8; ++col) {
-        QCOMPARE(grid->horizontalHeaderItem(col)->text(), headings[col]);
-        QCOMPARE(grid->item(0, col)->text(), headings[col]);
-        QCOMPARE(grid->columnWidth(col), widths[col]);
+    for (int i = 0; i < 8; ++i) {
+        const int col = shown[i];
+        QVERIFY(!grid->isColumnHidden(col));
+        QCOMPARE(grid->horizontalHeaderItem(col)->text(), headings[i]);
+        QCOMPARE(grid->item(0, col)->text(), headings[i]);
+        QCOMPARE(grid->columnWidth(col), widths[i]);
     }
     QCOMPARE(grid->rowHeight(1), 20);
     QCOMPARE(Find<QLabel>(mSheet, "Lbl_Name")->text(), QStringLiteral("給水工事"));
@@ -396,7 +401,8 @@ void TestFrmSub2::materialEditorOpensOnceInTheFrame()
         captions << menu->text();
         for (QAction *item : menu->menu()->actions()) captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
     }
-    QCOMPARE(captions, (QStringList{QStringLiteral("表示"), QStringLiteral("内訳編集終了"), QStringLiteral("編集"),
+    QCOMPARE(captions, (QStringList{QStringLiteral("表示"), QStringLiteral("内訳編集終了"), QStringLiteral("-"),
+                                    QStringLiteral("原価と粗利を表示"), QStringLiteral("編集"),
                                     QStringLiteral("入力データの全消去"), QStringLiteral("-"), QStringLiteral("縦断面図からの取込"),
                                     QStringLiteral("-"), QStringLiteral("材料の編集")}));
 }

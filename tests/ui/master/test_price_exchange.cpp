@@ -61,7 +61,8 @@ private slots:
         QStringList captions;
         for (QAction *a : view->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions, (QStringList{QStringLiteral("単価表の書出し..."), QStringLiteral("単価表の読込み..."),
-                                        QStringLiteral("労務単価・材料費等の設定..."), QStringLiteral("-"), QStringLiteral("編集終了")}));
+                                        QStringLiteral("労務単価・材料費等の設定..."), QStringLiteral("単価の一括変更..."),
+                                        QStringLiteral("単価の履歴..."), QStringLiteral("-"), QStringLiteral("編集終了")}));
         view->popup(e.window->mapToGlobal(QPoint(0, 20)));
         QTest::qWait(50);
         SnapshotIfAsked(view, QStringLiteral("frmSub3_menu"));

@@ -115,6 +115,7 @@ private slots:
             {"MENU_L41", "", "MENU_E2", true},            {"MENU_E22", "鑑の文字", "MENU_E2", true},
             {"MENU_L42", "", "MENU_E2", true},            {"MENU_E23", "データベースの設定", "MENU_E2", true},
             {"MENU_L5", "", "MENU_E", true},              {"MENU_E3", "材料の編集", "MENU_E", true},
+            {"MENU_V1", "原価と粗利を表示", "MENU_V", true},
             {"MENU_H2", "ﾊﾞｰｼﾞｮﾝ情報", "MENU_H1", true},
         };
         QHash<QString, int> nextIndex;
@@ -132,10 +133,11 @@ private slots:
             QCOMPARE(a->isEnabled(), it.enabled);
         }
         const QList<QAction *> top = w.menuBar()->actions();
-        QCOMPARE(top.size(), 3);
+        QCOMPARE(top.size(), 4);
         QCOMPARE(top[0]->text(), QStringLiteral("ファイル"));
         QCOMPARE(top[1]->text(), QStringLiteral("編集"));
-        QCOMPARE(top[2]->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
+        QCOMPARE(top[2]->text(), QStringLiteral("表示"));
+        QCOMPARE(top[3]->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
     }
 
     void closeBoxIsRefusedAndSizeStaysFixed()
