@@ -248,14 +248,9 @@ int main(int argc, char *argv[])
     s.pick(drain, 4, 3, 1, 1, QStringLiteral("8"));
     s.pick(drain, 5, 3, 4, 1, QStringLiteral("1"));
     Save(&bg, out, QStringLiteral("breakdown-sheet"));
-    // The sheet with margins is two lines taller: the window grows to show them whole.
-    const QSize usual = bg.size();
-    bg.resize(usual.width(), usual.height() + 60);
     session.setMarginsShown(true);
-    if (QWidget *sheet = drain->parentWidget()) sheet->adjustSize();
     Save(&bg, out, QStringLiteral("breakdown-sheet-margins"));
     session.setMarginsShown(false);
-    bg.resize(usual);
     s.endBreakdown(drain);
     Save(&bg, out, QStringLiteral("estimate-sheet"));
     session.setMarginsShown(true);

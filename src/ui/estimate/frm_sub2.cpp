@@ -235,12 +235,15 @@ void frmSub2::showMargins(bool shown)
     mGrid->setColumnHidden(CostColumn, !shown);
     mGrid->setColumnHidden(MarginColumn, !shown);
     mMargin->setVisible(shown);
-    // The composition's line moves below the total, where the narrower columns leave it room,
-    // and the margins' line below it.
-    mPage->setFixedHeight(TotalTop + 22 + (shown ? 2 * MarginLineHeight : 0));
-    mMargin->move(px(60), TotalTop + 22 + (shown ? MarginLineHeight : 0));
+    // The sheet keeps its size, which the main window shows whole: the grid (which scrolls) gives
+    // up two rows' height to the composition's line, moved under the total where the narrower
+    // columns leave it room, and the margins' line below it.
+    mGrid->setFixedHeight(px(6615) - (shown ? 2 * MarginLineHeight : 0));
+    mMargin->move(px(60), totalTop() + 22 + MarginLineHeight);
     showTotal(mState.BreakdownTotal, mSession.breakdownTotalValid());
 }
+
+int frmSub2::totalTop() const { return TotalTop - (mMarginsShown ? 2 * MarginLineHeight : 0); }
 
 void frmSub2::showMarginSummary()
 {
@@ -278,13 +281,14 @@ void frmSub2::showTotal(const Currency &total, bool valid)
         f.setPointSizeF(f.pointSizeF() - 0.5);
     const int needed = std::max(TotalWidth, QFontMetrics(f).horizontalAdvance(text) + 4);
     const int right = amountRight(mMarginsShown);
-    mTotalCaption->move(right - TotalWidth - px(8190 - 6880), TotalTop);
+    const int top = totalTop();
+    mTotalCaption->move(right - TotalWidth - px(8190 - 6880), top);
     // The composition's line ends where the caption begins; with the margins' columns, on a line
     // of its own under the total.
-    if (mMarginsShown) mComposition->setGeometry(px(60), TotalTop + 22, px(11655), 20);
-    else mComposition->setGeometry(px(60), TotalTop, mTotalCaption->x() - px(60) - 4, 20);
+    if (mMarginsShown) mComposition->setGeometry(px(60), top + 22, px(11655), 20);
+    else mComposition->setGeometry(px(60), top, mTotalCaption->x() - px(60) - 4, 20);
     mTotal->setFont(f);
-    mTotal->setGeometry(right - needed, TotalTop, needed, 20);
+    mTotal->setGeometry(right - needed, top, needed, 20);
     showMarginSummary();
     mTotal->setText(text);
     mTotal->setToolTip(f == font() ? QString() : text);

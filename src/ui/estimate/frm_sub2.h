@@ -47,6 +47,7 @@ private:
     void writeMargin(int row, const InputLine &line);
     void showMargins(bool shown);
     void showMarginSummary();
+    int totalTop() const;  // where the total's line stands: higher with the margins' lines under it
     void showTotal(const Currency &total, bool valid);
     void onCellDoubleClicked(int row, int column);
 
