@@ -99,7 +99,7 @@ private slots:
         const QString file = e.d.path() + QStringLiteral("/仕入先.csv");
         QString text = PriceListText(e.d.store());
         text.replace(QStringLiteral("ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1450,,,,\r\n"),
-                     QStringLiteral("ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1500,,,,\r\n"));
+                     QStringLiteral("ポリエチレン管 φ20,水道用ポリエチレン管,φ20,m,1500,,,,1100\r\n"));
         text.replace(QStringLiteral("甲形止水栓 φ13,甲形止水栓,φ13,個,3500,,,,\r\n"), QStringLiteral("甲形止水栓 φ13,甲形止水栓,φ13,ヶ所分,3500,,,,\r\n"));
         text += QStringLiteral(",新設備,,新しい中分類,,新品,新品,,式,2500\r\n");
         // A name a spreadsheet's formula left behind: read, and shown to be looked at.
@@ -151,13 +151,17 @@ private slots:
                  qPrintable(warnings[0]));
         QCOMPARE(refused.size(), 1);
         QVERIFY2(refused[0].endsWith(QStringLiteral("数量書式が4バイトを超えています（6バイト）")), qPrintable(refused[0]));
-        QCOMPARE(prices, (QStringList{QStringLiteral("3|1-1-2|ポリエチレン管 φ20|φ20|1,450|1,500|+50||")}));
+        QCOMPARE(prices, (QStringList{QStringLiteral("3|1-1-2|ポリエチレン管 φ20|φ20|1,450|1,500|+50|不明|1,100")}));
         QVERIFY(applyEnabled);
 
         QCOMPARE(TestDataDir::scalar(e.d.store().PriceMasterDb(),
                                      QStringLiteral("SELECT 単価 FROM 分類小 WHERE DCODE = 1 AND CCODE = 1 AND SCODE = 2"))
                      .toLongLong(),
                  15000000LL);
+        QCOMPARE(TestDataDir::scalar(e.d.store().PriceMasterDb(),
+                                     QStringLiteral("SELECT 原価単価 FROM 分類小 WHERE DCODE = 1 AND CCODE = 1 AND SCODE = 2"))
+                     .toLongLong(),
+                 11000000LL);
         QCOMPARE(TestDataDir::scalar(e.d.store().PriceMasterDb(),
                                      QStringLiteral("SELECT 数量書式 FROM 分類小 WHERE DCODE = 2 AND CCODE = 1 AND SCODE = 1"))
                      .toString(),
