@@ -1,5 +1,7 @@
 #include "frm_kouji.h"
 #include "estimate/estimate_session.h"
+#include "print/page_layout.h"
+#include "shell/operation_error.h"
 #include "shell/app_state.h"
 #include "shell/frm_date.h"
 #include "shell/half_width_box.h"
@@ -117,6 +119,14 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     grid->addLayout(sizes, 3, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
+    mFit = new QLabel(this);
+    mFit->setObjectName(QStringLiteral("LblFit"));
+    mFit->setAccessibleName(QStringLiteral("印刷の収まり"));
+    mFit->setWordWrap(true);
+    mFit->setStyleSheet(QStringLiteral("color: #b00000"));
+    mFit->hide();
+    for (QLineEdit *e : {mText1, mText2, mText3, mText5}) connect(e, &QLineEdit::textChanged, this, &frmKouji::showFit);
+
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setDefault(true);
@@ -148,6 +158,7 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addWidget(frame);
+    all->addWidget(mFit);
     all->addLayout(buttons);
     setMinimumWidth(520);
 
@@ -183,6 +194,48 @@ void frmKouji::fill()
         box->setAccessibleName(captionName(caption));
     }
     mText4->setFocus();
+    showFit();
+}
+
+void frmKouji::showFit()
+{
+    EstimateHeader h = mHeader;
+    h.設置者名 = mText1->text();
+    h.件名 = mText2->text();
+    h.現場名称 = mText3->text();
+    h.期限 = mText5->text();
+    std::array<HeaderTextFit, 4> fits;
+    try {
+        fits = FitHeaderTexts(mSession.store(), mSession.state(), h);
+    } catch (const OperationError &) {
+        // The page layout could not be read: nothing is said while typing; printing will say it.
+        mFit->hide();
+        return;
+    }
+    // The boxes are named as their captions name them.
+    QString names[4] = {QStringLiteral("お客様名"), captionName(mLabelM[0]->text()), captionName(mLabelM[1]->text()),
+                        captionName(mLabelM[2]->text())};
+    const QString plainNames[4] = {QString(), QStringLiteral("工事件名"), QStringLiteral("住所"), QStringLiteral("有効期限")};
+    for (int i = 1; i < 4; ++i)
+        if (names[i].isEmpty()) names[i] = plainNames[i];
+    QStringList lines;
+    bool sized = false;  // a text printed at the chosen size is among them
+    for (size_t i = 0; i < fits.size(); ++i) {
+        const HeaderTextFit &f = fits[i];
+        if (f.legible()) continue;
+        sized = sized || i > 0;
+        if (f.cut()) {
+            lines << QStringLiteral("%1：長すぎて印刷では欄に収まらず、「%2」が切れます。").arg(names[i], f.lostEnd());
+        } else {
+            lines << QStringLiteral("%1：印刷では文字が幅 %2％ に詰められ、読みにくくなります。")
+                         .arg(names[i]).arg(qRound(f.stretch * 100));
+        }
+    }
+    if (!lines.isEmpty())
+        lines << (sized && mHeader.F_Size > 10 ? QStringLiteral("短くするか、文字の大きさを小さくしてください。")
+                                      : QStringLiteral("短くしてください。"));
+    mFit->setText(lines.join(u'\n'));
+    mFit->setVisible(!lines.isEmpty());
 }
 
 void frmKouji::applyTextSize(int points)
@@ -200,6 +253,7 @@ void frmKouji::sizeChosen(int points)
     if (points == mHeader.F_Size) return;
     mHeader.F_Size = qint16(points);
     applyTextSize(points);
+    showFit();
 }
 
 void frmKouji::pickDate()

@@ -1,3 +1,6 @@
+#include "estimate/estimate_session.h"
+#include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
 #include "master/class_grid.h"
 #include "master/classification_store.h"
 #include "master/frm_sub3.h"
@@ -5,6 +8,8 @@
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +17,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -923,6 +930,154 @@ private slots:
         QCOMPARE(e.highlighted(3), QList<int>{2});
         QCOMPARE(e.d.state.CurDCODE, qint16(2));
         QCOMPARE(e.d.state.CurSCODE, qint16(3));
+    }
+
+    // The editor inside the real main window, with an estimate open and line 1's breakdown: the
+    // user types an entry in the editor's frame, works in the breakdown (its sub-window becomes
+    // the active one), and comes back with a press on the editor's 登録. The press acts once,
+    // on what the frame shows, and the editor is the active window in front afterwards; no other
+    // child window comes forward.
+    void registerWhileAnotherWindowIsActive_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("blank");  // a new entry in a blank row, rather than a rename
+        for (int level = 1; level <= 3; ++level)
+            for (bool blank : {true, false})
+                QTest::newRow(QByteArray(level == 1 ? "large" : level == 2 ? "middle" : "small") + (blank ? ", new" : ", rename"))
+                    << level << blank;
+    }
+    void registerWhileAnotherWindowIsActive()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, blank);
+        Editor e;
+        e.seedPipesAndStopValves();
+        EstimateSession &session = e.d.session(e.messenger);
+        frmBG main(session);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(session.startNew(e.d.state.HeaderRecord));
+        e.d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
+        main.MENU_E3();
+        e.window = main.materialEditor();
+        QVERIFY(e.window);
+        auto *editorSub = qobject_cast<QMdiSubWindow *>(e.window->parentWidget());
+        QVERIFY(editorSub);
+
+        QStringList expected = e.contents();
+        const QString name = QStringLiteral("新しい名前");
+        const char *frameName = level == 1 ? "Frame_Dai" : level == 2 ? "Frame_Chu" : "Frame_Sho";
+        const char *toroku = level == 1 ? "Cmd_Dai_Toroku" : level == 2 ? "Cmd_Chu_Toroku" : "Cmd_Sho_Toroku";
+        if (level == 3) {
+            e.press(1, 0);
+            e.press(2, 0);
+            e.click(3, blank ? 2 : 0);
+            if (blank) {
+                e.fillSmall(name, QStringLiteral("ポリエチレン管"), QStringLiteral("φ25"), QStringLiteral("m"), QStringLiteral("720"));
+                expected.insert(6, QStringLiteral("S1/1/3 新しい名前|m|7200000|ポリエチレン管|φ25"));
+            } else {
+                e.type(e.sho(0), name);
+                expected.replace(4, QStringLiteral("S1/1/1 新しい名前|m|4200000|ポリエチレン管|φ13"));
+            }
+        } else {
+            if (level == 2) e.press(1, 0);
+            e.press(level, blank ? 2 : 0, Qt::ControlModifier);
+            e.type(e.edit(level == 1 ? QStringLiteral("IN_Dai") : QStringLiteral("IN_Chu")), name);
+            if (level == 1) {
+                if (blank) expected.insert(2, QStringLiteral("L3 新しい名前"));
+                else expected.replace(0, QStringLiteral("L1 新しい名前"));
+            } else {
+                if (blank) expected.insert(4, QStringLiteral("M1/3 新しい名前"));
+                else expected.replace(2, QStringLiteral("M1/1 新しい名前"));
+            }
+        }
+        QCOMPARE(e.openFrame(), QString::fromLatin1(frameName));
+
+        // Line 1's breakdown, and a click into its grid: it is the active window now.
+        main.openBreakdown(1);
+        frmSub2 *breakdown = main.breakdownSheet();
+        QVERIFY(breakdown);
+        QTableWidget *rows = breakdown->grid();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(2, 2)).center());
+        QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), breakdown);
+
+        QTest::mouseClick(e.button(frameName, toroku), Qt::LeftButton);
+        QTest::qWait(20);  // what is deferred to the event loop (closes, focus moves) happens too
+
+        QVERIFY(e.messenger.errors.isEmpty());
+        QCOMPARE(e.contents(), expected);
+        QVERIFY(main.mdiArea()->activeSubWindow());
+        QCOMPARE(main.mdiArea()->activeSubWindow(), editorSub);
+        QCOMPARE(main.mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), editorSub);
+        QVERIFY(editorSub->isAncestorOf(QApplication::focusWidget()));
+        if (level == 3) {
+            // the small frame stays open on the row below, ready for the next entry
+            QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+            QCOMPARE(e.highlighted(3), QList<int>{blank ? 3 : 1});
+        } else {
+            QCOMPARE(e.openFrame(), QString());
+            QVERIFY(e.names(level).contains(name));
+        }
+    }
+
+    // The editor opened without the mouse, by an assistive technology (a screen reader, UI
+    // automation) pressing the menu item 材料の編集 of the main window or of a breakdown: the
+    // first click into its lists acts like any other.
+    void firstClickActsAfterAnAccessibleOpening_data()
+    {
+        QTest::addColumn<bool>("fromBreakdown");
+        QTest::addColumn<int>("grid");
+        QTest::newRow("main window's menu, small list") << false << 3;
+        QTest::newRow("main window's menu, middle list") << false << 2;
+        QTest::newRow("breakdown's menu, small list") << true << 3;
+        QTest::newRow("breakdown's menu, middle list") << true << 2;
+    }
+    void firstClickActsAfterAnAccessibleOpening()
+    {
+        QFETCH(bool, fromBreakdown);
+        QFETCH(int, grid);
+        Editor e;
+        e.seed(3, 3, 3);
+        EstimateSession &session = e.d.session(e.messenger);
+        frmBG main(session);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(session.startNew(e.d.state.HeaderRecord));
+        QWidget *owner = &main;
+        if (fromBreakdown) {
+            e.d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
+            main.openBreakdown(1);
+            owner = main.breakdownSheet();
+        }
+        QMenu *menu = owner->findChild<QMenu *>(QStringLiteral("MENU_E"));
+        QVERIFY(menu);
+        QAccessibleInterface *menuItem = nullptr;
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(list);
+        for (int i = 0; i < list->childCount(); ++i)
+            if (list->child(i)->text(QAccessible::Name) == QStringLiteral("材料の編集")) menuItem = list->child(i);
+        QVERIFY(menuItem);
+        QVERIFY(menuItem->actionInterface());
+        QVERIFY(menuItem->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        menuItem->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(main.materialEditor());
+        e.window = main.materialEditor();
+        QTest::qWait(20);
+
+        if (grid == 2) e.press(2, 1);
+        else e.click(3, 2);
+        if (grid == 2) {
+            QCOMPARE(e.highlighted(2), QList<int>{1});
+            QCOMPARE(e.d.state.CurCCODE, qint16(2));
+            QCOMPARE(e.names(3).first(), QStringLiteral("小1-2-1"));
+        } else {
+            QCOMPARE(e.highlighted(3), QList<int>{2});
+            QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+            QCOMPARE(e.sho(0)->text(), QStringLiteral("小1-1-3"));
+        }
+        QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), e.window.data());
     }
 
     // Inside the main window: ending the editor while another child window is there hands the
