@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 namespace {
@@ -965,32 +966,34 @@ private slots:
         auto *editorSub = qobject_cast<QMdiSubWindow *>(e.window->parentWidget());
         QVERIFY(editorSub);
 
+        // The editor is on an entry of the second large class, so that an activation that starts
+        // the lists from the top again would show.
         QStringList expected = e.contents();
         const QString name = QStringLiteral("新しい名前");
         const char *frameName = level == 1 ? "Frame_Dai" : level == 2 ? "Frame_Chu" : "Frame_Sho";
         const char *toroku = level == 1 ? "Cmd_Dai_Toroku" : level == 2 ? "Cmd_Chu_Toroku" : "Cmd_Sho_Toroku";
         if (level == 3) {
-            e.press(1, 0);
+            e.press(1, 1);
             e.press(2, 0);
-            e.click(3, blank ? 2 : 0);
+            e.click(3, blank ? 1 : 0);
             if (blank) {
-                e.fillSmall(name, QStringLiteral("ポリエチレン管"), QStringLiteral("φ25"), QStringLiteral("m"), QStringLiteral("720"));
-                expected.insert(6, QStringLiteral("S1/1/3 新しい名前|m|7200000|ポリエチレン管|φ25"));
+                e.fillSmall(name, QStringLiteral("甲形止水栓"), QStringLiteral("φ20"), QStringLiteral("個"), QStringLiteral("2600"));
+                expected.append(QStringLiteral("S2/1/2 新しい名前|個|26000000|甲形止水栓|φ20"));
             } else {
                 e.type(e.sho(0), name);
-                expected.replace(4, QStringLiteral("S1/1/1 新しい名前|m|4200000|ポリエチレン管|φ13"));
+                expected.replace(6, QStringLiteral("S2/1/1 新しい名前|個|21000000|甲形止水栓|φ13"));
             }
+        } else if (level == 2) {
+            e.press(1, 1);
+            e.press(2, blank ? 1 : 0, Qt::ControlModifier);
+            e.type(e.edit(QStringLiteral("IN_Chu")), name);
+            if (blank) expected.insert(4, QStringLiteral("M2/2 新しい名前"));
+            else expected.replace(3, QStringLiteral("M2/1 新しい名前"));
         } else {
-            if (level == 2) e.press(1, 0);
-            e.press(level, blank ? 2 : 0, Qt::ControlModifier);
-            e.type(e.edit(level == 1 ? QStringLiteral("IN_Dai") : QStringLiteral("IN_Chu")), name);
-            if (level == 1) {
-                if (blank) expected.insert(2, QStringLiteral("L3 新しい名前"));
-                else expected.replace(0, QStringLiteral("L1 新しい名前"));
-            } else {
-                if (blank) expected.insert(4, QStringLiteral("M1/3 新しい名前"));
-                else expected.replace(2, QStringLiteral("M1/1 新しい名前"));
-            }
+            e.press(1, blank ? 2 : 1, Qt::ControlModifier);
+            e.type(e.edit(QStringLiteral("IN_Dai")), name);
+            if (blank) expected.insert(2, QStringLiteral("L3 新しい名前"));
+            else expected.replace(1, QStringLiteral("L2 新しい名前"));
         }
         QCOMPARE(e.openFrame(), QString::fromLatin1(frameName));
 
@@ -998,11 +1001,25 @@ private slots:
         main.openBreakdown(1);
         frmSub2 *breakdown = main.breakdownSheet();
         QVERIFY(breakdown);
+        // Presses go through the main window as the window system hands them over, to whatever
+        // is at that point on the screen.
+        QWindow *screen = main.windowHandle();
+        auto clickOn = [&](QWidget *target, QPoint at) {
+            const QPoint global = target->mapToGlobal(at);
+            QCOMPARE(main.childAt(main.mapFromGlobal(global)), target);
+            QTest::mouseClick(screen, Qt::LeftButton, {}, screen->mapFromGlobal(global));
+        };
         QTableWidget *rows = breakdown->grid();
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(2, 2)).center());
+        clickOn(rows->viewport(), rows->visualItemRect(rows->item(2, 2)).center());
         QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), breakdown);
+        QVERIFY(breakdown->isAncestorOf(QApplication::focusWidget()));
 
-        QTest::mouseClick(e.button(frameName, toroku), Qt::LeftButton);
+        // The editor's 登録, where it shows beside the breakdown.
+        QPushButton *button = e.button(frameName, toroku);
+        auto *breakdownSub = qobject_cast<QMdiSubWindow *>(breakdown->parentWidget());
+        const QPoint buttonInArea = main.mdiArea()->viewport()->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+        breakdownSub->move(buttonInArea.x() - breakdownSub->width() - 20, breakdownSub->y());
+        clickOn(button, button->rect().center());
         QTest::qWait(20);  // what is deferred to the event loop (closes, focus moves) happens too
 
         QVERIFY(e.messenger.errors.isEmpty());
@@ -1011,13 +1028,15 @@ private slots:
         QCOMPARE(main.mdiArea()->activeSubWindow(), editorSub);
         QCOMPARE(main.mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), editorSub);
         QVERIFY(editorSub->isAncestorOf(QApplication::focusWidget()));
+        // The lists go on from where the entry was made.
+        QCOMPARE(e.highlighted(1), QList<int>{level == 1 && blank ? 2 : 1});
+        QVERIFY(e.names(level).contains(name));
         if (level == 3) {
             // the small frame stays open on the row below, ready for the next entry
             QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
-            QCOMPARE(e.highlighted(3), QList<int>{blank ? 3 : 1});
+            QCOMPARE(e.highlighted(3), QList<int>{blank ? 2 : 1});
         } else {
             QCOMPARE(e.openFrame(), QString());
-            QVERIFY(e.names(level).contains(name));
         }
     }
 
@@ -1027,15 +1046,19 @@ private slots:
     void firstClickActsAfterAnAccessibleOpening_data()
     {
         QTest::addColumn<bool>("fromBreakdown");
+        QTest::addColumn<bool>("fromOutside");  // another program (the assistive one) has the focus
         QTest::addColumn<int>("grid");
-        QTest::newRow("main window's menu, small list") << false << 3;
-        QTest::newRow("main window's menu, middle list") << false << 2;
-        QTest::newRow("breakdown's menu, small list") << true << 3;
-        QTest::newRow("breakdown's menu, middle list") << true << 2;
+        for (bool outside : {false, true})
+            for (bool breakdown : {false, true})
+                for (int grid : {3, 2})
+                    QTest::newRow(QByteArray(breakdown ? "breakdown's menu" : "main window's menu")
+                                  + (outside ? ", from outside" : "") + (grid == 3 ? ", small list" : ", middle list"))
+                        << breakdown << outside << grid;
     }
     void firstClickActsAfterAnAccessibleOpening()
     {
         QFETCH(bool, fromBreakdown);
+        QFETCH(bool, fromOutside);
         QFETCH(int, grid);
         Editor e;
         e.seed(3, 3, 3);
@@ -1051,8 +1074,19 @@ private slots:
             main.openBreakdown(1);
             owner = main.breakdownSheet();
         }
+        QWidget elsewhere;  // stands for the assistive program's own window
+        if (fromOutside) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        }
+        // The user walks the menu as the screen reader reads it: the menu is open.
         QMenu *menu = owner->findChild<QMenu *>(QStringLiteral("MENU_E"));
         QVERIFY(menu);
+        QMenuBar *bar = qobject_cast<QMenuBar *>(menu->menuAction()->associatedObjects().first());
+        QVERIFY(bar);
+        bar->setActiveAction(menu->menuAction());
+        QTRY_VERIFY(menu->isVisible());
         QAccessibleInterface *menuItem = nullptr;
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menu);
         QVERIFY(list);
@@ -1066,8 +1100,23 @@ private slots:
         e.window = main.materialEditor();
         QTest::qWait(20);
 
-        if (grid == 2) e.press(2, 1);
-        else e.click(3, 2);
+        // The click goes through the main window as the window system hands it over.
+        QWindow *screen = main.windowHandle();
+        auto clickOn = [&](int g, int row) {
+            ClassGrid *list = e.grid(g);
+            const QPoint global = list->viewport()->mapToGlobal(e.rowPoint(g, row));
+            QCOMPARE(main.childAt(main.mapFromGlobal(global)), list->viewport());
+            QTest::mouseClick(screen, Qt::LeftButton, {}, screen->mapFromGlobal(global));
+        };
+        QTRY_COMPARE(main.mdiArea()->activeSubWindow()->widget(), e.window.data());
+        if (grid == 2) clickOn(2, 1);
+        else clickOn(3, 2);
+        if (fromOutside) {
+            // the window system tells of the activation after the press
+            main.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&main));
+            QCoreApplication::processEvents();
+        }
         if (grid == 2) {
             QCOMPARE(e.highlighted(2), QList<int>{1});
             QCOMPARE(e.d.state.CurCCODE, qint16(2));
