@@ -219,23 +219,29 @@ void frmKouji::showFit()
     for (int i = 1; i < 4; ++i)
         if (names[i].isEmpty()) names[i] = plainNames[i];
     QStringList lines;
-    bool sized = false;  // a text printed at the chosen size is among them
     for (size_t i = 0; i < fits.size(); ++i) {
         const HeaderTextFit &f = fits[i];
         if (f.legible()) continue;
-        sized = sized || i > 0;
         if (f.cut()) {
-            lines << QStringLiteral("%1：長すぎて印刷では欄に収まらず、「%2」が切れます。").arg(names[i], f.lostEnd());
+            // A long loss is named by its beginning: that is where the paper stops.
+            QString lost = f.lostEnd();
+            if (lost.size() > 10) lost = lost.left(8) + QStringLiteral("…");
+            lines << QStringLiteral("%1：長すぎて印刷では欄に収まらず、「%2」が切れます。").arg(names[i], lost);
         } else {
             lines << QStringLiteral("%1：印刷では文字が幅 %2％ に詰められ、読みにくくなります。")
                          .arg(names[i]).arg(qRound(f.stretch * 100));
         }
     }
-    if (!lines.isEmpty())
-        lines << (sized && mHeader.F_Size > 10 ? QStringLiteral("短くするか、文字の大きさを小さくしてください。")
-                                      : QStringLiteral("短くしてください。"));
+    // A smaller size is no remedy: a condensed text is fitted into the same room at any size.
+    if (!lines.isEmpty()) lines << QStringLiteral("印刷で読めるように、短くしてください。");
     mFit->setText(lines.join(u'\n'));
     mFit->setVisible(!lines.isEmpty());
+    // The dialog grows to show every line of it; it does not shrink while the user types.
+    if (isVisible() && layout()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height()) resize(width(), needed);
+    }
 }
 
 void frmKouji::applyTextSize(int points)

@@ -275,10 +275,11 @@ void TestFrmKouji::saysWhatWillNotPrintWell_data()
     QTest::addColumn<QString>("said"); // a part of what the warning says; empty: no warning
     QTest::newRow("subject that fits") << "Text2" << 12 << 12 << QString();
     QTest::newRow("subject condensed, still legible") << "Text2" << 20 << 12 << QString();
-    QTest::newRow("subject condensed too far") << "Text2" << 26 << 12 << QStringLiteral("件名：印刷では文字が幅");
-    QTest::newRow("subject condensed too far: the smaller size helps") << "Text2" << 26 << 12
-                                                                          << QStringLiteral("文字の大きさを小さく");
-    QTest::newRow("subject fits again at the small size") << "Text2" << 26 << 10 << QString();
+    QTest::newRow("subject condensed too far") << "Text2" << 26 << 12 << QStringLiteral("件名：印刷では文字が幅 64％ に詰められ");
+    // condensed into the same room, a smaller size gives characters no wider
+    QTest::newRow("subject condensed too far at the small size too") << "Text2" << 26 << 10
+                                                                     << QStringLiteral("件名：印刷では文字が幅 76％ に詰められ");
+    QTest::newRow("subject of 24 at the small size: legible") << "Text2" << 24 << 10 << QString();
     QTest::newRow("site cut") << "Text3" << 40 << 10 << QStringLiteral("工事場所：長すぎて印刷では欄に収まらず、「");
     QTest::newRow("validity cut") << "Text5" << 40 << 11 << QStringLiteral("有効期限：長すぎて");
     QTest::newRow("customer condensed, legible") << "Text1" << 24 << 11 << QString();

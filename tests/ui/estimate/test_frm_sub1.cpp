@@ -222,8 +222,10 @@ void TestFrmSub1::coverTextsAreShownWhole_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("condensed");
     QTest::newRow("amount caption as delivered") << 6 << QStringLiteral("見積金額：") << false;
-    QTest::newRow("amount caption a little longer") << 6 << QStringLiteral("御見積金額　：") << true;
-    QTest::newRow("tax caption much longer") << 7 << QStringLiteral("内消費税額（１０％）：") << true;
+    // the amounts stand at the right of their boxes: a longer caption takes the blank before them
+    QTest::newRow("amount caption a little longer") << 6 << QStringLiteral("御見積金額　：") << false;
+    QTest::newRow("tax caption much longer") << 7 << QStringLiteral("内消費税額（１０％）：") << false;
+    QTest::newRow("amount caption longer than the blank") << 6 << QStringLiteral("御見積金額（消費税及び地方消費税を含む）：") << true;
     QTest::newRow("subject caption") << 3 << QStringLiteral("工事件名　：") << true;
     QTest::newRow("site caption") << 4 << QStringLiteral("工事場所：") << false;
     QTest::newRow("greeting") << 2 << QStringLiteral("下記の通り御見積り申し上げます。何卒御用命賜りますようお願い申し上げます。") << true;
