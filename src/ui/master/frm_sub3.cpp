@@ -112,7 +112,7 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     AddItem(view, "SUB_3", QStringLiteral("単価表の書出し..."), this, &frmSub3::SUB_3);
     AddItem(view, "SUB_4", QStringLiteral("単価表の読込み..."), this, &frmSub3::SUB_4);
     AddSeparator(view, "SUB_L1");
-    view->addAction(QStringLiteral("編集終了"), this, &QWidget::close)->setObjectName(QStringLiteral("SUB_2"));
+    AddItem(view, "SUB_2", QStringLiteral("編集終了"), this, &QWidget::close);
     layout->setMenuBar(mMenuBar);
 
     auto *content = new QWidget(this);

@@ -37,6 +37,17 @@ void typeKeys(QWidget *w, const QString &text)
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// A click as the window system hands it over: to the top-level window at a point of the screen,
+// reaching whatever shows there. False, and no click, when that is not `target`.
+bool clickThrough(QWidget *top, QWidget *target, QPoint at)
+{
+    const QPoint global = target->mapToGlobal(at);
+    if (top->childAt(top->mapFromGlobal(global)) != target) return false;
+    QWindow *screen = top->windowHandle();
+    QTest::mouseClick(screen, Qt::LeftButton, {}, screen->mapFromGlobal(global));
+    return true;
+}
+
 // The editor as the main window shows it: a sub-window of an MDI area, over real files whose
 // master starts empty, so each case builds the classes it needs.
 struct Editor {
@@ -63,6 +74,15 @@ struct Editor {
         sub = area.addSubWindow(window);
         sub->show();
         area.setActiveSubWindow(sub);
+    }
+
+    // The real main window instead of the bare area: shown, active and with a new estimate open,
+    // as the user has it; the editor is opened through it.
+    bool startInMainWindow(frmBG &main)
+    {
+        main.show();
+        main.activateWindow();
+        return QTest::qWaitForWindowActive(&main) && d.session(messenger).startNew(d.state.HeaderRecord);
     }
 
     ClassGrid *grid(int n) { return window->findChild<ClassGrid *>(QStringLiteral("Grid%1").arg(n)); }
@@ -953,12 +973,8 @@ private slots:
         QFETCH(bool, blank);
         Editor e;
         e.seedPipesAndStopValves();
-        EstimateSession &session = e.d.session(e.messenger);
-        frmBG main(session);
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
-        QVERIFY(session.startNew(e.d.state.HeaderRecord));
+        frmBG main(e.d.session(e.messenger));
+        QVERIFY(e.startInMainWindow(main));
         e.d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
         main.MENU_E3();
         e.window = main.materialEditor();
@@ -1001,16 +1017,8 @@ private slots:
         main.openBreakdown(1);
         frmSub2 *breakdown = main.breakdownSheet();
         QVERIFY(breakdown);
-        // Presses go through the main window as the window system hands them over, to whatever
-        // is at that point on the screen.
-        QWindow *screen = main.windowHandle();
-        auto clickOn = [&](QWidget *target, QPoint at) {
-            const QPoint global = target->mapToGlobal(at);
-            QCOMPARE(main.childAt(main.mapFromGlobal(global)), target);
-            QTest::mouseClick(screen, Qt::LeftButton, {}, screen->mapFromGlobal(global));
-        };
         QTableWidget *rows = breakdown->grid();
-        clickOn(rows->viewport(), rows->visualItemRect(rows->item(2, 2)).center());
+        QVERIFY(clickThrough(&main, rows->viewport(), rows->visualItemRect(rows->item(2, 2)).center()));
         QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), breakdown);
         QVERIFY(breakdown->isAncestorOf(QApplication::focusWidget()));
 
@@ -1019,7 +1027,7 @@ private slots:
         auto *breakdownSub = qobject_cast<QMdiSubWindow *>(breakdown->parentWidget());
         const QPoint buttonInArea = main.mdiArea()->viewport()->mapFromGlobal(button->mapToGlobal(button->rect().center()));
         breakdownSub->move(buttonInArea.x() - breakdownSub->width() - 20, breakdownSub->y());
-        clickOn(button, button->rect().center());
+        QVERIFY(clickThrough(&main, button, button->rect().center()));
         QTest::qWait(20);  // what is deferred to the event loop (closes, focus moves) happens too
 
         QVERIFY(e.messenger.errors.isEmpty());
@@ -1062,12 +1070,8 @@ private slots:
         QFETCH(int, grid);
         Editor e;
         e.seed(3, 3, 3);
-        EstimateSession &session = e.d.session(e.messenger);
-        frmBG main(session);
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
-        QVERIFY(session.startNew(e.d.state.HeaderRecord));
+        frmBG main(e.d.session(e.messenger));
+        QVERIFY(e.startInMainWindow(main));
         QWidget *owner = &main;
         if (fromBreakdown) {
             e.d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
@@ -1100,17 +1104,9 @@ private slots:
         e.window = main.materialEditor();
         QTest::qWait(20);
 
-        // The click goes through the main window as the window system hands it over.
-        QWindow *screen = main.windowHandle();
-        auto clickOn = [&](int g, int row) {
-            ClassGrid *list = e.grid(g);
-            const QPoint global = list->viewport()->mapToGlobal(e.rowPoint(g, row));
-            QCOMPARE(main.childAt(main.mapFromGlobal(global)), list->viewport());
-            QTest::mouseClick(screen, Qt::LeftButton, {}, screen->mapFromGlobal(global));
-        };
         QTRY_COMPARE(main.mdiArea()->activeSubWindow()->widget(), e.window.data());
-        if (grid == 2) clickOn(2, 1);
-        else clickOn(3, 2);
+        const int row = grid == 2 ? 1 : 2;
+        QVERIFY(clickThrough(&main, e.grid(grid)->viewport(), e.rowPoint(grid, row)));
         if (fromOutside) {
             // the window system tells of the activation after the press
             main.activateWindow();
