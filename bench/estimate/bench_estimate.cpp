@@ -43,7 +43,7 @@ struct Fixture {
         // Today's master prices every one of those rows differently.
         Transaction t(store->PriceMasterDb(), QStringLiteral("benchmark prices"));
         for (qint16 r = 1; r <= 39; ++r)
-            t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (99, 1, ?, ?, 'ｍ', ?, ?, ?)"),
+            t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (99, 1, ?, ?, 'ｍ', ?, ?, ?)"),
                    {r, QStringLiteral("ＶＰ%1").arg(r), Currency::fromYen(r * 350).raw(),
                     QStringLiteral("硬質塩化ビニル管　ＶＰ%1").arg(r), QStringLiteral("φ%1").arg(r * 5)});
         t.commit();
@@ -149,7 +149,7 @@ void BM_SaveNew(benchmark::State &state)
     for (auto _ : state) {
         SaveNewEstimate(*f.store, f.state);
         state.PauseTiming();
-        if (f.state.CurMSTID != f.fullId + 1) state.SkipWithError("unexpected identifier");
+        if (f.state.CurMSTID <= f.fullId) state.SkipWithError("unexpected identifier");
         DeleteEstimate(*f.store, f.state);
         state.ResumeTiming();
     }

@@ -54,7 +54,7 @@ struct ImportSetup {
         db.transaction();
         QSqlQuery q(db);
         q.exec(QStringLiteral("DELETE FROM 分類小"));
-        q.prepare(QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.prepare(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int d = 1; d <= 9; ++d)
             for (int c = 1; c <= 5; ++c)
                 for (int s = 1; s <= 9; ++s) {

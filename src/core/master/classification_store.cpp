@@ -60,12 +60,13 @@ qint16 Dai_Toroku(Store &store, const MajorClass &entry)
     lockClasses(t);
     const QString name = nonNull(entry.名称);
     if (entry.DCODE != 0) {
-        t.exec(QStringLiteral("UPDATE 分類大 SET 名称 = ? WHERE DCODE = ?"), {name, entry.DCODE});
+        UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("UPDATE 分類大 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND 版 = ?"),
+                          {name, entry.DCODE, entry.版}, QStringLiteral("SELECT 1 FROM 分類大 WHERE DCODE = ?"), {entry.DCODE});
         t.commit();
         return entry.DCODE;
     }
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(DCODE) AS ID FROM 分類大"), {});
-    t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {code, name});
+    t.exec(QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {code, name});
     t.commit();
     return code;
 }
@@ -87,15 +88,16 @@ qint16 Chu_Toroku(Store &store, const MiddleClass &entry)
     lockClasses(t);
     const QString name = nonNull(entry.名称);
     if (entry.CCODE != 0) {
-        t.exec(QStringLiteral("UPDATE 分類中 SET 名称 = ? WHERE DCODE = ? AND CCODE = ?"),
-               {name, entry.DCODE, entry.CCODE});
+        UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("UPDATE 分類中 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND 版 = ?"),
+                          {name, entry.DCODE, entry.CCODE, entry.版},
+                          QStringLiteral("SELECT 1 FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {entry.DCODE, entry.CCODE});
         t.commit();
         return entry.CCODE;
     }
     requireParent(t, op, QStringLiteral("SELECT 1 FROM 分類大 WHERE DCODE = ?"), {entry.DCODE});
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(CCODE) AS ID FROM 分類中 WHERE DCODE = ?"),
                                  {entry.DCODE});
-    t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"), {entry.DCODE, code, name});
+    t.exec(QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"), {entry.DCODE, code, name});
     t.commit();
     return code;
 }
@@ -115,10 +117,12 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
     Transaction t(store.PriceMasterDb(), op);
     lockClasses(t);
     if (entry.SCODE != 0) {
-        t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?"
-                              " WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
-               {nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(), nonNull(entry.種別),
-                nonNull(entry.形状寸法), entry.DCODE, entry.CCODE, entry.SCODE});
+        UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 版 = 版 + 1"
+                                            " WHERE DCODE = ? AND CCODE = ? AND SCODE = ? AND 版 = ?"),
+                          {nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(), nonNull(entry.種別),
+                           nonNull(entry.形状寸法), entry.DCODE, entry.CCODE, entry.SCODE, entry.版},
+                          QStringLiteral("SELECT 1 FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+                          {entry.DCODE, entry.CCODE, entry.SCODE});
         t.commit();
         return entry.SCODE;
     }
@@ -126,7 +130,7 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
     const qint16 code = nextCode(t, op,
                                  QStringLiteral("SELECT MAX(SCODE) AS ID FROM 分類小 WHERE DCODE = ? AND CCODE = ?"),
                                  {entry.DCODE, entry.CCODE});
-    t.exec(QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+    t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
            {entry.DCODE, entry.CCODE, code, nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(),
             nonNull(entry.種別), nonNull(entry.形状寸法)});
     t.commit();
@@ -144,7 +148,7 @@ void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
 void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));
-    t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+    t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
            {price.raw(), dcode, ccode, scode});
     t.commit();
 }
@@ -152,20 +156,20 @@ void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scod
 std::vector<MajorClass> ReadMajorClasses(Store &store)
 {
     QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("大分類の読み込み"),
-                         QStringLiteral("SELECT DCODE, 名称 FROM 分類大 ORDER BY DCODE"));
+                         QStringLiteral("SELECT DCODE, 名称, 版 FROM 分類大 ORDER BY DCODE"));
     std::vector<MajorClass> rows;
-    while (q.next()) rows.push_back({qint16(q.value(0).toInt()), q.value(1).toString()});
+    while (q.next()) rows.push_back({qint16(q.value(0).toInt()), q.value(1).toString(), q.value(2).toLongLong()});
     return rows;
 }
 
 std::vector<MiddleClass> ReadMiddleClasses(Store &store, qint16 dcode)
 {
     QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("中分類の読み込み"),
-                         QStringLiteral("SELECT DCODE, CCODE, 名称 FROM 分類中 WHERE DCODE = ? ORDER BY CCODE"),
+                         QStringLiteral("SELECT DCODE, CCODE, 名称, 版 FROM 分類中 WHERE DCODE = ? ORDER BY CCODE"),
                          {dcode});
     std::vector<MiddleClass> rows;
     while (q.next())
-        rows.push_back({qint16(q.value(0).toInt()), qint16(q.value(1).toInt()), q.value(2).toString()});
+        rows.push_back({qint16(q.value(0).toInt()), qint16(q.value(1).toInt()), q.value(2).toString(), q.value(3).toLongLong()});
     return rows;
 }
 
@@ -181,6 +185,7 @@ MinorClass minorFrom(const QSqlQuery &q)
     m.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
     m.種別 = textOf(q, "種別");
     m.形状寸法 = textOf(q, "形状寸法");
+    m.版 = q.value(QStringLiteral("版")).toLongLong();
     return m;
 }
 }

@@ -276,7 +276,7 @@ void TestEstimateSearch::copyWithRepricing()
     QVERIFY(source > 0);
     TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));
     TestDataDir::exec(d.store().PriceMasterDb(),
-                      QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, 1, 'VP13', 'ｍ', ?, '硬質塩ビ管', 'VP 13')"),
+                      QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, 1, 'VP13', 'ｍ', ?, '硬質塩ビ管', 'VP 13')"),
                       {yen("350").raw()});
     QVERIFY(s.copyAsNew());
     RepricePlan plan;

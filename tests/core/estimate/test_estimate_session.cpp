@@ -420,7 +420,7 @@ void TestEstimateSession::everyKindOfEditIsOneStep()
     } else if (edit == QStringLiteral("reprice")) {
         d.clearMaster();
         TestDataDir::exec(d.store().PriceMasterDb(),
-                          QStringLiteral("INSERT INTO 分類小 VALUES (90, 1, 1, '硬質塩ビ管VP13', 'ｍ', ?, '硬質塩ビ管', 'VP13')"),
+                          QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (90, 1, 1, '硬質塩ビ管VP13', 'ｍ', ?, '硬質塩ビ管', 'VP13')"),
                           {yen("400").raw()});
         RepricePlan plan;
         QVERIFY(s.planRepricing(plan));

@@ -160,6 +160,8 @@ void TestEstimatePath::newSaveCloseOpenOverwrite()
     QVERIFY(p.m.informations.isEmpty());
     QCOMPARE(p.d.state.CurMSTID, 1);
     QCOMPARE(p.d.state.DataChanged, 0);
+    const QString identity = p.d.state.HeaderRecord.識別;  // given by the save
+    QVERIFY(!identity.isEmpty());
     QVERIFY(!p.menu("MENU_F3")->isEnabled());
     QVERIFY(p.menu("MENU_F33")->isEnabled());
 
@@ -182,6 +184,7 @@ void TestEstimatePath::newSaveCloseOpenOverwrite()
     QCOMPARE(p.d.state.LineTable, lines);
     EstimateHeader expected = header;
     expected.MSTID = 1;
+    expected.識別 = identity;
     QCOMPARE(p.d.state.HeaderRecord, expected);
     QCOMPARE(p.sheet()->grid()->item(5, 1)->text(), QStringLiteral("○"));
     QCOMPARE(p.sheet()->grid()->item(2, 5)->text(), QStringLiteral("5,000"));
@@ -567,7 +570,7 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
     Program p;
     TestDataDir::exec(p.d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));
     TestDataDir::exec(p.d.store().PriceMasterDb(),
-                      QStringLiteral("INSERT INTO 分類小 VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
+                      QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, 1, 'VP13', '個', ?, '硬質塩ビ管', NULL)"),
                       {yen("350").raw()});
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));

@@ -49,7 +49,7 @@ void fillMaster(TestDataDir &d)
     TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));
     auto item = [&](int dc, int cc, int sc, qint64 yen) {
         TestDataDir::exec(d.store().PriceMasterDb(),
-                          QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                          QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                           {dc, cc, sc, QStringLiteral("小%1-%2-%3").arg(dc).arg(cc).arg(sc), QStringLiteral("ｍ"),
                            yen * 10000, QStringLiteral("品%1-%2-%3").arg(dc).arg(cc).arg(sc), QStringLiteral("φ100")});
     };

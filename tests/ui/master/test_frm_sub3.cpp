@@ -170,9 +170,9 @@ struct Editor {
     // editor both walk.
     void seedPipesAndStopValves()
     {
-        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 VALUES (1, '給水管材'), (2, '水栓類')"));
-        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 VALUES (1, 1, 'ポリエチレン管'), (2, 1, '止水栓')"));
-        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 VALUES"
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (1, '給水管材'), (2, '水栓類')"));
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (1, 1, 'ポリエチレン管'), (2, 1, '止水栓')"));
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES"
                                                " (1, 1, 1, 'ポリエチレン管 φ13', 'm', 4200000, 'ポリエチレン管', 'φ13'),"
                                                " (1, 1, 2, 'ポリエチレン管 φ20', 'm', 5800000, 'ポリエチレン管', 'φ20'),"
                                                " (2, 1, 1, '甲形止水栓 φ13', '個', 21000000, '甲形止水栓', 'φ13')"));
@@ -183,14 +183,14 @@ struct Editor {
     void seed(int large, int middle, int small)
     {
         for (int l = 1; l <= large; ++l) {
-            TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {l, QStringLiteral("大%1").arg(l)});
+            TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {l, QStringLiteral("大%1").arg(l)});
             if (l > 2) continue;
             for (int m = 1; m <= middle; ++m) {
-                TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"),
+                TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"),
                                   {l, m, QStringLiteral("中%1-%2").arg(l).arg(m)});
                 if (m > 2) continue;
                 for (int s = 1; s <= small; ++s)
-                    TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 VALUES (?, ?, ?, ?, 'm', ?, ?, '')"),
+                    TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, 'm', ?, ?, '')"),
                                       {l, m, s, QStringLiteral("小%1-%2-%3").arg(l).arg(m).arg(s), qint64(s) * 10000,
                                        QStringLiteral("種%1").arg(s)});
             }
@@ -600,6 +600,90 @@ private slots:
         QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小")), 3);
     }
 
+    // Another PC saved or deleted the entry while its frame was open here: 登録 writes nothing,
+    // says so, and on はい shows the entry as it is stored now (or closes when it is gone).
+    void entryChangedOrDeletedElsewhere_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("reread");
+        for (int level = 1; level <= 3; ++level)
+            for (bool deleted : {false, true})
+                for (bool reread : {false, true})
+                    QTest::addRow("level %d, %s, %s", level, deleted ? "deleted" : "changed", reread ? "read again" : "kept")
+                        << level << deleted << reread;
+    }
+    void entryChangedOrDeletedElsewhere()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, deleted);
+        QFETCH(bool, reread);
+        Editor e;
+        e.seed(2, 2, 2);
+        e.open();
+        const char *frames[] = {"Frame_Dai", "Frame_Chu", "Frame_Sho"};
+        const char *buttons[] = {"Cmd_Dai_Toroku", "Cmd_Chu_Toroku", "Cmd_Sho_Toroku"};
+        QLineEdit *box = level == 1 ? e.edit(QStringLiteral("IN_Dai")) : level == 2 ? e.edit(QStringLiteral("IN_Chu")) : e.sho(0);
+        if (level == 3) e.click(3, 1);
+        else e.press(level, 1, Qt::ControlModifier);
+        QCOMPARE(e.openFrame(), QString::fromLatin1(frames[level - 1]));
+
+        // The other PC's save or delete of the same entry (large 2, middle 1/2, small 1/1/2): on
+        // the server another PC's store; on the files, which no second PC opens, the same rows
+        // written as its save would write them.
+        const QString table = level == 1 ? QStringLiteral("分類大") : level == 2 ? QStringLiteral("分類中") : QStringLiteral("分類小");
+        const QString key = level == 1 ? QStringLiteral("DCODE = 2") : level == 2 ? QStringLiteral("DCODE = 1 AND CCODE = 2")
+                                                                        : QStringLiteral("DCODE = 1 AND CCODE = 1 AND SCODE = 2");
+        if (!TestDataDir::onServer()) {
+            TestDataDir::exec(e.db(), deleted ? QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, key)
+                                              : QStringLiteral("UPDATE %1 SET 名称 = 'ほかのパソコン', 版 = 版 + 1 WHERE %2").arg(table, key));
+        } else {
+            std::unique_ptr<Store> other = e.d.anotherPc();
+            const QString name = QStringLiteral("ほかのパソコン");
+            if (level == 1 && deleted) Dai_Del(*other, 2);
+            if (level == 1 && !deleted) Dai_Toroku(*other, MajorClass{2, name, ReadMajorClasses(*other).at(1).版});
+            if (level == 2 && deleted) Chu_Del(*other, 1, 2);
+            if (level == 2 && !deleted) Chu_Toroku(*other, MiddleClass{1, 2, name, ReadMiddleClasses(*other, 1).at(1).版});
+            if (level == 3 && deleted) Sho_Del(*other, 1, 1, 2);
+            if (level == 3 && !deleted) {
+                MinorClass m = *ReadMinorClass(*other, 1, 1, 2);
+                m.名称 = name;
+                Sho_Toroku(*other, m);
+            }
+        }
+        const QStringList stored = e.contents();
+
+        e.type(box, QStringLiteral("この画面の名前"));
+        e.messenger.answers = {reread ? Messenger::Yes : Messenger::No};
+        e.button(frames[level - 1], buttons[level - 1])->click();
+        QCOMPARE(e.contents(), stored);
+        QCOMPARE(e.messenger.questions.size(), 1);
+        QVERIFY2(e.messenger.questions[0].contains(deleted ? QStringLiteral("ほかのパソコンで削除されました")
+                                                           : QStringLiteral("ほかのパソコンで変更されています")),
+                 qPrintable(e.messenger.questions[0]));
+        QVERIFY(e.messenger.informations.isEmpty());
+        if (!reread) {
+            // The screen keeps what was typed.
+            QCOMPARE(e.openFrame(), QString::fromLatin1(frames[level - 1]));
+            QCOMPARE(box->text(), QStringLiteral("この画面の名前"));
+            return;
+        }
+        if (deleted) {
+            QVERIFY(e.openFrame().isEmpty());
+            QVERIFY(!e.names(level).contains(QStringLiteral("この画面の名前")));
+            return;
+        }
+        QCOMPARE(e.openFrame(), QString::fromLatin1(frames[level - 1]));
+        QCOMPARE(box->text(), QStringLiteral("ほかのパソコン"));
+        QVERIFY(e.names(level).contains(QStringLiteral("ほかのパソコン")));
+        // What was read again can be saved over.
+        e.type(box, QStringLiteral("読み直してから"));
+        e.button(frames[level - 1], buttons[level - 1])->click();
+        QCOMPARE(e.messenger.questions.size(), 1);
+        QCOMPARE(TestDataDir::scalar(e.db(), QStringLiteral("SELECT 名称 FROM %1 WHERE %2").arg(table, key)).toString(),
+                 QStringLiteral("読み直してから"));
+    }
+
     // Refilling a list after a save or a rename keeps it where it was scrolled to: the row being
     // edited stays in view.
     void savingKeepsTheListScrolled()
@@ -702,7 +786,7 @@ private slots:
     void codeLimitIsReported()
     {
         Editor e;
-        TestDataDir::exec(e.db(), QStringLiteral("INSERT INTO 分類大 VALUES (32767, '最後')"));
+        TestDataDir::exec(e.db(), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (32767, '最後')"));
         e.open();
         e.press(1, 1, Qt::ControlModifier);
         e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("溢れ"));
