@@ -28,9 +28,9 @@ inline void FillWideMaster(Store &store)
     for (const char *table : {"分類小", "分類中", "分類大"})
         t.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
     for (int d = 1; d <= 200; ++d)
-        t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {d, QStringLiteral("大分類　給排水設備その%1").arg(d)});
+        t.exec(QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {d, QStringLiteral("大分類　給排水設備その%1").arg(d)});
     for (int c = 1; c <= 200; ++c)
-        t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, ?)"), {c, QStringLiteral("中分類　硬質塩化ビニル管%1").arg(c)});
+        t.exec(QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (1, ?, ?)"), {c, QStringLiteral("中分類　硬質塩化ビニル管%1").arg(c)});
     for (int s = 1; s <= 2000; ++s)
         t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, ?, ?, 'ｍ', ?, 'ＶＰ管', ?)"),
                {s, QStringLiteral("ＶＰ管　φ%1").arg(s), qint64(s) * 10000, QStringLiteral("φ%1").arg(s)});

@@ -166,8 +166,8 @@ std::vector<Item> writeMaster(Connection &c, const LargeDataSetOptions &o)
     c.run(QStringLiteral("DELETE FROM 分類小"));
     c.run(QStringLiteral("DELETE FROM 分類中"));
     c.run(QStringLiteral("DELETE FROM 分類大"));
-    QSqlQuery major = c.prepare(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"));
-    QSqlQuery middle = c.prepare(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"));
+    QSqlQuery major = c.prepare(QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"));
+    QSqlQuery middle = c.prepare(QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"));
     QSqlQuery minor = c.prepare(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     QSqlQuery drop = c.prepare(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
     std::vector<std::array<int, 3>> toDrop;

@@ -34,9 +34,9 @@ struct PriceMaster {
         QSqlQuery item(store->PriceMasterDb());
         item.prepare(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, 'ｍ', ?, ?, ?)"));
         for (int d = 1; d <= 10; ++d) {
-            t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {d, QStringLiteral("給排水設備その%1").arg(d)});
+            t.exec(QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {d, QStringLiteral("給排水設備その%1").arg(d)});
             for (int c = 1; c <= 10; ++c) {
-                t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"), {d, c, QStringLiteral("硬質塩化ビニル管%1").arg(c)});
+                t.exec(QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"), {d, c, QStringLiteral("硬質塩化ビニル管%1").arg(c)});
                 for (int s = 1; s <= 50; ++s) {
                     for (const QVariant &v : QVariantList{d, c, s, QStringLiteral("ＶＰ管　φ%1").arg(s * 5),
                                                           qint64(1000 + d * 100 + c * 10 + s) * 10000, QStringLiteral("ＶＰ管"),

@@ -1,6 +1,9 @@
 // The estimates on the SQLite files and on a PostgreSQL server, side by side, on the large data
 // set (10,000 saved estimates of 23 lines and 80 breakdown rows, 5,000 master items) plus one full
-// estimate: 23 work-kind lines of 39 breakdown rows each. The server is a throw-away one that this
+// estimate: 23 work-kind lines of 39 breakdown rows each. The server is reached through a relay
+// that holds every piece of data for half a round trip each way (bench/delay_proxy.h), and each
+// server case runs at 0, 10 and 30 ms round trip: a server in the office, and one over a VPN.
+// The server is a throw-away one that this
 // benchmark starts itself (scripts/test-server), fills once by the migration from the data set's
 // files, and stops when it ends, however it ends. CORVASSA_BENCH_SERVER=STATE runs it on a test
 // server started by hand instead (scripts/test-server start STATE), which is left running.
@@ -8,6 +11,7 @@
 #include "bench_main.h"
 #include "bench_fixtures.h"
 #include "dataset.h"
+#include "delay_proxy.h"
 
 #include "shell/app_state.h"
 #include "store/database.h"
@@ -68,6 +72,12 @@ public:
     bool givenByHand() const { return !mState && mUnavailable.isEmpty(); }
     // The maintenance database's setting.
     const ServerSetting &maintenance() const { return mMaintenance; }
+    // The password its pgpass file holds.
+    QString password() const
+    {
+        QFile f(qEnvironmentVariable("PGPASSFILE"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed().section(u':', 4) : QString();
+    }
 
 private:
     void launch()
@@ -171,6 +181,7 @@ enum class Side { Files, Server };
 struct EngineFixture {
     QTemporaryDir dir;
     LargeDataSet data;
+    std::unique_ptr<DelayProxy> relay;  // the server only
     std::unique_ptr<Store> store;
     AppState state;
     qint32 fullId = 0;
@@ -197,7 +208,12 @@ struct EngineFixture {
                 maintenance(server.maintenance(), QStringLiteral("DROP DATABASE IF EXISTS corvassa_bench WITH (FORCE)"));
             maintenance(server.maintenance(), QStringLiteral("CREATE DATABASE corvassa_bench"));
             data = cached;
+            relay = std::make_unique<DelayProxy>(db.host.toStdString(), db.port);
+            db.host = QStringLiteral("127.0.0.1");
+            db.port = relay->port();
             store = std::make_unique<Store>(dir.path(), QStringLiteral("bench-server"), db);
+            // The password file names the server's own port, not the relay's.
+            store->setPassword(server.password());
             store->OpenDatabases();
             // The files are only read: the cached set itself can be the source.
             QElapsedTimer timer;
@@ -225,11 +241,13 @@ struct EngineFixture {
     void openFull()
     {
         state.CurMSTID = fullId;
-        ReplaceInputTempWithStored(*store, state);
-        state.LineTable.fill(EstimateLine());
-        state.HeaderRecord = EstimateHeader();
-        ReadEstimateHeader(*store, state);
-        ReadEstimateLines(*store, state);
+        OpenStoredEstimate(*store, state);
+    }
+
+    // The round trip the server cases run at (the files have none).
+    void roundTrip(int ms)
+    {
+        if (relay) relay->setRoundTrip(ms);
     }
 };
 
@@ -284,46 +302,69 @@ void BM_ListEntriesAfterMigration(benchmark::State &state)
 }
 
 // "開く": every saved estimate with its amount, newest first, as the list of saved estimates reads it.
-void BM_ListEntries(benchmark::State &state, Side side)
+void BM_ListEntries(benchmark::State &state, Side side, int roundTripMs)
 {
     EngineFixture *f = fixture(state, side);
     if (!f) return;
+    f->roundTrip(roundTripMs);
     for (auto _ : state) {
         const std::vector<EstimateListEntry> list = ListEstimateEntries(*f->store);
         if (qsizetype(list.size()) != f->listed) state.SkipWithError("wrong list");
     }
+    f->roundTrip(0);
 }
 
-// Opening the full estimate: its 897 breakdown rows copied to the work table, header and lines read.
-void BM_OpenEstimate(benchmark::State &state, Side side)
+// The list as its window reads it: with the line names for its search, which on a server come
+// in the same round trip (on the files another thread reads them from the file meanwhile).
+void BM_ListEntriesWithNames(benchmark::State &state, Side side, int roundTripMs)
 {
     EngineFixture *f = fixture(state, side);
     if (!f) return;
+    f->roundTrip(roundTripMs);
+    for (auto _ : state) {
+        EstimateSource names = f->store->estimateSource();
+        const std::vector<EstimateListEntry> list = ListEstimateEntries(*f->store, {}, &names);
+        if (qsizetype(list.size()) != f->listed || ReadLineNamesOfAll(names).size() != f->listed) state.SkipWithError("wrong list");
+    }
+    f->roundTrip(0);
+}
+
+// Opening the full estimate: its 897 breakdown rows copied to the work table, header and lines read.
+void BM_OpenEstimate(benchmark::State &state, Side side, int roundTripMs)
+{
+    EngineFixture *f = fixture(state, side);
+    if (!f) return;
+    f->roundTrip(roundTripMs);
     for (auto _ : state) {
         f->openFull();
         if (f->state.LineTable[23].名称.isEmpty() || f->state.HeaderRecord.件名.isEmpty()) state.SkipWithError("not read");
     }
+    f->roundTrip(0);
 }
 
 // "上書保存" of the opened full estimate.
-void BM_Overwrite(benchmark::State &state, Side side)
+void BM_Overwrite(benchmark::State &state, Side side, int roundTripMs)
 {
     EngineFixture *f = fixture(state, side);
     if (!f) return;
     f->openFull();
+    f->roundTrip(roundTripMs);
     for (auto _ : state) OverwriteEstimate(*f->store, f->state);
+    f->roundTrip(0);
 }
 
 // "保存" of the opened full estimate as a new one (removed again outside the timing).
-void BM_SaveNew(benchmark::State &state, Side side)
+void BM_SaveNew(benchmark::State &state, Side side, int roundTripMs)
 {
     EngineFixture *f = fixture(state, side);
     if (!f) return;
     f->openFull();
     for (auto _ : state) {
+        f->roundTrip(roundTripMs);
         SaveNewEstimate(*f->store, f->state);
         state.PauseTiming();
-        if (f->state.CurMSTID != f->fullId + 1) state.SkipWithError("unexpected identifier");
+        f->roundTrip(0);
+        if (f->state.CurMSTID <= f->fullId) state.SkipWithError("unexpected identifier");
         DeleteEstimate(*f->store, f->state);
         state.ResumeTiming();
     }
@@ -339,13 +380,15 @@ void Settings(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_MigrateLargeSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_ListEntriesAfterMigration)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
-BENCHMARK_CAPTURE(BM_ListEntries, Files, Side::Files)->Apply(Settings);
-BENCHMARK_CAPTURE(BM_ListEntries, Server, Side::Server)->Apply(Settings);
-BENCHMARK_CAPTURE(BM_OpenEstimate, Files, Side::Files)->Apply(Settings);
-BENCHMARK_CAPTURE(BM_OpenEstimate, Server, Side::Server)->Apply(Settings);
-BENCHMARK_CAPTURE(BM_Overwrite, Files, Side::Files)->Apply(Settings);
-BENCHMARK_CAPTURE(BM_Overwrite, Server, Side::Server)->Apply(Settings);
-BENCHMARK_CAPTURE(BM_SaveNew, Files, Side::Files)->Apply(Settings);
-BENCHMARK_CAPTURE(BM_SaveNew, Server, Side::Server)->Apply(Settings);
+#define CORVASSA_SERVER_CASES(bm)                                                  \
+    BENCHMARK_CAPTURE(bm, Files, Side::Files, 0)->Apply(Settings);                \
+    BENCHMARK_CAPTURE(bm, Server_rtt0ms, Side::Server, 0)->Apply(Settings);       \
+    BENCHMARK_CAPTURE(bm, Server_rtt10ms, Side::Server, 10)->Apply(Settings);     \
+    BENCHMARK_CAPTURE(bm, Server_rtt30ms, Side::Server, 30)->Apply(Settings)
+CORVASSA_SERVER_CASES(BM_ListEntries);
+CORVASSA_SERVER_CASES(BM_ListEntriesWithNames);
+CORVASSA_SERVER_CASES(BM_OpenEstimate);
+CORVASSA_SERVER_CASES(BM_Overwrite);
+CORVASSA_SERVER_CASES(BM_SaveNew);
 
 CORVASSA_BENCHMARK_MAIN();

@@ -25,6 +25,14 @@ TestDataDir::~TestDataDir()
     if (mServerDatabase) dropServerDatabase(*mServerDatabase);
 }
 
+std::unique_ptr<Store> TestDataDir::anotherPc()
+{
+    if (!mServerDatabase) throw std::logic_error("another PC is for the server only");
+    auto other = std::make_unique<Store>(mOtherPcDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), mServerDatabase);
+    other->OpenDatabases();
+    return other;
+}
+
 std::optional<ServerSetting> TestDataDir::testServer()
 {
     static const std::optional<ServerSetting> server = []() -> std::optional<ServerSetting> {
@@ -40,6 +48,13 @@ std::optional<ServerSetting> TestDataDir::testServer()
         return s;
     }();
     return server;
+}
+
+QString TestDataDir::testServerPassword()
+{
+    QFile f(qEnvironmentVariable("CORVASSA_TEST_SERVER") + QStringLiteral("/pgpass"));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the test server's pgpass cannot be read");
+    return QString::fromUtf8(f.readAll()).trimmed().section(u':', 4);
 }
 
 namespace {

@@ -19,6 +19,9 @@ public:
     // The test server's maintenance database, when the tests run on one.
     static std::optional<ServerSetting> testServer();
     static bool onServer() { return testServer().has_value(); }
+    // The test server's password, for a connection that its pgpass line does not match (another
+    // port, through a relay).
+    static QString testServerPassword();
     // A new, empty database on the test server; its setting.
     static ServerSetting createServerDatabase();
     static void dropServerDatabase(const ServerSetting &database);
@@ -49,11 +52,17 @@ public:
     static void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 
+    // Another PC on the same server database: a store of its own, with its own work table. To be
+    // destroyed before this directory. On the files there is none (a second start would compact
+    // the files under this one's connections).
+    std::unique_ptr<Store> anotherPc();
+
     // The server database, when on a server.
     const std::optional<ServerSetting> &serverDatabase() const { return mServerDatabase; }
 
 private:
     QTemporaryDir mDir;
+    QTemporaryDir mOtherPcDir;
     std::optional<ServerSetting> mServerDatabase;
     std::unique_ptr<Store> mStore;
     std::unique_ptr<EstimateSession> mSession;

@@ -14,6 +14,7 @@
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "store/print_settings.h"
+#include "store/store_error.h"
 #include "master/price_items.h"
 
 #include <optional>
@@ -80,28 +81,51 @@ void EstimateSession::setPrintSettingFont(int row, const PrintSettingRow &font)
     r.斜体 = font.斜体;
 }
 
-bool EstimateSession::savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth,
-                                        InvoiceSettings *invoice)
+EstimateSession::SettingsSave EstimateSession::savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate,
+                                                                 qint16 lineWidth, InvoiceSettings *invoice)
 {
     const auto before = mState.PrintSettings;
     for (size_t i = 0; i < texts.size(); ++i) mState.PrintSettings[i].文字 = texts[i];
     mState.PrintSettings[8].数値 = taxRate;
     mState.PrintSettings[9].数値 = lineWidth;
-    const bool ok = Attempt(mMessenger, [&] {
-        SaveCompanySettings(mStore, mState, invoice);
-        LoadPrintSettings(mStore, mState);
-    });
-    if (!ok) mState.PrintSettings = before;
-    return ok;
+    return saveReadRows(
+        QStringLiteral("会社名の設定"),
+        [&] {
+            SaveCompanySettings(mStore, mState, invoice);
+            LoadPrintSettings(mStore, mState);
+        },
+        [&] { mState.PrintSettings = before; }, [&] { LoadPrintSettings(mStore, mState); });
 }
 
-bool EstimateSession::saveCoverTexts(const std::array<QString, 11> &texts)
+EstimateSession::SettingsSave EstimateSession::saveCoverTexts(const std::array<QString, 11> &texts)
 {
     const auto before = mState.CoverTexts;
     for (size_t i = 1; i <= 10; ++i) mState.CoverTexts[i].Text1 = texts[i];
-    const bool ok = Attempt(mMessenger, [&] { SaveCoverTexts(mStore, mState); });
-    if (!ok) mState.CoverTexts = before;
-    return ok;
+    return saveReadRows(
+        QStringLiteral("鑑の文字"), [&] { SaveCoverTexts(mStore, mState); }, [&] { mState.CoverTexts = before; },
+        [&] { LoadCoverTexts(mStore, mState); });
+}
+
+EstimateSession::SettingsSave EstimateSession::saveReadRows(const QString &what, const std::function<void()> &save,
+                                                            const std::function<void()> &restore,
+                                                            const std::function<void()> &load)
+{
+    std::optional<QString> elsewhere;
+    const bool ok = Attempt(mMessenger, [&] {
+        try {
+            save();
+        } catch (const RowChangedElsewhere &e) {
+            elsewhere = e.detail();
+        }
+    });
+    if (ok && !elsewhere) return SettingsSave::Saved;
+    restore();
+    if (!elsewhere
+        || mMessenger.questionBox(*elsewhere + QStringLiteral("\n\n保存されている%1を読み直しますか？\n"
+                                                              "（この画面で入力した内容は失われます）").arg(what))
+               != Messenger::Yes)
+        return SettingsSave::NotSaved;
+    return Attempt(mMessenger, load) ? SettingsSave::ReadAgain : SettingsSave::NotSaved;
 }
 
 void EstimateSession::printSettingsEdited()
@@ -157,25 +181,20 @@ bool EstimateSession::startNew(const EstimateHeader &header)
 bool EstimateSession::open(qint32 mstid)
 {
     mState.CurMSTID = mstid;
+    std::vector<StrayEstimateLine> stray;
     std::array<BreakdownRows, 24> stored{};
-    const bool ok = Attempt(mMessenger, [&] {
-        ReplaceInputTempWithStored(mStore, mState);
-        stored = ReadStoredBreakdowns(mStore, mstid);
-        for (EstimateLine &l : mState.LineTable) l = EstimateLine();
-        mState.HeaderRecord = EstimateHeader();
-        ReadEstimateHeader(mStore, mState);
-        ReadEstimateLines(mStore, mState);
-    });
-    if (!ok) return false;
+    if (!Attempt(mMessenger, [&] {
+            stray = OpenStoredEstimate(mStore, mState);
+            stored = ReadStoredBreakdowns(mStore, mstid);
+        }))
+        return false;
     mState.StoredBreakdowns = stored;
     mState.IsOpenedEstimate = 1;
     mStored = true;
     resetSteps(true);
     emit opened();
     // Lines the sheet has no row for stay stored; the user is told they are there.
-    std::vector<StrayEstimateLine> stray;
-    if (Attempt(mMessenger, [&] { stray = StrayEstimateLines(mStore, mstid); }) && !stray.empty())
-        mMessenger.information(QStringLiteral("Corvassa"), StrayEstimateLinesText(stray));
+    if (!stray.empty()) mMessenger.information(QStringLiteral("Corvassa"), StrayEstimateLinesText(stray));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUndoStack>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,12 +63,16 @@ public:
     void setPropertyListResult(qint16 result);
     // The font of one company particular, at once (it is stored with the next 会社名の設定 Ok).
     void setPrintSettingFont(int row, const PrintSettingRow &font);
+    // What an Ok of 会社名の設定 or 鑑の文字 came to. Another PC may have saved the same rows since
+    // they were read: then nothing is written, the user is told, and on はい the state holds the
+    // rows as stored now (ReadAgain), for the dialog to show.
+    enum class SettingsSave { Saved, NotSaved, ReadAgain };
     // 会社名の設定 Ok: the eight texts, the tax rate and the thick line width stored and read back;
     // with them, in the same transaction, the invoices' settings when given (changed).
-    bool savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth,
-                           InvoiceSettings *invoice = nullptr);
+    SettingsSave savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate, qint16 lineWidth,
+                                   InvoiceSettings *invoice = nullptr);
     // 鑑の文字 Ok: cover texts 1 to 10 stored.
-    bool saveCoverTexts(const std::array<QString, 11> &texts);
+    SettingsSave saveCoverTexts(const std::array<QString, 11> &texts);
     // After those dialogs closed: the views show the particulars (and the totals their tax rate).
     void printSettingsEdited();
     void coverTextsEdited();
@@ -191,6 +196,11 @@ signals:
     void undoStateChanged();
 
 private:
+    // Runs `save`; on failure `restore` puts the state back, and when the rows were changed on
+    // another PC the user may have them read again by `load`. `what` names them in the question.
+    SettingsSave saveReadRows(const QString &what, const std::function<void()> &save, const std::function<void()> &restore,
+                              const std::function<void()> &load);
+
     // The undo steps (session_steps.h): nested, so they act through the operations below.
     class Step;
     class HeaderStep;

@@ -62,12 +62,13 @@ qint16 Dai_Toroku(Store &store, const MajorClass &entry)
     lockClasses(t);
     const QString name = nonNull(entry.名称);
     if (entry.DCODE != 0) {
-        t.exec(QStringLiteral("UPDATE 分類大 SET 名称 = ? WHERE DCODE = ?"), {name, entry.DCODE});
+        UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("UPDATE 分類大 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND 版 = ?"),
+                          {name, entry.DCODE, entry.版}, QStringLiteral("SELECT 1 FROM 分類大 WHERE DCODE = ?"), {entry.DCODE});
         t.commit();
         return entry.DCODE;
     }
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(DCODE) AS ID FROM 分類大"), {});
-    t.exec(QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {code, name});
+    t.exec(QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {code, name});
     t.commit();
     return code;
 }
@@ -89,15 +90,16 @@ qint16 Chu_Toroku(Store &store, const MiddleClass &entry)
     lockClasses(t);
     const QString name = nonNull(entry.名称);
     if (entry.CCODE != 0) {
-        t.exec(QStringLiteral("UPDATE 分類中 SET 名称 = ? WHERE DCODE = ? AND CCODE = ?"),
-               {name, entry.DCODE, entry.CCODE});
+        UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("UPDATE 分類中 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND 版 = ?"),
+                          {name, entry.DCODE, entry.CCODE, entry.版},
+                          QStringLiteral("SELECT 1 FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {entry.DCODE, entry.CCODE});
         t.commit();
         return entry.CCODE;
     }
     requireParent(t, op, QStringLiteral("SELECT 1 FROM 分類大 WHERE DCODE = ?"), {entry.DCODE});
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(CCODE) AS ID FROM 分類中 WHERE DCODE = ?"),
                                  {entry.DCODE});
-    t.exec(QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"), {entry.DCODE, code, name});
+    t.exec(QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"), {entry.DCODE, code, name});
     t.commit();
     return code;
 }
@@ -117,11 +119,14 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
     Transaction t(store.PriceMasterDb(), op);
     lockClasses(t);
     if (entry.SCODE != 0) {
-        t.exec(QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 構成 = ?, "
-                              "材料単価 = ?, 歩掛 = ?, 職種 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
-               {nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(), nonNull(entry.種別),
-                nonNull(entry.形状寸法), int(entry.構成), entry.材料単価.raw(), entry.歩掛, nonNull(entry.職種),
-                entry.DCODE, entry.CCODE, entry.SCODE});
+        UpdateIfUnchanged(t, QStringLiteral("この分類"),
+                          QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 構成 = ?, "
+                                         "材料単価 = ?, 歩掛 = ?, 職種 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ? AND 版 = ?"),
+                          {nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(), nonNull(entry.種別),
+                           nonNull(entry.形状寸法), int(entry.構成), entry.材料単価.raw(), entry.歩掛, nonNull(entry.職種),
+                           entry.DCODE, entry.CCODE, entry.SCODE, entry.版},
+                          QStringLiteral("SELECT 1 FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+                          {entry.DCODE, entry.CCODE, entry.SCODE});
         t.commit();
         return entry.SCODE;
     }
@@ -149,7 +154,7 @@ void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
 void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));
-    t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+    t.exec(QStringLiteral("UPDATE 分類小 SET 単価 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
            {price.raw(), dcode, ccode, scode});
     t.commit();
 }
@@ -157,20 +162,20 @@ void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scod
 std::vector<MajorClass> ReadMajorClasses(Store &store)
 {
     QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("大分類の読み込み"),
-                         QStringLiteral("SELECT DCODE, 名称 FROM 分類大 ORDER BY DCODE"));
+                         QStringLiteral("SELECT DCODE, 名称, 版 FROM 分類大 ORDER BY DCODE"));
     std::vector<MajorClass> rows;
-    while (q.next()) rows.push_back({qint16(q.value(0).toInt()), q.value(1).toString()});
+    while (q.next()) rows.push_back({qint16(q.value(0).toInt()), q.value(1).toString(), q.value(2).toLongLong()});
     return rows;
 }
 
 std::vector<MiddleClass> ReadMiddleClasses(Store &store, qint16 dcode)
 {
     QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("中分類の読み込み"),
-                         QStringLiteral("SELECT DCODE, CCODE, 名称 FROM 分類中 WHERE DCODE = ? ORDER BY CCODE"),
+                         QStringLiteral("SELECT DCODE, CCODE, 名称, 版 FROM 分類中 WHERE DCODE = ? ORDER BY CCODE"),
                          {dcode});
     std::vector<MiddleClass> rows;
     while (q.next())
-        rows.push_back({qint16(q.value(0).toInt()), qint16(q.value(1).toInt()), q.value(2).toString()});
+        rows.push_back({qint16(q.value(0).toInt()), qint16(q.value(1).toInt()), q.value(2).toString(), q.value(3).toLongLong()});
     return rows;
 }
 
@@ -191,13 +196,14 @@ MinorClass minorFrom(const QSqlQuery &q)
     m.歩掛 = q.value(10).toInt();
     m.職種 = q.value(11).isNull() ? QString() : q.value(11).toString();
     m.労務単価 = Currency::fromRaw(q.value(12).toLongLong());
+    m.版 = q.value(QStringLiteral("版")).toLongLong();
     return m;
 }
 
 QString minorSelect(const QString &condition)
 {
     return QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, ") + MinorCompositionColumns() +
-           QStringLiteral(" FROM 分類小 WHERE ") + condition;
+           QStringLiteral(", 版 FROM 分類小 WHERE ") + condition;
 }
 }
 

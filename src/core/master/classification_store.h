@@ -14,7 +14,8 @@ class Store;
 // Each operation works on the entry it is given, never on the program-wide current codes or
 // row: the editor's frame and the item picker keep selections of their own. Saving an entry
 // whose own code (DCODE, CCODE or SCODE for the level) is 0 adds it under the largest code + 1
-// of its parent; any other code updates that entry (and nothing, when it is gone). The save
+// of its parent; any other code updates that entry when it is still as it was read (its 版),
+// and otherwise throws RowChangedElsewhere (changed, or deleted) without writing. The save
 // returns the code written. Every operation is one transaction: on failure it rolls back and
 // throws StoreError, leaving the tables as they were.
 

@@ -67,19 +67,19 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
         throw StoreError(InOperation, QStringLiteral("確認の後に単価マスタが変わりました。もう一度読み込んでください。"));
 
     if (!plan.newMajors.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"));
+        Repeated insert(db, QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"));
         for (const ClassChange &c : plan.newMajors) insert.run({c.dcode, orEmpty(c.name)});
     }
     if (!plan.renamedMajors.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類大 SET 名称 = ? WHERE DCODE = ?"));
+        Repeated update(db, QStringLiteral("UPDATE 分類大 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ?"));
         for (const ClassChange &c : plan.renamedMajors) update.run({orEmpty(c.name), c.dcode});
     }
     if (!plan.newMiddles.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"));
+        Repeated insert(db, QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"));
         for (const ClassChange &c : plan.newMiddles) insert.run({c.dcode, c.ccode, orEmpty(c.name)});
     }
     if (!plan.renamedMiddles.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類中 SET 名称 = ? WHERE DCODE = ? AND CCODE = ?"));
+        Repeated update(db, QStringLiteral("UPDATE 分類中 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ?"));
         for (const ClassChange &c : plan.renamedMiddles) update.run({orEmpty(c.name), c.dcode, c.ccode});
     }
     if (!plan.newItems.empty()) {
@@ -93,7 +93,7 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
     }
     if (!plan.changedItems.empty()) {
         Repeated update(db, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, "
-                                           "構成 = ?, 材料単価 = ?, 歩掛 = ?, 職種 = ? WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
+                                           "構成 = ?, 材料単価 = ?, 歩掛 = ?, 職種 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
         for (const ItemChange &c : plan.changedItems) {
             const MinorClass &m = c.item;
             update.run({orEmpty(m.名称), orEmpty(m.数量書式), m.単価.raw(), orEmpty(m.種別), orEmpty(m.形状寸法), int(m.構成),

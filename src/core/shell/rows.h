@@ -16,6 +16,7 @@ struct EstimateHeader {
     qint16 F_Size = 11;
     qint64 版 = 0;  // the stored header's overwrite count when it was read
     qint16 消費税率 = 10;  // the consumption tax percent the estimate was made with (new ones: the company's)
+    QString 識別;          // the stored estimate's own identity, given when it was first saved
     bool operator==(const EstimateHeader &) const = default;
 };
 
@@ -55,10 +56,12 @@ enum class ClassLevel { Large, Middle, Small };
 struct MajorClass {
     qint16 DCODE = 0;
     QString 名称;
+    qint64 版 = 0;  // the stored row's count of changes when it was read
 };
 struct MiddleClass {
     qint16 DCODE = 0, CCODE = 0;
     QString 名称;
+    qint64 版 = 0;
 };
 struct MinorClass {
     qint16 DCODE = 0, CCODE = 0, SCODE = 0;
@@ -73,6 +76,7 @@ struct MinorClass {
     qint32 歩掛 = 0;
     QString 職種;
     Currency 労務単価;
+    qint64 版 = 0;
 };
 
 // 緒言: one company particular or print setting.
@@ -85,6 +89,7 @@ struct PrintSettingRow {
     bool 太文字 = false;
     bool 斜体 = false;
     double X1 = 0, Y1 = 0;
+    qint64 版 = 0;  // the stored row's count of changes when it was read
 };
 
 // 印刷表紙 / 印刷内訳書: one drawing item of a printed page (a text, or a line).
@@ -95,6 +100,7 @@ struct PageItem {
     double FontSize = 0;
     bool FontBold = false, FontItalic = false, FontUnderline = false;
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    qint64 版 = 0;  // the stored row's count of changes when it was read (the cover texts)
 };
 using CoverTextLine = PageItem;
 using BreakdownTextLine = PageItem;

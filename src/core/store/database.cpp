@@ -176,12 +176,25 @@ ServerPreparation PrepareServerDatabase(QSqlDatabase db)
     // the work done by the first. The key is this program's own, "Corvassa" in ASCII.
     t.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4859359228851053409)"));
     check = InspectSchema(db, both, op);
+    // The PCs' own role may only read and write rows: tables are made and changed by the owner.
+    auto mayChange = [&] {
+        QSqlQuery may(db);
+        if (may.exec(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")) && may.next() &&
+            !may.value(0).toBool())
+            throw StoreError(op, (empty(check) ? QStringLiteral("サーバーのデータベースにはまだ表がありません。")
+                                               : QStringLiteral("サーバーのデータベースは以前の版のプログラムのものです。")) +
+                                     QStringLiteral("ユーザー %1 には表を作ったり変えたりする権限がないため、用意できませんでした。"
+                                                    "一度、データベースの所有者のユーザーで起動してください。")
+                                         .arg(db.userName()));
+    };
     if (empty(check)) {
+        mayChange();
         CreateSchema(t, both, MasterSql + EstimateSql);
         done.created = true;
     } else if (const QString problems = SchemaProblems(check, name, both); !problems.isEmpty()) {
         throw StoreError(op, problems);
     } else if (check.version < CurrentSchemaVersion()) {
+        mayChange();
         UpgradeContext context;
         context.companyTaxRate = [&t] { return CompanyTaxRate(t.db(), t.operation()); };
         done.upgradedFrom = RunUpgradeSteps(t, both, context);

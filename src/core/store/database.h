@@ -7,8 +7,10 @@
 #include "server.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -53,6 +55,8 @@ struct EstimateSource {
     QString file;                          // the SQLite file, or
     std::optional<ServerSetting> server;   // the server and the password of this run
     QString password;
+    // The line names of every estimate, when the list read them already (on a server).
+    std::shared_ptr<const QHash<qint32, QString>> lineNames;
     // Opens a read-only connection under the name; throws StoreError.
     QSqlDatabase open(const QString &connectionName) const;
 };

@@ -1,5 +1,7 @@
 #include "engine.h"
 #include "libpq_functions.h"
+#include "server.h"
+#include "server_link.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -8,22 +10,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-
 namespace {
-PGconn *serverHandle(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver()) return nullptr;
-    const QVariant v = db.driver()->handle();
-    // The driver names the type after libpq's struct (pg_conn*).
-    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0)) return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
-
 // A server connection that failed and was not opened again counts as lost too.
 bool connectionLost(const QSqlDatabase &db)
 {
     if (EngineOf(db) != Engine::PostgreSQL) return false;
-    PGconn *conn = serverHandle(db);
+    PGconn *conn = ServerHandle(db);
     return !db.isOpen() || !conn || Libpq().PQstatus(conn) == CONNECTION_BAD;
 }
 }
@@ -83,12 +75,35 @@ QStringList ColumnNames(QSqlDatabase db, const QString &table)
     return cols;
 }
 
+QString LockStatement(Engine engine, const QStringList &tables)
+{
+    if (engine != Engine::PostgreSQL) return {};
+    // EXCLUSIVE lets readers on and keeps every other writer out until this transaction ends.
+    return QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", ")));
+}
+
 void LockForAllocation(Transaction &t, const QStringList &tables)
 {
-    if (t.engine() != Engine::PostgreSQL) return;
-    // EXCLUSIVE lets readers on and keeps every other writer out until this transaction ends.
     // LOCK cannot be a prepared statement on the server: it runs as plain text (the names are ours).
-    t.execPlain(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+    const QString lock = LockStatement(t.engine(), tables);
+    if (!lock.isEmpty()) t.execPlain(lock);
+}
+
+QString NextEstimateNumberStatement(Engine engine)
+{
+    // Above the mark of every number given before, and above every number stored; a mark that is
+    // missing is made.
+    return QStringLiteral("INSERT INTO 採番 (名前, 最終) VALUES ('MSTID', (SELECT COALESCE(MAX(MSTID), 0) + 1 FROM マスタ)) "
+                          "ON CONFLICT (名前) DO UPDATE SET 最終 = %1(採番.最終 + 1, excluded.最終) RETURNING 最終")
+        .arg(engine == Engine::SQLite ? QStringLiteral("MAX") : QStringLiteral("GREATEST"));
+}
+
+QString EstimateListWithNamesQuery()
+{
+    // The sums and the names in the same pass over the lines.
+    return QStringLiteral("SELECT m.MSTID, m.見積番号, m.日付, m.現場名称, m.設置者名, m.件名, s.total, s.names "
+                          "FROM マスタ m LEFT JOIN (SELECT MSTID, SUM(金額) AS total, string_agg(名称, chr(10) ORDER BY 行番号) AS names "
+                          "FROM 見積内容 GROUP BY MSTID) s ON s.MSTID = m.MSTID ORDER BY m.MSTID DESC");
 }
 
 QString EstimateListQuery(Engine engine)
@@ -131,9 +146,34 @@ bool ReviveIfLost(QSqlDatabase db)
     return db.open();
 }
 
-QString FailureText(QSqlDatabase db, const QString &engineText)
+namespace {
+// A limit the connection was opened with, in seconds, as the server was told it.
+int connectionLimit(const QSqlDatabase &db, const char *name, int otherwise)
 {
-    if (!connectionLost(db)) return engineText;
+    const QRegularExpression re(QStringLiteral("%1=(\\d+)s").arg(QLatin1String(name)));
+    const QRegularExpressionMatch m = re.match(db.connectOptions());
+    return m.hasMatch() ? m.captured(1).toInt() : otherwise;
+}
+}
+
+QString FailureText(QSqlDatabase db, const QString &engineText, const QString &sqlstate)
+{
+    // The server's own words for these are English and say nothing the user can act on.
+    if (sqlstate == QStringLiteral("55P03"))
+        return QStringLiteral("ほかのパソコンの保存が終わらないため、%1秒待っても書き込めませんでした。"
+                              "しばらくしてから、もう一度やり直してください。画面の内容はそのまま残っています。")
+            .arg(connectionLimit(db, "lock_timeout", ServerLimits().lock));
+    if (sqlstate == QStringLiteral("57014"))
+        return QStringLiteral("データベースサーバーの処理が%1秒のうちに終わらなかったため、取りやめました。"
+                              "しばらくしてから、もう一度やり直してください。画面の内容はそのまま残っています。")
+            .arg(connectionLimit(db, "statement_timeout", ServerLimits().statement));
+    if (sqlstate == QStringLiteral("42501"))
+        return QStringLiteral("データベースサーバーが、ユーザー %1 にこの操作を許していません。サーバーの管理者に確かめてください。")
+            .arg(db.userName());
+    if (sqlstate == QStringLiteral("40P01") || sqlstate == QStringLiteral("40001"))
+        return QStringLiteral("ほかのパソコンと同時に同じところへ書き込もうとしたため、取りやめました。"
+                              "もう一度やり直してください。画面の内容はそのまま残っています。");
+    if (!connectionLost(db) && sqlstate != QStringLiteral("25P03") && sqlstate != QStringLiteral("57P01")) return engineText;
     return QStringLiteral("データベースサーバー（%1）との接続が切れました。サーバーが動いているか、ネットワークを確かめてください。"
                           "保存されていない内容は画面に残っています。")
         .arg(db.hostName() + (db.port() > 0 ? u':' + QString::number(db.port()) : QString()));
@@ -164,6 +204,7 @@ void appendCopyValue(QByteArray &line, const QVariant &v)
         case '\t': line += "\\t"; break;
         case '\n': line += "\\n"; break;
         case '\r': line += "\\r"; break;
+        case '\0': break;  // the server cannot store it, and nobody sees it
         default: line += c;
         }
     }
@@ -174,7 +215,7 @@ void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &ta
                     const std::function<bool(QVariantList &row)> &next)
 {
     const LibpqFunctions &pq = Libpq();
-    PGconn *conn = serverHandle(db);
+    PGconn *conn = ServerHandle(db);
     if (!conn) throw StoreError(operation, QStringLiteral("サーバーへの接続がありません。"));
     auto failed = [&](PGresult *r) {
         const QString words = FailureText(db, QString::fromUtf8(pq.PQerrorMessage(conn)).trimmed());
@@ -188,18 +229,25 @@ void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &ta
     QByteArray buffer;
     QVariantList row;
     bool ok = true;
-    while (next(row)) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (i) buffer += '\t';
-            appendCopyValue(buffer, row[i]);
+    try {
+        while (next(row)) {
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                if (i) buffer += '\t';
+                appendCopyValue(buffer, row[i]);
+            }
+            buffer += '\n';
+            row.clear();
+            if (buffer.size() > (1 << 20)) {
+                ok = pq.PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+                buffer.clear();
+                if (!ok) break;
+            }
         }
-        buffer += '\n';
-        row.clear();
-        if (buffer.size() > (1 << 20)) {
-            ok = pq.PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
-            buffer.clear();
-            if (!ok) break;
-        }
+    } catch (...) {
+        // The copy is ended as failed, so the connection can roll its transaction back.
+        pq.PQputCopyEnd(conn, "stopped");
+        while (PGresult *r = pq.PQgetResult(conn)) pq.PQclear(r);
+        throw;
     }
     if (ok && !buffer.isEmpty()) ok = pq.PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
     if (pq.PQputCopyEnd(conn, ok ? nullptr : "aborted") != 1) failed(nullptr);

@@ -29,10 +29,19 @@ QStringList ColumnNames(QSqlDatabase db, const QString &table);
 // caller names them in the same order (分類大, 分類中, 分類小), so two writers cannot deadlock.
 // SQLite's single writer needs nothing more.
 void LockForAllocation(Transaction &t, const QStringList &tables);
+// The statement of that lock; empty on SQLite.
+QString LockStatement(Engine engine, const QStringList &tables);
+
+// Takes the next estimate number and gives it (one row, one column): one statement standing on
+// its own, so that it holds nothing for longer than it runs.
+QString NextEstimateNumberStatement(Engine engine);
 
 // Every saved header with the sum of its lines, newest first: MSTID, 見積番号, 日付, 現場名称,
 // 設置者名, 件名, sum.
 QString EstimateListQuery(Engine engine);
+// The same on the server with the line names of each estimate as an eighth column, separated by
+// line feeds.
+QString EstimateListWithNamesQuery();
 // The line names of every saved estimate in one row per estimate, separated by line feeds.
 QString LineNamesOfAllQuery(Engine engine);
 // A stored sheet line that the sheet has a row for (a whole 行番号 from 1 to 23).
@@ -43,9 +52,10 @@ QString StoredOrder(Engine engine);
 // For the server: true when the connection answered nothing and was opened again, so that a read
 // can be retried. Never used inside a transaction: the server rolled that back already.
 bool ReviveIfLost(QSqlDatabase db);
-// The words for a failed statement: for a connection to the server that is gone, plain words that
-// say so instead of the driver's.
-QString FailureText(QSqlDatabase db, const QString &engineText);
+// The words for a failed statement: for a connection to the server that is gone, a lock or a
+// statement that ran out of time, or a deadlock, plain words that say so instead of the driver's.
+// `sqlstate` is the server's code of the error, when there is one.
+QString FailureText(QSqlDatabase db, const QString &engineText, const QString &sqlstate = QString());
 
 // The server's bulk load: rows from `next` (false when there are no more) go into the table's
 // columns through COPY, inside the connection's open transaction. Throws StoreError.

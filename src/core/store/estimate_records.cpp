@@ -1,15 +1,22 @@
 #include "estimate_records.h"
 #include "database.h"
 #include "input_lines.h"
+#include "statement_batch.h"
 #include "invoice_store.h"
 #include "transaction.h"
 #include "shell/app_state.h"
 
 #include <QStringList>
+#include <QUuid>
 #include <QVariant>
 #include <limits>
 
 namespace {
+const QString Reading = QStringLiteral("見積の読み込み");
+const QStringList LineColumns{QStringLiteral("MSTID"), QStringLiteral("行番号"), QStringLiteral("種別"), QStringLiteral("名称"),
+                              QStringLiteral("数量"), QStringLiteral("数量書式"), QStringLiteral("金額")};
+const QStringList LineIntegers{QStringLiteral("MSTID"), QStringLiteral("行番号"), QStringLiteral("種別"), QStringLiteral("金額")};
+
 QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // Half-width blanks around a stored line text go; full-width spaces are part of the text (a
@@ -22,27 +29,39 @@ QString trimBlanks(const QString &s)
     return s.mid(begin, end - begin);
 }
 
-void writeEstimateLines(Transaction &t, const AppState &state, qint32 id)
+// The sheet's lines as one statement of rows.
+void addEstimateLines(StatementBatch &b, const AppState &state, qint32 id)
 {
+    std::vector<QVariantList> rows;
     for (int i = 1; i <= 23; ++i) {
         const EstimateLine &l = state.LineTable[i];
         if (l.種別 == 0) continue;
-        t.exec(QStringLiteral("INSERT INTO 見積内容 VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {id, l.行番号, l.種別, nonNull(l.名称), nonNull(l.数量), nonNull(l.数量書式), l.金額.raw()});
+        rows.push_back({id, l.行番号, l.種別, nonNull(l.名称), nonNull(l.数量), nonNull(l.数量書式), l.金額.raw()});
     }
+    b.addRows(QStringLiteral("見積内容"), LineColumns, LineIntegers, rows);
 }
 
-// The statement's days and costs of the work kinds, for the lines that have any.
-void writeWorkKindCosts(Transaction &t, const AppState &state, qint32 id)
+// The statement's days and costs of the work kinds, for the lines that have any, replacing those stored.
+const QStringList CostColumns{QStringLiteral("MSTID"), QStringLiteral("行番号"), QStringLiteral("作業日数"), QStringLiteral("準備日数"),
+                              QStringLiteral("安全衛生方式"), QStringLiteral("安全衛生値"), QStringLiteral("建退共方式"),
+                              QStringLiteral("建退共値")};
+
+void addWorkKindCosts(StatementBatch &b, const AppState &state, qint32 id)
 {
-    t.exec(QStringLiteral("DELETE FROM 工種経費 WHERE MSTID = ?"), {id});
+    b.add(QStringLiteral("DELETE FROM 工種経費 WHERE MSTID = ?"), {id});
+    std::vector<QVariantList> rows;
     for (int i = 1; i <= 23; ++i) {
         const WorkKindCostEntry &e = state.WorkKindCosts[size_t(i)];
         if (e == WorkKindCostEntry()) continue;
-        t.exec(QStringLiteral("INSERT INTO 工種経費 (MSTID, 行番号, 作業日数, 準備日数, 安全衛生方式, 安全衛生値, 建退共方式, 建退共値) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {id, i, e.作業日数, e.準備日数, e.安全衛生方式, e.安全衛生値, e.建退共方式, e.建退共値});
+        rows.push_back({id, i, e.作業日数, e.準備日数, e.安全衛生方式, e.安全衛生値, e.建退共方式, e.建退共値});
     }
+    b.addRows(QStringLiteral("工種経費"), CostColumns, CostColumns, rows);
+}
+
+int addWorkKindCostsRead(StatementBatch &b, qint32 id)
+{
+    return b.add(QStringLiteral("SELECT ") + CostColumns.mid(1).join(QStringLiteral(", ")) + QStringLiteral(" FROM 工種経費 WHERE MSTID = ?"),
+                 {id});
 }
 
 QVariantList headerValues(const EstimateHeader &h)
@@ -50,21 +69,29 @@ QVariantList headerValues(const EstimateHeader &h)
     return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
             nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size, h.消費税率};
 }
-}
 
-void ReadEstimateHeader(Store &store, AppState &state)
+// A statement's rows read by column name.
+struct Rows {
+    const StatementBatch &b;
+    int statement;
+    QVariant value(size_t row, const char *column) const
+    {
+        const int c = b.column(statement, QString::fromUtf8(column));
+        return c < 0 ? QVariant() : b.rows(statement)[row][c];
+    }
+    size_t size() const { return b.rows(statement).size(); }
+};
+
+void fillHeader(const Rows &r, EstimateHeader &h)
 {
-    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
-                         QStringLiteral("SELECT * FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
-    if (!q.next()) return;
-    EstimateHeader &h = state.HeaderRecord;
-    h.MSTID = q.value(QStringLiteral("MSTID")).toInt();
-    h.YY = q.value(QStringLiteral("YY")).toString();
-    h.MM = q.value(QStringLiteral("MM")).toString();
-    h.DD = q.value(QStringLiteral("DD")).toString();
-    h.日付 = q.value(QStringLiteral("日付")).toString();
+    if (r.size() == 0) return;
+    h.MSTID = r.value(0, "MSTID").toInt();
+    h.YY = r.value(0, "YY").toString();
+    h.MM = r.value(0, "MM").toString();
+    h.DD = r.value(0, "DD").toString();
+    h.日付 = r.value(0, "日付").toString();
     auto text = [&](const char *col, QString &field) {
-        const QVariant v = q.value(QString::fromUtf8(col));
+        const QVariant v = r.value(0, col);
         if (!v.isNull()) field = v.toString();
     };
     text("現場名称", h.現場名称);
@@ -72,57 +99,110 @@ void ReadEstimateHeader(Store &store, AppState &state)
     text("設置者名", h.設置者名);
     text("見積番号", h.見積番号);
     text("期限", h.期限);
-    h.F_Size = qint16(q.value(QStringLiteral("F_Size")).toInt());
-    h.版 = q.value(QStringLiteral("版")).toLongLong();
-    h.消費税率 = qint16(q.value(QStringLiteral("消費税率")).toInt());
+    h.F_Size = qint16(r.value(0, "F_Size").toInt());
+    h.版 = r.value(0, "版").toLongLong();
+    h.消費税率 = qint16(r.value(0, "消費税率").toInt());
+    h.識別 = r.value(0, "識別").toString();
 }
 
-void ReadEstimateLines(Store &store, AppState &state)
+void fillLines(const Rows &r, AppState &state)
 {
-    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
-                         QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
-    while (q.next()) {
-        const QVariant number = q.value(QStringLiteral("行番号"));
+    for (size_t i = 0; i < r.size(); ++i) {
+        const QVariant number = r.value(i, "行番号");
         // A whole number only (the server's driver gives non-negative ones as unsigned).
         if (number.typeId() != QMetaType::LongLong && number.typeId() != QMetaType::ULongLong) continue;
         const qint64 n = number.toLongLong();
         if (n < 1 || n > 23) continue;
         EstimateLine l;
         l.行番号 = qint16(n);
-        l.種別 = qint16(q.value(QStringLiteral("種別")).toInt());
-        l.名称 = trimBlanks(q.value(QStringLiteral("名称")).toString());
-        l.数量 = trimBlanks(q.value(QStringLiteral("数量")).toString());
-        l.数量書式 = trimBlanks(q.value(QStringLiteral("数量書式")).toString());
-        l.金額 = Currency::fromRaw(q.value(QStringLiteral("金額")).toLongLong());
+        l.種別 = qint16(r.value(i, "種別").toInt());
+        l.名称 = trimBlanks(r.value(i, "名称").toString());
+        l.数量 = trimBlanks(r.value(i, "数量").toString());
+        l.数量書式 = trimBlanks(r.value(i, "数量書式").toString());
+        l.金額 = Currency::fromRaw(r.value(i, "金額").toLongLong());
         state.LineTable[l.行番号] = l;
     }
+}
+
+void fillWorkKindCosts(const Rows &r, AppState &state)
+{
     state.WorkKindCosts.fill(WorkKindCostEntry());
-    QSqlQuery costs = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
-                             QStringLiteral("SELECT 行番号, 作業日数, 準備日数, 安全衛生方式, 安全衛生値, 建退共方式, 建退共値 "
-                                            "FROM 工種経費 WHERE MSTID = ?"),
-                             {state.CurMSTID});
-    while (costs.next()) {
-        const qint64 n = costs.value(0).toLongLong();
+    for (size_t i = 0; i < r.size(); ++i) {
+        const qint64 n = r.value(i, "行番号").toLongLong();
         if (n < 1 || n > 23) continue;
         WorkKindCostEntry &e = state.WorkKindCosts[size_t(n)];
-        e.作業日数 = costs.value(1).toInt();
-        e.準備日数 = costs.value(2).toInt();
-        e.安全衛生方式 = qint16(costs.value(3).toInt());
-        e.安全衛生値 = costs.value(4).toLongLong();
-        e.建退共方式 = qint16(costs.value(5).toInt());
-        e.建退共値 = costs.value(6).toLongLong();
+        e.作業日数 = r.value(i, "作業日数").toInt();
+        e.準備日数 = r.value(i, "準備日数").toInt();
+        e.安全衛生方式 = qint16(r.value(i, "安全衛生方式").toInt());
+        e.安全衛生値 = r.value(i, "安全衛生値").toLongLong();
+        e.建退共方式 = qint16(r.value(i, "建退共方式").toInt());
+        e.建退共値 = r.value(i, "建退共値").toLongLong();
     }
+}
+
+QString strayQuery(Engine engine)
+{
+    return QStringLiteral("SELECT 行番号, 名称 FROM 見積内容 WHERE MSTID = ? AND NOT (") + SheetRowCondition(engine)
+           + QStringLiteral(") ORDER BY ") + StoredOrder(engine);
+}
+
+std::vector<StrayEstimateLine> strayLines(const StatementBatch &b, int statement)
+{
+    std::vector<StrayEstimateLine> out;
+    for (const QVariantList &row : b.rows(statement)) out.push_back({row[0].toString(), trimBlanks(row[1].toString())});
+    return out;
+}
+}
+
+void ReadEstimateHeader(Store &store, AppState &state)
+{
+    StatementBatch b(store.EstimateDb(), Reading, StatementBatch::Read);
+    const int header = b.add(QStringLiteral("SELECT * FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
+    b.send();
+    fillHeader({b, header}, state.HeaderRecord);
+}
+
+void ReadEstimateLines(Store &store, AppState &state)
+{
+    StatementBatch b(store.EstimateDb(), Reading, StatementBatch::Read);
+    const int lines = b.add(QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
+    const int costs = addWorkKindCostsRead(b, state.CurMSTID);
+    b.send();
+    fillLines({b, lines}, state);
+    fillWorkKindCosts({b, costs}, state);
+}
+
+std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state)
+{
+    const qint32 id = state.CurMSTID;
+    const bool workApart = store.WorkDb().connectionName() != store.EstimateDb().connectionName();
+    if (!workApart) ReplaceInputTempWithStored(store, state);
+    // Everything of the estimate in one go: on a server, one round trip.
+    StatementBatch b(store.EstimateDb(), Reading, StatementBatch::Read);
+    const int header = b.add(QStringLiteral("SELECT * FROM マスタ WHERE MSTID = ?"), {id});
+    const int lines = b.add(QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {id});
+    const int stray = b.add(strayQuery(store.engine()), {id});
+    const int costs = addWorkKindCostsRead(b, id);
+    const int rows = workApart ? b.add(QStringLiteral("SELECT ") + WorkRowColumns().join(QStringLiteral(", "))
+                                           + QStringLiteral(" FROM 入力DATA WHERE MSTID = ?"),
+                                       {id})
+                               : -1;
+    b.send();
+    if (workApart) ReplaceWorkRows(store, b.rows(rows));
+    state.LineTable.fill(EstimateLine());
+    state.HeaderRecord = EstimateHeader();
+    fillHeader({b, header}, state.HeaderRecord);
+    fillLines({b, lines}, state);
+    fillWorkKindCosts({b, costs}, state);
+    return strayLines(b, stray);
 }
 
 std::vector<StrayEstimateLine> StrayEstimateLines(Store &store, qint32 mstid)
 {
-    QSqlQuery q = Select(store.EstimateDb(), QStringLiteral("見積の読み込み"),
-                         QStringLiteral("SELECT 行番号, 名称 FROM 見積内容 WHERE MSTID = ? AND NOT (") +
-                             SheetRowCondition(store.engine()) + QStringLiteral(") ORDER BY ") + StoredOrder(store.engine()),
-                         {mstid});
-    std::vector<StrayEstimateLine> out;
-    while (q.next()) out.push_back({q.value(0).toString(), trimBlanks(q.value(1).toString())});
-    return out;
+    StatementBatch b(store.EstimateDb(), Reading, StatementBatch::Read);
+    const int stray = b.add(strayQuery(store.engine()), {mstid});
+    b.send();
+    return strayLines(b, stray);
 }
 
 QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines)
@@ -141,57 +221,66 @@ QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines)
 
 void SaveNewEstimate(Store &store, AppState &state)
 {
-    Transaction t(store.EstimateDb(), QStringLiteral("見積の保存"));
-    LockForAllocation(t, {QStringLiteral("マスタ")});
-    QSqlQuery q = t.exec(QStringLiteral("SELECT MAX(MSTID) AS ID FROM マスタ"));
-    qint32 id = 1;
-    if (q.next() && !q.value(0).isNull()) {
-        const qint64 max = q.value(0).toLongLong();
-        if (max >= std::numeric_limits<qint32>::max())
-            throw StoreError(QStringLiteral("見積の保存"), QStringLiteral("見積の番号が上限に達しました"));
-        id = qint32(max + 1);
-    }
-    q.finish();
+    const QString op = QStringLiteral("見積の保存");
+    // On a server the number is taken on its own, before the save: two PCs saving at once wait
+    // for each other only as long as that one statement runs, and a number once taken is never
+    // given again, whether this save goes through or not. A file has one writer at a time, which
+    // takes it inside its save.
+    const bool onServer = store.engine() == Engine::PostgreSQL;
+    StatementBatch next(store.EstimateDb(), op, StatementBatch::Read);
+    StatementBatch b(store.EstimateDb(), op, StatementBatch::Write);
+    StatementBatch &taking = onServer ? next : b;
+    const int taken = taking.add(NextEstimateNumberStatement(store.engine()));
+    taking.send();
+    const qint64 n = taking.rows(taken).empty() ? 0 : taking.rows(taken)[0][0].toLongLong();
+    if (n < 1 || n > std::numeric_limits<qint32>::max()) throw StoreError(op, QStringLiteral("見積の番号が上限に達しました"));
+    const qint32 id = qint32(n);
+    const QString identity = QUuid::createUuid().toString(QUuid::Id128);
+
     QVariantList values{id};
     values += headerValues(state.HeaderRecord);
-    t.exec(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 版) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-           values);
+    values << identity;
+    b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 識別, 版) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+          values);
     // The work table holds the rows of this estimate only: all of them become the new one's.
-    StoreWorkRows(t, store, std::nullopt, id);
-    writeEstimateLines(t, state, id);
-    writeWorkKindCosts(t, state, id);
+    StoreWorkRows(b, store, std::nullopt, id);
+    addEstimateLines(b, state, id);
+    addWorkKindCosts(b, state, id);
     const bool workInFile = store.WorkDb().connectionName() == store.EstimateDb().connectionName();
-    if (workInFile) t.exec(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {id});
-    t.commit();
+    if (workInFile) b.add(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {id});
+    b.commit();
     if (!workInFile) RenumberWorkRows(store, id);
     state.CurMSTID = id;
     state.HeaderRecord.MSTID = id;
     state.HeaderRecord.版 = 0;
+    state.HeaderRecord.識別 = identity;
 }
 
 void OverwriteEstimate(Store &store, AppState &state)
 {
-    Transaction t(store.EstimateDb(), QStringLiteral("見積の上書保存"));
+    const qint32 id = state.CurMSTID;
+    StatementBatch b(store.EstimateDb(), QStringLiteral("見積の上書保存"), StatementBatch::Write);
     QVariantList values = headerValues(state.HeaderRecord);
-    values << state.CurMSTID << state.HeaderRecord.版;
+    values << id << state.HeaderRecord.版 << state.HeaderRecord.識別;
     // The header row is written first: from here until the commit, a second PC overwriting the
-    // same estimate waits for this one, then finds 版 moved on.
-    const QSqlQuery header =
-        t.exec(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                              "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ?"),
-               values);
-    if (header.numRowsAffected() != 1) {
-        QSqlQuery there = t.exec(QStringLiteral("SELECT 1 FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
-        throw EstimateChangedElsewhere(!there.next());
-    }
-    t.exec(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {state.CurMSTID});
-    StoreWorkRows(t, store, state.CurMSTID, state.CurMSTID);
+    // same estimate waits for this one, then finds 版 moved on. The rest goes along in the same
+    // round trip and is rolled back when the header was not the one read.
+    const int header =
+        b.add(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
+                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ? AND 識別 = ?"),
+              values);
+    // Gone, or its number now another estimate's: either way the one opened is not there.
+    const int there = b.add(QStringLiteral("SELECT 1 FROM マスタ WHERE MSTID = ? AND 識別 = ?"), {id, state.HeaderRecord.識別});
+    b.add(QStringLiteral("DELETE FROM 入力DATA WHERE MSTID = ?"), {id});
+    StoreWorkRows(b, store, id, id);
     // Only the lines the sheet shows are replaced; lines it has no row for stay as stored.
-    t.exec(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ? AND ") + SheetRowCondition(store.engine()), {state.CurMSTID});
-    writeEstimateLines(t, state, state.CurMSTID);
-    writeWorkKindCosts(t, state, state.CurMSTID);
-    t.commit();
+    b.add(QStringLiteral("DELETE FROM 見積内容 WHERE MSTID = ? AND ") + SheetRowCondition(store.engine()), {id});
+    addEstimateLines(b, state, id);
+    addWorkKindCosts(b, state, id);
+    b.send();
+    if (b.affected(header) != 1) throw EstimateChangedElsewhere(b.rows(there).empty());
+    b.commit();
     state.HeaderRecord.版 += 1;
 }
 

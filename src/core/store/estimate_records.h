@@ -39,11 +39,18 @@ std::vector<StrayEstimateLine> StrayEstimateLines(Store &store, qint32 mstid);
 // The message telling the user about such lines when the estimate is opened; empty when none.
 QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines);
 
-// Allocates CurMSTID (largest + 1) inside the writing transaction, with the table locked against
-// other writers, so two PCs saving at once get two numbers.
+// 開く of estimate CurMSTID: its breakdown rows into the work table, HeaderRecord and LineTable
+// filled afresh (left as they were when the read fails), in one round trip on a server. Gives the
+// stored lines the sheet has no row for.
+std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state);
+
+// Takes CurMSTID from the high-water mark of the numbers given (above every stored one too), so
+// a number is never given twice, not even after its estimate was deleted; the estimate gets an
+// identity of its own.
 void SaveNewEstimate(Store &store, AppState &state);
 // Refused with EstimateChangedElsewhere when the stored header's 版 is no longer the one read
-// (someone saved it since) or the estimate is gone; nothing is written then.
+// (someone saved it since) or the estimate is gone (deleted, or its number another estimate's);
+// nothing is written then.
 void OverwriteEstimate(Store &store, AppState &state);
 void DeleteEstimate(Store &store, AppState &state);
 

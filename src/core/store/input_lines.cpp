@@ -1,6 +1,7 @@
 #include "input_lines.h"
 #include "shell/row_amount.h"
 #include "database.h"
+#include "statement_batch.h"
 #include "transaction.h"
 #include "shell/app_state.h"
 
@@ -47,36 +48,21 @@ std::vector<QVariantList> readRows(QSqlDatabase db, const QString &operation, co
     return rows;
 }
 
-// Many rows per statement on a server, which then answers a breakdown's hundreds of rows in a
-// few round trips; one statement run row by row on a file, where long parameter lists cost more
-// than the statements they save.
-void insertRows(Transaction &t, const QString &table, const std::vector<QVariantList> &rows, std::optional<qint32> as)
+// Rows into the work table on its own connection (a file), one statement run row by row.
+void insertRows(Transaction &t, const QString &table, const std::vector<QVariantList> &rows)
 {
-    if (t.engine() == Engine::SQLite) {
-        const QString one = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, RowColumns, QStringList(RowWidth, QStringLiteral("?")).join(u','));
-        QSqlQuery q(t.db());
-        if (!q.prepare(one)) throw t.failure(q.lastError());
-        for (const QVariantList &row : rows) {
-            for (int i = 0; i < RowWidth; ++i) q.bindValue(i, i == 0 && as ? QVariant(*as) : row[i]);
-            if (!q.exec()) throw t.failure(q.lastError());
-        }
-        return;
-    }
-    constexpr size_t Chunk = 100;
-    const QString one = u'(' + QStringList(RowWidth, QStringLiteral("?")).join(u',') + u')';
-    for (size_t start = 0; start < rows.size(); start += Chunk) {
-        const size_t n = std::min(Chunk, rows.size() - start);
-        QVariantList values;
-        values.reserve(qsizetype(n * RowWidth));
-        for (size_t i = start; i < start + n; ++i) {
-            QVariantList r = rows[i];
-            if (as) r[0] = *as;
-            values += r;
-        }
-        t.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, RowColumns) + QStringList(qsizetype(n), one).join(u','),
-               values);
+    const QString one = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, RowColumns, QStringList(RowWidth, QStringLiteral("?")).join(u','));
+    QSqlQuery q(t.db());
+    if (!q.prepare(one)) throw t.failure(q.lastError());
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < RowWidth; ++i) q.bindValue(i, row[i]);
+        if (!q.exec()) throw t.failure(q.lastError());
     }
 }
+
+const QStringList IntegerColumns{QStringLiteral("MSTID"), QStringLiteral("工事種別"), QStringLiteral("行番号"),
+                                 QStringLiteral("数量"),  QStringLiteral("単価"),     QStringLiteral("構成"),
+                                 QStringLiteral("材料単価"), QStringLiteral("歩掛"),   QStringLiteral("労務単価")};
 }
 
 void ClearInputTemp(Store &store)
@@ -97,7 +83,7 @@ void CopyInputDataToTemp(Store &store, const AppState &state)
     }
     const std::vector<QVariantList> rows = readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID);
     Transaction t(store.WorkDb(), op);
-    insertRows(t, QStringLiteral("入力TEMP"), rows, std::nullopt);
+    insertRows(t, QStringLiteral("入力TEMP"), rows);
     t.commit();
 }
 
@@ -111,25 +97,33 @@ void ReplaceInputTempWithStored(Store &store, const AppState &state)
         t.commit();
         return;
     }
-    const std::vector<QVariantList> rows = readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID);
-    Transaction t(store.WorkDb(), op);
+    ReplaceWorkRows(store, readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID));
+}
+
+QStringList WorkRowColumns() { return RowColumns.split(QStringLiteral(", ")); }
+
+void ReplaceWorkRows(Store &store, const std::vector<QVariantList> &rows)
+{
+    Transaction t(store.WorkDb(), QStringLiteral("内訳の読み込み"));
     t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
-    insertRows(t, QStringLiteral("入力TEMP"), rows, std::nullopt);
+    insertRows(t, QStringLiteral("入力TEMP"), rows);
     t.commit();
 }
 
-void StoreWorkRows(Transaction &t, Store &store, std::optional<qint32> from, qint32 as)
+void StoreWorkRows(StatementBatch &b, Store &store, std::optional<qint32> from, qint32 as)
 {
     if (sameConnection(store)) {
         if (from)
-            t.exec(QStringLiteral("INSERT INTO 入力DATA (%1) SELECT %1 FROM 入力TEMP WHERE MSTID = ?").arg(RowColumns), {*from});
+            b.add(QStringLiteral("INSERT INTO 入力DATA (%1) SELECT %1 FROM 入力TEMP WHERE MSTID = ?").arg(RowColumns), {*from});
         else
-            t.exec(QStringLiteral("INSERT INTO 入力DATA (%1) SELECT ?, %2 FROM 入力TEMP")
-                       .arg(RowColumns, RowColumns.section(QStringLiteral(", "), 1)),
-                   {as});
+            b.add(QStringLiteral("INSERT INTO 入力DATA (%1) SELECT ?, %2 FROM 入力TEMP")
+                      .arg(RowColumns, RowColumns.section(QStringLiteral(", "), 1)),
+                  {as});
         return;
     }
-    insertRows(t, QStringLiteral("入力DATA"), readRows(store.WorkDb(), QStringLiteral("内訳の読み込み"), QStringLiteral("入力TEMP"), from), as);
+    std::vector<QVariantList> rows = readRows(store.WorkDb(), QStringLiteral("内訳の読み込み"), QStringLiteral("入力TEMP"), from);
+    for (QVariantList &r : rows) r[0] = as;
+    b.addRows(QStringLiteral("入力DATA"), WorkRowColumns(), IntegerColumns, rows);
 }
 
 void RenumberWorkRows(Store &store, qint32 mstid)

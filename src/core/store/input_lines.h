@@ -2,6 +2,8 @@
 
 #include "shell/rows.h"
 
+#include <QStringList>
+#include <QVariantList>
 #include <QtGlobal>
 #include <array>
 #include <optional>
@@ -9,7 +11,7 @@
 
 struct AppState;
 class Store;
-class Transaction;
+class StatementBatch;
 
 // The working copy 入力TEMP of the open estimate's breakdown rows.
 void ClearInputTemp(Store &store);
@@ -30,10 +32,14 @@ std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid);
 // New unit prices, with what they are made of, for work-table rows of estimate `mstid`, all in one transaction.
 void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> &rows);
 
-// Writes the work table's rows (all, or those of estimate `from`) into 入力DATA as estimate `as`,
-// inside the transaction of the save. The work table may be on another connection (this PC's
-// when the estimates are on a server): its rows are read first, then written in a few statements.
-void StoreWorkRows(Transaction &t, Store &store, std::optional<qint32> from, qint32 as);
+// Queues the work table's rows (all, or those of estimate `from`) for 入力DATA as estimate `as`,
+// in the batch of the save. The work table may be on another connection (this PC's when the
+// estimates are on a server): its rows are read first, then written as one statement.
+void StoreWorkRows(StatementBatch &b, Store &store, std::optional<qint32> from, qint32 as);
+// The columns of a breakdown row in 入力DATA and 入力TEMP, in their order.
+QStringList WorkRowColumns();
+// The work table on its own connection gets exactly these rows (as WorkRowColumns lists them).
+void ReplaceWorkRows(Store &store, const std::vector<QVariantList> &rows);
 // Every row of the work table becomes estimate `mstid`'s, once the new estimate is stored.
 void RenumberWorkRows(Store &store, qint32 mstid);
 

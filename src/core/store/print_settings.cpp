@@ -13,6 +13,7 @@ QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; 
 // The key of a slot that no row of the file filled: saving passes it over, so that a file
 // missing rows never has another row overwritten with a slot's defaults.
 constexpr qint16 NoRow = -1;
+
 }
 
 void LoadPrintSettings(Store &store, AppState &state)
@@ -31,6 +32,7 @@ void LoadPrintSettings(Store &store, AppState &state)
         slot.斜体 = q.value(QStringLiteral("斜体")).toInt() != 0;
         slot.X1 = q.value(QStringLiteral("X1")).toDouble();
         slot.Y1 = q.value(QStringLiteral("Y1")).toDouble();
+        slot.版 = q.value(QStringLiteral("版")).toLongLong();
         ++i;
     }
     for (; i < int(state.PrintSettings.size()); ++i) state.PrintSettings[i].ID = NoRow;
@@ -44,24 +46,28 @@ void writePrintSettings(Transaction &t, const AppState &state)
     for (int i = 0; i <= 10; ++i) {
         const PrintSettingRow &s = state.PrintSettings[i];
         if (s.ID == NoRow) continue;
-        t.exec(QStringLiteral("UPDATE 緒言 SET 文字 = ?, 数値 = ?, フォント = ?, サイズ = ?, 太文字 = ?, 斜体 = ? WHERE ID = ?"),
-               {nonNull(s.文字), s.数値, nonNull(s.フォント), s.サイズ,
-                int(s.太文字), int(s.斜体), s.ID});
+        UpdateIfUnchanged(t, QStringLiteral("会社名の設定"),
+                          QStringLiteral("UPDATE 緒言 SET 文字 = ?, 数値 = ?, フォント = ?, サイズ = ?, 太文字 = ?, 斜体 = ?, 版 = 版 + 1 "
+                                         "WHERE ID = ? AND 版 = ?"),
+                          {nonNull(s.文字), s.数値, nonNull(s.フォント), s.サイズ, int(s.太文字), int(s.斜体), s.ID, s.版},
+                          QStringLiteral("SELECT 1 FROM 緒言 WHERE ID = ?"), {s.ID});
     }
 }
 } // namespace
 
-void SavePrintSettings(Store &store, const AppState &state)
+void SavePrintSettings(Store &store, AppState &state)
 {
     SaveCompanySettings(store, state, nullptr);
 }
 
-void SaveCompanySettings(Store &store, const AppState &state, InvoiceSettings *invoice)
+void SaveCompanySettings(Store &store, AppState &state, InvoiceSettings *invoice)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("会社設定の保存"));
     writePrintSettings(t, state);
     if (invoice) WriteInvoiceSettings(t, *invoice);
     t.commit();
+    for (int i = 0; i <= 10; ++i)
+        if (state.PrintSettings[i].ID != NoRow) ++state.PrintSettings[i].版;
     if (invoice) invoice->版 += 1;
 }
 
@@ -70,34 +76,40 @@ void LoadCoverTexts(Store &store, AppState &state)
     const QString op = QStringLiteral("鑑の文字の読み込み");
     int i = 1;
     {
-        QSqlQuery q = Select(store.PriceMasterDb(), op, QStringLiteral("SELECT LINE_NO, Text1 FROM 印刷表紙 order by LINE_NO"));
+        QSqlQuery q = Select(store.PriceMasterDb(), op, QStringLiteral("SELECT LINE_NO, Text1, 版 FROM 印刷表紙 order by LINE_NO"));
         while (i != 9 && q.next()) {
             state.CoverTexts[i].LINE_NO = qint16(q.value(0).toInt());
             state.CoverTexts[i].Text1 = q.value(1).isNull() ? QString() : q.value(1).toString();
+            state.CoverTexts[i].版 = q.value(2).toLongLong();
             ++i;
         }
         for (; i != 9; ++i) state.CoverTexts[i].LINE_NO = NoRow;
     }
-    QSqlQuery q = Select(store.PriceMasterDb(), op, QStringLiteral("SELECT LINE_NO, Text1 FROM 印刷内訳書 order by LINE_NO"));
+    QSqlQuery q = Select(store.PriceMasterDb(), op, QStringLiteral("SELECT LINE_NO, Text1, 版 FROM 印刷内訳書 order by LINE_NO"));
     while (i != 11 && q.next()) {
         state.CoverTexts[i].LINE_NO = qint16(q.value(0).toInt());
         state.CoverTexts[i].Text1 = q.value(1).isNull() ? QString() : q.value(1).toString();
+        state.CoverTexts[i].版 = q.value(2).toLongLong();
         ++i;
     }
     for (; i != 11; ++i) state.CoverTexts[i].LINE_NO = NoRow;
 }
 
-void SaveCoverTexts(Store &store, const AppState &state)
+void SaveCoverTexts(Store &store, AppState &state)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("鑑の文字の保存"));
     for (int i = 1; i <= 10; ++i) {
         const QString table = i <= 8 ? QStringLiteral("印刷表紙") : QStringLiteral("印刷内訳書");
-        if (state.CoverTexts[i].LINE_NO == NoRow) continue;
-        const QString text = state.CoverTexts[i].Text1;
-        t.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Text1 = ? WHERE LINE_NO = ?"),
-               {nonNull(text), state.CoverTexts[i].LINE_NO});
+        const CoverTextLine &line = state.CoverTexts[i];
+        if (line.LINE_NO == NoRow) continue;
+        UpdateIfUnchanged(t, QStringLiteral("鑑の文字"),
+                          QStringLiteral("UPDATE %1 SET Text1 = ?, 版 = 版 + 1 WHERE LINE_NO = ? AND 版 = ?").arg(table),
+                          {nonNull(line.Text1), line.LINE_NO, line.版},
+                          QStringLiteral("SELECT 1 FROM %1 WHERE LINE_NO = ?").arg(table), {line.LINE_NO});
     }
     t.commit();
+    for (int i = 1; i <= 10; ++i)
+        if (state.CoverTexts[i].LINE_NO != NoRow) ++state.CoverTexts[i].版;
 }
 
 void ResetProgramState(Store &store, AppState &state)

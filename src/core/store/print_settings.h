@@ -6,12 +6,15 @@ class Store;
 
 // Company particulars (緒言) and the editable page texts (印刷表紙, 印刷内訳書) in memory.
 void LoadPrintSettings(Store &store, AppState &state);  // PrintSettings, TaxRate, ThickLineWidth
-void SavePrintSettings(Store &store, const AppState &state); // slots 0 to 10, one transaction
-// 会社名の設定 Ok: slots 0 to 10 and, when given, the invoices' settings in one transaction, so
-// that both are stored or neither (the invoices' 版 counts up once committed).
-void SaveCompanySettings(Store &store, const AppState &state, InvoiceSettings *invoice);
+// Slots 0 to 10, one transaction; each row only when it is still as it was read (its 版), or
+// RowChangedElsewhere and nothing is written. The slots' 版 follow what was written.
+void SavePrintSettings(Store &store, AppState &state);
+// 会社名の設定 Ok: slots 0 to 10 as above and, when given, the invoices' settings in one
+// transaction, so that both are stored or neither (the invoices' 版 counts up once committed).
+void SaveCompanySettings(Store &store, AppState &state, InvoiceSettings *invoice);
 void LoadCoverTexts(Store &store, AppState &state);     // CoverTexts slots 1 to 10
-void SaveCoverTexts(Store &store, const AppState &state); // slots 1 to 10, one transaction
+// Slots 1 to 10 the same way.
+void SaveCoverTexts(Store &store, AppState &state);
 
 // Start-up reset: work-kind number 1, no estimate open, header defaults, today's date, then the
 // print settings and cover texts.

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -115,6 +116,42 @@ void taxRateColumn(SchemaObjects &o)
     header.columns << integer("消費税率", "10");
 }
 
+// Version 2: an estimate's number is never given twice. The high-water mark of the numbers given
+// (採番) outlives a deleted estimate, and each estimate carries an identity of its own (識別), so
+// that an overwrite finds out when the number it holds has come to stand for another estimate
+// (a copy of the data restored from before that number was given).
+void numbersNeverGivenTwice(Transaction &t, const UpgradeContext &)
+{
+    t.execPlain(StatementFor(t.engine(), QStringLiteral("CREATE TABLE 採番 (名前 TEXT NOT NULL PRIMARY KEY, 最終 INTEGER NOT NULL DEFAULT 0)")));
+    t.execPlain(QStringLiteral("INSERT INTO 採番 (名前, 最終) SELECT 'MSTID', COALESCE(MAX(MSTID), 0) FROM マスタ"));
+    addColumn(t, QStringLiteral("マスタ"), QStringLiteral("識別 TEXT NOT NULL DEFAULT ''"));
+    t.execPlain(t.engine() == Engine::SQLite
+                    ? QStringLiteral("UPDATE マスタ SET 識別 = lower(hex(randomblob(16)))")
+                    : QStringLiteral("UPDATE マスタ SET 識別 = md5(random()::text || clock_timestamp()::text || MSTID::text)"));
+}
+
+void numberObjects(SchemaObjects &o)
+{
+    o.tables << TableSpec{QStringLiteral("採番"), DataFileKind::Estimate,
+                          {{QStringLiteral("名前"), ColumnKind::Text, true, QString(), 1}, integer("最終")}};
+    o.table(QStringLiteral("マスタ")).columns << ColumnSpec{QStringLiteral("識別"), ColumnKind::Text, true, QStringLiteral("''")};
+}
+
+// Version 3: every class of the master, company particular and page text counts its changes
+// (版), so that 登録 on one PC never writes over what another PC saved after it was read.
+const char *const VersionedMasterTables[] = {"分類大", "分類中", "分類小", "緒言", "印刷表紙", "印刷内訳書"};
+
+void masterRowVersions(Transaction &t, const UpgradeContext &)
+{
+    for (const char *table : VersionedMasterTables)
+        addColumn(t, QString::fromUtf8(table), QStringLiteral("版 INTEGER NOT NULL DEFAULT 0"));
+}
+
+void masterVersionColumns(SchemaObjects &o)
+{
+    for (const char *table : VersionedMasterTables) o.table(QString::fromUtf8(table)).columns << integer("版");
+}
+
 // The one ordered list: entry N - 1 makes version N. New steps go at the end (see schema.h).
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
@@ -123,6 +160,10 @@ const UpgradeStep UpgradeSteps[] = {
      &CreateInvoiceSettingsTable, &CreateInvoiceTables, &AddInvoiceObjects},
     {"印刷・PDF出力・Excel出力・メールで出した見積書と請求書を、出したときのまま「発行書類」に残すようになりました（ファイルメニューの「発行書類」で検索・書出し・検証ができます）。",
      nullptr, &CreateIssuedDocumentsTable, &AddIssuedDocumentObjects},
+    {"見積の番号は、削除した見積のものも二度と使われなくなりました。ほかのパソコンで同じ番号の別の見積ができても、上書保存で消すことはありません。",
+     nullptr, &numbersNeverGivenTwice, &numberObjects},
+    {"材料の分類、会社名の設定と鑑の文字は、ほかのパソコンで変更されていれば、登録のときにそう知らせるようになりました。",
+     &masterRowVersions, nullptr, &masterVersionColumns},
     {"単価マスタの小分類が、材料単価・歩掛・職種（単価の内訳）を持てるようになりました。見積の内訳の行は、単価を決めたときの内訳を持ちます。",
      &AddCompositionToMaster, &AddCompositionToEstimates, &CompositionObjects},
 };
@@ -217,7 +258,16 @@ void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &s
         QFile f(res);
         if (!f.open(QIODevice::ReadOnly))
             throw StoreError(t.operation(), QStringLiteral("SQLが見つかりません: ") + res);
-        for (const QString &stmt : splitStatements(QString::fromUtf8(f.readAll()))) t.execPlain(StatementFor(engine, stmt));
+        const QStringList statements = splitStatements(QString::fromUtf8(f.readAll()));
+        if (engine == Engine::SQLite) {
+            for (const QString &stmt : statements) t.execPlain(StatementFor(engine, stmt));
+            continue;
+        }
+        // The server takes a whole file in one go: one round trip instead of hundreds, which a
+        // first start over a slow line feels.
+        QStringList all;
+        for (const QString &stmt : statements) all << StatementFor(engine, stmt);
+        t.execPlain(all.join(QStringLiteral(";\n")));
     }
     if (version == 0) return;
     // A new database of the server holds the company's rows already; a new file has no estimates.

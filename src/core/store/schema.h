@@ -114,14 +114,14 @@ enum class UpgradePoint { Begun, StepsRun, Committed };
 using UpgradeHook = std::function<void(UpgradePoint, const QString &file)>;
 
 // Makes the objects and delivered rows of the current version in an empty database: the
-// delivered SQL (the first version) and then every step, inside `t`; only up to `version` when
-// it is given (tests make files of earlier versions).
+// delivered SQL (the first version) and then every step, inside `t`. Only up to `version` when
+// one is given (tests make files of earlier versions); the first version alone for 0.
 void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &sqlResources, int version = -1);
 
-// Runs the steps from the database's version up to the current one (or `version`, for tests that
-// make files of an earlier one) inside `t` (which the caller commits), writes the new version and
-// checks the result against the list. Gives the version it started from. The caller has checked
-// the database at its own version first. Throws StoreError.
+// Runs the steps from the database's version up to the current one (or to `version`, for tests)
+// inside `t` (which the caller commits), writes the new version and checks the result against the
+// list. Gives the version it started from. The caller has checked the database at its own version
+// first. Throws StoreError.
 int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeContext &context, int version = -1);
 
 // Brings one file up to the current version in one transaction, so that a process stopped on the

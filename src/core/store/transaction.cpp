@@ -9,7 +9,7 @@ QString engineText(QSqlDatabase db, const QSqlError &e)
 {
     QString t = e.databaseText();
     if (t.isEmpty()) t = e.text();
-    return FailureText(db, t);
+    return FailureText(db, t, EngineOf(db) == Engine::PostgreSQL ? e.nativeErrorCode() : QString());
 }
 
 QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, const QVariantList &values)
@@ -27,16 +27,19 @@ QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, con
 }
 }
 
+void RefuseWriteIfReadOnly(QSqlDatabase db, const QString &operation)
+{
+    if (EngineOf(db) == Engine::SQLite && db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
+        throw StoreError(operation, ReadOnlyReason(db.databaseName()));
+}
+
 // Connections of this thread inside a Transaction: a read there must never open the connection
 // again, or the rest of the transaction would run on a new one without it.
 static thread_local QSet<QString> connectionsInTransaction;
 
 Transaction::Transaction(QSqlDatabase db, const QString &operation) : mDb(db), mOperation(operation)
 {
-    // Every write of the store runs in one: a file opened for reading only is refused here, with
-    // why, before the engine answers in its own words.
-    if (EngineOf(mDb) == Engine::SQLite && mDb.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
-        throw StoreError(mOperation, ReadOnlyReason(mDb.databaseName()));
+    RefuseWriteIfReadOnly(mDb, mOperation);
     // A server that went away and came back: the connection is opened again before anything of
     // this operation ran.
     if (!mDb.transaction() && !(ReviveIfLost(mDb) && mDb.transaction()))
@@ -86,4 +89,12 @@ QSqlQuery Select(QSqlDatabase db, const QString &operation, const QString &sql, 
         if (connectionsInTransaction.contains(db.connectionName()) || !ReviveIfLost(db)) throw;
     }
     return run(db, operation, sql, values);
+}
+
+void UpdateIfUnchanged(Transaction &t, const QString &what, const QString &sql, const QVariantList &values,
+                       const QString &exists, const QVariantList &key)
+{
+    if (t.exec(sql, values).numRowsAffected() == 1) return;
+    QSqlQuery there = t.exec(exists, key);
+    throw RowChangedElsewhere(t.operation(), what, !there.next());
 }

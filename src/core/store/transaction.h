@@ -40,3 +40,14 @@ private:
 // that finds the server's connection gone opens it again and reads once more.
 QSqlQuery Select(QSqlDatabase db, const QString &operation, const QString &sql,
                  const QVariantList &values = {});
+
+// Every write of the store refuses a file opened for reading only, with why, before the engine
+// answers in its own words.
+void RefuseWriteIfReadOnly(QSqlDatabase db, const QString &operation);
+
+// Runs an UPDATE of one row that must still be as it was read (its 版 among the conditions).
+// When it changed nothing, `exists` (the row by its key alone) tells whether the row was changed
+// or deleted elsewhere, and RowChangedElsewhere naming it as `what` is thrown; the transaction is
+// then rolled back by its owner.
+void UpdateIfUnchanged(Transaction &t, const QString &what, const QString &sql, const QVariantList &values,
+                       const QString &exists, const QVariantList &key);

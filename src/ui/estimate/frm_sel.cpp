@@ -1,5 +1,6 @@
 #include "frm_sel.h"
 #include "shell/design_units.h"
+#include "shell/wait_progress.h"
 #include "estimate/estimate_session.h"
 #include "shell/operation_error.h"
 #include "shell/messages.h"
@@ -185,7 +186,26 @@ void frmSel::fillList()
 {
     mList->clear();
     std::vector<EstimateListEntry> entries;
-    if (!Attempt(mMessenger, [&] { entries = ListEstimateEntries(mSession.store()); })) return;
+    EstimateSource source = mSession.store().estimateSource();
+    bool stopped = false;
+    {
+        // A long read (a server far away) shows how far it has come and may be stopped.
+        WaitProgress waiting(this, windowTitle());
+        const bool read = Attempt(mMessenger, [&] {
+            try {
+                entries = ListEstimateEntries(mSession.store(), [&](qint64 rows) {
+                    return waiting.tell(QStringLiteral("保存された見積を読み込んでいます…（%1 件）").arg(rows));
+                }, &source);
+            } catch (const StoreCancelled &) {
+                stopped = true;
+            }
+        });
+        if (!read) return;
+    }
+    if (stopped) {
+        mCount->setText(QStringLiteral("読み込みを中止しました"));
+        return;
+    }
     QList<QTreeWidgetItem *> items;
     items.reserve(qsizetype(entries.size()));
     std::vector<SearchKeySource> sources;
@@ -223,7 +243,7 @@ void frmSel::fillList()
     }
     mFirstDate = first;
     mLastDate = last;
-    mPendingKeys = std::async(std::launch::async, EstimateSearchKeys, mSession.store().estimateSource(), std::move(sources));
+    mPendingKeys = std::async(std::launch::async, EstimateSearchKeys, std::move(source), std::move(sources));
     applyFilter();
 }
 

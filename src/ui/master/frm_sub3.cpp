@@ -14,6 +14,7 @@
 #include "master/class_checks.h"
 #include "master/classification_store.h"
 #include "master/labour_rates.h"
+#include "store/store_error.h"
 #include "master/price_list.h"
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
@@ -295,14 +296,24 @@ void frmSub3::showFrame(QGroupBox *frame)
 void frmSub3::fillList(Level level)
 {
     QList<QPair<qint16, QString>> entries;
+    QHash<qint16, qint64> &versions = mVersions[level];
+    versions.clear();
     Attempt(mMessenger, [&] {
         if (level == Large) {
-            for (const MajorClass &c : ReadMajorClasses(mStore)) entries.append({c.DCODE, c.名称});
+            for (const MajorClass &c : ReadMajorClasses(mStore)) {
+                entries.append({c.DCODE, c.名称});
+                versions.insert(c.DCODE, c.版);
+            }
         } else if (level == Middle) {
-            for (const MiddleClass &c : ReadMiddleClasses(mStore, mCodes[Large])) entries.append({c.CCODE, c.名称});
+            for (const MiddleClass &c : ReadMiddleClasses(mStore, mCodes[Large])) {
+                entries.append({c.CCODE, c.名称});
+                versions.insert(c.CCODE, c.版);
+            }
         } else {
-            for (const MinorClass &c : ReadMinorClasses(mStore, mCodes[Large], mCodes[Middle]))
+            for (const MinorClass &c : ReadMinorClasses(mStore, mCodes[Large], mCodes[Middle])) {
                 entries.append({c.SCODE, c.名称});
+                versions.insert(c.SCODE, c.版);
+            }
         }
     });
     mGrids[level]->fill(entries);
@@ -347,7 +358,7 @@ void frmSub3::grid1Pressed(int row, Qt::KeyboardModifiers modifiers)
     fillList(Small);
     firstRow(Small);
     if (ctrlAlone(modifiers)) {
-        mFrame = {mCodes[Large], 0, 0, row};
+        mFrame = {mCodes[Large], 0, 0, row, mVersions[Large].value(mCodes[Large])};
         mInDai->setText(mGrids[Large]->item(row, 0)->text());
         showFrame(mFrameDai);
         mInDai->setFocus();
@@ -366,7 +377,7 @@ void frmSub3::grid2Pressed(int row, Qt::KeyboardModifiers modifiers)
     fillList(Small);
     firstRow(Small);
     if (ctrlAlone(modifiers)) {
-        mFrame = {mCodes[Large], mCodes[Middle], 0, row};
+        mFrame = {mCodes[Large], mCodes[Middle], 0, row, mVersions[Middle].value(mCodes[Middle])};
         mInChu->setText(mGrids[Middle]->item(row, 0)->text());
         showFrame(mFrameChu);
         mInChu->setFocus();
@@ -400,6 +411,7 @@ void frmSub3::openSmallEntry(int row)
         for (QLineEdit *e : mInSho) e->clear();
         mComposition->clear();
     } else {
+        mFrame.version = entry->版;
         mInSho[0]->setText(entry->名称);
         mInSho[1]->setText(entry->種別);
         mInSho[2]->setText(entry->形状寸法);
@@ -410,13 +422,52 @@ void frmSub3::openSmallEntry(int row)
     mInSho[0]->setFocus();
 }
 
+bool frmSub3::registered(Level level, const std::function<void()> &write)
+{
+    std::optional<QString> elsewhere;
+    if (!Attempt(mMessenger, [&] {
+            try {
+                write();
+            } catch (const RowChangedElsewhere &e) {
+                elsewhere = e.detail();
+            }
+        }))
+        return false;
+    if (!elsewhere) return true;
+    if (mMessenger.questionBox(*elsewhere + QStringLiteral("\n\n分類を読み直しますか？\n（この画面で入力した内容は失われます）"))
+        == Messenger::Yes)
+        reread(level);
+    return false;
+}
+
+// The lists from the level of the entry down, read again; the entry's frame shows it as it is
+// stored now, or closes when it is gone.
+void frmSub3::reread(Level level)
+{
+    const FrameEntry was = mFrame;
+    hideFrames();
+    for (int l = level; l <= Small; ++l) {
+        fillList(Level(l));
+        l == level ? keepRow(Level(l)) : firstRow(Level(l));
+    }
+    const qint16 code = level == Large ? was.dcode : level == Middle ? was.ccode : was.scode;
+    if (!mVersions[level].contains(code)) return;
+    if (level == Small) return openSmallEntry(was.row);
+    mFrame = was;
+    mFrame.version = mVersions[level].value(code);
+    QLineEdit *box = level == Large ? mInDai : mInChu;
+    box->setText(mGrids[level]->item(was.row, 0)->text());
+    showFrame(level == Large ? mFrameDai : mFrameChu);
+    box->setFocus();
+}
+
 void frmSub3::Cmd_Dai_Toroku()
 {
     if (const int error = ClassNameError(ClassLevel::Large, mInDai->text())) {
         mMessenger.ShowError(error);
         return;
     }
-    if (!Attempt(mMessenger, [&] { Dai_Toroku(mStore, MajorClass{mFrame.dcode, mInDai->text()}); })) return;
+    if (!registered(Large, [&] { Dai_Toroku(mStore, MajorClass{mFrame.dcode, mInDai->text(), mFrame.version}); })) return;
     hideFrames();
     fillList(Large);
     keepRow(Large);
@@ -449,8 +500,8 @@ void frmSub3::Cmd_Chu_Toroku()
         mMessenger.ShowError(error);
         return;
     }
-    const MiddleClass entry{mFrame.dcode, mFrame.ccode, mInChu->text()};
-    if (!Attempt(mMessenger, [&] { Chu_Toroku(mStore, entry); })) return;
+    const MiddleClass entry{mFrame.dcode, mFrame.ccode, mInChu->text(), mFrame.version};
+    if (!registered(Middle, [&] { Chu_Toroku(mStore, entry); })) return;
     hideFrames();
     fillList(Middle);
     keepRow(Middle);
@@ -479,6 +530,7 @@ void frmSub3::Cmd_Sho_Toroku()
     entry.DCODE = mFrame.dcode;
     entry.CCODE = mFrame.ccode;
     entry.SCODE = mFrame.scode;
+    entry.版 = mFrame.version;
     entry.名称 = mInSho[0]->text();
     entry.種別 = mInSho[1]->text();
     entry.形状寸法 = mInSho[2]->text();
@@ -495,7 +547,7 @@ void frmSub3::Cmd_Sho_Toroku()
     if (const QString excess = mComposition->excessText();
         !excess.isEmpty() && mMessenger.questionBox(excess + QStringLiteral("\nこのまま登録しますか？")) != Messenger::Yes)
         return;
-    if (!Attempt(mMessenger, [&] { Sho_Toroku(mStore, entry); })) return;
+    if (!registered(Small, [&] { Sho_Toroku(mStore, entry); })) return;
 
     // On to the row below, ready for the next entry. A new entry makes the list one longer, so
     // the row below the list's first blank row is always there; a blank row further down,

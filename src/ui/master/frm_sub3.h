@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <QHash>
 #include <array>
 #include <functional>
 
@@ -42,6 +43,7 @@ private:
     struct FrameEntry {
         qint16 dcode = 0, ccode = 0, scode = 0;
         int row = 0;
+        qint64 version = 0;  // the entry's 版 when it was read, which 登録 checks
     };
 
     void buildFrames(QWidget *content);
@@ -60,6 +62,11 @@ private:
     void grid2Pressed(int row, Qt::KeyboardModifiers modifiers);
     void grid3Clicked(int row);
     void openSmallEntry(int row);
+
+    // Runs a 登録; when the entry was changed or deleted on another PC since it was read, says so
+    // and offers to read the lists again. True when it was written.
+    bool registered(Level level, const std::function<void()> &write);
+    void reread(Level level);
 
     void Cmd_Dai_Toroku();
     void Cmd_Dai_Del();
@@ -88,6 +95,8 @@ private:
     // the entry of the open frame. The program-wide current codes are set alongside for those
     // who read them, but never read back here, since other windows set them too.
     std::array<qint16, 3> mCodes{};
+    // The 版 of each listed entry by its code, as the lists were last read.
+    std::array<QHash<qint16, qint64>, 3> mVersions{};
     FrameEntry mFrame;
 
     bool mActiveChild = false;     // the active child window of the main window's area

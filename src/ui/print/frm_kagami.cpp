@@ -198,6 +198,12 @@ void FrmKagami::Com_Ok()
 {
     std::array<QString, 11> texts;
     for (size_t i = 1; i <= 10; ++i) texts[i] = mTxtM[i]->text();
-    if (!mSession.saveCoverTexts(texts)) return;
+    const EstimateSession::SettingsSave saved = mSession.saveCoverTexts(texts);
+    if (saved == EstimateSession::SettingsSave::ReadAgain)
+        for (int i = 1; i <= 10; ++i) {
+            mTxtM[i]->setText(mState.CoverTexts[i].Text1);
+            mTxtM[i]->setCursorPosition(0);
+        }
+    if (saved != EstimateSession::SettingsSave::Saved) return;
     accept();
 }

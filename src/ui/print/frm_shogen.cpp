@@ -192,6 +192,11 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
+    showSettings();
+}
+
+void frmShogen::showSettings()
+{
     for (int i = 0; i < 8; ++i) {
         mText1[i]->setText(mState.PrintSettings[i].文字);
         mText1[i]->setCursorPosition(0);
@@ -268,9 +273,10 @@ void frmShogen::Com_Ok()
     for (size_t i = 0; i < texts.size(); ++i) texts[i] = mText1[i]->text();
     // The invoices' settings go with the company's texts: one Ok stores both or neither.
     std::optional<InvoiceSettings> invoice = mInvoice->changed();
-    if (!mSession.savePrintSettings(texts, *ToInteger16(mText1[8]->text()), *ToInteger16(mText1[9]->text()),
-                                    invoice ? &*invoice : nullptr))
-        return;
+    const EstimateSession::SettingsSave saved = mSession.savePrintSettings(
+        texts, *ToInteger16(mText1[8]->text()), *ToInteger16(mText1[9]->text()), invoice ? &*invoice : nullptr);
+    if (saved == EstimateSession::SettingsSave::ReadAgain) showSettings();
+    if (saved != EstimateSession::SettingsSave::Saved) return;
     if (invoice) mInvoice->stored(*invoice);
     accept();
 }

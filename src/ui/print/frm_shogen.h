@@ -47,6 +47,8 @@ private:
     void chooseFont(int row);
     QFont rowFont(int row) const;
     void fitBox(int row);
+    // The boxes filled from PrintSettings (again after they were read again).
+    void showSettings();
     void Com_Ok();
 
     EstimateSession &mSession;

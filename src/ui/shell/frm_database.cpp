@@ -2,10 +2,12 @@
 #include "design_units.h"
 #include "frm_password.h"
 #include "ok_cancel_row.h"
+#include "wait_progress.h"
 
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/migration.h"
+#include "store/statement_batch.h"
 #include "store/store_error.h"
 
 #include <QApplication>
@@ -21,6 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -146,10 +151,17 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     mResult->setAccessibleName(QStringLiteral("結果"));
     mResult->setWordWrap(true);
     mResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    mResult->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     mResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mResult->setMargin(px(60));
-    mResult->setMinimumHeight(px(1200));
+    // A box of its own height: a long result (a refused move naming many rows) scrolls in it
+    // instead of squeezing the fields above.
+    mResultBox = new QScrollArea(this);
+    mResultBox->setObjectName(QStringLiteral("scrResult"));
+    mResultBox->setWidget(mResult);
+    mResultBox->setWidgetResizable(true);
+    mResultBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mResultBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    mResultBox->setFixedHeight(px(1500));
 
     auto *file = smallLabel(QStringLiteral("設定ファイル：") + QDir::toNativeSeparators(DatabaseSettingsFile()), "lblSettingsFile", this);
     QLabel *environment = nullptr;
@@ -171,7 +183,7 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     layout->addSpacing(px(60));
     layout->addWidget(mServer);
     layout->addWidget(mServerFields);
-    layout->addWidget(mResult);
+    layout->addWidget(mResultBox);
     layout->addWidget(file);
     if (environment) layout->addWidget(environment);
     layout->addSpacing(px(60));
@@ -184,6 +196,8 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     QString problem;
     try {
         saved = SavedServer();
+        // The limits are kept as the file has them: the dialog has no fields for them.
+        mLimits = SavedLimits();
     } catch (const StoreError &e) {
         problem = e.detail();
     }
@@ -214,6 +228,7 @@ void frmDatabase::showResult(const QString &text, bool good)
 {
     mResult->setStyleSheet(good ? QString() : QStringLiteral("QLabel { color: #a00000; }"));
     mResult->setText(text);
+    mResultBox->verticalScrollBar()->setValue(0);
     mResult->repaint();
 }
 
@@ -225,6 +240,7 @@ std::optional<ServerSetting> frmDatabase::serverFromFields(QString *problem) con
     s.database = mDatabase->text().trimmed();
     s.user = mUser->text().trimmed();
     s.sslmode = mSslMode->currentData().toString();
+    s.limits = mLimits;
     if (s.host.isEmpty()) {
         if (problem) *problem = QStringLiteral("サーバーの名前かアドレスを入れてください。");
         return std::nullopt;
@@ -234,7 +250,8 @@ std::optional<ServerSetting> frmDatabase::serverFromFields(QString *problem) con
         return std::nullopt;
     }
     // What is saved is the URI: a field it cannot carry as typed is refused here, not at the next start.
-    const std::optional<ServerSetting> read = ParseServerUri(s.uri());
+    std::optional<ServerSetting> read = ParseServerUri(s.uri());
+    if (read) read->limits = s.limits;
     if (!read || !(*read == s)) {
         if (problem) *problem = QStringLiteral("サーバー、データベース、ユーザーの名前に使えない文字があります。");
         return std::nullopt;
@@ -274,7 +291,13 @@ void frmDatabase::cmdMigrate_Click()
                                    .arg(dir, server->display())) != Messenger::Yes)
         return;
     showResult(QStringLiteral("%1 に接続しています…").arg(server->display()));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The buttons wait while the move runs: the progress window keeps events flowing.
+    const QList<QWidget *> buttons{mTest, mMigrate, mFiles, mServer, findChild<QPushButton *>(QStringLiteral("cmdOK")),
+                                   findChild<QPushButton *>(QStringLiteral("cmdCancel"))};
+    for (QWidget *b : buttons) b->setEnabled(false);
+    const auto enable = qScopeGuard([&] {
+        for (QWidget *b : buttons) b->setEnabled(true);
+    });
     try {
         // The target's own work table goes to a folder of its own, not into the running program's.
         QTemporaryDir work;
@@ -286,15 +309,28 @@ void frmDatabase::cmdMigrate_Click()
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return typed;
         });
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         target.OpenDatabases();
-        const TableCounts counts = MigrateFilesToServer(files, target, [this](const QString &table) {
-            showResult(QStringLiteral("「%1」を移しています…").arg(table));
-        });
-        QApplication::restoreOverrideCursor();
-        showResult(QStringLiteral("移行しました。\n%1\nOK を押すと、次に起動したときからこのサーバーを使います。")
-                       .arg(TableCountsText(counts)));
+        WaitProgress waiting(this, QStringLiteral("SQLiteから移行"));
+        QStringList adjusted;
+        const TableCounts counts = MigrateFilesToServer(files, target, [&](const QString &table, qint64 rows) {
+            const QString text = rows < 0    ? QStringLiteral("「%1」を確かめています…").arg(table)
+                                 : rows == 0 ? QStringLiteral("「%1」を移しています…").arg(table)
+                                             : QStringLiteral("「%1」を移しています…（%2 行）").arg(table).arg(rows);
+            showResult(text);
+            return waiting.tell(text);
+        }, &adjusted);
+        QString text = QStringLiteral("移行しました。\n%1\nOK を押すと、次に起動したときからこのサーバーを使います。")
+                           .arg(TableCountsText(counts));
+        if (!adjusted.isEmpty())
+            text += QStringLiteral("\n\n次の値は、画面に出るとおりの値に直して移しました。\n・")
+                    + adjusted.mid(0, 10).join(QStringLiteral("\n・"))
+                    + (adjusted.size() > 10 ? QStringLiteral("\nほか %1 件").arg(adjusted.size() - 10) : QString());
+        showResult(text);
+    } catch (const StoreCancelled &) {
+        showResult(QStringLiteral("移行を中止しました。サーバーには何も書き込んでいません。"), false);
     } catch (const StoreError &e) {
-        QApplication::restoreOverrideCursor();
         showResult(e.operation() + QStringLiteral("に失敗しました。\n") + e.detail(), false);
     }
 }

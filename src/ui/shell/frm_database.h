@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QWidget;
 class Messenger;
@@ -47,4 +48,6 @@ private:
     QComboBox *mSslMode;
     QPushButton *mTest, *mMigrate;
     QLabel *mResult;
+    QScrollArea *mResultBox;
+    ServerLimits mLimits;
 };

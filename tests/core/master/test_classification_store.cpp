@@ -1,10 +1,12 @@
 #include "master/class_checks.h"
 #include "master/classification_store.h"
+#include "store/store_error.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
 #include <QSqlQuery>
 #include <QTest>
+#include <functional>
 
 // A data directory whose master starts empty: the cases build their own classes and codes
 // instead of working around the delivered starter master.
@@ -42,9 +44,9 @@ private:
     static void fillTwoTrees(TestDataDir &d)
     {
         for (int l = 1; l <= 2; ++l) {
-            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {l, QStringLiteral("大%1").arg(l)});
+            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {l, QStringLiteral("大%1").arg(l)});
             for (int m = 1; m <= 2; ++m) {
-                TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"),
+                TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"),
                                   {l, m, QStringLiteral("中%1%2").arg(l).arg(m)});
                 for (int s = 1; s <= 2; ++s)
                     TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (?, ?, ?, ?, 'm', 0, '種', '')"),
@@ -87,8 +89,8 @@ private:
 
     static void ensureParents(TestDataDir &d, int level)
     {
-        if (level >= 2) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (1, '親')"));
-        if (level >= 3) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, 1, '親')"));
+        if (level >= 2) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (1, '親')"));
+        if (level >= 3) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (1, 1, '親')"));
     }
 
 private slots:
@@ -129,7 +131,7 @@ private slots:
     {
         EmptyMasterDir d;
         fillTwoTrees(d);
-        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (7, '空')"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (7, '空')"));
         const qint16 ccode = Chu_Toroku(d.store(), MiddleClass{7, 0, QStringLiteral("新しい中分類")});
         QCOMPARE(ccode, qint16(1));
         MinorClass m = small(7, ccode, 0, QStringLiteral("新しい中分類"));
@@ -165,10 +167,29 @@ private slots:
         expected.replace(expected.indexOf(QStringLiteral("M1/2 中12")), QStringLiteral("M1/2 中改名"));
         QCOMPARE(contents(d), expected);
 
-        // the entry was deleted meanwhile: nothing is written, nothing is added
-        QCOMPARE(Dai_Toroku(d.store(), MajorClass{9, QStringLiteral("消えた")}), qint16(9));
-        QCOMPARE(Chu_Toroku(d.store(), MiddleClass{1, 9, QStringLiteral("消えた")}), qint16(9));
-        QCOMPARE(Sho_Toroku(d.store(), small(1, 1, 9, QStringLiteral("消えた"))), qint16(9));
+        // the entry was deleted meanwhile: nothing is written, nothing is added, and the editor
+        // is told so
+        for (const std::function<void()> &save : std::initializer_list<std::function<void()>>{
+                 [&] { Dai_Toroku(d.store(), MajorClass{9, QStringLiteral("消えた")}); },
+                 [&] { Chu_Toroku(d.store(), MiddleClass{1, 9, QStringLiteral("消えた")}); },
+                 [&] { Sho_Toroku(d.store(), small(1, 1, 9, QStringLiteral("消えた"))); }}) {
+            try {
+                save();
+                QFAIL("a deleted entry was saved without a word");
+            } catch (const RowChangedElsewhere &e) {
+                QVERIFY(e.deleted());
+                QVERIFY2(e.detail().contains(QStringLiteral("削除されました")), qPrintable(e.detail()));
+            }
+        }
+        QCOMPARE(contents(d), expected);
+
+        // saved from what was read before the last save: refused as changed elsewhere
+        try {
+            Dai_Toroku(d.store(), MajorClass{1, QStringLiteral("古い読み込みから")});
+            QFAIL("wrote over a change made since it was read");
+        } catch (const RowChangedElsewhere &e) {
+            QVERIFY(!e.deleted());
+        }
         QCOMPARE(contents(d), expected);
     }
 
@@ -253,8 +274,8 @@ private slots:
         QFETCH(bool, refused);
         EmptyMasterDir d;
         ensureParents(d, level);
-        if (level == 1) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, 'x')"), {largest});
-        if (level == 2) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, ?, 'x')"), {largest});
+        if (level == 1) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, 'x')"), {largest});
+        if (level == 2) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (1, ?, 'x')"), {largest});
         if (level == 3) TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (1, 1, ?, 'x', 'm', 0, 'x', '')"), {largest});
         const QStringList before = contents(d);
         if (!refused) {
@@ -315,10 +336,10 @@ private slots:
     {
         EmptyMasterDir d;
         for (int code : {5, 1, 3})
-            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {code, QString::number(code)});
+            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {code, QString::number(code)});
         for (int code : {9, 2})
-            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (3, ?, ?)"), {code, QString::number(code)});
-        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, 4, 'other')"));
+            TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (3, ?, ?)"), {code, QString::number(code)});
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (1, 4, 'other')"));
         TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (3, 2, 8, NULL, NULL, 0, NULL, NULL)"));
         TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (3, 2, 4, 'b', 'm', 15000000, 'k', 's')"));
         TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (3, 9, 1, 'x', 'm', 0, 'k', 's')"));

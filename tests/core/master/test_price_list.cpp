@@ -148,8 +148,8 @@ private slots:
         QFETCH(TextEncoding, encoding);
         TestDataDir d;
         // A class with nothing under it yet goes out and comes back as well.
-        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 VALUES (20, '空の大分類')"));
-        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 VALUES (1, 20, '空の中分類')"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (20, '空の大分類')"));
+        TestDataDir::exec(db(d), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (1, 20, '空の中分類')"));
         const QStringList before = contents(d);
 
         const QString file = d.path() + QStringLiteral("/単価表.csv");

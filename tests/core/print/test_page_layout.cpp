@@ -330,12 +330,12 @@ private slots:
         TestDataDir d;
         drop(d, QStringLiteral("印刷表紙"));
         const QSqlDatabase m = d.store().PriceMasterDb();
-        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 VALUES (1, 'TEXT', ?, ?, 16, 1, 1, 1, 20.5, 30.5, 0, 0)"),
+        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (1, 'TEXT', ?, ?, 16, 1, 1, 1, 20.5, 30.5, 0, 0)"),
                           {QStringLiteral("見出し"), QStringLiteral("ＭＳ ゴシック")});
-        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 VALUES (2, 'TEXT', NULL, 'ＭＳ 明朝', 9, 0, 0, 0, 1, 1, 0, 0)"));
-        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 VALUES (3, 'LINE', NULL, NULL, 1, 0, 0, 0, 10.1, 20.2, 150.3, 20.2)"));
-        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 VALUES (4, '', 'no text', NULL, 2, 0, 0, 0, 5, 6, 5, 60)"));
-        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 VALUES (5, 'TEXT', '', 'ＭＳ 明朝', 9, 0, 0, 0, 7, 8, 0, 0)"));
+        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (2, 'TEXT', NULL, 'ＭＳ 明朝', 9, 0, 0, 0, 1, 1, 0, 0)"));
+        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (3, 'LINE', NULL, NULL, 1, 0, 0, 0, 10.1, 20.2, 150.3, 20.2)"));
+        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (4, '', 'no text', NULL, 2, 0, 0, 0, 5, 6, 5, 60)"));
+        TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (5, 'TEXT', '', 'ＭＳ 明朝', 9, 0, 0, 0, 7, 8, 0, 0)"));
         RecordingTarget r;
         DrawPageItems(d.store(), d.state, r, PageTable::Cover, OutputMode::Preview);
 
@@ -380,7 +380,7 @@ private slots:
         TestDataDir d;
         drop(d, QStringLiteral("印刷内訳書"));
         TestDataDir::exec(d.store().PriceMasterDb(),
-                          QStringLiteral("INSERT INTO 印刷内訳書 VALUES (1, 'LINE', NULL, NULL, ?, 0, 0, 0, 10, 20, 30, 20)"), {fontSize});
+                          QStringLiteral("INSERT INTO 印刷内訳書 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (1, 'LINE', NULL, NULL, ?, 0, 0, 0, 10, 20, 30, 20)"), {fontSize});
         d.state.ThickLineWidth = qint16(thick);
         RecordingTarget r;
         DrawPageItems(d.store(), d.state, r, PageTable::Breakdown, OutputMode(outputMode));

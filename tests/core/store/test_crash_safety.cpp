@@ -139,12 +139,13 @@ private slots:
         QTest::addColumn<int>("masterAfter");
         QTest::addColumn<int>("estimateAfter");
         const QString master = QStringLiteral("単価マスタ.dat"), estimate = QStringLiteral("見積情報.dat");
+        const int now = CurrentSchemaVersion();  // the new version; 0 is the fixtures' own
         QTest::newRow("master: begun") << master << int(UpgradePoint::Begun) << 0 << 0;
         QTest::newRow("master: steps run, not committed") << master << int(UpgradePoint::StepsRun) << 0 << 0;
-        QTest::newRow("master: committed") << master << int(UpgradePoint::Committed) << 1 << 0;
-        QTest::newRow("estimates: begun") << estimate << int(UpgradePoint::Begun) << 1 << 0;
-        QTest::newRow("estimates: steps run, not committed") << estimate << int(UpgradePoint::StepsRun) << 1 << 0;
-        QTest::newRow("estimates: committed") << estimate << int(UpgradePoint::Committed) << 1 << 1;
+        QTest::newRow("master: committed") << master << int(UpgradePoint::Committed) << now << 0;
+        QTest::newRow("estimates: begun") << estimate << int(UpgradePoint::Begun) << now << 0;
+        QTest::newRow("estimates: steps run, not committed") << estimate << int(UpgradePoint::StepsRun) << now << 0;
+        QTest::newRow("estimates: committed") << estimate << int(UpgradePoint::Committed) << now << now;
     }
     void killedWhileUpgradingLeavesTheOldVersionOrTheNew()
     {

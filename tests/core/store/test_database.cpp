@@ -86,23 +86,25 @@ private slots:
                      QFile::Permissions());
 
         const QSqlDatabase m = d.store().PriceMasterDb(), e = d.store().EstimateDb();
-        QCOMPARE(columnsOf(m, QStringLiteral("分類大")), QStringList({"DCODE:INTEGER", "名称:TEXT"}));
-        QCOMPARE(columnsOf(m, QStringLiteral("分類中")), QStringList({"DCODE:INTEGER", "CCODE:INTEGER", "名称:TEXT"}));
+        QCOMPARE(columnsOf(m, QStringLiteral("分類大")), QStringList({"DCODE:INTEGER", "名称:TEXT", "版:INTEGER"}));
+        QCOMPARE(columnsOf(m, QStringLiteral("分類中")), QStringList({"DCODE:INTEGER", "CCODE:INTEGER", "名称:TEXT", "版:INTEGER"}));
         QCOMPARE(columnsOf(m, QStringLiteral("分類小")),
                  QStringList({"DCODE:INTEGER", "CCODE:INTEGER", "SCODE:INTEGER", "名称:TEXT", "数量書式:TEXT", "単価:INTEGER",
-                              "種別:TEXT", "形状寸法:TEXT", "構成:INTEGER", "材料単価:INTEGER", "歩掛:INTEGER", "職種:TEXT"}));
+                              "種別:TEXT", "形状寸法:TEXT", "版:INTEGER", "構成:INTEGER", "材料単価:INTEGER", "歩掛:INTEGER",
+                              "職種:TEXT"}));
         QCOMPARE(columnsOf(m, QStringLiteral("緒言")),
                  QStringList({"ID:INTEGER", "文字:TEXT", "数値:INTEGER", "フォント:TEXT", "サイズ:INTEGER", "太文字:INTEGER",
-                              "斜体:INTEGER", "X1:REAL", "Y1:REAL"}));
+                              "斜体:INTEGER", "X1:REAL", "Y1:REAL", "版:INTEGER"}));
         const QStringList pageItem{"LINE_NO:INTEGER", "種別:TEXT", "Text1:TEXT", "FontName:TEXT", "FontSize:REAL",
                                    "FontBold:INTEGER", "FontItalic:INTEGER", "FontUnderline:INTEGER", "X1:REAL", "Y1:REAL",
-                                   "X2:REAL", "Y2:REAL"};
+                                   "X2:REAL", "Y2:REAL", "版:INTEGER"};
         QCOMPARE(columnsOf(m, QStringLiteral("印刷表紙")), pageItem);
         QCOMPARE(columnsOf(m, QStringLiteral("印刷内訳書")), pageItem);
         QCOMPARE(columnsOf(e, QStringLiteral("マスタ")),
                  QStringList({"MSTID:INTEGER", "YY:TEXT", "MM:TEXT", "DD:TEXT", "日付:TEXT", "現場名称:TEXT", "件名:TEXT",
                               "設置者名:TEXT", "見積番号:TEXT", "期限:TEXT", "F_Size:INTEGER", "版:INTEGER",
-                              "消費税率:INTEGER"}));
+                              "消費税率:INTEGER", "識別:TEXT"}));
+        QCOMPARE(columnsOf(e, QStringLiteral("採番")), QStringList({"名前:TEXT", "最終:INTEGER"}));
         QCOMPARE(columnsOf(e, QStringLiteral("見積内容")),
                  QStringList({"MSTID:INTEGER", "行番号:INTEGER", "種別:INTEGER", "名称:TEXT", "数量:TEXT", "数量書式:TEXT",
                               "金額:INTEGER"}));
@@ -293,7 +295,9 @@ private slots:
                 for (int c = 0; c < q.record().count(); ++c) out << q.value(c).toString();
             return out.join(u'|');
         };
-        const QString row0 = rowText(QStringLiteral("SELECT * FROM 緒言 WHERE ID = 0"));
+        // Its values; its count of saves goes up with every save of the settings.
+        const QString firstRow = QStringLiteral("SELECT ID, 文字, 数値, フォント, サイズ, 太文字, 斜体, X1, Y1 FROM 緒言 WHERE ID = 0");
+        const QString row0 = rowText(firstRow);
         AppState s;
         LoadPrintSettings(d.store(), s);
         LoadCoverTexts(d.store(), s);
@@ -301,7 +305,7 @@ private slots:
         s.CoverTexts[9].Text1 = QStringLiteral("品名");
         SavePrintSettings(d.store(), s);
         SaveCoverTexts(d.store(), s);
-        QCOMPARE(rowText(QStringLiteral("SELECT * FROM 緒言 WHERE ID = 0")), row0);
+        QCOMPARE(rowText(firstRow), row0);
         QCOMPARE(TestDataDir::scalar(m, QStringLiteral("SELECT 文字 FROM 緒言 WHERE ID = 2")).toString(), QStringLiteral("新しい会社名"));
         QCOMPARE(TestDataDir::scalar(m, QStringLiteral("SELECT COUNT(*) FROM 緒言")).toInt(), 6);
         // The one row of 印刷内訳書 is slot 9 and takes its text; slot 10 has no row to write.

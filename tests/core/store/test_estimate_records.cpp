@@ -18,7 +18,8 @@ private slots:
     void textsAreStoredAsTyped();
     void newIdentifierIsLargestPlusOne_data();
     void newIdentifierIsLargestPlusOne();
-    void deletedHighestIdentifierIsReusedWithoutStaleRows();
+    void deletedHighestIdentifierIsNeverGivenAgain();
+    void markBehindTheStoredNumbers();
     void emptySlotsAreNotStored();
     void lineTextsLoseOnlyHalfWidthBlanks_data();
     void lineTextsLoseOnlyHalfWidthBlanks();
@@ -117,6 +118,9 @@ void TestEstimateRecords::roundTripKeepsEverythingAndOverwriteDropsLines()
     SaveNewEstimate(d.store(), d.state);
     const qint32 id = d.state.CurMSTID;
     QCOMPARE(id, 1);
+    // An identity of its own, read back with the rest.
+    const QString identity = d.state.HeaderRecord.識別;
+    QCOMPARE(identity.size(), 32);
     // The working rows now carry the new identifier and are still there.
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE MSTID = ?"), {id}), 3);
 
@@ -125,6 +129,7 @@ void TestEstimateRecords::roundTripKeepsEverythingAndOverwriteDropsLines()
     reopen(d, id);
     EstimateHeader expectedHeader = savedHeader;
     expectedHeader.MSTID = id;
+    expectedHeader.識別 = identity;
     QCOMPARE(d.state.HeaderRecord, expectedHeader);
     QCOMPARE(d.state.LineTable[1], t[1]);
     QCOMPARE(d.state.LineTable[3],
@@ -218,7 +223,10 @@ void TestEstimateRecords::newIdentifierIsLargestPlusOne()
     QCOMPARE(d.state.HeaderRecord.MSTID, next);
 }
 
-void TestEstimateRecords::deletedHighestIdentifierIsReusedWithoutStaleRows()
+// The estimate with the highest number deleted: the next new one gets a number of its own (an
+// overwrite from a PC that still has the deleted one open can then never reach it), and nothing
+// of the deleted one is left under any number.
+void TestEstimateRecords::deletedHighestIdentifierIsNeverGivenAgain()
 {
     TestDataDir d;
     beginNew(d, QStringLiteral("一件目"));
@@ -230,6 +238,7 @@ void TestEstimateRecords::deletedHighestIdentifierIsReusedWithoutStaleRows()
                           row(2, QStringLiteral("古い品2"), "1", QStringLiteral("個"), "1")});
     SaveNewEstimate(d.store(), d.state);
     QCOMPARE(d.state.CurMSTID, 2);
+    const AppState opened = d.state;
 
     DeleteEstimate(d.store(), d.state);
     for (const char *table : {"マスタ", "見積内容", "入力DATA"})
@@ -239,16 +248,62 @@ void TestEstimateRecords::deletedHighestIdentifierIsReusedWithoutStaleRows()
     d.state.LineTable[2] = {2, 1, QStringLiteral("新しい工事"), QStringLiteral("1"), QStringLiteral("式"), yen("700")};
     writeBreakdown(d, 2, {row(3, QStringLiteral("新しい品"), "1", QStringLiteral("個"), "700")});
     SaveNewEstimate(d.store(), d.state);
-    QCOMPARE(d.state.CurMSTID, 2);
+    QCOMPARE(d.state.CurMSTID, 3);
     d.state = AppState();
-    reopen(d, 2);
+    reopen(d, 3);
     QCOMPARE(d.state.HeaderRecord.現場名称, QStringLiteral("三件目"));
     QCOMPARE(d.state.LineTable[1], EstimateLine());
     QCOMPARE(d.state.LineTable[9], EstimateLine());
     QCOMPARE(d.state.LineTable[2].名称, QStringLiteral("新しい工事"));
-    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力DATA WHERE MSTID = 2")), 1);
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力DATA WHERE MSTID = 3")), 1);
     QCOMPARE(readBreakdown(d, 1)[1], InputLine());
     QCOMPARE(readBreakdown(d, 2)[3].名称, QStringLiteral("新しい品"));
+
+    // The deleted one, still open somewhere, cannot be overwritten into anything.
+    AppState stale = opened;
+    try {
+        OverwriteEstimate(d.store(), stale);
+        QFAIL("overwrote a deleted estimate");
+    } catch (const EstimateChangedElsewhere &e) {
+        QVERIFY(e.deleted());
+    }
+    QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM マスタ")), 2);
+}
+
+// A copy of the data whose mark of numbers given is behind its estimates (restored from a dump, or
+// rows put in by hand): a new estimate still gets a number above every stored one. And when the
+// restore gave an open estimate's number to another one, the overwrite tells it apart.
+void TestEstimateRecords::markBehindTheStoredNumbers()
+{
+    TestDataDir d;
+    for (const char *site : {"一件目", "二件目", "三件目"}) {
+        beginNew(d, QString::fromUtf8(site));
+        SaveNewEstimate(d.store(), d.state);
+    }
+    const AppState third = d.state;
+    QCOMPARE(third.CurMSTID, 3);
+    // Back to the data as it was with two estimates: the third gone, the mark at 1.
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM マスタ WHERE MSTID = 3"));
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE 採番 SET 最終 = 1"));
+    beginNew(d, QStringLiteral("復元後の見積"));
+    SaveNewEstimate(d.store(), d.state);
+    QCOMPARE(d.state.CurMSTID, 3);
+    beginNew(d, QStringLiteral("その次"));
+    SaveNewEstimate(d.store(), d.state);
+    QCOMPARE(d.state.CurMSTID, 4);
+
+    // The PC that had the old third open overwrites: refused, the new third stays.
+    AppState stale = third;
+    stale.HeaderRecord.現場名称 = QStringLiteral("古い三件目");
+    QVERIFY_THROWS_EXCEPTION(EstimateChangedElsewhere, OverwriteEstimate(d.store(), stale));
+    d.state = AppState();
+    reopen(d, 3);
+    QCOMPARE(d.state.HeaderRecord.現場名称, QStringLiteral("復元後の見積"));
+    // With no mark at all, numbers go on above the stored ones.
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM 採番"));
+    beginNew(d, QStringLiteral("印のない見積"));
+    SaveNewEstimate(d.store(), d.state);
+    QCOMPARE(d.state.CurMSTID, 5);
 }
 
 void TestEstimateRecords::emptySlotsAreNotStored()
@@ -374,7 +429,9 @@ void TestEstimateRecords::failedSaveWritesNothing()
 
     TestDataDir::stopFailing(d.store().EstimateDb(), QStringLiteral("fail_line"), QStringLiteral("BEFORE INSERT ON 見積内容"));
     SaveNewEstimate(d.store(), d.state);
-    QCOMPARE(d.state.CurMSTID, 1);
+    // A file takes the number inside the save, which left nothing; a server takes it on its own
+    // beforehand and never gives it again.
+    QCOMPARE(d.state.CurMSTID, d.store().engine() == Engine::SQLite ? 1 : 2);
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容")), 2);
 }
 

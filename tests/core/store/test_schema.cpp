@@ -337,9 +337,11 @@ private slots:
                                   "種別 INTEGER NOT NULL DEFAULT 0, 名称 TEXT, 数量 TEXT, 数量書式 TEXT, 金額 INTEGER NOT NULL DEFAULT 0, "
                                   "PRIMARY KEY (MSTID, 行番号) ON CONFLICT REPLACE)")
                 << QStringLiteral("表「見積内容」の定義に、このプログラムの知らない指定（ON CONFLICT REPLACE）");
+            // The file's own version of the table, but for the one column.
+            const QString version = fixture == QStringLiteral("current") ? QStringLiteral(", 版 INTEGER NOT NULL DEFAULT 0") : QString();
             row("a column of another type")
                 << MasterName
-                << QStringLiteral("DROP TABLE 分類大;;CREATE TABLE 分類大 (DCODE INTEGER NOT NULL PRIMARY KEY, 名称 BLOB)")
+                << QStringLiteral("DROP TABLE 分類大;;CREATE TABLE 分類大 (DCODE INTEGER NOT NULL PRIMARY KEY, 名称 BLOB%1)").arg(version)
                 << QStringLiteral("表「分類大」の列「名称」の型が違います");
             row("a default of its own")
                 << EstimateName

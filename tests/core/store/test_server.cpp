@@ -17,6 +17,7 @@
 #include "store/schema.h"
 #include "store/transaction.h"
 #include "store/server.h"
+#include "support/server_pc.h"
 #include "support/test_data_dir.h"
 
 #include <QDir>
@@ -30,49 +31,10 @@
 #include <unistd.h>
 
 namespace {
-QString worker() { return QCoreApplication::applicationDirPath() + QStringLiteral("/server_worker"); }
-
-std::unique_ptr<QProcess> startWorker(const QStringList &args)
-{
-    auto p = std::make_unique<QProcess>();
-    p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->start(worker(), args);
-    if (!p->waitForStarted()) qFatal("server_worker did not start");
-    return p;
-}
-
-// Waits for the worker and gives its exit code; its error output goes into the test's log.
-int finish(QProcess &p)
-{
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        return -1;
-    }
-    const QByteArray err = p.readAllStandardError();
-    if (!err.isEmpty()) qWarning("server_worker: %s", err.constData());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
 qint64 number(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
     return TestDataDir::scalar(db, sql, values).toLongLong();
 }
-
-// A second PC on the same server database: a store of its own, its own work table.
-struct OtherPc {
-    QTemporaryDir dir;
-    Store store;
-    AppState state;
-    ScriptedMessenger messenger;
-    EstimateSession session;
-    explicit OtherPc(const ServerSetting &server)
-        : store(dir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), server),
-          session(store, state, messenger)
-    {
-        store.OpenDatabases();
-    }
-};
-
 
 QStringList run(const QString &program, const QStringList &args)
 {
@@ -82,6 +44,65 @@ QStringList run(const QString &program, const QStringList &args)
     return {QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()),
             QString::number(p.exitCode())};
 }
+
+// A server of the test's own, for what would disturb the shared one (stopping it, changing its
+// settings); stopped and removed at the end.
+struct OwnServer {
+    QTemporaryDir state;
+    QString error;  // why it did not start
+    ServerSetting server;
+    QString cluster;
+    QByteArray pgpass = qgetenv("PGPASSFILE");
+    QString connection;
+
+    OwnServer()
+    {
+        const QStringList r = run(QStringLiteral("bash"), {script(), QStringLiteral("start"), state.path()});
+        if (r[2] != QStringLiteral("0")) {
+            error = r[1];
+            return;
+        }
+        QFile uri(state.filePath(QStringLiteral("uri")));
+        QFile where(state.filePath(QStringLiteral("cluster")));
+        if (!uri.open(QIODevice::ReadOnly) || !where.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("no state");
+            return;
+        }
+        server = *ParseServerUri(QString::fromUtf8(uri.readAll()).trimmed());
+        cluster = QString::fromUtf8(where.readAll()).trimmed();
+        qputenv("PGPASSFILE", QFile::encodeName(state.filePath(QStringLiteral("pgpass"))));
+    }
+    ~OwnServer()
+    {
+        if (!connection.isEmpty()) QSqlDatabase::removeDatabase(connection);
+        run(QStringLiteral("bash"), {script(), QStringLiteral("stop"), state.path()});
+        qputenv("PGPASSFILE", pgpass);
+    }
+    static QString script() { return QStringLiteral(CORVASSA_SOURCE_DIR "/scripts/test-server"); }
+
+    // pg_ctl on the cluster, as its owner.
+    QStringList ctl(const QStringList &args)
+    {
+        const QString version = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        QStringList all{QStringLiteral("/usr/lib/postgresql/") + version + QStringLiteral("/bin/pg_ctl"), QStringLiteral("-D"),
+                        cluster + QStringLiteral("/data"), QStringLiteral("-w")};
+        all += args;
+        return getuid() == 0 ? run(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + all)
+                             : run(all.takeFirst(), all);
+    }
+
+    // A connection to its maintenance database.
+    QSqlDatabase maintenance()
+    {
+        if (connection.isEmpty()) {
+            connection = QStringLiteral("own-server-") + QUuid::createUuid().toString(QUuid::Id128);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            ConfigureServerConnection(db, server, QString());
+            db.open();
+        }
+        return QSqlDatabase::database(connection);
+    }
+};
 }
 
 class TestServer : public QObject {
@@ -125,9 +146,19 @@ private slots:
         QTest::newRow("no password anywhere") << QStringLiteral("no-pgpass") << QString() << int(ServerCheck::NeedsPassword)
                                               << QStringLiteral("パスワードが必要です");
         QTest::newRow("database missing") << QStringLiteral("database") << QString() << int(ServerCheck::DatabaseMissing)
-                                          << QStringLiteral("「no_such_database」がない");
+                                          << QStringLiteral("データベース「no_such_database」がありません");
         QTest::newRow("nothing listening") << QStringLiteral("port") << QString() << int(ServerCheck::Unreachable)
                                            << QStringLiteral("に届きません");
+        QTest::newRow("no root certificate on this PC") << QStringLiteral("verify-ca:none") << QString()
+                                                        << int(ServerCheck::CertificateFileMissing) << QStringLiteral("none.crt がありません");
+        QTest::newRow("certificate of another authority") << QStringLiteral("verify-ca:other") << QString()
+                                                          << int(ServerCheck::CertificateUntrusted)
+                                                          << QStringLiteral("証明書を確かめられませんでした");
+        QTest::newRow("certificate for another name") << QStringLiteral("verify-full:server:localhost") << QString()
+                                                      << int(ServerCheck::CertificateNameMismatch)
+                                                      << QStringLiteral("証明書は「localhost」のものではありません");
+        QTest::newRow("certificate verified") << QStringLiteral("verify-full:server") << QString() << int(ServerCheck::Ok)
+                                              << QStringLiteral("暗号化された接続");
     }
     void connectionFailuresAreNamed()
     {
@@ -143,6 +174,30 @@ private slots:
         if (change == QStringLiteral("no-pgpass")) qputenv("PGPASSFILE", QFile::encodeName(empty.filePath(QStringLiteral("none"))));
         if (change == QStringLiteral("database")) s.database = QStringLiteral("no_such_database");
         if (change == QStringLiteral("port")) s.port = 1;
+        // verify-ca / verify-full with a root certificate: none, one of another authority, or the
+        // server's own (it signed itself); optionally the server reached by another name.
+        const QByteArray rootCert = qgetenv("PGSSLROOTCERT");
+        auto restoreRoot = qScopeGuard([&] { rootCert.isNull() ? qunsetenv("PGSSLROOTCERT") : qputenv("PGSSLROOTCERT", rootCert); });
+        if (change.startsWith(QStringLiteral("verify"))) {
+            const QStringList parts = change.split(u':');
+            s.sslmode = parts[0];
+            QString root = empty.filePath(QStringLiteral("none.crt"));
+            if (parts[1] == QStringLiteral("other")) {
+                root = empty.filePath(QStringLiteral("other.crt"));
+                const QStringList made = run(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
+                                                                         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-nodes"),
+                                                                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                                                                         QStringLiteral("-keyout"), empty.filePath(QStringLiteral("other.key")),
+                                                                         QStringLiteral("-out"), root});
+                QVERIFY2(made[2] == QStringLiteral("0"), qPrintable(made[1]));
+            } else if (parts[1] == QStringLiteral("server")) {
+                QFile cluster(qEnvironmentVariable("CORVASSA_TEST_SERVER") + QStringLiteral("/cluster"));
+                QVERIFY(cluster.open(QIODevice::ReadOnly));
+                root = QString::fromUtf8(cluster.readAll()).trimmed() + QStringLiteral("/data/server.crt");
+            }
+            if (parts.size() > 2) s.host = parts[2];
+            qputenv("PGSSLROOTCERT", QFile::encodeName(root));
+        }
         const ServerCheck check = CheckServer(s, password);
         QVERIFY2(check.text.contains(words), qPrintable(check.text));
         QCOMPARE(int(check.result), result);
@@ -153,10 +208,10 @@ private slots:
     {
         TestDataDir d;
         const QString uri = d.serverDatabase()->uri();
-        auto a = startWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("A")});
-        auto b = startWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("B")});
-        QCOMPARE(finish(*a), 0);
-        QCOMPARE(finish(*b), 0);
+        auto a = StartServerWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("A")});
+        auto b = StartServerWorker({QStringLiteral("save-new"), uri, QStringLiteral("500"), QStringLiteral("B")});
+        QCOMPARE(FinishServerWorker(*a), 0);
+        QCOMPARE(FinishServerWorker(*b), 0);
         QSqlDatabase db = d.store().EstimateDb();
         QCOMPARE(number(db, QStringLiteral("SELECT COUNT(*) FROM マスタ")), 1000);
         QCOMPARE(number(db, QStringLiteral("SELECT COUNT(DISTINCT MSTID) FROM マスタ")), 1000);
@@ -186,12 +241,12 @@ private slots:
         const QString uri = d.serverDatabase()->uri();
         std::vector<std::unique_ptr<QProcess>> pcs;
         for (const char *who : {"PC1", "PC2"})
-            pcs.push_back(startWorker({QStringLiteral("overwrite"), uri, QString::number(id), QString::fromLatin1(who),
+            pcs.push_back(StartServerWorker({QStringLiteral("overwrite"), uri, QString::number(id), QString::fromLatin1(who),
                                        sync.filePath(QString::fromLatin1(who)), sync.filePath(QStringLiteral("go"))}));
         for (const char *who : {"PC1", "PC2"})
             while (!QFile::exists(sync.filePath(QString::fromLatin1(who)))) QTest::qWait(10);
         QFile(sync.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
-        const int first = finish(*pcs[0]), second = finish(*pcs[1]);
+        const int first = FinishServerWorker(*pcs[0]), second = FinishServerWorker(*pcs[1]);
         // Exactly one is written; the other is refused and writes nothing.
         QCOMPARE(QSet<int>({first, second}), QSet<int>({0, 3}));
         const QString winner = first == 0 ? QStringLiteral("PC1") : QStringLiteral("PC2");
@@ -213,7 +268,7 @@ private slots:
         QVERIFY(a.save());
         const qint32 id = d.state.CurMSTID;
 
-        OtherPc b(*d.serverDatabase());
+        ServerPc b(*d.serverDatabase());
         QVERIFY(b.session.open(id));
         typeLine(a, 1, 2, QStringLiteral("Aの工事"), "200");
         QVERIFY(a.overwrite());
@@ -265,10 +320,10 @@ private slots:
         QSqlDatabase db = d.store().PriceMasterDb();
         const qint64 before = number(db, QStringLiteral("SELECT COUNT(*) FROM 分類小 WHERE DCODE = 1 AND CCODE = 1"));
         const QString uri = d.serverDatabase()->uri();
-        auto a = startWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
-        auto b = startWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
-        QCOMPARE(finish(*a), 0);
-        QCOMPARE(finish(*b), 0);
+        auto a = StartServerWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
+        auto b = StartServerWorker({QStringLiteral("add-small"), uri, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("150")});
+        QCOMPARE(FinishServerWorker(*a), 0);
+        QCOMPARE(FinishServerWorker(*b), 0);
         QSet<QString> codes;
         for (QProcess *p : {a.get(), b.get()})
             for (const QString &c : QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) codes << c;
@@ -282,7 +337,7 @@ private slots:
     void classDeletedOnOnePcTakesNoNewItemsFromAnother()
     {
         TestDataDir d;
-        OtherPc other(*d.serverDatabase());
+        ServerPc other(*d.serverDatabase());
         const qint16 dcode = Dai_Toroku(d.store(), MajorClass{0, QStringLiteral("消える大分類")});
         const qint16 ccode = Chu_Toroku(d.store(), MiddleClass{dcode, 0, QStringLiteral("消える中分類")});
         MinorClass item;
@@ -332,12 +387,12 @@ private slots:
         const QString go = sync.filePath(QStringLiteral("go"));
         std::vector<std::unique_ptr<QProcess>> pcs;
         for (int i = 0; i < 2; ++i)
-            pcs.push_back(startWorker({QStringLiteral("open"), target.uri(), sync.filePath(QStringLiteral("ready%1").arg(i)), go}));
+            pcs.push_back(StartServerWorker({QStringLiteral("open"), target.uri(), sync.filePath(QStringLiteral("ready%1").arg(i)), go}));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sync.filePath(QStringLiteral("ready0"))) && QFile::exists(sync.filePath(QStringLiteral("ready1"))), 30000);
         QFile(go).open(QIODevice::WriteOnly);
         int upgraded = 0;
         for (auto &pc : pcs) {
-            QCOMPARE(finish(*pc), 0);
+            QCOMPARE(FinishServerWorker(*pc), 0);
             if (QString::fromUtf8(pc->readAllStandardOutput()).contains(QStringLiteral("データの版 0 → %1").arg(CurrentSchemaVersion()))) ++upgraded;
         }
         QCOMPARE(upgraded, 1);
@@ -417,7 +472,7 @@ private slots:
             const TableCounts counts = MigrateFilesToServer(paths, server);
             Store local(files.path(), QStringLiteral("-source"));
             local.OpenDatabases();
-            QCOMPARE(counts.size(), 18);
+            QCOMPARE(counts.size(), 19);
             QCOMPARE(ReadIssuedDocument(server, 2).内容, bytes + "1");
             QVERIFY(VerifyIssuedChain(server).ok());
             QCOMPARE(VerifyIssuedChain(server).records, qint64(3));
@@ -451,6 +506,74 @@ private slots:
         TestDataDir::dropServerDatabase(target);
     }
 
+    // Values old files may hold that the server's columns cannot: carried as the program shows
+    // them, or refused before anything is written, naming where they are.
+    void oddValuesOfOldFiles_data()
+    {
+        QTest::addColumn<QString>("arrange");  // run on the estimate file (見積情報.dat) or, with a leading M, the master file
+        QTest::addColumn<QString>("refusal");  // words of the refusal; empty when carried over
+        QTest::addColumn<QString>("note");     // words of the note on what was carried differently
+        QTest::newRow("text line number")
+            << "INSERT INTO 見積内容 VALUES (1, 'Ａ', 2, '行', '1', '式', 0)"
+            << "見積情報.dat の表「見積内容」の行（MSTID 1、行番号 Ａ）：行番号「Ａ」は数ではありません" << "";
+        QTest::newRow("fractional amount")
+            << "UPDATE 見積内容 SET 金額 = 15000000.6 WHERE MSTID = 1 AND 行番号 = 1" << ""
+            << "金額 15000000.6 を、画面に出るとおり 15000001 として移しました";
+        QTest::newRow("NUL in a text")
+            << "UPDATE マスタ SET 件名 = '古い' || char(0) || '件名' WHERE MSTID = 1" << ""
+            << "件名 の中の表示されない文字（文字コード0）を除きました";
+        QTest::newRow("fractional code in the master")
+            << "MUPDATE 分類小 SET SCODE = 1.5 WHERE rowid = (SELECT MIN(rowid) FROM 分類小)"
+            << "単価マスタ.dat の表「分類小」の行（DCODE 1、CCODE 1、SCODE 1.5）：SCODE「1.5」は整数ではありません" << "";
+        QTest::newRow("text price in the master")
+            << "MUPDATE 分類小 SET 単価 = '時価' WHERE rowid = (SELECT MIN(rowid) FROM 分類小)"
+            << "：単価「時価」は数ではありません" << "";
+    }
+    void oddValuesOfOldFiles()
+    {
+        QFETCH(QString, arrange);
+        QFETCH(QString, refusal);
+        QFETCH(QString, note);
+        QTemporaryDir files;
+        {
+            Store local(files.path(), QStringLiteral("-odd-arrange"));
+            local.OpenDatabases();
+            AppState s;
+            s.HeaderRecord.件名 = QStringLiteral("古い見積");
+            s.LineTable[1] = {1, 2, QStringLiteral("工事"), QStringLiteral("1"), QStringLiteral("式"), yen("1500")};
+            SaveNewEstimate(local, s);
+            const bool master = arrange.startsWith(u'M');
+            TestDataDir::exec(master ? local.PriceMasterDb() : local.EstimateDb(), master ? arrange.mid(1) : arrange);
+        }
+        // What the program shows of the file.
+        AppState fromFile;
+        {
+            Store local(files.path(), QStringLiteral("-odd-read"));
+            local.OpenDatabases();
+            fromFile.CurMSTID = 1;
+            OpenStoredEstimate(local, fromFile);
+        }
+        TestDataDir d;
+        QStringList adjusted;
+        try {
+            MigrateFilesToServer(DataPathsFor(files.path()), d.store(), {}, &adjusted);
+            QVERIFY2(refusal.isEmpty(), "moved what should have been refused");
+        } catch (const StoreError &e) {
+            QVERIFY2(!refusal.isEmpty() && e.detail().contains(refusal), qPrintable(e.detail()));
+            QVERIFY(e.detail().contains(QStringLiteral("何も書き込んでいません")));
+            QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 0);
+            return;
+        }
+        QVERIFY2(note.isEmpty() ? adjusted.isEmpty() : adjusted.size() == 1 && adjusted[0].contains(note), qPrintable(adjusted.join(u'|')));
+        // The server shows the estimate as the file did.
+        AppState fromServer;
+        fromServer.CurMSTID = 1;
+        OpenStoredEstimate(d.store(), fromServer);
+        QCOMPARE(fromServer.HeaderRecord.件名, QString(fromFile.HeaderRecord.件名).remove(QChar(0)));
+        QCOMPARE(fromServer.LineTable[1].金額, fromFile.LineTable[1].金額);
+        QCOMPARE(fromServer.LineTable[1].名称, fromFile.LineTable[1].名称);
+    }
+
     void failedMigrationLeavesTheServerAsItWas()
     {
         QTemporaryDir files;
@@ -474,31 +597,37 @@ private slots:
         QCOMPARE(number(d.store().PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM 分類小")), items);
     }
 
+    // A server that offers no encryption: preferred encryption falls back and the test says so;
+    // required encryption refuses it with its own words.
+    void serverWithoutEncryption()
+    {
+        OwnServer own;
+        QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
+        TestDataDir::exec(own.maintenance(), QStringLiteral("ALTER SYSTEM SET ssl = off"));
+        TestDataDir::exec(own.maintenance(), QStringLiteral("SELECT pg_reload_conf()"));
+        ServerSetting s = own.server;
+        const ServerCheck preferred = CheckServer(s, QString());
+        QCOMPARE(preferred.result, ServerCheck::Ok);
+        QVERIFY(!preferred.encrypted);
+        QVERIFY(preferred.fellBack);
+        QVERIFY2(preferred.text.contains(QStringLiteral("暗号化に対応していないため、暗号化されていない接続です")), qPrintable(preferred.text));
+        s.sslmode = QStringLiteral("require");
+        const ServerCheck required = CheckServer(s, QString());
+        QCOMPARE(required.result, ServerCheck::NoEncryption);
+        QVERIFY2(required.text.contains(QStringLiteral("暗号化された接続に対応していません")), qPrintable(required.text));
+        s.sslmode = QStringLiteral("disable");
+        const ServerCheck chosen = CheckServer(s, QString());
+        QCOMPARE(chosen.result, ServerCheck::Ok);
+        QVERIFY(!chosen.fellBack);
+    }
+
     void serverStoppedInTheMiddleOfASave()
     {
-        // A server of this test's own: the shared one serves other tests meanwhile.
-        QTemporaryDir state;
-        const QString script = QStringLiteral(CORVASSA_SOURCE_DIR "/scripts/test-server");
-        QStringList r = run(QStringLiteral("bash"), {script, QStringLiteral("start"), state.path()});
-        QVERIFY2(r[2] == QStringLiteral("0"), qPrintable(r[1]));
-        auto stopServer = qScopeGuard([&] { run(QStringLiteral("bash"), {script, QStringLiteral("stop"), state.path()}); });
-        QFile uriFile(state.filePath(QStringLiteral("uri")));
-        QVERIFY(uriFile.open(QIODevice::ReadOnly));
-        ServerSetting server = *ParseServerUri(QString::fromUtf8(uriFile.readAll()).trimmed());
-        const QByteArray pgpass = qgetenv("PGPASSFILE");
-        qputenv("PGPASSFILE", QFile::encodeName(state.filePath(QStringLiteral("pgpass"))));
-        auto restorePass = qScopeGuard([&] { qputenv("PGPASSFILE", pgpass); });
-        QFile clusterFile(state.filePath(QStringLiteral("cluster")));
-        QVERIFY(clusterFile.open(QIODevice::ReadOnly));
-        const QString cluster = QString::fromUtf8(clusterFile.readAll()).trimmed();
-        const QString pgctl = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-        auto ctl = [&](const QStringList &args) {
-            QStringList all{QStringLiteral("/usr/lib/postgresql/") + pgctl + QStringLiteral("/bin/pg_ctl"), QStringLiteral("-D"),
-                            cluster + QStringLiteral("/data"), QStringLiteral("-w")};
-            all += args;
-            return getuid() == 0 ? run(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + all)
-                                 : run(all.takeFirst(), all);
-        };
+        OwnServer own;
+        QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
+        const ServerSetting server = own.server;
+        const QString cluster = own.cluster;
+        auto ctl = [&](const QStringList &args) { return own.ctl(args); };
 
         QTemporaryDir pc;
         Store store(pc.path(), QStringLiteral("-stopped"), server);
@@ -540,7 +669,8 @@ private slots:
         const QStringList started = ctl({QStringLiteral("-l"), cluster + QStringLiteral("/server.log"), QStringLiteral("start")});
         QVERIFY2(started[2] == QStringLiteral("0"), qPrintable(started[1]));
         SaveNewEstimate(store, s);
-        QCOMPARE(s.CurMSTID, 1);
+        // The number the stopped save had taken is not given again.
+        QCOMPARE(s.CurMSTID, 2);
         QCOMPARE(number(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 1);
         QCOMPARE(number(store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 見積内容")), 2);
     }

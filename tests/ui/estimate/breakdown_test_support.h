@@ -23,8 +23,8 @@ inline void PutSmallMaster(Store &store)
     QSqlDatabase db = store.PriceMasterDb();
     for (const char *t : {"分類大", "分類中", "分類小"})
         TestDataDir::exec(db, QStringLiteral("DELETE FROM ") + QString::fromUtf8(t));
-    TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類大 VALUES (1, '給水工事'), (3, '排水工事'), (4, '空')"));
-    TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類中 VALUES (1, 1, '管材'), (1, 3, '継手'), (3, 2, '排水管')"));
+    TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (1, '給水工事'), (3, '排水工事'), (4, '空')"));
+    TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (1, 1, '管材'), (1, 3, '継手'), (3, 2, '排水管')"));
     TestDataDir::exec(db, QStringLiteral(
         "INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES "
         "(1, 1, 1, 'VP13', 'ｍ', 3330000, '硬質塩ビ管', 'VP 13'), "

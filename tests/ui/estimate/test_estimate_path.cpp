@@ -160,6 +160,8 @@ void TestEstimatePath::newSaveCloseOpenOverwrite()
     QVERIFY(p.m.informations.isEmpty());
     QCOMPARE(p.d.state.CurMSTID, 1);
     QCOMPARE(p.d.state.DataChanged, 0);
+    const QString identity = p.d.state.HeaderRecord.識別;  // given by the save
+    QVERIFY(!identity.isEmpty());
     QVERIFY(!p.menu("MENU_F3")->isEnabled());
     QVERIFY(p.menu("MENU_F33")->isEnabled());
 
@@ -182,6 +184,7 @@ void TestEstimatePath::newSaveCloseOpenOverwrite()
     QCOMPARE(p.d.state.LineTable, lines);
     EstimateHeader expected = header;
     expected.MSTID = 1;
+    expected.識別 = identity;
     QCOMPARE(p.d.state.HeaderRecord, expected);
     QCOMPARE(p.sheet()->grid()->item(5, 1)->text(), QStringLiteral("○"));
     QCOMPARE(p.sheet()->grid()->item(2, 5)->text(), QStringLiteral("5,000"));

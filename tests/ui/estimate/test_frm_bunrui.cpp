@@ -236,7 +236,7 @@ void TestFrmBunrui::moreThanFiftyEntriesAllSelectable()
     // 120 middle classes with even codes under 空, 60 small classes under the 100th of them.
     QSqlDatabase db = mDir->store().PriceMasterDb();
     for (int i = 1; i <= 120; ++i)
-        TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類中 VALUES (4, ?, ?)"), {2 * i, QStringLiteral("中%1").arg(i)});
+        TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (4, ?, ?)"), {2 * i, QStringLiteral("中%1").arg(i)});
     for (int i = 1; i <= 60; ++i)
         TestDataDir::exec(db, QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES (4, 200, ?, ?, '個', ?, ?, '')"),
                           {3 * i, QStringLiteral("小%1").arg(i), qint64(i) * 10000, QStringLiteral("品目%1").arg(i)});

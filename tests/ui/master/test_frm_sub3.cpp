@@ -7,8 +7,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -142,8 +144,8 @@ struct Editor {
     // editor both walk.
     void seedPipesAndStopValves()
     {
-        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 VALUES (1, '給水管材'), (2, '水栓類')"));
-        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 VALUES (1, 1, 'ポリエチレン管'), (2, 1, '止水栓')"));
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (1, '給水管材'), (2, '水栓類')"));
+        TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (1, 1, 'ポリエチレン管'), (2, 1, '止水栓')"));
         TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法) VALUES"
                                                " (1, 1, 1, 'ポリエチレン管 φ13', 'm', 4200000, 'ポリエチレン管', 'φ13'),"
                                                " (1, 1, 2, 'ポリエチレン管 φ20', 'm', 5800000, 'ポリエチレン管', 'φ20'),"
@@ -155,10 +157,10 @@ struct Editor {
     void seed(int large, int middle, int small)
     {
         for (int l = 1; l <= large; ++l) {
-            TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 VALUES (?, ?)"), {l, QStringLiteral("大%1").arg(l)});
+            TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {l, QStringLiteral("大%1").arg(l)});
             if (l > 2) continue;
             for (int m = 1; m <= middle; ++m) {
-                TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 VALUES (?, ?, ?)"),
+                TestDataDir::exec(db(), QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"),
                                   {l, m, QStringLiteral("中%1-%2").arg(l).arg(m)});
                 if (m > 2) continue;
                 for (int s = 1; s <= small; ++s)
@@ -572,6 +574,90 @@ private slots:
         QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小")), 3);
     }
 
+    // Another PC saved or deleted the entry while its frame was open here: 登録 writes nothing,
+    // says so, and on はい shows the entry as it is stored now (or closes when it is gone).
+    void entryChangedOrDeletedElsewhere_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("reread");
+        for (int level = 1; level <= 3; ++level)
+            for (bool deleted : {false, true})
+                for (bool reread : {false, true})
+                    QTest::addRow("level %d, %s, %s", level, deleted ? "deleted" : "changed", reread ? "read again" : "kept")
+                        << level << deleted << reread;
+    }
+    void entryChangedOrDeletedElsewhere()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, deleted);
+        QFETCH(bool, reread);
+        Editor e;
+        e.seed(2, 2, 2);
+        e.open();
+        const char *frames[] = {"Frame_Dai", "Frame_Chu", "Frame_Sho"};
+        const char *buttons[] = {"Cmd_Dai_Toroku", "Cmd_Chu_Toroku", "Cmd_Sho_Toroku"};
+        QLineEdit *box = level == 1 ? e.edit(QStringLiteral("IN_Dai")) : level == 2 ? e.edit(QStringLiteral("IN_Chu")) : e.sho(0);
+        if (level == 3) e.click(3, 1);
+        else e.press(level, 1, Qt::ControlModifier);
+        QCOMPARE(e.openFrame(), QString::fromLatin1(frames[level - 1]));
+
+        // The other PC's save or delete of the same entry (large 2, middle 1/2, small 1/1/2): on
+        // the server another PC's store; on the files, which no second PC opens, the same rows
+        // written as its save would write them.
+        const QString table = level == 1 ? QStringLiteral("分類大") : level == 2 ? QStringLiteral("分類中") : QStringLiteral("分類小");
+        const QString key = level == 1 ? QStringLiteral("DCODE = 2") : level == 2 ? QStringLiteral("DCODE = 1 AND CCODE = 2")
+                                                                        : QStringLiteral("DCODE = 1 AND CCODE = 1 AND SCODE = 2");
+        if (!TestDataDir::onServer()) {
+            TestDataDir::exec(e.db(), deleted ? QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, key)
+                                              : QStringLiteral("UPDATE %1 SET 名称 = 'ほかのパソコン', 版 = 版 + 1 WHERE %2").arg(table, key));
+        } else {
+            std::unique_ptr<Store> other = e.d.anotherPc();
+            const QString name = QStringLiteral("ほかのパソコン");
+            if (level == 1 && deleted) Dai_Del(*other, 2);
+            if (level == 1 && !deleted) Dai_Toroku(*other, MajorClass{2, name, ReadMajorClasses(*other).at(1).版});
+            if (level == 2 && deleted) Chu_Del(*other, 1, 2);
+            if (level == 2 && !deleted) Chu_Toroku(*other, MiddleClass{1, 2, name, ReadMiddleClasses(*other, 1).at(1).版});
+            if (level == 3 && deleted) Sho_Del(*other, 1, 1, 2);
+            if (level == 3 && !deleted) {
+                MinorClass m = *ReadMinorClass(*other, 1, 1, 2);
+                m.名称 = name;
+                Sho_Toroku(*other, m);
+            }
+        }
+        const QStringList stored = e.contents();
+
+        e.type(box, QStringLiteral("この画面の名前"));
+        e.messenger.answers = {reread ? Messenger::Yes : Messenger::No};
+        e.button(frames[level - 1], buttons[level - 1])->click();
+        QCOMPARE(e.contents(), stored);
+        QCOMPARE(e.messenger.questions.size(), 1);
+        QVERIFY2(e.messenger.questions[0].contains(deleted ? QStringLiteral("ほかのパソコンで削除されました")
+                                                           : QStringLiteral("ほかのパソコンで変更されています")),
+                 qPrintable(e.messenger.questions[0]));
+        QVERIFY(e.messenger.informations.isEmpty());
+        if (!reread) {
+            // The screen keeps what was typed.
+            QCOMPARE(e.openFrame(), QString::fromLatin1(frames[level - 1]));
+            QCOMPARE(box->text(), QStringLiteral("この画面の名前"));
+            return;
+        }
+        if (deleted) {
+            QVERIFY(e.openFrame().isEmpty());
+            QVERIFY(!e.names(level).contains(QStringLiteral("この画面の名前")));
+            return;
+        }
+        QCOMPARE(e.openFrame(), QString::fromLatin1(frames[level - 1]));
+        QCOMPARE(box->text(), QStringLiteral("ほかのパソコン"));
+        QVERIFY(e.names(level).contains(QStringLiteral("ほかのパソコン")));
+        // What was read again can be saved over.
+        e.type(box, QStringLiteral("読み直してから"));
+        e.button(frames[level - 1], buttons[level - 1])->click();
+        QCOMPARE(e.messenger.questions.size(), 1);
+        QCOMPARE(TestDataDir::scalar(e.db(), QStringLiteral("SELECT 名称 FROM %1 WHERE %2").arg(table, key)).toString(),
+                 QStringLiteral("読み直してから"));
+    }
+
     // Refilling a list after a save or a rename keeps it where it was scrolled to: the row being
     // edited stays in view.
     void savingKeepsTheListScrolled()
@@ -674,7 +760,7 @@ private slots:
     void codeLimitIsReported()
     {
         Editor e;
-        TestDataDir::exec(e.db(), QStringLiteral("INSERT INTO 分類大 VALUES (32767, '最後')"));
+        TestDataDir::exec(e.db(), QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (32767, '最後')"));
         e.open();
         e.press(1, 1, Qt::ControlModifier);
         e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("溢れ"));
@@ -958,6 +1044,55 @@ private slots:
         QCOMPARE(end->text(), QStringLiteral("編集終了"));
         end->trigger();
         QTRY_VERIFY(e.window.isNull());
+    }
+
+    // The small frame's composition: what the price leaves is shown as it is typed, material and
+    // labour beyond the price are asked about before 登録 (No stores nothing), and what is
+    // registered is what was typed, the trade's rate not being the item's.
+    void compositionIsEditedWithTheItem()
+    {
+        Editor e;
+        e.seedPipesAndStopValves();
+        e.open();
+        e.press(1, 0);
+        e.press(2, 0);
+        e.click(3, 1);
+        QCOMPARE(e.sho(0)->text(), QStringLiteral("ポリエチレン管 φ20"));  // 580 yen a metre
+        QLineEdit *material = e.edit(QStringLiteral("IN_Zairyo"));
+        QLineEdit *bukake = e.edit(QStringLiteral("IN_Bukake"));
+        auto *trade = e.window->findChild<QComboBox *>(QStringLiteral("CMB_Shokushu"));
+        auto *summary = e.window->findChild<QLabel *>(QStringLiteral("LBL_Kosei"));
+        QVERIFY(material && bukake && trade && summary);
+        QVERIFY(material->isVisible() && summary->isVisible());
+        QVERIFY(summary->text().startsWith(QStringLiteral("内訳なし")));
+
+        trade->setCurrentIndex(trade->findText(QStringLiteral("配管工")));
+        e.type(material, QStringLiteral("200"));
+        e.type(bukake, QStringLiteral("0.015"));
+        // 0.015 × 23,800 = 357; 580 − 200 − 357 = 23.
+        QCOMPARE(summary->text(), QStringLiteral("労務費 357円　その他 23円"));
+        SnapshotIfAsked(&e.area, QStringLiteral("frmSub3_composition"));
+
+        e.type(material, QStringLiteral("300"));
+        QVERIFY(summary->text().contains(QStringLiteral("超えています")));
+        SnapshotIfAsked(&e.area, QStringLiteral("frmSub3_composition_excess"));
+        const QString stored = QStringLiteral("SELECT 構成 FROM 分類小 WHERE DCODE = 1 AND CCODE = 1 AND SCODE = 2");
+        e.messenger.answers = {Messenger::No};
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.messenger.questions.size(), 1);
+        QVERIFY(e.messenger.questions[0].contains(QStringLiteral("合計が単価を超えています")));
+        QCOMPARE(e.count(stored), 0);
+
+        e.messenger.answers = {Messenger::Yes};
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.messenger.questions.size(), 2);
+        const std::optional<MinorClass> item = ReadMinorClass(e.d.store(), 1, 1, 2);
+        QVERIFY(item && item->構成);
+        QCOMPARE(item->材料単価, Currency::fromYen(300));
+        QCOMPARE(item->歩掛, 15);
+        QCOMPARE(item->職種, QStringLiteral("配管工"));
+        QCOMPARE(item->単価, Currency::fromYen(580));
+        QVERIFY(e.messenger.errors.isEmpty());
     }
 };
 

@@ -170,8 +170,8 @@ private slots:
     void storeFailureKeepsTheDialogOpen()
     {
         Cover c;
-        TestDataDir::exec(c.d.store().PriceMasterDb(),
-                          QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON 印刷内訳書 BEGIN SELECT RAISE(ABORT, 'read-only'); END"));
+        TestDataDir::failOn(c.d.store().PriceMasterDb(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON 印刷内訳書"),
+                            QString(), QStringLiteral("read-only"));
         const QStringList storedBefore = c.storedTexts();
         const auto before = c.d.state.CoverTexts;
         c.open();
@@ -182,6 +182,50 @@ private slots:
         QVERIFY(c.dialog->isVisible());
         QCOMPARE(c.storedTexts(), storedBefore);
         QCOMPARE(c.d.state.CoverTexts[1].Text1, before[1].Text1);
+    }
+
+    // Saved on another PC after this one read them: OK writes nothing and says so; はい shows the
+    // texts as stored now, いいえ keeps what was typed. Either way the dialog stays open.
+    void changedElsewhere_data()
+    {
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("read again") << true;
+        QTest::newRow("kept") << false;
+    }
+    void changedElsewhere()
+    {
+        QFETCH(bool, reread);
+        Cover c;
+        c.open();
+        if (!TestDataDir::onServer()) {
+            // No second PC opens the files: the row as its save would leave it.
+            TestDataDir::exec(c.d.store().PriceMasterDb(),
+                              QStringLiteral("UPDATE 印刷表紙 SET Text1 = 'ほかのパソコン', 版 = 版 + 1 WHERE LINE_NO = ?"),
+                              {c.d.state.CoverTexts[2].LINE_NO});
+        } else {
+            std::unique_ptr<Store> other = c.d.anotherPc();
+            AppState there;
+            LoadCoverTexts(*other, there);
+            there.CoverTexts[2].Text1 = QStringLiteral("ほかのパソコン");
+            SaveCoverTexts(*other, there);
+        }
+        const QStringList stored = c.storedTexts();
+        c.box(1)->setText(QStringLiteral("この画面"));
+        c.messenger.answers = {reread ? Messenger::Yes : Messenger::No};
+        c.ok();
+        QCOMPARE(c.storedTexts(), stored);
+        QCOMPARE(c.messenger.questions.size(), 1);
+        QVERIFY2(c.messenger.questions[0].contains(QStringLiteral("ほかのパソコンで変更されています")), qPrintable(c.messenger.questions[0]));
+        QVERIFY(c.dialog->isVisible());
+        QCOMPARE(c.box(2)->text(), reread ? QStringLiteral("ほかのパソコン") : c.d.state.CoverTexts[2].Text1);
+        QCOMPARE(c.box(1)->text(), reread ? c.d.state.CoverTexts[1].Text1 : QStringLiteral("この画面"));
+        if (!reread) return;
+        c.box(1)->setText(QStringLiteral("読み直してから"));
+        c.ok();
+        QVERIFY(!c.dialog->isVisible());
+        QCOMPARE(c.messenger.questions.size(), 1);
+        QVERIFY(c.storedTexts().contains(QStringLiteral("読み直してから")));
+        QVERIFY(c.storedTexts().contains(QStringLiteral("ほかのパソコン")));
     }
 };
 

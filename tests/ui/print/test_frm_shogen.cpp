@@ -151,6 +151,47 @@ private slots:
         QCOMPARE(s.d.state.PrintSettings[0].文字, QStringLiteral("O'Hara 設備 'quoted'"));
     }
 
+    // Saved on another PC after this one read them: OK writes nothing and says so; はい shows the
+    // settings as stored now, いいえ keeps what was typed.
+    void changedElsewhere_data()
+    {
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("read again") << true;
+        QTest::newRow("kept") << false;
+    }
+    void changedElsewhere()
+    {
+        QFETCH(bool, reread);
+        Settings s;
+        s.open();
+        if (!TestDataDir::onServer()) {
+            // No second PC opens the files: the row as its save would leave it.
+            TestDataDir::exec(s.d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = '株式会社　他社', 版 = 版 + 1 WHERE ID = 2"));
+        } else {
+            std::unique_ptr<Store> other = s.d.anotherPc();
+            AppState there;
+            LoadPrintSettings(*other, there);
+            there.PrintSettings[2].文字 = QStringLiteral("株式会社　他社");
+            SavePrintSettings(*other, there);
+        }
+        s.box(0)->setText(QStringLiteral("この画面"));
+        s.messenger.answers = {reread ? Messenger::Yes : Messenger::No};
+        s.ok();
+        QCOMPARE(s.stored(2, "文字").toString(), QStringLiteral("株式会社　他社"));
+        QVERIFY(s.stored(0, "文字").toString() != QStringLiteral("この画面"));
+        QCOMPARE(s.messenger.questions.size(), 1);
+        QVERIFY2(s.messenger.questions[0].contains(QStringLiteral("ほかのパソコンで変更されています")), qPrintable(s.messenger.questions[0]));
+        QVERIFY(s.dialog->isVisible());
+        QCOMPARE(s.box(2)->text(), reread ? QStringLiteral("株式会社　他社") : s.d.state.PrintSettings[2].文字);
+        QCOMPARE(s.box(0)->text(), reread ? s.d.state.PrintSettings[0].文字 : QStringLiteral("この画面"));
+        if (!reread) return;
+        s.box(0)->setText(QStringLiteral("読み直してから"));
+        s.ok();
+        QVERIFY(!s.dialog->isVisible());
+        QCOMPARE(s.stored(0, "文字").toString(), QStringLiteral("読み直してから"));
+        QCOMPARE(s.stored(2, "文字").toString(), QStringLiteral("株式会社　他社"));
+    }
+
     void cancelledFontChoiceStaysInMemoryOnly()
     {
         Settings s;
@@ -335,8 +376,8 @@ private slots:
     void storeFailureKeepsTheDialogOpen()
     {
         Settings s;
-        TestDataDir::exec(s.d.store().PriceMasterDb(),
-                          QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON 緒言 WHEN NEW.ID = 9 BEGIN SELECT RAISE(ABORT, 'read-only'); END"));
+        TestDataDir::failOn(s.d.store().PriceMasterDb(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON 緒言"),
+                            QStringLiteral("NEW.ID = 9"), QStringLiteral("read-only"));
         s.open();
         s.box(8)->setText(QStringLiteral("5"));
         s.ok();

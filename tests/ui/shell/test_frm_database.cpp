@@ -3,6 +3,7 @@
 // PC's files reaches a fresh server database with its counts shown; the start opens the server
 // named by the setting, asks for a password only when it must, and leaves the file backups alone.
 // Runs against the test server of scripts/test-server (CORVASSA_TEST_SERVER).
+#include "delay_proxy.h"
 #include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "shell/application.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -365,7 +367,7 @@ private slots:
         QTest::newRow("ok with the password typed") << "" << false << "*" << "につながりました" << true;
         QTest::newRow("wrong password") << "" << false << "wrong-one" << "のパスワードが違います。" << false;
         QTest::newRow("no password") << "" << false << "-" << "のパスワードが必要です。" << false;
-        QTest::newRow("database missing") << "no_such_estimates" << false << "" << "にデータベース「no_such_estimates」がないか" << false;
+        QTest::newRow("database missing") << "no_such_estimates" << false << "" << "にはデータベース「no_such_estimates」がありません" << false;
         QTest::newRow("unreachable") << "" << true << "" << "に届きません。" << false;
     }
     void connectionTestSaysWhatFailed()
@@ -442,6 +444,89 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("見積がすでに3件あります")), qPrintable(text));
         QVERIFY(!child<QLabel>(&dlg, "lblResult")->styleSheet().isEmpty());
         QVERIFY(!QFile::exists(DatabaseSettingsFile()));
+    }
+
+    // A long result (a refused move naming many rows) stays in its own box: it can be read
+    // whole, and nothing of the dialog is pushed over anything else.
+    void longResultsStayInTheirBox()
+    {
+        QTemporaryDir dir;
+        filesWithEstimates(dir.path(), 12);
+        {
+            Store s(dir.path(), QStringLiteral("-odd-") + QUuid::createUuid().toString(QUuid::Id128));
+            s.OpenDatabases();
+            for (int i = 1; i <= 12; ++i)
+                TestDataDir::exec(s.EstimateDb(), QStringLiteral("INSERT INTO 見積内容 VALUES (?, '第一行', 2, '名称', '1', '式', 0)"), {i});
+        }
+        Store running(dir.path(), QStringLiteral("-long"));
+        FreshDatabase fresh;
+        ScriptedMessenger m;
+        m.answers << Messenger::Yes;
+        frmDatabase dlg(running, m);
+        fill(dlg, fresh.setting);
+        dlg.show();
+        child<QPushButton>(&dlg, "cmdMigrate")->click();
+        QVERIFY2(resultText(dlg).contains(QStringLiteral("ほか 2 件")), qPrintable(resultText(dlg)));
+        QCoreApplication::processEvents();
+        SnapshotIfAsked(&dlg, QStringLiteral("frmDatabase_long_result"));
+        auto place = [&](const char *name) {
+            QWidget *w = child<QWidget>(&dlg, name);
+            return QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size());
+        };
+        const QList<const char *> parts{"lblPasswordNote", "cmdTest", "cmdMigrate", "txtPassword", "lblSettingsFile", "cmdOK"};
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QVERIFY2(dlg.rect().contains(place(parts[i])), parts[i]);
+            for (qsizetype j = i + 1; j < parts.size(); ++j)
+                QVERIFY2(!place(parts[i]).intersects(place(parts[j])), qPrintable(QStringLiteral("%1 / %2").arg(parts[i], parts[j])));
+        }
+        // The note keeps the room for its text, and the result scrolls in a box of its own.
+        auto *note = child<QLabel>(&dlg, "lblPasswordNote");
+        QVERIFY(note->height() >= note->heightForWidth(note->width()));
+        for (const char *part : {"lblPasswordNote", "cmdMigrate", "lblSettingsFile"})
+            QVERIFY2(!place("scrResult").intersects(place(part)), part);
+        auto *result = child<QLabel>(&dlg, "lblResult");
+        QVERIFY(result->height() >= result->heightForWidth(result->width()));
+        QVERIFY(result->height() > child<QWidget>(&dlg, "scrResult")->height());
+    }
+
+    // A move over a slow link shows how far it has come, and 中止 stops it with nothing written.
+    void migrationCanBeStopped()
+    {
+        QTemporaryDir dir;
+        filesWithEstimates(dir.path(), 3);
+        Store running(dir.path(), QStringLiteral("-stopping"));
+        FreshDatabase fresh;
+        {
+            // Set up beforehand: the move is what goes over the slow link.
+            Store first(dir.path() + QStringLiteral("/first"), QStringLiteral("-first"), fresh.setting);
+            first.OpenDatabases();
+        }
+        DelayProxy relay("127.0.0.1", fresh.setting.port, 100);
+        ServerSetting far = fresh.setting;
+        far.port = relay.port();
+        ScriptedMessenger m;
+        m.answers << Messenger::Yes;
+        frmDatabase dlg(running, m);
+        fill(dlg, far);
+        child<QLineEdit>(&dlg, "txtPassword")->setText(serverPassword());
+        dlg.show();
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *progress = dlg.findChild<QProgressDialog *>(QStringLiteral("frmProgress"));
+            if (!progress || !progress->isVisible() || !shown.isEmpty()) return;
+            shown = progress->labelText();
+            SnapshotIfAsked(progress, QStringLiteral("frmProgress_migration"));
+            child<QPushButton>(progress, "cmdStop")->click();
+        });
+        poll.start(50);
+        child<QPushButton>(&dlg, "cmdMigrate")->click();
+        QVERIFY2(shown.contains(QStringLiteral("を確かめています")) || shown.contains(QStringLiteral("を移しています")), qPrintable(shown));
+        QCOMPARE(resultText(dlg), QStringLiteral("移行を中止しました。サーバーには何も書き込んでいません。"));
+        QVERIFY(child<QPushButton>(&dlg, "cmdMigrate")->isEnabled());
+        Store check(dir.path() + QStringLiteral("/check"), QStringLiteral("-stopped-check"), fresh.setting);
+        check.OpenDatabases();
+        QCOMPARE(TestDataDir::scalar(check.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toInt(), 0);
     }
 
     // Without ~/.pgpass and with an empty password box, the move asks for the password.
