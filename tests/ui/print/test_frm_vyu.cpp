@@ -661,7 +661,6 @@ private slots:
 
         action(&w, QStringLiteral("Vyu_2"))->trigger();
         QCOMPARE(d.state.CurrentPage, qint16(24));
-        SnapshotIfAsked(&w, QStringLiteral("frmVyu_statement"));
     }
 };
 
