@@ -62,7 +62,11 @@ void ResetTextStyle(DrawTarget &t)
 
 namespace {
 
-void drawEstimateContent(Store &store, const AppState &state, PagePlan &t, OutputMode mode)
+// `header` is drawn in place of the state's own, so that a header still being typed can be tried;
+// `headerTexts`, when given, receives the number of the customer's text on the plan (the subject,
+// the site and the validity follow it).
+void drawEstimateContent(Store &store, const AppState &state, const EstimateHeader &h, PagePlan &t, OutputMode mode,
+                         int *headerTexts = nullptr)
 {
     ResetTextStyle(t);
 
@@ -79,12 +83,12 @@ void drawEstimateContent(Store &store, const AppState &state, PagePlan &t, Outpu
     }
 
     // Header: only size and weight change, the face stays as the last company row left it.
-    const EstimateHeader &h = state.HeaderRecord;
     t.setFontSize(11);
     printAt(t, 154.6, 32.2, QStringLiteral("見積番号：") + h.見積番号);
     printAt(t, 150.6, 38.2, h.日付);
     t.setFontBold(true);
     t.setFontSize(14);
+    if (headerTexts) *headerTexts = t.textCount();
     printAt(t, 15.6, 53.2, h.設置者名);
     t.setFontBold(false);
     t.setFontSize(h.F_Size);
@@ -161,8 +165,33 @@ void drawBreakdownContent(Store &store, const AppState &state, PagePlan &t, qint
 void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode)
 {
     PagePlan page;
-    drawEstimateContent(store, state, page, mode);
+    drawEstimateContent(store, state, state.HeaderRecord, page, mode);
     page.drawOn(target);
+}
+
+bool HeaderTextFit::cut() const { return shown.trimmed() != text.trimmed(); }
+
+bool HeaderTextFit::legible() const { return !cut() && size * stretch >= MinLegiblePoints - 0.005; }
+
+QString HeaderTextFit::lostEnd() const
+{
+    const QString whole = text.trimmed(), kept = shown.trimmed();
+    return cut() && whole.startsWith(kept) ? whole.mid(kept.size()) : QString();
+}
+
+std::array<HeaderTextFit, 4> FitHeaderTexts(Store &store, const AppState &state, const EstimateHeader &header)
+{
+    PagePlan page;
+    int first = 0;
+    drawEstimateContent(store, state, header, page, OutputMode::Printer, &first);
+    const std::vector<PagePlan::Outcome> outcomes = page.outcomes();
+    const QString texts[4] = {header.設置者名, header.件名, header.現場名称, header.期限};
+    std::array<HeaderTextFit, 4> fits;
+    for (size_t i = 0; i < fits.size(); ++i) {
+        const PagePlan::Outcome &o = outcomes[size_t(first) + i];
+        fits[i] = {texts[i], o.shown, o.size, o.stretch};
+    }
+    return fits;
 }
 
 void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line, OutputMode mode)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <vector>
 
 class DrawTarget;
@@ -15,6 +16,7 @@ inline constexpr int PaperResolution = 300;
 class Messenger;
 class Store;
 struct AppState;
+struct EstimateHeader;
 
 // What a page is drawn for. Paper and preview differ only in the width of ruled lines; the values
 // are those the program-wide OutputMode holds.
@@ -35,6 +37,32 @@ void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, 
 void DrawPageItems(Store &store, const AppState &state, DrawTarget &target, PageTable table, OutputMode mode);
 // The estimate page (0), the breakdown page of line `page`, or the statement of costs (24).
 void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode);
+
+// The narrowest a condensed header character may print: a full-width character at least 8
+// points across. 8 points is the smallest size generally held readable for printed Japanese by
+// every reader, older customers included; narrower, the strokes of dense kanji run together.
+inline constexpr double MinLegiblePoints = 8.0;
+
+// How one header text comes out on the printed estimate page at its size: whole, condensed across
+// to `stretch` (the page condenses a text too long for its room, down to PagePlan::MinStretch,
+// and only then cuts it at a character), or cut to `shown`.
+struct HeaderTextFit {
+    QString text;
+    QString shown;
+    double size = 0;    // points
+    double stretch = 1;
+
+    bool cut() const;
+    // Printed whole and no narrower than MinLegiblePoints.
+    bool legible() const;
+    // What a cut leaves off the end.
+    QString lostEnd() const;
+};
+
+// The customer's name, the subject, the site and the validity as the estimate page would print
+// them with `header` in place of the open estimate's header, with the company particulars and
+// page items of the store. Store failures throw StoreError.
+std::array<HeaderTextFit, 4> FitHeaderTexts(Store &store, const AppState &state, const EstimateHeader &header);
 
 // The pages of the open estimate in print order: 0 for the estimate page, then the number of
 // every line of kind 1.

@@ -264,6 +264,15 @@ void PagePlan::fit()
     }
 }
 
+std::vector<PagePlan::Outcome> PagePlan::outcomes()
+{
+    fit();
+    std::vector<Outcome> out;
+    out.reserve(mTexts.size());
+    for (const Text &t : mTexts) out.push_back({t.shown, t.stretch, t.font.size});
+    return out;
+}
+
 void PagePlan::drawOn(DrawTarget &target)
 {
     fit();

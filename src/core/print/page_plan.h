@@ -41,6 +41,17 @@ public:
     // Fits the texts and draws the page on `target`.
     void drawOn(DrawTarget &target);
 
+    // How a text comes out once fitted: what is printed of it, condensed across to `stretch`,
+    // at its size in points. Texts are numbered in the order they were printed.
+    struct Outcome {
+        QString shown;
+        double stretch = 1;
+        double size = 0;
+    };
+    int textCount() const { return int(mTexts.size()); }
+    // Fits the texts without drawing them.
+    std::vector<Outcome> outcomes();
+
 private:
     struct Font {
         QString name = QStringLiteral("ＭＳ 明朝");

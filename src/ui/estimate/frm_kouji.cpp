@@ -1,5 +1,7 @@
 #include "frm_kouji.h"
 #include "estimate/estimate_session.h"
+#include "print/page_layout.h"
+#include "shell/operation_error.h"
 #include "shell/app_state.h"
 #include "shell/frm_date.h"
 #include "shell/half_width_box.h"
@@ -117,6 +119,14 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     grid->addLayout(sizes, 3, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
+    mFit = new QLabel(this);
+    mFit->setObjectName(QStringLiteral("LblFit"));
+    mFit->setAccessibleName(QStringLiteral("印刷の収まり"));
+    mFit->setWordWrap(true);
+    mFit->setStyleSheet(QStringLiteral("color: #b00000"));
+    mFit->hide();
+    for (QLineEdit *e : {mText1, mText2, mText3, mText5}) connect(e, &QLineEdit::textChanged, this, &frmKouji::showFit);
+
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setDefault(true);
@@ -148,6 +158,7 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addWidget(frame);
+    all->addWidget(mFit);
     all->addLayout(buttons);
     setMinimumWidth(520);
 
@@ -183,6 +194,54 @@ void frmKouji::fill()
         box->setAccessibleName(captionName(caption));
     }
     mText4->setFocus();
+    showFit();
+}
+
+void frmKouji::showFit()
+{
+    EstimateHeader h = mHeader;
+    h.設置者名 = mText1->text();
+    h.件名 = mText2->text();
+    h.現場名称 = mText3->text();
+    h.期限 = mText5->text();
+    std::array<HeaderTextFit, 4> fits;
+    try {
+        fits = FitHeaderTexts(mSession.store(), mSession.state(), h);
+    } catch (const OperationError &) {
+        // The page layout could not be read: nothing is said while typing; printing will say it.
+        mFit->hide();
+        return;
+    }
+    // The boxes are named as their captions name them.
+    QString names[4] = {QStringLiteral("お客様名"), captionName(mLabelM[0]->text()), captionName(mLabelM[1]->text()),
+                        captionName(mLabelM[2]->text())};
+    const QString plainNames[4] = {QString(), QStringLiteral("工事件名"), QStringLiteral("住所"), QStringLiteral("有効期限")};
+    for (int i = 1; i < 4; ++i)
+        if (names[i].isEmpty()) names[i] = plainNames[i];
+    QStringList lines;
+    for (size_t i = 0; i < fits.size(); ++i) {
+        const HeaderTextFit &f = fits[i];
+        if (f.legible()) continue;
+        if (f.cut()) {
+            // A long loss is named by its beginning: that is where the paper stops.
+            QString lost = f.lostEnd();
+            if (lost.size() > 10) lost = lost.left(8) + QStringLiteral("…");
+            lines << QStringLiteral("%1：長すぎて印刷では欄に収まらず、「%2」が切れます。").arg(names[i], lost);
+        } else {
+            lines << QStringLiteral("%1：印刷では文字が幅 %2％ に詰められ、読みにくくなります。")
+                         .arg(names[i]).arg(qRound(f.stretch * 100));
+        }
+    }
+    // A smaller size is no remedy: a condensed text is fitted into the same room at any size.
+    if (!lines.isEmpty()) lines << QStringLiteral("印刷で読めるように、短くしてください。");
+    mFit->setText(lines.join(u'\n'));
+    mFit->setVisible(!lines.isEmpty());
+    // The dialog grows to show every line of it; it does not shrink while the user types.
+    if (isVisible() && layout()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height()) resize(width(), needed);
+    }
 }
 
 void frmKouji::applyTextSize(int points)
@@ -200,6 +259,7 @@ void frmKouji::sizeChosen(int points)
     if (points == mHeader.F_Size) return;
     mHeader.F_Size = qint16(points);
     applyTextSize(points);
+    showFit();
 }
 
 void frmKouji::pickDate()

@@ -32,6 +32,8 @@ private:
     void pickDate();
     void sizeChosen(int points);
     void applyTextSize(int points);
+    // Says which texts the printed page would condense below legibility or cut.
+    void showFit();
 
     EstimateSession &mSession;
     EstimateHeader mHeader;
@@ -40,6 +42,7 @@ private:
     QLabel *mTaxRate;  // the estimate's own consumption tax rate, shown only
     QLabel *mLabelM[3]; // Label_M elements 3, 4, 5
     QRadioButton *mOption[3]; // Option1 elements 10, 11, 12
+    QLabel *mFit;             // what will not print well, as the user types
 };
 
 // Shows the work outline dialog modally over HeaderRecord; sets OutlineAccepted and gives the

@@ -122,6 +122,39 @@ void frmSub1::placeText(QLabel *l, const QString &text, int rightLimit)
     }
 }
 
+void frmSub1::placeCoverText(QLabel *l, const QString &text, int rightLimit)
+{
+    QFont f = l->font();
+    f.setStretch(QFont::Unstretched);
+    const int room = std::max(0, rightLimit - l->x());
+    int width = QFontMetrics(f).horizontalAdvance(text) + 4;
+    if (width > room && room > 4) {
+        // The narrowest stretch that fits, found from the proportion and checked, since glyph
+        // advances are rounded at each size.
+        int stretch = std::clamp((room - 4) * 100 / (width - 4) + 2, 1, 99);
+        for (;; --stretch) {
+            f.setStretch(stretch);
+            width = QFontMetrics(f).horizontalAdvance(text) + 4;
+            if (width <= room || stretch == 1) break;
+        }
+    }
+    l->setFont(f);
+    l->setText(text);
+    l->setToolTip(f.stretch() == QFont::Unstretched ? QString() : text);
+    l->resize(width, QFontMetrics(f).height() + 2);
+}
+
+void frmSub1::placeAmountCaptions()
+{
+    // The amounts are right-aligned in their boxes: a caption may take the blank before the figure.
+    for (int i = 0; i < 2; ++i) {
+        const QLabel *amount = mTtl[i];
+        const int figure = QFontMetrics(amount->font()).horizontalAdvance(amount->text());
+        const int limit = std::max(px(1380) - 4, amount->x() + amount->width() - figure - 12);
+        placeCoverText(mLabelM[6 + i], mState.CoverTexts[size_t(6 + i)].Text1, limit);
+    }
+}
+
 void frmSub1::LoadSheet()
 {
     mGrid->horizontalHeader()->setVisible(true);
@@ -206,7 +239,7 @@ void frmSub1::placeLeftColumn(const EstimateHeader &h)
     placeText(mOder[2], h.件名, roomBeside(mOder[2]));
     placeText(mOder[3], h.現場名称, roomBeside(mOder[3]));
     placeText(mOder[5], h.期限, roomBeside(mOder[5]));
-    placeText(mLabelM[2], mState.CoverTexts[2].Text1, roomBeside(mLabelM[2]));
+    placeCoverText(mLabelM[2], mState.CoverTexts[2].Text1, roomBeside(mLabelM[2]));
 }
 
 void frmSub1::ShowCoverTexts()
@@ -214,8 +247,9 @@ void frmSub1::ShowCoverTexts()
     // Each caption ends where its neighbour begins: the title before the date, the greeting
     // before the company particulars, the captions before their values.
     const int limits[8] = {0, px(8580) - 4, 0, px(1440) - 4, px(1440) - 4, px(1440) - 4, px(1380) - 4, px(1380) - 4};
-    for (int i = 1; i <= 7; ++i)
-        if (i != 2) placeText(mLabelM[i], mState.CoverTexts[i].Text1, limits[i]);
+    for (int i = 1; i <= 5; ++i)
+        if (i != 2) placeCoverText(mLabelM[i], mState.CoverTexts[i].Text1, limits[i]);
+    placeAmountCaptions();
     placeLeftColumn(mState.HeaderRecord);
     const QString nameHeader = mState.CoverTexts[8].Text1;
     mGrid->item(0, 2)->setText(nameHeader);
@@ -286,6 +320,7 @@ void frmSub1::showTotals(const SheetTotals &totals)
         mTtl[i]->setGeometry(px(1380), mTtl[i]->y(), amountRight - px(1380),
                              QFontMetrics(mTtl[i]->font()).height() + 2);
     }
+    placeAmountCaptions();
     mTtl[2]->setText(FormatAmount(totals.sum, AmountPattern::Zero));
     // Under the amount column, right-aligned with it.
     mTtl[2]->setGeometry(px(8130), mTtl[2]->y(), px(2500), QFontMetrics(mTtl[2]->font()).height() + 2);

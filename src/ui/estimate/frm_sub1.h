@@ -45,6 +45,10 @@ private:
     void editLine(int row);
     QLabel *label(const char *name, int leftTwips, int topTwips, const QString &text = QString());
     void placeText(QLabel *label, const QString &text, int rightLimit);
+    // A cover text is shown whole: condensed across when longer than its place, as the printed
+    // page condenses it.
+    void placeCoverText(QLabel *label, const QString &text, int rightLimit);
+    void placeAmountCaptions();
     void placeCompanyLabels();
     void placeLeftColumn(const EstimateHeader &header);
     int roomBeside(const QLabel *label) const;

@@ -117,7 +117,7 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     AddItem(view, "SUB_4", QStringLiteral("単価表の読込み..."), this, &frmSub3::SUB_4);
     AddItem(view, "SUB_5", QStringLiteral("労務単価・材料費等の設定..."), this, &frmSub3::SUB_5);
     AddSeparator(view, "SUB_L1");
-    view->addAction(QStringLiteral("編集終了"), this, &QWidget::close)->setObjectName(QStringLiteral("SUB_2"));
+    AddItem(view, "SUB_2", QStringLiteral("編集終了"), this, &QWidget::close);
     layout->setMenuBar(mMenuBar);
 
     auto *content = new QWidget(this);
@@ -259,8 +259,22 @@ void frmSub3::subWindowActivated(QMdiSubWindow *window)
     }
     if (!mActiveChild) {
         mActiveChild = true;
+        // The area activates a child window when the focus enters it, which a press does before
+        // the pressed control is told. A press on a control of the open frame (its 登録, one of
+        // its boxes) is the user carrying on with that entry: starting the lists from the top
+        // would hide the frame under the press, and the press would act on an entry no longer
+        // shown, or on nothing. The window comes to the front as it is.
+        if (focusInOpenFrame()) return;
         Form_Activate();
     }
+}
+
+bool frmSub3::focusInOpenFrame() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    for (QGroupBox *frame : {mFrameDai, mFrameChu, mFrameSho})
+        if (focus && frame->isVisible() && frame->isAncestorOf(focus)) return true;
+    return false;
 }
 
 // A press that brings the window to the front is told before the activation it causes; the
@@ -281,6 +295,10 @@ void frmSub3::activateOnPress()
 
 void frmSub3::hideFrames()
 {
+    // A control that keeps the focus while its frame goes would hand it on along the focus chain,
+    // out of this window into another child window, which would come to the front. The window
+    // keeps it instead.
+    if (focusInOpenFrame()) setFocus(Qt::OtherFocusReason);
     mFrameDai->hide();
     mFrameChu->hide();
     mFrameSho->hide();

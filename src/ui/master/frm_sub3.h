@@ -57,6 +57,7 @@ private:
     void showFrame(QGroupBox *frame);
     void subWindowActivated(QMdiSubWindow *window);
     void activateOnPress();
+    bool focusInOpenFrame() const;
 
     void grid1Pressed(int row, Qt::KeyboardModifiers modifiers);
     void grid2Pressed(int row, Qt::KeyboardModifiers modifiers);

@@ -116,8 +116,8 @@ void frmVyu::buildMenus()
     mSeparator = AddSeparator(view, "Utiwake_0");
     mSeparator->setVisible(false);
     for (int n = 1; n <= 23; ++n) {
-        QAction *a = view->addAction(QString::number(n), this, [this, n] { Utiwake(n); });
-        a->setObjectName(QStringLiteral("Utiwake_%1").arg(n));
+        QAction *a = AddItem(view, QStringLiteral("Utiwake_%1").arg(n).toLatin1().constData(), QString::number(n), this,
+                             [this, n] { Utiwake(n); });
         a->setVisible(false);
         mLines[n] = a;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -23,11 +24,27 @@ inline QMenu *AddMenu(QMenu *parent, const char *name, const QString &caption)
     return m;
 }
 
+// A menu closes itself before the item clicked in it acts. An item pressed another way while its
+// menu is open (a screen reader's or an automation tool's press action) leaves the menu open, and
+// the open menu would swallow the next click in whatever window the item opened.
+inline void CloseOpenMenus()
+{
+    for (int i = 0; i < 8; ++i) {  // a submenu and the menus it hangs from; never forever
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup) return;
+        popup->close();
+    }
+}
+
 template <typename Receiver, typename Slot>
 QAction *AddItem(QMenu *menu, const char *name, const QString &caption, const Receiver *receiver, Slot slot)
 {
-    QAction *a = menu->addAction(caption, receiver, slot);
+    auto *a = new QAction(caption, menu);
     a->setObjectName(QLatin1String(name));
+    // Closed first: the item may run a dialog of its own.
+    QObject::connect(a, &QAction::triggered, a, &CloseOpenMenus);
+    QObject::connect(a, &QAction::triggered, receiver, slot);
+    menu->addAction(a);
     return a;
 }
 

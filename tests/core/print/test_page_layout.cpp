@@ -454,6 +454,89 @@ private slots:
         QCOMPARE(r.calls.contains(QStringLiteral("stretch 1")), minStretch < 1);
     }
 
+    // What the work outline is told while the user types: each header text as the page would
+    // print it at its size, whole, condensed but still legible (no narrower than 8 points a
+    // character), condensed below that, or cut. Full-width texts of a given length make the cases.
+    void headerTextsFit_data()
+    {
+        QTest::addColumn<int>("field");  // 0 customer, 1 subject, 2 site, 3 validity
+        QTest::addColumn<int>("size");   // the header's size, for the subject, site and validity
+        QTest::addColumn<int>("length"); // full-width characters
+        QTest::addColumn<QString>("expected");
+        const char *names[4] = {"customer", "subject", "site", "validity"};
+        // The customer's name stands at 14 points bold before "様": condensed to the page's
+        // floor it is still 8.4 points wide, so it is legible until it is cut.
+        QTest::newRow("customer, 12: whole") << 0 << 11 << 12 << "whole";
+        QTest::newRow("customer, 24: condensed, legible") << 0 << 11 << 24 << "legible";
+        QTest::newRow("customer, 40: cut") << 0 << 11 << 40 << "cut";
+        for (int field = 1; field <= 3; ++field) {
+            const QByteArray n = names[field];
+            QTest::newRow(n + " at 10, 18: whole") << field << 10 << 18 << "whole";
+            QTest::newRow(n + " at 10, 22: condensed, legible") << field << 10 << 22 << "legible";
+            QTest::newRow(n + " at 10, 30: condensed too far") << field << 10 << 30 << "small";
+            QTest::newRow(n + " at 10, 40: cut") << field << 10 << 40 << "cut";
+            QTest::newRow(n + " at 12, 15: whole") << field << 12 << 15 << "whole";
+            QTest::newRow(n + " at 12, 20: condensed, legible") << field << 12 << 20 << "legible";
+            QTest::newRow(n + " at 12, 26: condensed too far") << field << 12 << 26 << "small";
+            QTest::newRow(n + " at 12, 30: cut") << field << 12 << 30 << "cut";
+        }
+    }
+    void headerTextsFit()
+    {
+        QFETCH(int, field);
+        QFETCH(int, size);
+        QFETCH(int, length);
+        QFETCH(QString, expected);
+        TestDataDir d;
+        sample::header(d.state);
+        const QString words = QStringLiteral("見本ビル給排水衛生設備改修工事第二期");
+        QString text;
+        while (text.size() < length) text += words;
+        text.truncate(length);
+        EstimateHeader h = d.state.HeaderRecord;
+        h.F_Size = qint16(size);
+        QString *texts[4] = {&h.設置者名, &h.件名, &h.現場名称, &h.期限};
+        *texts[field] = text;
+        const std::array<HeaderTextFit, 4> fits = FitHeaderTexts(d.store(), d.state, h);
+        const HeaderTextFit &f = fits[size_t(field)];
+        QCOMPARE(f.text, text);
+        QCOMPARE(f.size, field == 0 ? 14.0 : double(size));
+        const QString got = f.cut() ? QStringLiteral("cut") : f.stretch == 1 ? QStringLiteral("whole")
+                          : f.legible() ? QStringLiteral("legible") : QStringLiteral("small");
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 at %2").arg(got).arg(f.stretch)));
+        QCOMPARE(f.legible(), expected == QStringLiteral("whole") || expected == QStringLiteral("legible"));
+        if (f.cut()) {
+            QCOMPARE(f.shown + f.lostEnd(), text);
+            QVERIFY(!f.lostEnd().isEmpty());
+        }
+        // The other texts are the header's own, and they fit.
+        for (int i = 0; i < 4; ++i)
+            if (i != field) QVERIFY(fits[size_t(i)].legible());
+
+        // The page as printed with that header prints what was foreseen.
+        d.state.HeaderRecord = h;
+        RecordingTarget r;
+        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        const double places[4][2] = {{15.6, 53.2}, {35.6, 70.2}, {35.6, 76.2}, {35.6, 82.2}};
+        const RecordingTarget::Text *t = r.textAt(places[field][0], places[field][1]);
+        QVERIFY(t);
+        QCOMPARE(t->text, f.shown);
+        QCOMPARE(t->stretch, f.stretch);
+    }
+
+    // A customer's name too long for its line loses its end on paper, the honorific with it:
+    // that end is what the outline names.
+    void aCutCustomerNameNamesWhatIsLost()
+    {
+        TestDataDir d;
+        sample::header(d.state);
+        EstimateHeader h = d.state.HeaderRecord;
+        h.設置者名 = QStringLiteral("見本県見本市見本町三丁目四番五号見本ビル管理組合理事長見本太郎　御中");
+        const HeaderTextFit f = FitHeaderTexts(d.store(), d.state, h)[0];
+        QVERIFY(f.cut());
+        QVERIFY2(f.lostEnd().endsWith(QStringLiteral("御中")), qPrintable(f.lostEnd()));
+    }
+
     // A figure wider than its field is printed whole, its right end where the field ends,
     // condensed into the room before it: cutting it would print another amount without a mark,
     // and nothing beside it (a caption sharing the field's padding) loses a character.

@@ -3,6 +3,7 @@
 #include "estimate_test_helpers.h"
 #include "shell/frm_date.h"
 #include "shell/text_rules.h"
+#include "store/print_settings.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
@@ -25,6 +26,8 @@ private slots:
     void estimateNumberIsEightHalfWidthCharacters();
     void datePickerWritesTheHeaderAndLabel();
     void dialogIsMadeOnceAndKept();
+    void saysWhatWillNotPrintWell_data();
+    void saysWhatWillNotPrintWell();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
     void cleanup()
@@ -263,3 +266,61 @@ void TestFrmKouji::dialogIsMadeOnceAndKept()
 
 QTEST_MAIN(TestFrmKouji)
 #include "test_frm_kouji.moc"
+
+void TestFrmKouji::saysWhatWillNotPrintWell_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("length");  // full-width characters typed
+    QTest::addColumn<int>("size");    // the option chosen: 10, 11 or 12 points
+    QTest::addColumn<QString>("said"); // a part of what the warning says; empty: no warning
+    QTest::newRow("subject that fits") << "Text2" << 12 << 12 << QString();
+    QTest::newRow("subject condensed, still legible") << "Text2" << 20 << 12 << QString();
+    QTest::newRow("subject condensed too far") << "Text2" << 26 << 12 << QStringLiteral("件名：印刷では文字が幅 64％ に詰められ");
+    // condensed into the same room, a smaller size gives characters no wider
+    QTest::newRow("subject condensed too far at the small size too") << "Text2" << 26 << 10
+                                                                     << QStringLiteral("件名：印刷では文字が幅 76％ に詰められ");
+    QTest::newRow("subject of 24 at the small size: legible") << "Text2" << 24 << 10 << QString();
+    QTest::newRow("site cut") << "Text3" << 40 << 10 << QStringLiteral("工事場所：長すぎて印刷では欄に収まらず、「");
+    QTest::newRow("validity cut") << "Text5" << 40 << 11 << QStringLiteral("有効期限：長すぎて");
+    QTest::newRow("customer condensed, legible") << "Text1" << 24 << 11 << QString();
+    QTest::newRow("customer cut") << "Text1" << 40 << 11 << QStringLiteral("お客様名：長すぎて");
+}
+
+// As the user types, the outline says which text the printed page would condense below
+// legibility or cut, asking the page layout itself; a text that fits or stays legible says nothing.
+void TestFrmKouji::saysWhatWillNotPrintWell()
+{
+    QFETCH(QString, box);
+    QFETCH(int, length);
+    QFETCH(int, size);
+    QFETCH(QString, said);
+    TestDataDir d;
+    fillHeader(d.state.HeaderRecord);
+    d.state.HeaderRecord.F_Size = 11;
+    LoadCoverTexts(d.store(), d.state);  // the captions the warning names the boxes by
+    ScriptedMessenger m;
+    frmKouji dlg(d.session(m));
+    dlg.fill();
+    dlg.show();
+    auto *fit = Child<QLabel>(&dlg, "LblFit");
+    QVERIFY(fit->isHidden());
+    Child<QRadioButton>(&dlg, QStringLiteral("Option1_%1").arg(size).toLatin1().constData())->click();
+    const QString words = QStringLiteral("見本ビル給排水衛生設備改修工事第二期");
+    QString text;
+    while (text.size() < length) text += words;
+    text.truncate(length);
+    auto *edit = Child<QLineEdit>(&dlg, box.toLatin1().constData());
+    edit->clear();
+    TypeText(edit, text);
+    QCOMPARE(edit->text(), text);
+    if (said.isEmpty()) {
+        QVERIFY2(fit->isHidden(), qPrintable(fit->text()));
+    } else {
+        QVERIFY(fit->isVisible());
+        QVERIFY2(fit->text().contains(said), qPrintable(fit->text()));
+        SnapshotIfAsked(&dlg, QStringLiteral("frmKouji_fit_") + box);
+    }
+    // Taking the text out again takes the warning away.
+    edit->clear();
+    QVERIFY(fit->isHidden());
+}

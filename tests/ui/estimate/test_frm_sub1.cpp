@@ -3,6 +3,7 @@
 #include "shell/frm_bg.h"
 #include "estimate_test_helpers.h"
 #include "store/input_lines.h"
+#include "store/print_settings.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 #include "support/money.h"
@@ -24,6 +25,8 @@ private slots:
     void newEstimateShowsEmptyLinesAndZeroTotals();
     void showsHeaderCoverAndCompanyTexts();
     void longTextsAreCutNotOverlapped();
+    void coverTextsAreShownWhole_data();
+    void coverTextsAreShownWhole();
     void linesAndTotalsAreShown();
     void nameCellOpensItemSettingsAndUpdatesTheLine();
     void cellsWithoutActionDoNothing_data();
@@ -211,6 +214,59 @@ void TestFrmSub1::longTextsAreCutNotOverlapped()
     QVERIFY(subject->text() != h.件名);
     QVERIFY(subject->text().endsWith(QChar(u'…')));
     QCOMPARE(subject->toolTip(), h.件名);
+}
+
+void TestFrmSub1::coverTextsAreShownWhole_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("condensed");
+    QTest::newRow("amount caption as delivered") << 6 << QStringLiteral("見積金額：") << false;
+    // the amounts stand at the right of their boxes: a longer caption takes the blank before them
+    QTest::newRow("amount caption a little longer") << 6 << QStringLiteral("御見積金額　：") << false;
+    QTest::newRow("tax caption much longer") << 7 << QStringLiteral("内消費税額（１０％）：") << false;
+    QTest::newRow("amount caption longer than the blank") << 6 << QStringLiteral("御見積金額（消費税及び地方消費税を含む）：") << true;
+    QTest::newRow("subject caption") << 3 << QStringLiteral("工事件名　：") << true;
+    QTest::newRow("site caption") << 4 << QStringLiteral("工事場所：") << false;
+    QTest::newRow("greeting") << 2 << QStringLiteral("下記の通り御見積り申し上げます。何卒御用命賜りますようお願い申し上げます。") << true;
+    QTest::newRow("title") << 1 << QStringLiteral("御　見　積　書　（控）") << true;
+}
+
+// A cover text longer than its place is shown whole, condensed across into the room it has, so
+// that the sheet says what the page will print; nothing overlaps its neighbour.
+void TestFrmSub1::coverTextsAreShownWhole()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, caption);
+    QFETCH(bool, condensed);
+    TestDataDir d;
+    ScriptedMessenger m;
+    LoadPrintSettings(d.store(), d.state);
+    LoadCoverTexts(d.store(), d.state);
+    someLines(d.state);
+    d.state.HeaderRecord.件名 = QStringLiteral("見本邸給排水設備工事");
+    d.state.CoverTexts[size_t(slot)].Text1 = caption;
+    frmSub1 sheet(d.session(m));
+    sheet.show();
+    auto *label = Child<QLabel>(&sheet, qPrintable(QStringLiteral("Label_M_%1").arg(slot)));
+    QCOMPARE(label->text(), caption);
+    QCOMPARE(label->font().stretch() != QFont::Unstretched && label->font().stretch() < 100, condensed);
+    QCOMPARE(label->toolTip().isEmpty(), !condensed);
+    // The whole text is within the label.
+    QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(caption) <= label->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(QFontMetrics(label->font()).horizontalAdvance(caption)).arg(label->width())));
+    QList<QLabel *> labels;
+    for (QLabel *l : sheet.findChildren<QLabel *>())
+        if (!l->text().isEmpty() && l->isVisible()) labels << l;
+    for (QLabel *other : labels) {
+        if (other == label) continue;
+        QRect mine = label->geometry().adjusted(0, 3, 0, -3);
+        QRect theirs = other->geometry().adjusted(0, 3, 0, -3);
+        // A right-aligned amount shares its label's box with the blank before the figure.
+        if (other->alignment() & Qt::AlignRight) theirs.setLeft(theirs.right() - QFontMetrics(other->font()).horizontalAdvance(other->text()));
+        QVERIFY2(!mine.intersects(theirs), qPrintable(other->objectName()));
+    }
+    SnapshotIfAsked(&sheet, QStringLiteral("frmSub1_cover_") + QString::number(slot));
 }
 
 void TestFrmSub1::linesAndTotalsAreShown()

@@ -1,3 +1,6 @@
+#include "estimate/estimate_session.h"
+#include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
 #include "master/class_grid.h"
 #include "master/classification_store.h"
 #include "master/frm_sub3.h"
@@ -5,6 +8,8 @@
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -14,12 +19,15 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 namespace {
@@ -29,6 +37,17 @@ const QColor Cyan(0, 255, 255);
 void typeKeys(QWidget *w, const QString &text)
 {
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A click as the window system hands it over: to the top-level window at a point of the screen,
+// reaching whatever shows there. False, and no click, when that is not `target`.
+bool clickThrough(QWidget *top, QWidget *target, QPoint at)
+{
+    const QPoint global = target->mapToGlobal(at);
+    if (top->childAt(top->mapFromGlobal(global)) != target) return false;
+    QWindow *screen = top->windowHandle();
+    QTest::mouseClick(screen, Qt::LeftButton, {}, screen->mapFromGlobal(global));
+    return true;
 }
 
 // The editor as the main window shows it: a sub-window of an MDI area, over real files whose
@@ -57,6 +76,15 @@ struct Editor {
         sub = area.addSubWindow(window);
         sub->show();
         area.setActiveSubWindow(sub);
+    }
+
+    // The real main window instead of the bare area: shown, active and with a new estimate open,
+    // as the user has it; the editor is opened through it.
+    bool startInMainWindow(frmBG &main)
+    {
+        main.show();
+        main.activateWindow();
+        return QTest::qWaitForWindowActive(&main) && d.session(messenger).startNew(d.state.HeaderRecord);
     }
 
     ClassGrid *grid(int n) { return window->findChild<ClassGrid *>(QStringLiteral("Grid%1").arg(n)); }
@@ -1009,6 +1037,178 @@ private slots:
         QCOMPARE(e.highlighted(3), QList<int>{2});
         QCOMPARE(e.d.state.CurDCODE, qint16(2));
         QCOMPARE(e.d.state.CurSCODE, qint16(3));
+    }
+
+    // The editor inside the real main window, with an estimate open and line 1's breakdown: the
+    // user types an entry in the editor's frame, works in the breakdown (its sub-window becomes
+    // the active one), and comes back with a press on the editor's 登録. The press acts once,
+    // on what the frame shows, and the editor is the active window in front afterwards; no other
+    // child window comes forward.
+    void registerWhileAnotherWindowIsActive_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("blank");  // a new entry in a blank row, rather than a rename
+        for (int level = 1; level <= 3; ++level)
+            for (bool blank : {true, false})
+                QTest::newRow(QByteArray(level == 1 ? "large" : level == 2 ? "middle" : "small") + (blank ? ", new" : ", rename"))
+                    << level << blank;
+    }
+    void registerWhileAnotherWindowIsActive()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, blank);
+        Editor e;
+        e.seedPipesAndStopValves();
+        frmBG main(e.d.session(e.messenger));
+        QVERIFY(e.startInMainWindow(main));
+        e.d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
+        main.MENU_E3();
+        e.window = main.materialEditor();
+        QVERIFY(e.window);
+        auto *editorSub = qobject_cast<QMdiSubWindow *>(e.window->parentWidget());
+        QVERIFY(editorSub);
+
+        // The editor is on an entry of the second large class, so that an activation that starts
+        // the lists from the top again would show.
+        QStringList expected = e.contents();
+        const QString name = QStringLiteral("新しい名前");
+        const char *frameName = level == 1 ? "Frame_Dai" : level == 2 ? "Frame_Chu" : "Frame_Sho";
+        const char *toroku = level == 1 ? "Cmd_Dai_Toroku" : level == 2 ? "Cmd_Chu_Toroku" : "Cmd_Sho_Toroku";
+        if (level == 3) {
+            e.press(1, 1);
+            e.press(2, 0);
+            e.click(3, blank ? 1 : 0);
+            if (blank) {
+                e.fillSmall(name, QStringLiteral("甲形止水栓"), QStringLiteral("φ20"), QStringLiteral("個"), QStringLiteral("2600"));
+                expected.append(QStringLiteral("S2/1/2 新しい名前|個|26000000|甲形止水栓|φ20"));
+            } else {
+                e.type(e.sho(0), name);
+                expected.replace(6, QStringLiteral("S2/1/1 新しい名前|個|21000000|甲形止水栓|φ13"));
+            }
+        } else if (level == 2) {
+            e.press(1, 1);
+            e.press(2, blank ? 1 : 0, Qt::ControlModifier);
+            e.type(e.edit(QStringLiteral("IN_Chu")), name);
+            if (blank) expected.insert(4, QStringLiteral("M2/2 新しい名前"));
+            else expected.replace(3, QStringLiteral("M2/1 新しい名前"));
+        } else {
+            e.press(1, blank ? 2 : 1, Qt::ControlModifier);
+            e.type(e.edit(QStringLiteral("IN_Dai")), name);
+            if (blank) expected.insert(2, QStringLiteral("L3 新しい名前"));
+            else expected.replace(1, QStringLiteral("L2 新しい名前"));
+        }
+        QCOMPARE(e.openFrame(), QString::fromLatin1(frameName));
+
+        // Line 1's breakdown, and a click into its grid: it is the active window now.
+        main.openBreakdown(1);
+        frmSub2 *breakdown = main.breakdownSheet();
+        QVERIFY(breakdown);
+        QTableWidget *rows = breakdown->grid();
+        QVERIFY(clickThrough(&main, rows->viewport(), rows->visualItemRect(rows->item(2, 2)).center()));
+        QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), breakdown);
+        QVERIFY(breakdown->isAncestorOf(QApplication::focusWidget()));
+
+        // The editor's 登録, where it shows beside the breakdown.
+        QPushButton *button = e.button(frameName, toroku);
+        auto *breakdownSub = qobject_cast<QMdiSubWindow *>(breakdown->parentWidget());
+        const QPoint buttonInArea = main.mdiArea()->viewport()->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+        breakdownSub->move(buttonInArea.x() - breakdownSub->width() - 20, breakdownSub->y());
+        QVERIFY(clickThrough(&main, button, button->rect().center()));
+        QTest::qWait(20);  // what is deferred to the event loop (closes, focus moves) happens too
+
+        QVERIFY(e.messenger.errors.isEmpty());
+        QCOMPARE(e.contents(), expected);
+        QVERIFY(main.mdiArea()->activeSubWindow());
+        QCOMPARE(main.mdiArea()->activeSubWindow(), editorSub);
+        QCOMPARE(main.mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), editorSub);
+        QVERIFY(editorSub->isAncestorOf(QApplication::focusWidget()));
+        // The lists go on from where the entry was made.
+        QCOMPARE(e.highlighted(1), QList<int>{level == 1 && blank ? 2 : 1});
+        QVERIFY(e.names(level).contains(name));
+        if (level == 3) {
+            // the small frame stays open on the row below, ready for the next entry
+            QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+            QCOMPARE(e.highlighted(3), QList<int>{blank ? 2 : 1});
+        } else {
+            QCOMPARE(e.openFrame(), QString());
+        }
+    }
+
+    // The editor opened without the mouse, by an assistive technology (a screen reader, UI
+    // automation) pressing the menu item 材料の編集 of the main window or of a breakdown: the
+    // first click into its lists acts like any other.
+    void firstClickActsAfterAnAccessibleOpening_data()
+    {
+        QTest::addColumn<bool>("fromBreakdown");
+        QTest::addColumn<bool>("fromOutside");  // another program (the assistive one) has the focus
+        QTest::addColumn<int>("grid");
+        for (bool outside : {false, true})
+            for (bool breakdown : {false, true})
+                for (int grid : {3, 2})
+                    QTest::newRow(QByteArray(breakdown ? "breakdown's menu" : "main window's menu")
+                                  + (outside ? ", from outside" : "") + (grid == 3 ? ", small list" : ", middle list"))
+                        << breakdown << outside << grid;
+    }
+    void firstClickActsAfterAnAccessibleOpening()
+    {
+        QFETCH(bool, fromBreakdown);
+        QFETCH(bool, fromOutside);
+        QFETCH(int, grid);
+        Editor e;
+        e.seed(3, 3, 3);
+        frmBG main(e.d.session(e.messenger));
+        QVERIFY(e.startInMainWindow(main));
+        QWidget *owner = &main;
+        if (fromBreakdown) {
+            e.d.state.LineTable[1] = {1, 1, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), {}};
+            main.openBreakdown(1);
+            owner = main.breakdownSheet();
+        }
+        QWidget elsewhere;  // stands for the assistive program's own window
+        if (fromOutside) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        }
+        // The user walks the menu as the screen reader reads it: the menu is open.
+        QMenu *menu = owner->findChild<QMenu *>(QStringLiteral("MENU_E"));
+        QVERIFY(menu);
+        QMenuBar *bar = qobject_cast<QMenuBar *>(menu->menuAction()->associatedObjects().first());
+        QVERIFY(bar);
+        bar->setActiveAction(menu->menuAction());
+        QTRY_VERIFY(menu->isVisible());
+        QAccessibleInterface *menuItem = nullptr;
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(list);
+        for (int i = 0; i < list->childCount(); ++i)
+            if (list->child(i)->text(QAccessible::Name) == QStringLiteral("材料の編集")) menuItem = list->child(i);
+        QVERIFY(menuItem);
+        QVERIFY(menuItem->actionInterface());
+        QVERIFY(menuItem->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        menuItem->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(main.materialEditor());
+        e.window = main.materialEditor();
+        QTest::qWait(20);
+
+        QTRY_COMPARE(main.mdiArea()->activeSubWindow()->widget(), e.window.data());
+        const int row = grid == 2 ? 1 : 2;
+        QVERIFY(clickThrough(&main, e.grid(grid)->viewport(), e.rowPoint(grid, row)));
+        if (fromOutside) {
+            // the window system tells of the activation after the press
+            main.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&main));
+            QCoreApplication::processEvents();
+        }
+        if (grid == 2) {
+            QCOMPARE(e.highlighted(2), QList<int>{1});
+            QCOMPARE(e.d.state.CurCCODE, qint16(2));
+            QCOMPARE(e.names(3).first(), QStringLiteral("小1-2-1"));
+        } else {
+            QCOMPARE(e.highlighted(3), QList<int>{2});
+            QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
+            QCOMPARE(e.sho(0)->text(), QStringLiteral("小1-1-3"));
+        }
+        QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), e.window.data());
     }
 
     // Inside the main window: ending the editor while another child window is there hands the
