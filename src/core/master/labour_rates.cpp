@@ -1,6 +1,7 @@
 #include "labour_rates.h"
 
 #include "store/database.h"
+#include "store/engine.h"
 #include "store/transaction.h"
 
 #include <QSet>
@@ -20,42 +21,19 @@ const QString &InsuranceName(Insurance insurance)
     return names[int(insurance)];
 }
 
-std::vector<LabourRate> ReadLabourRates(Store &store)
+namespace {
+std::vector<LabourRate> ratesFrom(QSqlQuery &q)
 {
-    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("労務単価の読み込み"),
-                         QStringLiteral("SELECT ID, 職種, 単価, 設計単価 FROM 労務単価 ORDER BY ID"));
     std::vector<LabourRate> rates;
     while (q.next())
         rates.push_back({qint16(q.value(0).toInt()), q.value(1).toString(), Currency::fromRaw(q.value(2).toLongLong()),
                          Currency::fromRaw(q.value(3).toLongLong())});
     return rates;
 }
+const QString RatesQuery = QStringLiteral("SELECT ID, 職種, 単価, 設計単価 FROM 労務単価 ORDER BY ID");
 
-void SaveLabourRates(Store &store, const std::vector<LabourRate> &rates)
+CostSettings settingsFrom(QSqlQuery &q)
 {
-    const QString op = QStringLiteral("労務単価の保存");
-    QSet<QString> names;
-    for (const LabourRate &r : rates) {
-        const QString name = r.職種.trimmed();
-        if (name.isEmpty()) throw StoreError(op, QStringLiteral("職種の名前がない行があります。"));
-        if (names.contains(name)) throw StoreError(op, QStringLiteral("職種「%1」が二つあります。").arg(name));
-        if (r.単価 < Currency() || r.設計単価 < Currency())
-            throw StoreError(op, QStringLiteral("職種「%1」の単価がマイナスです。").arg(name));
-        names.insert(name);
-    }
-    Transaction t(store.PriceMasterDb(), op);
-    t.exec(QStringLiteral("DELETE FROM 労務単価"));
-    int id = 0;
-    for (const LabourRate &r : rates)
-        t.exec(QStringLiteral("INSERT INTO 労務単価 (ID, 職種, 単価, 設計単価) VALUES (?, ?, ?, ?)"),
-               {++id, r.職種.trimmed(), r.単価.raw(), r.設計単価.raw()});
-    t.commit();
-}
-
-CostSettings ReadCostSettings(Store &store)
-{
-    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("材料費等の設定の読み込み"),
-                         QStringLiteral("SELECT ID, 数値 FROM 材料費等設定"));
     CostSettings s;
     while (q.next()) {
         const int id = q.value(0).toInt();
@@ -68,10 +46,32 @@ CostSettings ReadCostSettings(Store &store)
     }
     return s;
 }
+const QString SettingsQuery = QStringLiteral("SELECT ID, 数値 FROM 材料費等設定");
 
-void SaveCostSettings(Store &store, const CostSettings &s)
+void checkRates(const QString &op, const std::vector<LabourRate> &rates)
 {
-    Transaction t(store.PriceMasterDb(), QStringLiteral("材料費等の設定の保存"));
+    QSet<QString> names;
+    for (const LabourRate &r : rates) {
+        const QString name = r.職種.trimmed();
+        if (name.isEmpty()) throw StoreError(op, QStringLiteral("職種の名前がない行があります。"));
+        if (names.contains(name)) throw StoreError(op, QStringLiteral("職種「%1」が二つあります。").arg(name));
+        if (r.単価 < Currency() || r.設計単価 < Currency())
+            throw StoreError(op, QStringLiteral("職種「%1」の単価がマイナスです。").arg(name));
+        names.insert(name);
+    }
+}
+
+void writeRates(Transaction &t, const std::vector<LabourRate> &rates)
+{
+    t.exec(QStringLiteral("DELETE FROM 労務単価"));
+    int id = 0;
+    for (const LabourRate &r : rates)
+        t.exec(QStringLiteral("INSERT INTO 労務単価 (ID, 職種, 単価, 設計単価) VALUES (?, ?, ?, ?)"),
+               {++id, r.職種.trimmed(), r.単価.raw(), r.設計単価.raw()});
+}
+
+void writeSettings(Transaction &t, const CostSettings &s)
+{
     auto set = [&t](int id, qint64 value) {
         t.exec(QStringLiteral("UPDATE 材料費等設定 SET 数値 = ? WHERE ID = ?"), {value, id});
     };
@@ -80,5 +80,58 @@ void SaveCostSettings(Store &store, const CostSettings &s)
     set(SafetyId, s.safetyRate);
     set(KentaikyoId, s.kentaikyoDaily.roundedYen());
     set(ShareId, s.standardShare);
+}
+}  // namespace
+
+std::vector<LabourRate> ReadLabourRates(Store &store)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("労務単価の読み込み"), RatesQuery);
+    return ratesFrom(q);
+}
+
+void SaveLabourRates(Store &store, const std::vector<LabourRate> &rates)
+{
+    const QString op = QStringLiteral("労務単価の保存");
+    checkRates(op, rates);
+    Transaction t(store.PriceMasterDb(), op);
+    writeRates(t, rates);
+    t.commit();
+}
+
+CostSettings ReadCostSettings(Store &store)
+{
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("材料費等の設定の読み込み"), SettingsQuery);
+    return settingsFrom(q);
+}
+
+void SaveCostSettings(Store &store, const CostSettings &s)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("材料費等の設定の保存"));
+    writeSettings(t, s);
+    t.commit();
+}
+
+CostTables ReadCostTables(Store &store) { return {ReadLabourRates(store), ReadCostSettings(store)}; }
+
+void SaveCostTables(Store &store, const CostTables &read, const CostTables &wanted)
+{
+    const QString op = QStringLiteral("労務単価・材料費等の設定の保存");
+    checkRates(op, wanted.rates);
+    Transaction t(store.PriceMasterDb(), op);
+    // The tables have no count of changes of their own: what they hold now, read under the lock
+    // that keeps other writers out until the commit, is compared with what was shown.
+    LockForAllocation(t, {QStringLiteral("労務単価"), QStringLiteral("材料費等設定")});
+    CostTables now;
+    {
+        QSqlQuery q = t.exec(RatesQuery);
+        now.rates = ratesFrom(q);
+    }
+    {
+        QSqlQuery q = t.exec(SettingsQuery);
+        now.settings = settingsFrom(q);
+    }
+    if (!(now == read)) throw RowChangedElsewhere(op, QStringLiteral("労務単価・材料費等の設定"), false);
+    writeRates(t, wanted.rates);
+    writeSettings(t, wanted.settings);
     t.commit();
 }

@@ -34,3 +34,15 @@ void SaveLabourRates(Store &store, const std::vector<LabourRate> &rates);
 
 CostSettings ReadCostSettings(Store &store);
 void SaveCostSettings(Store &store, const CostSettings &settings);
+
+// What 労務単価・材料費等の設定 shows and saves: both tables.
+struct CostTables {
+    std::vector<LabourRate> rates;
+    CostSettings settings;
+    bool operator==(const CostTables &) const = default;
+};
+CostTables ReadCostTables(Store &store);
+// Saves both in one transaction, only while they still hold `read` (what was shown): a save of
+// another PC in between is refused with RowChangedElsewhere and nothing is written. Refuses bad
+// rates as SaveLabourRates does.
+void SaveCostTables(Store &store, const CostTables &read, const CostTables &wanted);

@@ -70,7 +70,6 @@ struct MinorClass {
     QString 名称, 数量書式;
     Currency 単価;
     QString 種別, 形状寸法;
-    qint64 版 = 0;  // the stored row's count of changes when it was read
     std::optional<Currency> 原価単価;  // what the item costs the contractor; none when not known
     // What the price is made of: 構成 false when it is not broken down. 歩掛 in thousandths of a
     // worker-day per unit. 労務単価 is not the class's own: the trade's rate as the table has it
@@ -80,6 +79,7 @@ struct MinorClass {
     qint32 歩掛 = 0;
     QString 職種;
     Currency 労務単価;
+    qint64 版 = 0;  // the stored row's count of changes when it was read
 };
 
 // 緒言: one company particular or print setting.

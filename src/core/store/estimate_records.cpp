@@ -41,11 +41,10 @@ void addEstimateLines(StatementBatch &b, const AppState &state, qint32 id)
     b.addRows(QStringLiteral("見積内容"), LineColumns, LineIntegers, rows);
 }
 
-// The statement's days and costs of the work kinds, for the lines that have any, as one
-// statement of rows after the estimate's old ones go.
-const QStringList CostColumns{QStringLiteral("MSTID"), QStringLiteral("行番号"), QStringLiteral("作業日数"),
-                              QStringLiteral("準備日数"), QStringLiteral("安全衛生方式"), QStringLiteral("安全衛生値"),
-                              QStringLiteral("建退共方式"), QStringLiteral("建退共値")};
+// The statement's days and costs of the work kinds, for the lines that have any, replacing those stored.
+const QStringList CostColumns{QStringLiteral("MSTID"), QStringLiteral("行番号"), QStringLiteral("作業日数"), QStringLiteral("準備日数"),
+                              QStringLiteral("安全衛生方式"), QStringLiteral("安全衛生値"), QStringLiteral("建退共方式"),
+                              QStringLiteral("建退共値")};
 
 void addWorkKindCosts(StatementBatch &b, const AppState &state, qint32 id)
 {
@@ -59,9 +58,10 @@ void addWorkKindCosts(StatementBatch &b, const AppState &state, qint32 id)
     b.addRows(QStringLiteral("工種経費"), CostColumns, CostColumns, rows);
 }
 
-QString workKindCostQuery()
+int addWorkKindCostsRead(StatementBatch &b, qint32 id)
 {
-    return QStringLiteral("SELECT 行番号, 作業日数, 準備日数, 安全衛生方式, 安全衛生値, 建退共方式, 建退共値 FROM 工種経費 WHERE MSTID = ?");
+    return b.add(QStringLiteral("SELECT ") + CostColumns.mid(1).join(QStringLiteral(", ")) + QStringLiteral(" FROM 工種経費 WHERE MSTID = ?"),
+                 {id});
 }
 
 QVariantList headerValues(const EstimateHeader &h)
@@ -124,19 +124,19 @@ void fillLines(const Rows &r, AppState &state)
     }
 }
 
-void fillWorkKindCosts(const StatementBatch &b, int statement, AppState &state)
+void fillWorkKindCosts(const Rows &r, AppState &state)
 {
     state.WorkKindCosts.fill(WorkKindCostEntry());
-    for (const QVariantList &row : b.rows(statement)) {
-        const qint64 n = row[0].toLongLong();
+    for (size_t i = 0; i < r.size(); ++i) {
+        const qint64 n = r.value(i, "行番号").toLongLong();
         if (n < 1 || n > 23) continue;
         WorkKindCostEntry &e = state.WorkKindCosts[size_t(n)];
-        e.作業日数 = row[1].toInt();
-        e.準備日数 = row[2].toInt();
-        e.安全衛生方式 = qint16(row[3].toInt());
-        e.安全衛生値 = row[4].toLongLong();
-        e.建退共方式 = qint16(row[5].toInt());
-        e.建退共値 = row[6].toLongLong();
+        e.作業日数 = r.value(i, "作業日数").toInt();
+        e.準備日数 = r.value(i, "準備日数").toInt();
+        e.安全衛生方式 = qint16(r.value(i, "安全衛生方式").toInt());
+        e.安全衛生値 = r.value(i, "安全衛生値").toLongLong();
+        e.建退共方式 = qint16(r.value(i, "建退共方式").toInt());
+        e.建退共値 = r.value(i, "建退共値").toLongLong();
     }
 }
 
@@ -166,10 +166,10 @@ void ReadEstimateLines(Store &store, AppState &state)
 {
     StatementBatch b(store.EstimateDb(), Reading, StatementBatch::Read);
     const int lines = b.add(QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
-    const int costs = b.add(workKindCostQuery(), {state.CurMSTID});
+    const int costs = addWorkKindCostsRead(b, state.CurMSTID);
     b.send();
     fillLines({b, lines}, state);
-    fillWorkKindCosts(b, costs, state);
+    fillWorkKindCosts({b, costs}, state);
 }
 
 std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state)
@@ -182,7 +182,7 @@ std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state)
     const int header = b.add(QStringLiteral("SELECT * FROM マスタ WHERE MSTID = ?"), {id});
     const int lines = b.add(QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {id});
     const int stray = b.add(strayQuery(store.engine()), {id});
-    const int costs = b.add(workKindCostQuery(), {id});
+    const int costs = addWorkKindCostsRead(b, id);
     const int rows = workApart ? b.add(QStringLiteral("SELECT ") + WorkRowColumns().join(QStringLiteral(", "))
                                            + QStringLiteral(" FROM 入力DATA WHERE MSTID = ?"),
                                        {id})
@@ -193,7 +193,7 @@ std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state)
     state.HeaderRecord = EstimateHeader();
     fillHeader({b, header}, state.HeaderRecord);
     fillLines({b, lines}, state);
-    fillWorkKindCosts(b, costs, state);
+    fillWorkKindCosts({b, costs}, state);
     return strayLines(b, stray);
 }
 

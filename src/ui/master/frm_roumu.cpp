@@ -95,13 +95,9 @@ frmRoumu::frmRoumu(EstimateSession &session, QWidget *parent) : QDialog(parent),
     layout->addLayout(OkCancelRow(this, &ok));
     connect(ok, &QPushButton::clicked, this, &frmRoumu::accept);
 
-    std::vector<LabourRate> read;
-    CostSettings settings;
-    Attempt(session.messenger(), [&] {
-        read = ReadLabourRates(session.store());
-        settings = ReadCostSettings(session.store());
-    });
-    for (const LabourRate &r : read) addRow(r);
+    Attempt(session.messenger(), [&] { mRead = ReadCostTables(session.store()); });
+    const CostSettings &settings = mRead.settings;
+    for (const LabourRate &r : mRead.rates) addRow(r);
     for (int i = 0; i < InsuranceCount; ++i) mInsurance[size_t(i)]->setText(RateText(settings.insuranceRates[size_t(i)]));
     mOnTop->setChecked(settings.welfareOnTop);
     mSafety->setText(RateText(settings.safetyRate));
@@ -163,10 +159,6 @@ void frmRoumu::accept()
         mSession.messenger().errorBox(fault);
         return;
     }
-    if (!Attempt(mSession.messenger(), [&] {
-            SaveLabourRates(mSession.store(), rates);
-            SaveCostSettings(mSession.store(), settings);
-        }))
-        return;
+    if (!Attempt(mSession.messenger(), [&] { SaveCostTables(mSession.store(), mRead, {rates, settings}); })) return;
     QDialog::accept();
 }

@@ -27,6 +27,7 @@ private:
     QString readBoxes(std::vector<LabourRate> &rates, CostSettings &settings) const;
 
     EstimateSession &mSession;
+    CostTables mRead;  // what the tables held when shown: saving refuses another PC's change since
     QTableWidget *mGrid = nullptr;
     std::array<QLineEdit *, InsuranceCount> mInsurance{};
     QCheckBox *mOnTop = nullptr;

@@ -1,4 +1,6 @@
+#include "estimate/cost_statement.h"
 #include "estimate/estimate_session.h"
+#include "master/labour_rates.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "store/estimate_records.h"
@@ -23,6 +25,7 @@ private slots:
     void breakdownThatCannotBeStoredStaysOpen();
     void linesWithoutARowAreKeptAndNamedAtOpening();
     void openingRefusesAStoredRowBeyondTheRange();
+    void aMasterChangeAfterSavingLeavesTheStatement();
 
     // Undo and redo.
     void everyKindOfEditIsOneStep_data();
@@ -338,6 +341,65 @@ void TestEstimateSession::openingRefusesAStoredRowBeyondTheRange()
     QCOMPARE(m.informations.size(), 1);
     QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|内訳の読み込みに失敗しました。")), qPrintable(m.informations[0]));
     QVERIFY(m.informations[0].contains(QString::fromUtf8(CurrencyOverflowText)));
+}
+
+namespace {
+InputLine composed(const QString &name, const char *quantity, const char *price, const char *material, qint32 bukake,
+                   const QString &trade, const char *rate)
+{
+    InputLine l = item(name, quantity, price);
+    l.構成 = true;
+    l.材料単価 = yen(material);
+    l.歩掛 = bukake;
+    l.職種 = trade;
+    l.労務単価 = yen(rate);
+    return l;
+}
+
+QStringList statementTexts(EstimateSession &s)
+{
+    CostStatement statement;
+    if (!s.costStatement(statement)) return {QStringLiteral("not computed")};
+    QStringList out;
+    for (const WorkKindCost &line : statement.lines) out << CostStatementCells(line, statement.welfareOnTop);
+    out << CostStatementCells(statement.total, statement.welfareOnTop);
+    return out;
+}
+}
+
+// The rows keep what they were priced with: new compositions and labour rates in the master
+// change nothing of a saved estimate's statement, reopened or not.
+void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = d.session(m);
+    d.state.TaxRate = 10;
+    s.prepareNew();
+    QVERIFY(s.startNew(d.state.HeaderRecord));
+    typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
+    s.beginBreakdown(1);
+    s.setBreakdownRow(1, composed(QStringLiteral("ＨＩＶＰ管 φ20"), "10", "1500", "400", 20, QStringLiteral("配管工"), "25000"));
+    s.setBreakdownRow(2, composed(QStringLiteral("ＶＵ管 φ100"), "3", "3000", "1200", 50, QStringLiteral("普通作業員"), "19000"));
+    s.setBreakdownRow(3, item(QStringLiteral("量水器"), "1", "12000"));
+    QVERIFY(s.endBreakdown());
+    QVERIFY(s.save());
+    const qint32 id = d.state.CurMSTID;
+    const QStringList before = statementTexts(s);
+    QVERIFY2(before.contains(QStringLiteral("7,600")), qPrintable(before.join(u'|')));  // 10 × 400 + 3 × 1,200
+
+    // Every item of the master gets another composition; every trade another rate.
+    TestDataDir::exec(d.store().PriceMasterDb(),
+                      QStringLiteral("UPDATE 分類小 SET 材料単価 = 材料単価 + 990000, 歩掛 = 歩掛 + 7, 職種 = '特殊作業員'"));
+    std::vector<LabourRate> rates = ReadLabourRates(d.store());
+    for (LabourRate &r : rates) r.単価 = r.単価 + yen("5000");
+    SaveLabourRates(d.store(), rates);
+
+    QCOMPARE(statementTexts(s), before);
+    QVERIFY(s.close());
+    QVERIFY(s.open(id));
+    QCOMPARE(statementTexts(s), before);
+    QVERIFY(m.errors.isEmpty());
 }
 
 void TestEstimateSession::everyKindOfEditIsOneStep_data()

@@ -12,8 +12,10 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -1242,6 +1244,55 @@ private slots:
         QCOMPARE(end->text(), QStringLiteral("編集終了"));
         end->trigger();
         QTRY_VERIFY(e.window.isNull());
+    }
+
+    // The small frame's composition: what the price leaves is shown as it is typed, material and
+    // labour beyond the price are asked about before 登録 (No stores nothing), and what is
+    // registered is what was typed, the trade's rate not being the item's.
+    void compositionIsEditedWithTheItem()
+    {
+        Editor e;
+        e.seedPipesAndStopValves();
+        e.open();
+        e.press(1, 0);
+        e.press(2, 0);
+        e.click(3, 1);
+        QCOMPARE(e.sho(0)->text(), QStringLiteral("ポリエチレン管 φ20"));  // 580 yen a metre
+        QLineEdit *material = e.edit(QStringLiteral("IN_Zairyo"));
+        QLineEdit *bukake = e.edit(QStringLiteral("IN_Bukake"));
+        auto *trade = e.window->findChild<QComboBox *>(QStringLiteral("CMB_Shokushu"));
+        auto *summary = e.window->findChild<QLabel *>(QStringLiteral("LBL_Kosei"));
+        QVERIFY(material && bukake && trade && summary);
+        QVERIFY(material->isVisible() && summary->isVisible());
+        QVERIFY(summary->text().startsWith(QStringLiteral("内訳なし")));
+
+        trade->setCurrentIndex(trade->findText(QStringLiteral("配管工")));
+        e.type(material, QStringLiteral("200"));
+        e.type(bukake, QStringLiteral("0.015"));
+        // 0.015 × 23,800 = 357; 580 − 200 − 357 = 23.
+        QCOMPARE(summary->text(), QStringLiteral("労務費 357円　その他 23円"));
+        SnapshotIfAsked(&e.area, QStringLiteral("frmSub3_composition"));
+
+        e.type(material, QStringLiteral("300"));
+        QVERIFY(summary->text().contains(QStringLiteral("超えています")));
+        SnapshotIfAsked(&e.area, QStringLiteral("frmSub3_composition_excess"));
+        const QString stored = QStringLiteral("SELECT 構成 FROM 分類小 WHERE DCODE = 1 AND CCODE = 1 AND SCODE = 2");
+        e.messenger.answers = {Messenger::No};
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.messenger.questions.size(), 1);
+        QVERIFY(e.messenger.questions[0].contains(QStringLiteral("合計が単価を超えています")));
+        QCOMPARE(e.count(stored), 0);
+
+        e.messenger.answers = {Messenger::Yes};
+        e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
+        QCOMPARE(e.messenger.questions.size(), 2);
+        const std::optional<MinorClass> item = ReadMinorClass(e.d.store(), 1, 1, 2);
+        QVERIFY(item && item->構成);
+        QCOMPARE(item->材料単価, Currency::fromYen(300));
+        QCOMPARE(item->歩掛, 15);
+        QCOMPARE(item->職種, QStringLiteral("配管工"));
+        QCOMPARE(item->単価, Currency::fromYen(580));
+        QVERIFY(e.messenger.errors.isEmpty());
     }
 };
 

@@ -21,7 +21,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,6 +156,11 @@ private slots:
         QTest::newRow("Byu_2") << "Byu_2" << QStringLiteral("閉じる");
         QTest::newRow("Byu_1") << "Byu_1" << QStringLiteral("表示");
         QTest::newRow("Vyu_1") << "Vyu_1" << QStringLiteral("見積書");
+        QTest::newRow("Vyu_2") << "Vyu_2" << QStringLiteral("材料費等内訳書");
+        QTest::newRow("P_7") << "P_7" << QStringLiteral("印刷の範囲");
+        QTest::newRow("P_71") << "P_71" << QStringLiteral("見積書のみ");
+        QTest::newRow("P_72") << "P_72" << QStringLiteral("内訳書まで");
+        QTest::newRow("P_73") << "P_73" << QStringLiteral("材料費等内訳書まで");
     }
 
     void controls()
@@ -609,6 +616,51 @@ private slots:
         QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|印刷に失敗しました。")), qPrintable(m.informations[0]));
         QCOMPARE(d.state.LineTable, before.LineTable);
         QCOMPARE(d.state.HeaderRecord, before.HeaderRecord);
+    }
+
+    // 印刷の範囲 says how far PDF出力 (and 全頁) go, one choice at a time, the breakdowns by
+    // default; 表示 → 材料費等内訳書 shows the statement's page.
+    void printScopeDecidesHowFarTheOutputGoes()
+    {
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        ScriptedMessenger m;
+        Preview w(d, m);
+        w.show();
+        QVERIFY(action(&w, QStringLiteral("P_72"))->isChecked());
+        for (const char *menu : {"P_1", "Byu_1"}) {
+            QMenu *shown = w.findChild<QMenu *>(QString::fromLatin1(menu));
+            shown->popup(w.mapToGlobal(QPoint(0, 0)));
+            SnapshotIfAsked(shown, QStringLiteral("frmVyu_menu_") + QString::fromLatin1(menu));
+            if (QByteArray(menu) == "P_1") {
+                QMenu *scope = w.findChild<QMenu *>(QStringLiteral("P_7"));
+                scope->popup(w.mapToGlobal(QPoint(200, 40)));
+                SnapshotIfAsked(scope, QStringLiteral("frmVyu_menu_P_7"));
+                scope->hide();
+            }
+            shown->hide();
+        }
+        const auto pages = [&](const char *scope, const QString &name) {
+            action(&w, QString::fromLatin1(scope))->trigger();
+            m.fileNames = {d.path() + u'/' + name};
+            action(&w, QStringLiteral("P_3"))->trigger();
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {d.path() + u'/' + name + QStringLiteral(".pdf")});
+            info.waitForFinished(60000);
+            const QString out = QString::fromUtf8(info.readAllStandardOutput());
+            const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+            return count.hasMatch() ? count.captured(1).toInt() : -1;
+        };
+        const int breakdowns = int(PrintedPages(d.state).size());
+        QVERIFY(breakdowns > 1);
+        QCOMPARE(pages("P_73", QStringLiteral("all")), breakdowns + 1);
+        QVERIFY(!action(&w, QStringLiteral("P_72"))->isChecked());
+        QCOMPARE(pages("P_71", QStringLiteral("estimate")), 1);
+        QCOMPARE(pages("P_72", QStringLiteral("breakdowns")), breakdowns);
+        QVERIFY(m.informations.isEmpty() && m.errors.isEmpty());
+
+        action(&w, QStringLiteral("Vyu_2"))->trigger();
+        QCOMPARE(d.state.CurrentPage, qint16(24));
     }
 };
 

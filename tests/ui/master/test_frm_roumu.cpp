@@ -1,0 +1,82 @@
+// 労務単価・材料費等の設定 as a person uses it: what the master holds is shown, OK saves what was
+// typed, a box the program cannot read keeps the dialog open, and another PC's save since the
+// dialog was shown is not overwritten.
+
+#include "estimate/estimate_session.h"
+#include "master/frm_roumu.h"
+#include "master/labour_rates.h"
+#include "support/money.h"
+#include "support/scripted_messenger.h"
+#include "support/test_data_dir.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+class TestFrmRoumu : public QObject {
+    Q_OBJECT
+
+    static QLineEdit *box(frmRoumu &w, const char *name) { return w.findChild<QLineEdit *>(QString::fromLatin1(name)); }
+    static void ok(frmRoumu &w) { w.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click(); }
+
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void showsTheTablesAndSavesWhatWasTyped()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        frmRoumu w(d.session(m));
+        w.show();
+        const CostTables read = ReadCostTables(d.store());
+        auto *grid = w.findChild<QTableWidget *>(QStringLiteral("GRD_Roumu"));
+        QCOMPARE(grid->rowCount(), int(read.rates.size()));
+        QCOMPARE(grid->item(0, 0)->text(), read.rates[0].職種);
+        QCOMPARE(box(w, "TXT_Hoken_2")->text(), QStringLiteral("9.15"));
+        QCOMPARE(box(w, "TXT_Kentai")->text(), QStringLiteral("320"));
+        SnapshotIfAsked(&w, QStringLiteral("frmRoumu"));
+
+        box(w, "TXT_Kijun")->setText(QStringLiteral("abc"));
+        QSignalSpy accepted(&w, &QDialog::accepted);
+        ok(w);
+        QCOMPARE(m.errors.size(), 1);
+        QVERIFY(m.errors[0].contains(QStringLiteral("労務費の基準")));
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(ReadCostTables(d.store()), read);
+
+        box(w, "TXT_Kijun")->setText(QStringLiteral("90"));
+        box(w, "TXT_Hoken_0")->setText(QStringLiteral("4.955"));
+        ok(w);
+        QCOMPARE(accepted.count(), 1);
+        const CostSettings saved = ReadCostSettings(d.store());
+        QCOMPARE(saved.standardShare, 90);
+        QCOMPARE(saved.insuranceRates[0], 4955);
+        QCOMPARE(ReadLabourRates(d.store()), read.rates);
+    }
+
+    void anotherPcsSaveIsNotOverwritten()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        frmRoumu w(d.session(m));
+        w.show();
+        // Another PC raises a rate while this dialog is open.
+        CostTables other = ReadCostTables(d.store());
+        const CostTables before = other;
+        other.rates[0].単価 = other.rates[0].単価 + yen("500");
+        SaveCostTables(d.store(), before, other);
+
+        box(w, "TXT_Kijun")->setText(QStringLiteral("80"));
+        QSignalSpy accepted(&w, &QDialog::accepted);
+        ok(w);
+        QCOMPARE(accepted.count(), 0);
+        const QString said = (m.informations + m.errors).join(u'\n');
+        QVERIFY2(said.contains(QStringLiteral("ほかのパソコンで変更されています")), qPrintable(said));
+        QCOMPARE(ReadCostTables(d.store()), other);
+    }
+};
+
+QTEST_MAIN(TestFrmRoumu)
+#include "test_frm_roumu.moc"
