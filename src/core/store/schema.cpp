@@ -117,7 +117,7 @@ void taxRateColumn(SchemaObjects &o)
     header.columns << integer("消費税率", "10");
 }
 
-// Version 2: an estimate's number is never given twice. The high-water mark of the numbers given
+// Version 4: an estimate's number is never given twice. The high-water mark of the numbers given
 // (採番) outlives a deleted estimate, and each estimate carries an identity of its own (識別), so
 // that an overwrite finds out when the number it holds has come to stand for another estimate
 // (a copy of the data restored from before that number was given).
@@ -138,7 +138,7 @@ void numberObjects(SchemaObjects &o)
     o.table(QStringLiteral("マスタ")).columns << ColumnSpec{QStringLiteral("識別"), ColumnKind::Text, true, QStringLiteral("''")};
 }
 
-// Version 3: every class of the master, company particular and page text counts its changes
+// Version 5: every class of the master, company particular and page text counts its changes
 // (版), so that 登録 on one PC never writes over what another PC saved after it was read.
 const char *const VersionedMasterTables[] = {"分類大", "分類中", "分類小", "緒言", "印刷表紙", "印刷内訳書"};
 
