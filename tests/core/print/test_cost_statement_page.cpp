@@ -2,6 +2,7 @@
 // totals those of the estimate.
 
 #include "../estimate/cost_example.h"
+#include "pdf_words.h"
 #include "estimate/cost_statement.h"
 #include "estimate/estimate_totals.h"
 #include "master/labour_rates.h"
@@ -10,35 +11,9 @@
 #include "shell/text_rules.h"
 #include "support/test_data_dir.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
-struct Word {
-    QString text;
-    QRectF box;
-};
-
-QList<Word> words(const QString &pdf, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                          QString::number(page), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    const double mm = 25.4 / 72;
-    QList<Word> out;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto w = it.next();
-        out.append({w.captured(5), QRectF(QPointF(w.captured(1).toDouble() * mm, w.captured(2).toDouble() * mm),
-                                          QPointF(w.captured(3).toDouble() * mm, w.captured(4).toDouble() * mm))});
-    }
-    return out;
-}
-
 const Word *find(const QList<Word> &ws, const QString &text, double minY = 0)
 {
     for (const Word &w : ws)
