@@ -163,6 +163,8 @@ void EstimateSession::prepareNew()
     h.F_Size = 11;
     // A new estimate is made at the company's rate, and keeps it once saved.
     h.消費税率 = mState.TaxRate;
+    // Its statement follows the company's settings until it is saved.
+    h.材料費等設定.clear();
 }
 
 bool EstimateSession::startNew(const EstimateHeader &header)
@@ -227,6 +229,7 @@ bool EstimateSession::save()
 {
     if (!storeOpenBreakdown()) return false;
     if (!confirmBelowCost()) return false;
+    if (!keepCostSettings()) return false;
     if (!Attempt(mMessenger, [&] { SaveNewEstimate(mStore, mState); })) return false;
     mStored = true;
     mSteps.setClean();
@@ -241,6 +244,7 @@ bool EstimateSession::overwrite()
     if (!mStored) return save();
     if (!storeOpenBreakdown()) return false;
     if (!confirmBelowCost()) return false;
+    if (!keepCostSettings()) return false;
     std::optional<bool> elsewhere;  // changed (false) or deleted (true) by another PC since it was read
     if (!Attempt(mMessenger, [&] {
             try {

@@ -78,6 +78,9 @@ public:
     // After those dialogs closed: the views show the particulars (and the totals their tax rate).
     void printSettingsEdited();
     void coverTextsEdited();
+    // After 労務単価・材料費等の設定 saved `settings`: the open estimate's statement follows them,
+    // as one step (saving it keeps them); saved estimates keep their own.
+    void costSettingsEdited(const CostSettings &settings);
 
     // --- Its life ---
     // 新規作成, before the work outline dialog: empty lines, today's date, empty header texts.
@@ -213,6 +216,10 @@ private:
     // another PC the user may have them read again by `load`. `what` names them in the question.
     SettingsSave saveReadRows(const QString &what, const std::function<void()> &save, const std::function<void()> &restore,
                               const std::function<void()> &load);
+
+    // An estimate stored without statement settings of its own takes the
+    // company's statement settings as they are now.
+    bool keepCostSettings();
 
     // The undo steps (session_steps.h): nested, so they act through the operations below.
     class Step;

@@ -9,12 +9,30 @@
 // The statement of costs of the open estimate: computed from the state and the master's
 // settings, and the per-line entries and the welfare line as steps of the estimate.
 
+bool EstimateSession::keepCostSettings()
+{
+    if (!mState.HeaderRecord.材料費等設定.isEmpty()) return true;
+    return Attempt(mMessenger, [&] { mState.HeaderRecord.材料費等設定 = CostSettingsText(ReadCostSettings(mStore)); });
+}
+
+void EstimateSession::costSettingsEdited(const CostSettings &settings)
+{
+    if (!isOpen()) return;
+    const QString text = CostSettingsText(settings);
+    if (mState.HeaderRecord.材料費等設定 == text) return;
+    const EstimateHeader before = mState.HeaderRecord;
+    EstimateHeader after = before;
+    after.材料費等設定 = text;
+    applyHeader(after);
+    push(mSteps, new HeaderStep(*this, before, after, QStringLiteral("材料費等の設定")));
+}
+
 bool EstimateSession::costStatement(CostStatement &statement)
 {
     CostSettings settings;
     std::vector<LabourRate> rates;
     if (!Attempt(mMessenger, [&] {
-            settings = ReadCostSettings(mStore);
+            settings = EstimateCostSettings(mStore, mState.HeaderRecord);
             rates = ReadLabourRates(mStore);
         }))
         return false;

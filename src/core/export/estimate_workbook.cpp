@@ -379,7 +379,7 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
         writeCompany(book, ws, company);
         writeLines(book, ws, state);
         writeTotals(book, ws, state, totals);
-        const CostSettings settings = ReadCostSettings(store);
+        const CostSettings settings = EstimateCostSettings(store, state.HeaderRecord);
         const CostStatement statement = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts,
                                                              settings, ReadLabourRates(store));
         WriteCostStatementSheet(book, book.sheet(CostStatementSheetName()), state, statement, settings);

@@ -104,6 +104,48 @@ CostSettings ReadCostSettings(Store &store)
     return settingsFrom(q);
 }
 
+QString CostSettingsText(const CostSettings &s)
+{
+    QStringList parts{QStringLiteral("1")};
+    for (const qint32 rate : s.insuranceRates) parts << QString::number(rate);
+    parts << QString::number(s.welfareOnTop ? 1 : 0) << QString::number(s.safetyRate) << QString::number(s.kentaikyoDaily.raw())
+          << QString::number(s.standardShare);
+    return parts.join(u';');
+}
+
+bool ParseCostSettingsText(const QString &text, CostSettings &settings)
+{
+    const QStringList parts = text.split(u';');
+    if (parts.size() != 2 + InsuranceCount + 3 || parts[0] != QStringLiteral("1")) return false;
+    std::array<qint64, 2 + InsuranceCount + 2> n{};
+    for (size_t i = 0; i < n.size(); ++i) {
+        bool ok = false;
+        n[i] = parts[qsizetype(i) + 1].toLongLong(&ok);
+        if (!ok || n[i] < 0) return false;
+    }
+    CostSettings s;
+    for (int i = 0; i < InsuranceCount; ++i) {
+        if (n[size_t(i)] > 100000) return false;
+        s.insuranceRates[size_t(i)] = qint32(n[size_t(i)]);
+    }
+    const qint64 onTop = n[InsuranceCount], safety = n[InsuranceCount + 1], daily = n[InsuranceCount + 2],
+                 share = n[InsuranceCount + 3];
+    if (onTop > 1 || safety > 100000 || daily > 100000LL * Currency::Scale || share > 1000) return false;
+    s.welfareOnTop = onTop == 1;
+    s.safetyRate = qint32(safety);
+    s.kentaikyoDaily = Currency::fromRaw(daily);
+    s.standardShare = qint32(share);
+    settings = s;
+    return true;
+}
+
+CostSettings EstimateCostSettings(Store &store, const EstimateHeader &header)
+{
+    CostSettings own;
+    if (!header.材料費等設定.isEmpty() && ParseCostSettingsText(header.材料費等設定, own)) return own;
+    return ReadCostSettings(store);
+}
+
 void SaveCostSettings(Store &store, const CostSettings &s)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("材料費等の設定の保存"));

@@ -33,6 +33,12 @@ std::vector<LabourRate> ReadLabourRates(Store &store);
 void SaveLabourRates(Store &store, const std::vector<LabourRate> &rates);
 
 CostSettings ReadCostSettings(Store &store);
+// The text form an estimate keeps its settings in ("1;" and the nine figures), and back; false
+// for a text that is not one (then `settings` is left as it was).
+QString CostSettingsText(const CostSettings &settings);
+bool ParseCostSettingsText(const QString &text, CostSettings &settings);
+// The settings of an estimate's statement: its own once saved, else the company's as they are now.
+CostSettings EstimateCostSettings(Store &store, const EstimateHeader &header);
 void SaveCostSettings(Store &store, const CostSettings &settings);
 
 // What 労務単価・材料費等の設定 shows and saves: both tables.

@@ -145,13 +145,13 @@ std::vector<qint16> PrintedPages(const AppState &state, PrintScope scope)
 
 CostStatement StatementOf(Store &store, const AppState &state)
 {
-    return ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, ReadCostSettings(store),
+    return ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, EstimateCostSettings(store, state.HeaderRecord),
                                 ReadLabourRates(store));
 }
 
 void DrawCostStatementPage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode)
 {
-    const CostSettings settings = ReadCostSettings(store);
+    const CostSettings settings = EstimateCostSettings(store, state.HeaderRecord);
     const CostStatement s = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, settings,
                                                  ReadLabourRates(store));
     PagePlan t;

@@ -18,6 +18,9 @@ struct EstimateHeader {
     qint64 版 = 0;  // the stored header's overwrite count when it was read
     qint16 消費税率 = 10;  // the consumption tax percent the estimate was made with (new ones: the company's)
     QString 識別;          // the stored estimate's own identity, given when it was first saved
+    // The statement of costs' settings (insurance rates and the rest) the estimate keeps, in
+    // CostSettingsText's form; empty until it is first saved (until then: the company's).
+    QString 材料費等設定;
     bool operator==(const EstimateHeader &) const = default;
 };
 

@@ -190,6 +190,17 @@ void costObjects(SchemaObjects &o)
                       {QStringLiteral("DCODE"), QStringLiteral("CCODE"), QStringLiteral("SCODE")}});
 }
 
+// Version 8: each estimate keeps the settings of its statement of costs (insurance rates, welfare
+// on top, safety rate, 建退共 daily amount, the labour standard's share) as they were when it was
+// saved. Estimates saved until now have none (NULL) and take the company's at their next save:
+// their statement never had settings of its own before.
+void keepCostSettingsPerEstimate(Transaction &t, const UpgradeContext &)
+{
+    addColumn(t, QStringLiteral("マスタ"), QStringLiteral("材料費等設定 TEXT"));
+}
+
+void costSettingsColumn(SchemaObjects &o) { o.table(QStringLiteral("マスタ")).columns << text("材料費等設定"); }
+
 // The one ordered list: entry N - 1 makes version N. New steps go at the end (see schema.h).
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
@@ -206,6 +217,8 @@ const UpgradeStep UpgradeSteps[] = {
      &AddCompositionToMaster, &AddCompositionToEstimates, &CompositionObjects},
     {"材料に原価単価を登録できるようになり、単価の変更が履歴に残るようになりました（履歴は今日の単価から始まります）。",
      &costAndPriceHistory, &rowCostColumns, &costObjects},
+    {"保存した見積は、材料費等内訳書の設定（保険料率など）を保存したときのまま持つようになりました（会社の設定を変えても、保存した見積の内訳書は変わりません）。",
+     nullptr, &keepCostSettingsPerEstimate, &costSettingsColumn},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }

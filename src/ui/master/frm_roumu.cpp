@@ -160,5 +160,6 @@ void frmRoumu::accept()
         return;
     }
     if (!Attempt(mSession.messenger(), [&] { SaveCostTables(mSession.store(), mRead, {rates, settings}); })) return;
+    mSession.costSettingsEdited(settings);
     QDialog::accept();
 }

@@ -26,6 +26,8 @@ private slots:
     void linesWithoutARowAreKeptAndNamedAtOpening();
     void openingRefusesAStoredRowBeyondTheRange();
     void aMasterChangeAfterSavingLeavesTheStatement();
+    void costSettingsText_data();
+    void costSettingsText();
 
     // Undo and redo.
     void everyKindOfEditIsOneStep_data();
@@ -367,8 +369,10 @@ QStringList statementTexts(EstimateSession &s)
 }
 }
 
-// The rows keep what they were priced with: new compositions and labour rates in the master
-// change nothing of a saved estimate's statement, reopened or not.
+// The rows keep what they were priced with and the estimate keeps its statement's settings: new
+// compositions, labour rates and insurance rates change nothing of a saved estimate's statement,
+// reopened or not. A new estimate takes the company's settings of the day; an open one follows a
+// change of them as one step.
 void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
 {
     TestDataDir d;
@@ -394,12 +398,81 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     std::vector<LabourRate> rates = ReadLabourRates(d.store());
     for (LabourRate &r : rates) r.単価 = r.単価 + yen("5000");
     SaveLabourRates(d.store(), rates);
+    const CostTables read = ReadCostTables(d.store());
+    CostTables raised = read;
+    raised.settings.insuranceRates[0] = 5500;  // health insurance, 5.5 %
+    raised.settings.safetyRate = 2000;
+    SaveCostTables(d.store(), read, raised);
 
     QCOMPARE(statementTexts(s), before);
     QVERIFY(s.close());
     QVERIFY(s.open(id));
     QCOMPARE(statementTexts(s), before);
+    QVERIFY(s.overwrite());
+    QVERIFY(s.close());
+    QVERIFY(s.open(id));
+    QCOMPARE(statementTexts(s), before);
+
+    // The settings dialog saved with the estimate open: it follows, and undo takes it back.
+    s.costSettingsEdited(raised.settings);
+    const QStringList followed = statementTexts(s);
+    QVERIFY(followed != before);
+    QCOMPARE(d.state.DataChanged, 1);
+    s.undo();
+    QCOMPARE(statementTexts(s), before);
+    s.redo();
+    QCOMPARE(statementTexts(s), followed);
+    QVERIFY(s.overwrite());
+    QVERIFY(s.close());
+    QVERIFY(s.open(id));
+    QCOMPARE(statementTexts(s), followed);
+    QVERIFY(s.close());
+
+    // A new estimate after the change is made with the settings of the day.
+    s.prepareNew();
+    QVERIFY(s.startNew(d.state.HeaderRecord));
+    QVERIFY(d.state.HeaderRecord.材料費等設定.isEmpty());
+    QVERIFY(s.save());
+    CostSettings kept;
+    QVERIFY(ParseCostSettingsText(d.state.HeaderRecord.材料費等設定, kept));
+    QCOMPARE(kept, raised.settings);
     QVERIFY(m.errors.isEmpty());
+}
+
+void TestEstimateSession::costSettingsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("as written") << CostSettingsText(CostSettings()) << true;
+    QTest::newRow("another form") << QStringLiteral("2;5000;795;9150;360;1100;0;0;3200000;100") << false;
+    QTest::newRow("a figure short") << QStringLiteral("1;5000;795;9150;360;1100;0;0;3200000") << false;
+    QTest::newRow("negative") << QStringLiteral("1;-5000;795;9150;360;1100;0;0;3200000;100") << false;
+    QTest::newRow("not a number") << QStringLiteral("1;5000;795;9150;360;1100;x;0;3200000;100") << false;
+    QTest::newRow("rate beyond 100 %") << QStringLiteral("1;100001;795;9150;360;1100;0;0;3200000;100") << false;
+    QTest::newRow("on top neither 0 nor 1") << QStringLiteral("1;5000;795;9150;360;1100;2;0;3200000;100") << false;
+}
+
+// The stored text back to the settings it was written from; anything else is refused and the
+// company's settings stand in for it.
+void TestEstimateSession::costSettingsText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, read);
+    CostSettings s;
+    s.insuranceRates[0] = 1;
+    const CostSettings untouched = s;
+    QCOMPARE(ParseCostSettingsText(text, s), read);
+    QCOMPARE(s, read ? CostSettings() : untouched);
+
+    CostSettings odd;
+    odd.insuranceRates = {4955, 800, 9150, 360, 1450};
+    odd.welfareOnTop = true;
+    odd.safetyRate = 1234;
+    odd.kentaikyoDaily = yen("330.5");
+    odd.standardShare = 90;
+    CostSettings back;
+    QVERIFY(ParseCostSettingsText(CostSettingsText(odd), back));
+    QCOMPARE(back, odd);
 }
 
 void TestEstimateSession::everyKindOfEditIsOneStep_data()
