@@ -169,10 +169,12 @@ int main(int argc, char *argv[])
     // Made first, so that it is destroyed after the program's windows.
     std::unique_ptr<QApplication> app;
     CorvassaApplication corvassa(dataDir);
-    // The lock, and the files' part of the start on its own thread, before the window system and
-    // the fonts: they come up while the files are compacted.
-    corvassa.prepare();
     app = std::make_unique<QApplication>(argc, argv);
+    // The lock, and the files' part of the start on its own thread, before the fonts and the
+    // windows: they come up while the files are compacted. Not before the application object:
+    // the thread loads the database driver, and Qt's plugin paths are reset while that object
+    // is made, which a driver load on another thread at that moment can read half-changed.
+    corvassa.prepare();
     // Desktops match the window to its menu entry by this (Wayland) and by the class "Corvassa" (X11).
     QGuiApplication::setDesktopFileName(QLatin1String(CorvassaAppId));
     QApplication::setWindowIcon(ProgramIcon());
