@@ -392,9 +392,9 @@ QStringList DataSetFigures(const QString &dir)
 {
     const DataPaths paths = DataPathsFor(dir);
     QStringList out;
-    for (const TableSpec &t : ExpectedObjects(CurrentSchemaVersion()).tables) {
+    for (const TableShape &t : ExpectedObjects(CurrentSchemaVersion()).tables) {
         QStringList parts{QStringLiteral("count(*)")};
-        for (const ColumnSpec &c : t.columns)
+        for (const ColumnShape &c : t.columns)
             parts << (c.kind == ColumnKind::Text ? QStringLiteral("total(length(\"%1\"))") : QStringLiteral("total(\"%1\")")).arg(c.name);
         MaintenanceConnection c(t.file == DataFileKind::Master ? paths.master : paths.estimate, true);
         QSqlQuery q(c.db());

@@ -23,16 +23,16 @@ void addComposition(Transaction &t, const QString &table, bool withRate)
     if (withRate) addColumn(t, table, QStringLiteral("労務単価 INTEGER NOT NULL DEFAULT 0"));
 }
 
-ColumnSpec key(const char *name, int position)
+ColumnShape key(const char *name, int position)
 {
     return {QString::fromUtf8(name), ColumnKind::Integer, true, QString(), position};
 }
-ColumnSpec integer(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer, true, QStringLiteral("0")}; }
-ColumnSpec text(const char *name) { return {QString::fromUtf8(name), ColumnKind::Text}; }
+ColumnShape integer(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer, true, QStringLiteral("0")}; }
+ColumnShape text(const char *name) { return {QString::fromUtf8(name), ColumnKind::Text}; }
 
-QList<ColumnSpec> compositionColumns(bool withRate)
+QList<ColumnShape> compositionColumns(bool withRate)
 {
-    QList<ColumnSpec> c{integer("構成"), integer("材料単価"), integer("歩掛"), text("職種")};
+    QList<ColumnShape> c{integer("構成"), integer("材料単価"), integer("歩掛"), text("職種")};
     if (withRate) c << integer("労務単価");
     return c;
 }
@@ -98,9 +98,9 @@ void CompositionObjects(SchemaObjects &o)
     o.table(QStringLiteral("分類小")).columns << compositionColumns(false);
     o.table(QStringLiteral("入力DATA")).columns << compositionColumns(true);
     o.table(QStringLiteral("入力TEMP")).columns << compositionColumns(true);
-    o.tables << TableSpec{QStringLiteral("労務単価"), K::Master, {key("ID", 1), text("職種"), integer("単価"), integer("設計単価")}};
-    o.tables << TableSpec{QStringLiteral("材料費等設定"), K::Master, {key("ID", 1), text("名称"), integer("数値")}};
-    o.tables << TableSpec{QStringLiteral("工種経費"), K::Estimate,
+    o.tables << TableShape{QStringLiteral("労務単価"), K::Master, {key("ID", 1), text("職種"), integer("単価"), integer("設計単価")}};
+    o.tables << TableShape{QStringLiteral("材料費等設定"), K::Master, {key("ID", 1), text("名称"), integer("数値")}};
+    o.tables << TableShape{QStringLiteral("工種経費"), K::Estimate,
                           {key("MSTID", 1), key("行番号", 2), integer("作業日数"), integer("準備日数"), integer("安全衛生方式"),
                            integer("安全衛生値"), integer("建退共方式"), integer("建退共値")}};
 }

@@ -5,15 +5,15 @@
 #include "invoice/invoice_types.h"
 
 namespace {
-ColumnSpec key(const char *name, int position)
+ColumnShape key(const char *name, int position)
 {
     return {QString::fromUtf8(name), ColumnKind::Integer, true, QString(), position};
 }
-ColumnSpec integer(const char *name, const char *defaultValue = "0")
+ColumnShape integer(const char *name, const char *defaultValue = "0")
 {
     return {QString::fromUtf8(name), ColumnKind::Integer, true, QString::fromUtf8(defaultValue)};
 }
-ColumnSpec text(const char *name) { return {QString::fromUtf8(name), ColumnKind::Text}; }
+ColumnShape text(const char *name) { return {QString::fromUtf8(name), ColumnKind::Text}; }
 
 void create(Transaction &t, const char *statement)
 {
@@ -61,24 +61,24 @@ void CreateInvoiceTables(Transaction &t, const UpgradeContext &)
 void AddInvoiceObjects(SchemaObjects &o)
 {
     using K = DataFileKind;
-    o.tables << TableSpec{QStringLiteral("請求設定"), K::Master,
+    o.tables << TableShape{QStringLiteral("請求設定"), K::Master,
                           {key("ID", 1), text("登録番号"), text("銀行名"), text("支店名"), text("口座種別"), text("口座番号"),
                            text("口座名義"), integer("支払月", "1"), integer("支払日", "31"), integer("端数処理"), integer("版")}};
-    o.tables << TableSpec{QStringLiteral("請求書"), K::Estimate,
+    o.tables << TableShape{QStringLiteral("請求書"), K::Estimate,
                           {key("請求ID", 1), integer("MSTID"), integer("状態"), text("請求日"), text("支払期限"), text("宛名"),
                            text("件名"), text("現場名称"), text("備考"), integer("訂正元ID"), text("取消理由"), text("取消日"),
                            text("発行日"), integer("端数処理"), text("登録番号"), text("振込先"), integer("税抜10"),
                            integer("消費税10"), integer("税抜8"), integer("消費税8"), integer("対象外"), integer("請求額"),
                            integer("版")}};
-    o.tables << TableSpec{QStringLiteral("請求明細"), K::Estimate,
+    o.tables << TableShape{QStringLiteral("請求明細"), K::Estimate,
                           {key("請求ID", 1), key("行番号", 2), integer("見積行番号"), integer("種別"), text("名称"), text("数量"),
                            text("数量書式"), integer("契約金額"), integer("前回金額"), integer("今回金額"), integer("税区分", "10"),
                            integer("請求方法"), integer("請求率")}};
-    o.tables << TableSpec{QStringLiteral("入金"), K::Estimate,
+    o.tables << TableShape{QStringLiteral("入金"), K::Estimate,
                           {key("請求ID", 1), key("入金番号", 2), text("入金日"), integer("金額"), integer("入金方法"),
                            integer("振込手数料"), text("備考")}};
-    o.tables << TableSpec{QStringLiteral("請求採番"), K::Estimate, {key("年", 1), integer("最終番号")}};
-    o.indexes << IndexSpec{QStringLiteral("請求書_見積"), QStringLiteral("請求書"), {QStringLiteral("MSTID")}, false};
+    o.tables << TableShape{QStringLiteral("請求採番"), K::Estimate, {key("年", 1), integer("最終番号")}};
+    o.indexes << IndexShape{QStringLiteral("請求書_見積"), QStringLiteral("請求書"), {QStringLiteral("MSTID")}, false};
 }
 
 void ReadStoredSums(const QSqlQuery &q, int first, InvoiceHeader &h)

@@ -4,7 +4,7 @@
 #include "transaction.h"
 
 namespace {
-ColumnSpec column(const char *name, ColumnKind kind, int key = 0)
+ColumnShape column(const char *name, ColumnKind kind, int key = 0)
 {
     const bool integer = kind == ColumnKind::Integer;
     return {QString::fromUtf8(name), kind, integer, integer && key == 0 ? QStringLiteral("0") : QString(), key};
@@ -53,7 +53,7 @@ void AddIssuedDocumentObjects(SchemaObjects &o)
 {
     using K = ColumnKind;
     const QString table = QStringLiteral("発行書類");
-    o.tables << TableSpec{table, DataFileKind::Estimate,
+    o.tables << TableShape{table, DataFileKind::Estimate,
                           {column("記録ID", K::Integer, 1), column("種類", K::Text), column("元ID", K::Integer),
                            column("番号", K::Text), column("取引日", K::Text), column("取引先", K::Text),
                            column("取引先検索", K::Text), column("金額", K::Integer), column("作成日時", K::Text),
@@ -61,8 +61,8 @@ void AddIssuedDocumentObjects(SchemaObjects &o)
                            column("ファイル名", K::Text), column("取消対象", K::Integer), column("理由", K::Text),
                            column("SHA256", K::Text), column("前ハッシュ", K::Text), column("記録ハッシュ", K::Text),
                            column("内容", K::Blob)}};
-    o.indexes << IndexSpec{QStringLiteral("発行書類_取引日"), table, {QStringLiteral("取引日")}, false}
-              << IndexSpec{QStringLiteral("発行書類_金額"), table, {QStringLiteral("金額")}, false}
-              << IndexSpec{QStringLiteral("発行書類_文書"), table, {QStringLiteral("種類"), QStringLiteral("元ID")}, false};
-    o.triggers << TriggerSpec{QStringLiteral("発行書類_変更禁止"), table} << TriggerSpec{QStringLiteral("発行書類_削除禁止"), table};
+    o.indexes << IndexShape{QStringLiteral("発行書類_取引日"), table, {QStringLiteral("取引日")}, false}
+              << IndexShape{QStringLiteral("発行書類_金額"), table, {QStringLiteral("金額")}, false}
+              << IndexShape{QStringLiteral("発行書類_文書"), table, {QStringLiteral("種類"), QStringLiteral("元ID")}, false};
+    o.triggers << TriggerShape{QStringLiteral("発行書類_変更禁止"), table} << TriggerShape{QStringLiteral("発行書類_削除禁止"), table};
 }

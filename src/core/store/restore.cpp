@@ -120,10 +120,10 @@ QStringList archivedColumns(Transaction &t, const QString &table)
 // come from the program's own list, never from the archive.
 void copyRows(Transaction &t, DataFileKind kind, int version)
 {
-    for (const TableSpec &table : ExpectedObjects(version).tables) {
+    for (const TableShape &table : ExpectedObjects(version).tables) {
         if (table.file != kind) continue;
         QStringList expected, common;
-        for (const ColumnSpec &c : table.columns) expected << c.name;
+        for (const ColumnShape &c : table.columns) expected << c.name;
         const QStringList archived = archivedColumns(t, table.name);
         const QString name = quotedName(table.name);
         t.execPlain(QStringLiteral("DELETE FROM main.") + name);
@@ -132,7 +132,7 @@ void copyRows(Transaction &t, DataFileKind kind, int version)
             t.execPlain(QStringLiteral("INSERT INTO main.%1 SELECT * FROM archived.%1").arg(name));
             continue;
         }
-        // A column the file of this version may lack (see ColumnSpec) takes its default.
+        // A column the file of this version may lack (see ColumnShape) takes its default.
         for (const QString &c : expected)
             if (archived.contains(c)) common << quotedName(c);
         t.execPlain(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM archived.%1").arg(name, common.join(u',')));

@@ -21,24 +21,24 @@
 namespace {
 // ---- the first version: what the delivered SQL makes ----
 
-ColumnSpec key(const char *name, int position)
+ColumnShape key(const char *name, int position)
 {
     return {QString::fromUtf8(name), ColumnKind::Integer, true, QString(), position};
 }
-ColumnSpec integer(const char *name, const char *defaultValue = "0")
+ColumnShape integer(const char *name, const char *defaultValue = "0")
 {
     return {QString::fromUtf8(name), ColumnKind::Integer, true, QString::fromUtf8(defaultValue)};
 }
-ColumnSpec real(const char *name) { return {QString::fromUtf8(name), ColumnKind::Real, true, QStringLiteral("0")}; }
-ColumnSpec text(const char *name) { return {QString::fromUtf8(name), ColumnKind::Text}; }
+ColumnShape real(const char *name) { return {QString::fromUtf8(name), ColumnKind::Real, true, QStringLiteral("0")}; }
+ColumnShape text(const char *name) { return {QString::fromUtf8(name), ColumnKind::Text}; }
 
-QList<ColumnSpec> pageItemColumns()
+QList<ColumnShape> pageItemColumns()
 {
     return {key("LINE_NO", 1), text("種別"), text("Text1"), text("FontName"), real("FontSize"), integer("FontBold"),
             integer("FontItalic"), integer("FontUnderline"), real("X1"), real("Y1"), real("X2"), real("Y2")};
 }
 
-QList<ColumnSpec> inputLineColumns()
+QList<ColumnShape> inputLineColumns()
 {
     return {key("MSTID", 1), key("工事種別", 2), key("行番号", 3), text("名称"), text("形状寸法"), integer("数量"),
             text("数量書式"), integer("単価"), text("備考")};
@@ -47,7 +47,7 @@ QList<ColumnSpec> inputLineColumns()
 SchemaObjects firstVersion()
 {
     using K = DataFileKind;
-    ColumnSpec overwriteCount = integer("版");
+    ColumnShape overwriteCount = integer("版");
     // Files of the first program that had a version column lack it.
     overwriteCount.missingInOlderFiles = true;
     SchemaObjects o;
@@ -112,8 +112,8 @@ void keepTaxRatePerEstimate(Transaction &t, const UpgradeContext &context)
 
 void taxRateColumn(SchemaObjects &o)
 {
-    TableSpec &header = o.table(QStringLiteral("マスタ"));
-    for (ColumnSpec &c : header.columns) c.missingInOlderFiles = false;
+    TableShape &header = o.table(QStringLiteral("マスタ"));
+    for (ColumnShape &c : header.columns) c.missingInOlderFiles = false;
     header.columns << integer("消費税率", "10");
 }
 
@@ -133,9 +133,9 @@ void numbersNeverGivenTwice(Transaction &t, const UpgradeContext &)
 
 void numberObjects(SchemaObjects &o)
 {
-    o.tables << TableSpec{QStringLiteral("採番"), DataFileKind::Estimate,
+    o.tables << TableShape{QStringLiteral("採番"), DataFileKind::Estimate,
                           {{QStringLiteral("名前"), ColumnKind::Text, true, QString(), 1}, integer("最終")}};
-    o.table(QStringLiteral("マスタ")).columns << ColumnSpec{QStringLiteral("識別"), ColumnKind::Text, true, QStringLiteral("''")};
+    o.table(QStringLiteral("マスタ")).columns << ColumnShape{QStringLiteral("識別"), ColumnKind::Text, true, QStringLiteral("''")};
 }
 
 // Version 5: every class of the master, company particular and page text counts its changes
@@ -153,8 +153,8 @@ void masterVersionColumns(SchemaObjects &o)
     for (const char *table : VersionedMasterTables) o.table(QString::fromUtf8(table)).columns << integer("版");
 }
 
-ColumnSpec nullableInteger(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer}; }
-ColumnSpec required(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer, true}; }
+ColumnShape nullableInteger(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer}; }
+ColumnShape required(const char *name) { return {QString::fromUtf8(name), ColumnKind::Integer, true}; }
 
 // Version 7: a cost price per item and per breakdown row (NULL: not known), and the history of
 // every price. The history starts with the prices as they stand at the upgrade.
@@ -262,9 +262,9 @@ QStringList splitStatements(const QString &script)
 }
 }
 
-TableSpec &SchemaObjects::table(const QString &name)
+TableShape &SchemaObjects::table(const QString &name)
 {
-    for (TableSpec &t : tables)
+    for (TableShape &t : tables)
         if (t.name == name) return t;
     throw std::logic_error("a schema step names a table the previous version does not have");
 }

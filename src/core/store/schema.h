@@ -44,7 +44,7 @@ int CurrentSchemaVersion();
 
 // The program's own list of what a database holds at one version.
 enum class ColumnKind { Integer, Text, Real, Blob };
-struct ColumnSpec {
+struct ColumnShape {
     QString name;
     ColumnKind kind = ColumnKind::Text;
     bool notNull = false;
@@ -54,30 +54,30 @@ struct ColumnSpec {
     // its table and the next step adds it.
     bool missingInOlderFiles = false;
 };
-struct TableSpec {
+struct TableShape {
     QString name;
     DataFileKind file = DataFileKind::Estimate;
-    QList<ColumnSpec> columns;
+    QList<ColumnShape> columns;
 };
-struct IndexSpec {
+struct IndexShape {
     QString name;
     QString table;
     QStringList columns;
     bool unique = false;
 };
 // A trigger of the program's own (by name; what it does is the step's business).
-struct TriggerSpec {
+struct TriggerShape {
     QString name;
     QString table;
 };
 struct SchemaObjects {
-    QList<TableSpec> tables;
-    QList<IndexSpec> indexes;  // declared indexes; a primary key's own index is part of its table
-    QList<TriggerSpec> triggers;  // only those keeping a table append-only; the program has no views
+    QList<TableShape> tables;
+    QList<IndexShape> indexes;  // declared indexes; a primary key's own index is part of its table
+    QList<TriggerShape> triggers;  // only those keeping a table append-only; the program has no views
 
     // The table of that name; a step's description naming a table that is not there is a fault
     // of the program (std::logic_error).
-    TableSpec &table(const QString &name);
+    TableShape &table(const QString &name);
 };
 SchemaObjects ExpectedObjects(int version);
 

@@ -71,7 +71,7 @@ FoundSchema readSqlite(QSqlDatabase db, const SchemaObjects &expected, const QSt
     // cannot even describe here (a virtual table of a module not loaded).
     for (FoundTable &t : s.tables) {
         bool ours = false;
-        for (const TableSpec &spec : expected.tables) ours = ours || sameName(spec.name, t.name);
+        for (const TableShape &shape : expected.tables) ours = ours || sameName(shape.name, t.name);
         if (!ours) continue;
         QSqlQuery c = Select(db, op, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk, hidden "
                                                     "FROM pragma_table_xinfo(?) ORDER BY cid"), {t.name});
@@ -101,15 +101,15 @@ FoundSchema readSqlite(QSqlDatabase db, const SchemaObjects &expected, const QSt
 // The words of a table's CREATE statement other than its names, the column kinds and the few
 // clauses the delivered schema uses: whatever else it says (CHECK, ON CONFLICT, COLLATE,
 // REFERENCES, GENERATED, AUTOINCREMENT, WITHOUT ROWID, ...) the program did not write.
-QStringList unknownClauses(const QString &sql, const TableSpec &spec)
+QStringList unknownClauses(const QString &sql, const TableShape &shape)
 {
     static const QSet<QString> allowed{QStringLiteral("CREATE"), QStringLiteral("TABLE"), QStringLiteral("PRIMARY"),
                                        QStringLiteral("KEY"),    QStringLiteral("NOT"),   QStringLiteral("NULL"),
                                        QStringLiteral("DEFAULT"), QStringLiteral("INTEGER"), QStringLiteral("TEXT"),
                                        QStringLiteral("REAL"),   QStringLiteral("BLOB")};
     auto known = [&](const QString &word) {
-        if (allowed.contains(word.toUpper()) || sameName(word, spec.name)) return true;
-        for (const ColumnSpec &c : spec.columns)
+        if (allowed.contains(word.toUpper()) || sameName(word, shape.name)) return true;
+        for (const ColumnShape &c : shape.columns)
             if (sameName(word, c.name)) return true;
         return false;
     };
@@ -260,13 +260,13 @@ QString quotedList(const QStringList &names)
 }
 
 // What differs between a table and its description; empty when nothing does.
-QStringList tableProblems(const FoundTable &found, const TableSpec &spec, Engine engine)
+QStringList tableProblems(const FoundTable &found, const TableShape &shape, Engine engine)
 {
-    QList<ColumnSpec> want = spec.columns;
+    QList<ColumnShape> want = shape.columns;
     while (!want.isEmpty() && want.last().missingInOlderFiles && found.columns.size() < want.size()) want.removeLast();
     QStringList have, wanted;
     for (const FoundColumn &c : found.columns) have << c.name;
-    for (const ColumnSpec &c : want) wanted << c.name;
+    for (const ColumnShape &c : want) wanted << c.name;
     QStringList problems;
     auto contains = [](const QStringList &list, const QString &name) { return list.contains(name, Qt::CaseInsensitive); };
     bool sameNames = have.size() == wanted.size();
@@ -277,7 +277,7 @@ QStringList tableProblems(const FoundTable &found, const TableSpec &spec, Engine
             if (!contains(have, c)) lacking << c;
         for (const QString &c : have)
             if (!contains(wanted, c)) extra << c;
-        QString what = QStringLiteral("表「%1」の列が違います").arg(spec.name);
+        QString what = QStringLiteral("表「%1」の列が違います").arg(shape.name);
         if (!lacking.isEmpty()) what += QStringLiteral("（%1がありません）").arg(quotedList(lacking));
         else if (!extra.isEmpty()) what += QStringLiteral("（%1は余分です）").arg(quotedList(extra));
         else what += QStringLiteral("（列の並びが違います）");
@@ -286,38 +286,38 @@ QStringList tableProblems(const FoundTable &found, const TableSpec &spec, Engine
     QStringList wrongType, wrongTerms;
     for (qsizetype i = 0; i < want.size(); ++i) {
         const FoundColumn &f = found.columns[i];
-        const ColumnSpec &w = want[i];
+        const ColumnShape &w = want[i];
         if (f.type.compare(typeName(engine, w.kind), Qt::CaseInsensitive) != 0) wrongType << w.name;
         else if (f.notNull != w.notNull || f.key != w.key || f.computed || plainDefault(f.defaultValue) != w.defaultValue)
             wrongTerms << w.name;
     }
-    if (!wrongType.isEmpty()) problems << QStringLiteral("表「%1」の列%2の型が違います").arg(spec.name, quotedList(wrongType));
-    if (!wrongTerms.isEmpty()) problems << QStringLiteral("表「%1」の列%2の指定が違います").arg(spec.name, quotedList(wrongTerms));
+    if (!wrongType.isEmpty()) problems << QStringLiteral("表「%1」の列%2の型が違います").arg(shape.name, quotedList(wrongType));
+    if (!wrongTerms.isEmpty()) problems << QStringLiteral("表「%1」の列%2の指定が違います").arg(shape.name, quotedList(wrongTerms));
     if (engine == Engine::SQLite) {
-        const QStringList unknown = unknownClauses(found.sql, spec);
+        const QStringList unknown = unknownClauses(found.sql, shape);
         if (!unknown.isEmpty())
             problems << QStringLiteral("表「%1」の定義に、このプログラムの知らない指定（%2）があります")
-                            .arg(spec.name, unknown.mid(0, 5).join(u' '));
+                            .arg(shape.name, unknown.mid(0, 5).join(u' '));
     }
     return problems;
 }
 
 void compareIndexes(const FoundSchema &found, const SchemaObjects &expected, const QSet<QString> &tables, SchemaCheck &check)
 {
-    for (const IndexSpec &spec : expected.indexes) {
-        if (!tables.contains(spec.table.toLower())) continue;
+    for (const IndexShape &shape : expected.indexes) {
+        if (!tables.contains(shape.table.toLower())) continue;
         const FoundIndex *have = nullptr;
         for (const FoundIndex &i : found.indexes)
-            if (sameName(i.name, spec.name)) have = &i;
-        bool sameColumns = have && have->columns.size() == spec.columns.size();
-        for (qsizetype c = 0; sameColumns && c < spec.columns.size(); ++c) sameColumns = sameName(have->columns[c], spec.columns[c]);
-        if (!have) check.wrongTables << QStringLiteral("索引「%1」がありません").arg(spec.name);
-        else if (!sameColumns || !sameName(have->table, spec.table) || have->unique != spec.unique || have->partial)
-            check.wrongTables << QStringLiteral("索引「%1」の定義が違います").arg(spec.name);
+            if (sameName(i.name, shape.name)) have = &i;
+        bool sameColumns = have && have->columns.size() == shape.columns.size();
+        for (qsizetype c = 0; sameColumns && c < shape.columns.size(); ++c) sameColumns = sameName(have->columns[c], shape.columns[c]);
+        if (!have) check.wrongTables << QStringLiteral("索引「%1」がありません").arg(shape.name);
+        else if (!sameColumns || !sameName(have->table, shape.table) || have->unique != shape.unique || have->partial)
+            check.wrongTables << QStringLiteral("索引「%1」の定義が違います").arg(shape.name);
     }
     for (const FoundIndex &i : found.indexes) {
         bool ours = false;
-        for (const IndexSpec &spec : expected.indexes) ours = ours || (sameName(spec.name, i.name) && tables.contains(spec.table.toLower()));
+        for (const IndexShape &shape : expected.indexes) ours = ours || (sameName(shape.name, i.name) && tables.contains(shape.table.toLower()));
         if (!ours) check.foreign << named(QStringLiteral("索引"), i.name);
     }
 }
@@ -325,16 +325,16 @@ void compareIndexes(const FoundSchema &found, const SchemaObjects &expected, con
 // The triggers that keep a table append-only must be there; any other is not ours.
 void compareTriggers(const FoundSchema &found, const SchemaObjects &expected, const QSet<QString> &tables, SchemaCheck &check)
 {
-    for (const TriggerSpec &spec : expected.triggers) {
-        if (!tables.contains(spec.table.toLower())) continue;
+    for (const TriggerShape &shape : expected.triggers) {
+        if (!tables.contains(shape.table.toLower())) continue;
         bool there = false;
-        for (const FoundIndex &t : found.triggers) there = there || (sameName(t.name, spec.name) && sameName(t.table, spec.table));
-        if (!there) check.wrongTables << QStringLiteral("トリガー「%1」がありません").arg(spec.name);
+        for (const FoundIndex &t : found.triggers) there = there || (sameName(t.name, shape.name) && sameName(t.table, shape.table));
+        if (!there) check.wrongTables << QStringLiteral("トリガー「%1」がありません").arg(shape.name);
     }
     for (const FoundIndex &t : found.triggers) {
         bool ours = false;
-        for (const TriggerSpec &spec : expected.triggers)
-            ours = ours || (sameName(spec.name, t.name) && sameName(spec.table, t.table) && tables.contains(spec.table.toLower()));
+        for (const TriggerShape &shape : expected.triggers)
+            ours = ours || (sameName(shape.name, t.name) && sameName(shape.table, t.table) && tables.contains(shape.table.toLower()));
         if (!ours) check.foreign << named(QStringLiteral("トリガー"), t.name);
     }
 }
@@ -343,12 +343,12 @@ SchemaCheck compare(const FoundSchema &found, const SchemaObjects &expected, con
 {
     SchemaCheck check;
     QSet<QString> ours, others;
-    for (const TableSpec &spec : expected.tables) (parts.contains(spec.file) ? ours : others).insert(spec.name.toLower());
-    for (const TableSpec &spec : expected.tables) {
-        if (!parts.contains(spec.file)) continue;
-        const FoundTable *t = findTable(found, spec.name);
-        if (!t) check.missingTables << spec.name;
-        else check.wrongTables << tableProblems(*t, spec, engine);
+    for (const TableShape &shape : expected.tables) (parts.contains(shape.file) ? ours : others).insert(shape.name.toLower());
+    for (const TableShape &shape : expected.tables) {
+        if (!parts.contains(shape.file)) continue;
+        const FoundTable *t = findTable(found, shape.name);
+        if (!t) check.missingTables << shape.name;
+        else check.wrongTables << tableProblems(*t, shape, engine);
     }
     // The other file's tables where this one's should be: the two files were swapped.
     if (parts.size() == 1 && check.missingTables.size() == ours.size()) {
