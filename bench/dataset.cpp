@@ -235,7 +235,7 @@ qint32 writeEstimates(Connection &c, const LargeDataSetOptions &o, const std::ve
     for (const char *t : {"入力DATA", "入力TEMP", "見積内容", "マスタ", "集計"})
         c.run(QStringLiteral("DELETE FROM ") + QString::fromUtf8(t));
     QSqlQuery header = c.prepare(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    QSqlQuery line = c.prepare(QStringLiteral("INSERT INTO 見積内容 VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery line = c.prepare(QStringLiteral("INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     QSqlQuery input = c.prepare(QStringLiteral("INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QDate start(2019, 5, 1);
     qint32 last = 0;

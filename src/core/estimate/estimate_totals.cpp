@@ -18,8 +18,24 @@ Currency ConsumptionTax(Currency sum, qint16 ratePercent)
 SheetTotals ComputeSheetTotals(const std::array<EstimateLine, 24> &lines, qint16 ratePercent)
 {
     SheetTotals t;
-    for (int i = 1; i <= 23; ++i) t.sum += lines[i].金額;
-    t.tax = ConsumptionTax(t.sum, ratePercent);
+    for (int i = 1; i <= 23; ++i) {
+        const EstimateLine &l = lines[size_t(i)];
+        t.sum += l.金額;
+        switch (TaxCategoryOf(l.税区分)) {
+        case TaxCategory::Reduced:
+            t.reducedBase += l.金額;
+            t.hasReduced = t.hasReduced || !l.金額.isZero();
+            break;
+        case TaxCategory::Exempt:
+            t.exempt += l.金額;
+            t.hasExempt = t.hasExempt || !l.金額.isZero();
+            break;
+        case TaxCategory::Standard: t.standardBase += l.金額; break;
+        }
+    }
+    t.standardTax = ConsumptionTax(t.standardBase, ratePercent);
+    t.reducedTax = ConsumptionTax(t.reducedBase, qint16(TaxPercentOf(TaxCategory::Reduced, ratePercent)));
+    t.tax = t.standardTax + t.reducedTax;
     t.total = t.sum + t.tax;
     return t;
 }

@@ -11,6 +11,7 @@ LineFields FieldsForLine(const EstimateLine &line)
         f.quantity = line.数量;
         f.unit = line.数量書式;
         f.amount = CurrencyText(line.金額);
+        f.tax = qint16(TaxCategoryOf(line.税区分));
         return f;
     }
     f.kind = 1;
@@ -32,6 +33,7 @@ EstimateLine RegisteredLine(const EstimateLine &line, const LineFields &typed)
         f.quantity.clear();
         f.unit.clear();
         f.amount.clear();
+        f.tax = qint16(TaxCategory::Standard);
     }
     EstimateLine out = line;
     out.種別 = f.kind;
@@ -39,6 +41,7 @@ EstimateLine RegisteredLine(const EstimateLine &line, const LineFields &typed)
     out.数量 = f.quantity;
     out.数量書式 = f.unit;
     out.金額 = LeadingNumber(f.amount);
+    out.税区分 = f.kind == 3 ? qint16(TaxCategory::Standard) : qint16(TaxCategoryOf(f.tax));
     return out;
 }
 

@@ -11,6 +11,7 @@
 struct LineFields {
     qint16 kind = 1;
     QString name, quantity, unit, amount;
+    qint16 tax = qint16(TaxCategory::Standard);  // the line's 税区分
     bool deletable = true; // "削除" is offered only for a line that already exists
 };
 
@@ -22,8 +23,8 @@ LineFields FieldsForLine(const EstimateLine &line);
 // its breakdown rows have to be deleted after the user agrees.
 bool LosesBreakdown(qint16 chosenKind, const EstimateLine &before);
 
-// The line after "登録": a comment drops quantity, unit and amount; the amount text is read as
-// a leading number. 行番号 is kept. Throws CurrencyOverflow for an amount beyond the range.
+// The line after "登録": a comment drops quantity, unit and amount (and is at the standard rate);
+// the amount text is read as a leading number. 行番号 is kept. Throws CurrencyOverflow for an amount beyond the range.
 EstimateLine RegisteredLine(const EstimateLine &line, const LineFields &typed);
 // The same as a check: 0 and `registered` filled, or AmountRangeError for an amount beyond the range.
 int RegisteredLineError(const EstimateLine &line, const LineFields &typed, EstimateLine &registered);

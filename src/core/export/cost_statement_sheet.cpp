@@ -5,6 +5,7 @@
 #include "master/labour_rates.h"
 #include "shell/app_state.h"
 #include "shell/text_rules.h"
+#include "shell/honorific.h"
 
 using namespace workbook;
 
@@ -57,7 +58,7 @@ void writeHead(Book &book, lxw_worksheet *ws, const AppState &state)
     Style plain;
     plain.size = 10;
     lxw_format *f = book.format(plain);
-    text(ws, 2, 0, h.設置者名 + QStringLiteral("　様"), f);
+    text(ws, 2, 0, AddressedName(h.設置者名, h.敬称), f);
     text(ws, 2, 8, QStringLiteral("見積番号：") + h.見積番号, f);
     text(ws, 3, 0, QStringLiteral("件名：") + h.件名, f);
     text(ws, 3, 8, h.日付, f);

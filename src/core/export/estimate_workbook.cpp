@@ -12,6 +12,7 @@
 #include "shell/text_rules.h"
 #include "store/page_reads.h"
 #include "store/store_error.h"
+#include "shell/honorific.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,14 +187,14 @@ void writeCover(Book &book, lxw_worksheet *ws, const AppState &state, const Shee
     text(ws, 3, 5, h.日付, book.format(plain));
     check(Xlsxwriter().worksheet_set_row(ws, 4, 6, nullptr));
 
-    // The customer, underlined to 様.
+    // The customer, underlined to the honorific.
     Style customer;
     customer.size = 14;
     customer.bold = true;
     customer.bottom = Thin;
     check(Xlsxwriter().worksheet_set_row(ws, 5, 24, nullptr));
     merge(ws, 5, 0, 1, h.設置者名, book.format(customer));
-    text(ws, 5, 2, QStringLiteral("様"), book.format(customer));
+    text(ws, 5, 2, HonorificFor(h.設置者名, h.敬称), book.format(customer));
 
     for (int r = 6; r <= 12; ++r) check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
     text(ws, 6, 0, coverText(state, 2), book.format(plain));
@@ -273,9 +274,12 @@ LineFormats lineTableHeading(Book &book, lxw_worksheet *ws, const AppState &stat
 
 // The 23 lines; a work kind's line gets its breakdown sheet, and its amount refers to that
 // sheet's total.
-void writeLines(Book &book, lxw_worksheet *ws, const AppState &state)
+void writeLines(Book &book, lxw_worksheet *ws, const AppState &state, bool mixedTax)
 {
     const LineFormats f = lineTableHeading(book, ws, state);
+    // An estimate not all at its own rate names the other lines' category beside their amount;
+    // the tax's formula sums by it.
+    if (mixedTax) text(ws, L::FirstLineRow - 2, L::LineTaxColumn - 1, QStringLiteral("税区分"), nullptr);
     QStringList taken{QStringLiteral("見積書"), CostStatementSheetName()};
     const int first = L::FirstLineRow - 1;
     for (qint16 n = 1; n <= 23; ++n) {
@@ -311,6 +315,8 @@ void writeLines(Book &book, lxw_worksheet *ws, const AppState &state)
         } else {
             number(ws, r, 5, line.金額, f.amount);
         }
+        if (mixedTax && line.種別 != 3 && TaxCategoryOf(line.税区分) != TaxCategory::Standard)
+            text(ws, r, L::LineTaxColumn - 1, TaxCategoryText(line.税区分), nullptr);
     }
 }
 
@@ -321,10 +327,19 @@ void writeTotals(Book &book, lxw_worksheet *ws, const AppState &state, const She
     const int sumRow = L::SumRow - 1;
     const QString rate = QString::number(state.HeaderRecord.消費税率);
     const QString labels[] = {QStringLiteral("小　　　計"), QStringLiteral("消　費　税"), QStringLiteral("合　　　計")};
-    const QString formulas[] = {
-        QStringLiteral("=SUM(%1:%2)").arg(cell(first, 5), cell(first + 22, 5)),
-        QStringLiteral("=ROUNDDOWN(%1*%2/100,0)").arg(cell(sumRow, 5), rate),
-        QStringLiteral("=%1+%2").arg(cell(sumRow, 5), cell(sumRow + 1, 5))};
+    // The tax once per rate on that rate's sum, as the page computes it.
+    QString tax = QStringLiteral("=ROUNDDOWN(%1*%2/100,0)").arg(cell(sumRow, 5), rate);
+    if (totals.mixed()) {
+        const QString amounts = QStringLiteral("%1:%2").arg(cell(first, 5), cell(first + 22, 5));
+        const QString categories = QStringLiteral("%1:%2").arg(cell(first, L::LineTaxColumn - 1), cell(first + 22, L::LineTaxColumn - 1));
+        auto sumOf = [&](TaxCategory c) {
+            return QStringLiteral("SUMIF(%1,\"%2\",%3)").arg(categories, TaxCategoryText(qint16(c)), amounts);
+        };
+        tax = QStringLiteral("=ROUNDDOWN((%1-%2-%3)*%4/100,0)+ROUNDDOWN(%2*8/100,0)")
+                  .arg(cell(sumRow, 5), sumOf(TaxCategory::Reduced), sumOf(TaxCategory::Exempt), rate);
+    }
+    const QString formulas[] = {QStringLiteral("=SUM(%1:%2)").arg(cell(first, 5), cell(first + 22, 5)), tax,
+                                QStringLiteral("=%1+%2").arg(cell(sumRow, 5), cell(sumRow + 1, 5))};
     const Currency cached[] = {totals.sum, totals.tax, totals.total};
     for (int i = 0; i < 3; ++i) {
         const int r = sumRow + i;
@@ -377,7 +392,7 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
         lxw_worksheet *ws = book.sheet(QStringLiteral("見積書"));
         writeCover(book, ws, state, totals);
         writeCompany(book, ws, company);
-        writeLines(book, ws, state);
+        writeLines(book, ws, state, totals.mixed());
         writeTotals(book, ws, state, totals);
         const CostSettings settings = EstimateCostSettings(store, state.HeaderRecord);
         const CostStatement statement = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts,

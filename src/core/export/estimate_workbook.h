@@ -22,6 +22,7 @@ inline constexpr int FirstLineRow = 16;   // 見積書: estimate line n is on ro
 inline constexpr int SumRow = 39;         // 小計, 消費税, 合計 on three rows from here
 inline constexpr int TotalFigureRow = 11; // 見積金額 (and 内消費税 below it), column 2
 inline constexpr int LineQuantityColumn = 4, LineUnitColumn = 5, LineAmountColumn = 6;
+inline constexpr int LineTaxColumn = 7;     // 8%※ or 対象外 beside a line not at the estimate's rate
 inline constexpr int FirstItemRow = 4;    // a breakdown sheet: row k of the breakdown on row FirstItemRow + k - 1
 inline constexpr int ItemTotalRow = 43;
 inline constexpr int ItemAmountColumn = 6;  // 名称, 形状・寸法, 数量, 単位, 単価, 金額, 摘要 from column 1

@@ -5,6 +5,7 @@
 #include "print/draw_target.h"
 #include "print/invoice_page.h"
 #include "shell/text_rules.h"
+#include "shell/honorific.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -144,8 +145,10 @@ void writeHeader(Sheet &s, const InvoicePrintData &data, const InvoiceTotals &t)
     s.text(1, 3, QStringLiteral("御　請　求　書"), {20, true});
     s.text(2, 6, QStringLiteral("請求番号：") + (h.請求ID ? InvoiceNumberText(h.請求ID) : QStringLiteral("（未採番）")));
     s.text(3, 6, QStringLiteral("請求日：") + eraDate(h.請求日));
-    if (h.訂正元ID) s.text(4, 6, QStringLiteral("（請求書 %1 の訂正）").arg(InvoiceNumberText(h.訂正元ID)));
-    s.text(4, 1, h.宛名 + QStringLiteral("　様"), {14, true});
+    int right = 4;
+    if (const QString dates = TransactionDatesText(h); !dates.isEmpty()) s.text(right++, 6, dates);
+    if (h.訂正元ID) s.text(right, 6, QStringLiteral("（請求書 %1 の訂正）").arg(InvoiceNumberText(h.訂正元ID)));
+    s.text(4, 1, AddressedName(h.宛名, h.敬称), {14, true});
     s.text(5, 1, QStringLiteral("下記の通り御請求申し上げます。"));
     s.text(6, 1, QStringLiteral("件　　名：") + h.件名);
     s.text(7, 1, QStringLiteral("工事場所：") + h.現場名称);

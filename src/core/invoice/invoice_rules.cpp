@@ -1,6 +1,7 @@
 #include "invoice_rules.h"
 
 #include "shell/numeric_text.h"
+#include "shell/text_rules.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -106,9 +107,34 @@ bool BeyondContract(const InvoiceRow &row)
 
 bool NothingLeftToBill(const std::vector<InvoiceRow> &rows)
 {
+    // Asked of what the issued invoices left, before anything is billed on this one.
     for (const InvoiceRow &r : rows)
-        if (!r.isText() && !r.残().isZero()) return false;
+        if (!r.isText() && r.契約金額 != r.前回金額) return false;
     return true;
+}
+
+namespace {
+QDate isoDay(const QString &text) { return QDate::fromString(text, Qt::ISODate); }
+QString eraDay(const QString &iso) { return MakeEraDate(isoDay(iso)).display; }
+}
+
+QString TransactionDatesProblem(const InvoiceHeader &h)
+{
+    const bool from = !h.取引期間自.isEmpty(), to = !h.取引期間至.isEmpty();
+    if (from != to) return QStringLiteral("取引期間は始まりと終わりの両方を入れてください。");
+    if (from && (!isoDay(h.取引期間自).isValid() || !isoDay(h.取引期間至).isValid()))
+        return QStringLiteral("取引期間の日付が正しくありません。");
+    if (from && isoDay(h.取引期間至) < isoDay(h.取引期間自)) return QStringLiteral("取引期間の終わりが始まりより前になっています。");
+    if (!h.完成日.isEmpty() && !isoDay(h.完成日).isValid()) return QStringLiteral("完成日が正しくありません。");
+    return {};
+}
+
+QString TransactionDatesText(const InvoiceHeader &h)
+{
+    if (!TransactionDatesProblem(h).isEmpty()) return {};
+    if (!h.取引期間自.isEmpty()) return QStringLiteral("取引期間：%1～%2").arg(eraDay(h.取引期間自), eraDay(h.取引期間至));
+    if (!h.完成日.isEmpty()) return QStringLiteral("完成日：") + eraDay(h.完成日);
+    return {};
 }
 
 QString InvoiceNumberText(qint32 id)
@@ -189,16 +215,6 @@ QStringList PaymentKindTexts()
 }
 
 QString PaymentKindText(PaymentKind kind) { return PaymentKindTexts().value(int(kind)); }
-
-QString TaxCategoryText(qint16 category)
-{
-    switch (TaxCategory(category)) {
-    case TaxCategory::Reduced: return QStringLiteral("8%※");
-    case TaxCategory::Exempt: return QStringLiteral("対象外");
-    case TaxCategory::Standard: break;
-    }
-    return QStringLiteral("10%");
-}
 
 QString TaxRoundingText(TaxRounding rounding)
 {

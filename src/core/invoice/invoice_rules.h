@@ -40,8 +40,16 @@ Currency BilledAmount(const InvoiceRow &row);
 void BillRow(InvoiceRow &row, BillingMode mode, Currency value = Currency());
 // The row's cumulative bill goes beyond its contract amount (or past zero the other way).
 bool BeyondContract(const InvoiceRow &row);
-// Every row with an amount has nothing left to bill.
+// The issued invoices before this one billed every row with an amount in full (契約 = 前回):
+// a new invoice would have nothing to bill, whatever this one bills now.
 bool NothingLeftToBill(const std::vector<InvoiceRow> &rows);
+
+// What is wrong with the dates of the transactions billed as typed (a period's end before its
+// start, a date that is not one), in the user's words; empty when nothing is.
+QString TransactionDatesProblem(const InvoiceHeader &header);
+// How the page names them beside the invoice date: "取引期間：令和８年１１月１日～令和８年１１月３０日",
+// "完成日：令和８年１１月２０日", or empty when the invoice date stands for them.
+QString TransactionDatesText(const InvoiceHeader &header);
 
 // "2026-0001" for 請求ID 202600001.
 QString InvoiceNumberText(qint32 id);
@@ -68,7 +76,6 @@ QString PaymentStateText(PaymentState state);   // 未入金, 一部入金, 入�
 QString InvoiceStateText(InvoiceState state);   // 下書き, 発行済, 取消
 QString PaymentKindText(PaymentKind kind);      // 振込, 現金, 手形, 相殺
 QStringList PaymentKindTexts();
-QString TaxCategoryText(qint16 category);       // 10%, 8%※, 対象外
 QString TaxRoundingText(TaxRounding rounding);  // 切り捨て, 四捨五入, 切り上げ
 
 // The bank account in one line as the invoice prints it: "見本銀行　本店　普通　1234567　ミホンセツビ（カ".

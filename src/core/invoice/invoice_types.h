@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/currency.h"
+#include "shell/tax_category.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -9,9 +10,6 @@
 // The invoices made from saved estimates: their rows, payments and the company's settings for
 // them. Fields are named as the table columns, as the other row types are.
 
-// 税区分 of a row: the percent of the rate, 0 for what carries no consumption tax (non-taxable,
-// or out of scope such as a water authority's fee passed on at cost).
-enum class TaxCategory : qint16 { Exempt = 0, Reduced = 8, Standard = 10 };
 // 端数処理: how the tax of each rate is brought to whole yen, once per invoice.
 enum class TaxRounding : qint16 { Down = 0, HalfUp = 1, Up = 2 };  // 切り捨て, 四捨五入, 切り上げ
 // 状態 of an invoice. A draft may change; an issued one never does, it can only be cancelled.
@@ -49,6 +47,11 @@ struct InvoiceHeader {
     qint16 状態 = qint16(InvoiceState::Draft);
     QString 請求日, 支払期限; // yyyy-MM-dd
     QString 宛名, 件名, 現場名称, 備考;
+    QString 敬称 = QStringLiteral("様");  // printed after 宛名: 様, 御中, 殿, or empty for none
+    // The date of the transactions billed, when it is not the invoice date: a period
+    // (取引期間自 to 取引期間至, a month's progress) or the day the work was finished; yyyy-MM-dd,
+    // empty when not given.
+    QString 取引期間自, 取引期間至, 完成日;
     qint32 訂正元ID = 0;     // the invoice this one corrects; 0 for none
     QString 取消理由, 取消日;
     QString 発行日;          // yyyy-MM-dd hh:mm:ss when it was issued

@@ -5,6 +5,7 @@
 #include "master/labour_rates.h"
 #include "shell/app_state.h"
 #include "shell/text_rules.h"
+#include "shell/honorific.h"
 
 namespace {
 // Column edges in millimetres: 工種, 金額, 材料費, 労務費, 人工, 法定福利費, 安全衛生経費, 建退共掛金,
@@ -46,7 +47,7 @@ void drawHead(PagePlan &t, const AppState &state)
     t.setFontSize(10);
     textAt(t, 150, 24, QStringLiteral("見積番号：") + h.見積番号);
     textAt(t, 150, 30, h.日付);
-    textAt(t, 15, 24, h.設置者名 + QStringLiteral("　様"));
+    textAt(t, 15, 24, AddressedName(h.設置者名, h.敬称));
     textAt(t, 15, 30, QStringLiteral("件名：") + h.件名);
     textAt(t, 15, 36, QStringLiteral("現場：") + h.現場名称);
 }

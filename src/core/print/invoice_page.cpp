@@ -3,6 +3,7 @@
 #include "draw_target.h"
 #include "page_plan.h"
 #include "invoice/invoice_rules.h"
+#include "shell/honorific.h"
 #include "shell/text_rules.h"
 #include "store/invoice_store.h"
 #include "store/page_reads.h"
@@ -51,6 +52,16 @@ public:
         mT.setFontSize(size);
     }
     static double halfWidth(double points) { return points * 25.4 / 72 / 2; }
+    // The width of a text in the page's fixed-pitch fonts: a half-width character is half of a
+    // full-width one.
+    static double textWidth(const QString &s, double points)
+    {
+        double halves = 0;
+        for (const QChar c : s) halves += c.unicode() < 0x80 || (c.unicode() >= 0xff61 && c.unicode() <= 0xff9f) ? 1 : 2;
+        return halves * halfWidth(points);
+    }
+    // A text whose right end is at `right`.
+    void rightText(double right, double y, const QString &s, double size) { text(right - textWidth(s, size), y, s); }
     // Width code 1 thin, 2 medium, 3 thick, as the page items of the estimate page.
     void line(double x1, double y1, double x2, double y2, int code = 1)
     {
@@ -92,14 +103,24 @@ void drawHeader(Page &p, const InvoicePrintData &data, const InvoiceTotals &tota
     p.font(11);
     p.text(150.6, 26.2, QStringLiteral("請求番号：") + (h.請求ID ? InvoiceNumberText(h.請求ID) : QStringLiteral("（未採番）")));
     p.text(150.6, 32.2, QStringLiteral("請求日：") + eraDate(h.請求日));
-    if (h.訂正元ID) {
-        p.font(9);
-        p.text(150.6, 38.2, QStringLiteral("（請求書 %1 の訂正）").arg(InvoiceNumberText(h.訂正元ID)));
+    // The transactions' dates under the invoice date, a period's end on a line of its own; then
+    // what this invoice corrects.
+    p.font(9);
+    double y = 38.2;
+    const QString dates = TransactionDatesText(h);
+    const qsizetype tilde = dates.indexOf(u'～');
+    for (const QString &line : tilde < 0 ? QStringList{dates} : QStringList{dates.left(tilde), dates.mid(tilde)}) {
+        if (line.isEmpty()) continue;
+        p.rightText(Right, y, line, 9);
+        y += 4.0;
     }
+    if (h.訂正元ID) p.rightText(Right, y, QStringLiteral("（請求書 %1 の訂正）").arg(InvoiceNumberText(h.訂正元ID)), 9);
 
+    // The recipient, with the honorific once, at the end of the line it stands on.
     p.font(14, true);
     p.text(15.6, 44.2, h.宛名);
-    p.text(96.0, 44.2, QStringLiteral("様"));
+    const QString honorific = HonorificFor(h.宛名, h.敬称);
+    p.text(101.0 - Page::textWidth(honorific, 14), 44.2, honorific);
     p.line(14.6, 50.4, 102.0, 50.4);
     p.font(11);
     p.text(15.6, 53.4, QStringLiteral("下記の通り御請求申し上げます。"));

@@ -2,8 +2,10 @@
 #include "cost_statement_page.h"
 #include "pdf_export.h"
 #include "draw_target.h"
+#include "estimate/estimate_totals.h"
 #include "page_plan.h"
 #include "shell/app_state.h"
+#include "shell/honorific.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "store/store_error.h"
@@ -62,6 +64,31 @@ void ResetTextStyle(DrawTarget &t)
 
 namespace {
 
+// A line not at the estimate's own rate is marked at the end of its name's column, and under the
+// table the page says what each rate comes to. An estimate all at its own rate shows neither.
+void drawTaxCategories(const AppState &state, const EstimateHeader &h, PagePlan &t)
+{
+    const SheetTotals totals = ComputeSheetTotals(state.LineTable, h.消費税率);
+    if (!totals.mixed()) return;
+    t.setFontSize(9);
+    t.setFontBold(false);
+    for (int n = 1; n <= 23; ++n) {
+        const EstimateLine &l = state.LineTable[size_t(n)];
+        const TaxCategory category = TaxCategoryOf(l.税区分);
+        if (l.種別 == 0 || l.種別 == 3 || category == TaxCategory::Standard) continue;
+        const QString mark = category == TaxCategory::Reduced ? QStringLiteral("※") : QStringLiteral("対象外");
+        printAt(t, 118.6 - 3.175 * mark.size(), 119.6 + 6.0 * (n - 1), mark);
+    }
+    auto yen = [](Currency c) { return FormatAmount(c, AmountPattern::Zero) + QStringLiteral("円"); };
+    QStringList parts{QStringLiteral("%1%対象 %2（消費税 %3）").arg(h.消費税率).arg(yen(totals.standardBase), yen(totals.standardTax))};
+    if (totals.hasReduced)
+        parts << QStringLiteral("8%※対象 %1（消費税 %2）").arg(yen(totals.reducedBase), yen(totals.reducedTax));
+    if (totals.hasExempt) parts << QStringLiteral("対象外 %1").arg(yen(totals.exempt));
+    printAt(t, 15.0, 275.4, parts.join(QStringLiteral("　")));
+    if (totals.hasReduced) printAt(t, 15.0, 279.6, QStringLiteral("※印は軽減税率（8%）の対象です。"));
+    t.setFontSize(11);
+}
+
 // `header` is drawn in place of the state's own, so that a header still being typed can be tried;
 // `headerTexts`, when given, receives the number of the customer's text on the plan (the subject,
 // the site and the validity follow it).
@@ -109,6 +136,7 @@ void drawEstimateContent(Store &store, const AppState &state, const EstimateHead
         printAt(t, 143.2, y, l.数量書式);
         figureAt(t, 148.5, y, FormatAmount(l.金額, AmountPattern::Blank), 20);
     }
+    drawTaxCategories(state, h, t);
     figureAt(t, 148.5, 257.0, FormatAmount(state.SheetTotal - state.SheetTax, AmountPattern::Blank), 20);
     figureAt(t, 148.5, 263.0, FormatAmount(state.SheetTax, AmountPattern::Blank), 20);
     figureAt(t, 148.5, 269.0, FormatAmount(state.SheetTotal, AmountPattern::Blank), 20);
@@ -119,7 +147,7 @@ void drawEstimateContent(Store &store, const AppState &state, const EstimateHead
     figureAt(t, 25.6, 90.2, FormatAmount(state.SheetTotal, AmountPattern::Yen), 20);
     figureAt(t, 25.6, 96.2, FormatAmount(state.SheetTax, AmountPattern::Yen), 20);
 
-    DrawPageItems(store, state, t, PageTable::Cover, mode);
+    DrawPageItems(store, state, t, PageTable::Cover, mode, HonorificFor(h.設置者名, h.敬称));
 }
 
 void drawBreakdownContent(Store &store, const AppState &state, PagePlan &t, qint16 line, OutputMode mode)
@@ -201,17 +229,27 @@ void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, 
     page.drawOn(target);
 }
 
-void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable table, OutputMode mode)
+void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable table, OutputMode mode,
+                   const std::optional<QString> &honorific)
 {
+    constexpr qint16 HonorificItem = 11;
     for (const PageItem &it : ReadPageItems(store, table)) {
         if (it.種別 == QLatin1String("TEXT")) {
             if (it.Text1.isNull()) continue;
+            QString text = it.Text1;
+            double x = it.X1;
+            if (honorific && table == PageTable::Cover && it.LINE_NO == HonorificItem && text.trimmed() == QStringLiteral("様")) {
+                if (honorific->isEmpty()) continue;
+                // A longer word ends where 様 ends, on the rule the name stands on.
+                x -= (honorific->size() - text.size()) * it.FontSize * 25.4 / 72;
+                text = *honorific;
+            }
             t.setFontName(it.FontName);
             t.setFontSize(it.FontSize);
             t.setFontBold(it.FontBold);
             t.setFontItalic(it.FontItalic);
             t.setFontUnderline(it.FontUnderline);
-            printAt(t, it.X1, it.Y1, it.Text1);
+            printAt(t, x, it.Y1, text);
             continue;
         }
         // The width code is screen pixels on the preview; on paper 3 means the thick line of the

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 #include <vector>
 
 class DrawTarget;
@@ -33,8 +34,11 @@ void ResetTextStyle(DrawTarget &target);
 void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode);
 // The breakdown page of estimate line `line` (1 to 23).
 void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line, OutputMode mode);
-// The captions and ruled lines of a page; line widths follow the mode.
-void DrawPageItems(Store &store, const AppState &state, DrawTarget &target, PageTable table, OutputMode mode);
+// The captions and ruled lines of a page; line widths follow the mode. On the estimate page the
+// caption after the customer's name (the delivered "様", item 11) is the estimate's honorific
+// when one is given: another word, or nothing.
+void DrawPageItems(Store &store, const AppState &state, DrawTarget &target, PageTable table, OutputMode mode,
+                   const std::optional<QString> &honorific = std::nullopt);
 // The estimate page (0), the breakdown page of line `page`, or the statement of costs (24).
 void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode);
 

@@ -54,8 +54,8 @@ QString ErrorText(int code)
 QString QuestionText(int code)
 {
     switch (code) {
-    case 1: return QStringLiteral("MSG01 データが変更されています。編集中の請求書を閉じますか？");
-    case 2: return QStringLiteral("MSG02 編集中の請求書が有ります。終了しますか？");
+    case 1: return QStringLiteral("MSG01 データが変更されています。編集中の見積を閉じますか？");
+    case 2: return QStringLiteral("MSG02 編集中の見積が有ります。終了しますか？");
     case 3: return QStringLiteral("MSG03 表示中の内容を印刷します。よろしいですか？");
     case 4: return QStringLiteral("MSG04 縦断面図からの取込を行ないますか？");
     case 5: return QStringLiteral("MSG05 項目が工事種別名称から変更になりました。\n内訳は削除されますが、よろしいですか？");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "tax_category.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -21,6 +22,7 @@ struct EstimateHeader {
     // The statement of costs' settings (insurance rates and the rest) the estimate keeps, in
     // CostSettingsText's form; empty until it is first saved (until then: the company's).
     QString 材料費等設定;
+    QString 敬称 = QStringLiteral("様");  // printed after 設置者名: 様, 御中, 殿, or empty for none
     bool operator==(const EstimateHeader &) const = default;
 };
 
@@ -30,6 +32,7 @@ struct EstimateLine {
     qint16 種別 = 0;
     QString 名称, 数量, 数量書式;
     Currency 金額;
+    qint16 税区分 = qint16(TaxCategory::Standard);  // the estimate's rate, the reduced rate, or none
     bool operator==(const EstimateLine &) const = default;
 };
 

@@ -14,8 +14,9 @@
 namespace {
 const QString Reading = QStringLiteral("見積の読み込み");
 const QStringList LineColumns{QStringLiteral("MSTID"), QStringLiteral("行番号"), QStringLiteral("種別"), QStringLiteral("名称"),
-                              QStringLiteral("数量"), QStringLiteral("数量書式"), QStringLiteral("金額")};
-const QStringList LineIntegers{QStringLiteral("MSTID"), QStringLiteral("行番号"), QStringLiteral("種別"), QStringLiteral("金額")};
+                              QStringLiteral("数量"), QStringLiteral("数量書式"), QStringLiteral("金額"), QStringLiteral("税区分")};
+const QStringList LineIntegers{QStringLiteral("MSTID"), QStringLiteral("行番号"), QStringLiteral("種別"), QStringLiteral("金額"),
+                               QStringLiteral("税区分")};
 
 QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
@@ -36,7 +37,7 @@ void addEstimateLines(StatementBatch &b, const AppState &state, qint32 id)
     for (int i = 1; i <= 23; ++i) {
         const EstimateLine &l = state.LineTable[i];
         if (l.種別 == 0) continue;
-        rows.push_back({id, l.行番号, l.種別, nonNull(l.名称), nonNull(l.数量), nonNull(l.数量書式), l.金額.raw()});
+        rows.push_back({id, l.行番号, l.種別, nonNull(l.名称), nonNull(l.数量), nonNull(l.数量書式), l.金額.raw(), l.税区分});
     }
     b.addRows(QStringLiteral("見積内容"), LineColumns, LineIntegers, rows);
 }
@@ -68,7 +69,7 @@ QVariantList headerValues(const EstimateHeader &h)
 {
     return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
             nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size, h.消費税率,
-            h.材料費等設定.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(h.材料費等設定)};
+            h.材料費等設定.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(h.材料費等設定), nonNull(h.敬称)};
 }
 
 // A statement's rows read by column name.
@@ -105,6 +106,7 @@ void fillHeader(const Rows &r, EstimateHeader &h)
     h.消費税率 = qint16(r.value(0, "消費税率").toInt());
     h.識別 = r.value(0, "識別").toString();
     h.材料費等設定 = r.value(0, "材料費等設定").toString();
+    h.敬称 = r.value(0, "敬称").toString();
 }
 
 void fillLines(const Rows &r, AppState &state)
@@ -122,6 +124,7 @@ void fillLines(const Rows &r, AppState &state)
         l.数量 = trimBlanks(r.value(i, "数量").toString());
         l.数量書式 = trimBlanks(r.value(i, "数量書式").toString());
         l.金額 = Currency::fromRaw(r.value(i, "金額").toLongLong());
+        l.税区分 = qint16(TaxCategoryOf(qint16(r.value(i, "税区分").toInt())));
         state.LineTable[l.行番号] = l;
     }
 }
@@ -242,8 +245,8 @@ void SaveNewEstimate(Store &store, AppState &state)
     QVariantList values{id};
     values += headerValues(state.HeaderRecord);
     values << identity;
-    b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 材料費等設定, 識別, 版) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+    b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 材料費等設定, 敬称, "
+                         "識別, 版) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
           values);
     // The work table holds the rows of this estimate only: all of them become the new one's.
     StoreWorkRows(b, store, std::nullopt, id);
@@ -270,7 +273,8 @@ void OverwriteEstimate(Store &store, AppState &state)
     // round trip and is rolled back when the header was not the one read.
     const int header =
         b.add(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 材料費等設定 = ?, 版 = 版 + 1 WHERE MSTID = ? AND 版 = ? AND 識別 = ?"),
+                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 材料費等設定 = ?, 敬称 = ?, 版 = 版 + 1 "
+                             "WHERE MSTID = ? AND 版 = ? AND 識別 = ?"),
               values);
     // Gone, or its number now another estimate's: either way the one opened is not there.
     const int there = b.add(QStringLiteral("SELECT 1 FROM マスタ WHERE MSTID = ? AND 識別 = ?"), {id, state.HeaderRecord.識別});

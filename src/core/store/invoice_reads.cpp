@@ -5,6 +5,7 @@
 #include "database.h"
 #include "transaction.h"
 #include "invoice/invoice_rules.h"
+#include "shell/honorific.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -33,6 +34,10 @@ InvoiceHeader headerOf(const QSqlQuery &q)
     h.件名 = textOf(q, "件名");
     h.現場名称 = textOf(q, "現場名称");
     h.備考 = textOf(q, "備考");
+    h.敬称 = textOf(q, "敬称");
+    h.取引期間自 = textOf(q, "取引期間自");
+    h.取引期間至 = textOf(q, "取引期間至");
+    h.完成日 = textOf(q, "完成日");
     h.訂正元ID = q.value(QStringLiteral("訂正元ID")).toInt();
     h.取消理由 = textOf(q, "取消理由");
     h.取消日 = textOf(q, "取消日");
@@ -72,35 +77,31 @@ InvoiceSettings ReadInvoiceSettings(Store &store)
     return s;
 }
 
-std::map<qint16, Currency> PreviouslyBilled(Store &store, qint32 mstid, qint32 beforeId)
+std::map<qint16, Currency> PreviouslyBilled(Store &store, qint32 mstid, qint32 self, qint32 corrected)
 {
-    QSqlQuery q = Select(store.EstimateDb(), Reading,
-                         QStringLiteral("SELECT d.見積行番号, SUM(d.今回金額) FROM 請求明細 d JOIN 請求書 h ON h.請求ID = d.請求ID "
-                                        "WHERE h.MSTID = ? AND h.状態 <> ? AND h.請求ID < ? GROUP BY d.見積行番号"),
-                         {mstid, qint16(InvoiceState::Cancelled), beforeId});
-    std::map<qint16, Currency> billed;
-    while (q.next()) billed[qint16(q.value(0).toInt())] = Currency::fromRaw(q.value(1).toLongLong());
-    return billed;
+    QSqlQuery q = Select(store.EstimateDb(), Reading, PreviouslyBilledQuery(), PreviouslyBilledValues(mstid, self, corrected));
+    return PreviouslyBilledOf(q);
 }
 
 InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSettings &settings, const QDate &date)
 {
     InvoiceRecord r;
     QSqlQuery h = Select(store.EstimateDb(), Reading,
-                         QStringLiteral("SELECT 設置者名, 件名, 現場名称 FROM マスタ WHERE MSTID = ?"), {mstid});
+                         QStringLiteral("SELECT 設置者名, 件名, 現場名称, 敬称 FROM マスタ WHERE MSTID = ?"), {mstid});
     if (!h.next()) throw StoreError(QStringLiteral("請求書作成"), QStringLiteral("見積（No.%1）が保存されていません。").arg(mstid));
     r.header.MSTID = mstid;
     r.header.宛名 = textOf(h, "設置者名");
     r.header.件名 = textOf(h, "件名");
     r.header.現場名称 = textOf(h, "現場名称");
+    r.header.敬称 = HonorificFor(r.header.宛名, textOf(h, "敬称"));
     h.finish();
     r.header.請求日 = isoDate(date);
     r.header.支払期限 = isoDate(DueDate(date, settings.支払月, settings.支払日));
     r.header.端数処理 = settings.端数処理;
 
-    const std::map<qint16, Currency> billed = PreviouslyBilled(store, mstid, std::numeric_limits<qint32>::max());
+    const std::map<qint16, Currency> billed = PreviouslyBilled(store, mstid, 0, 0);
     QSqlQuery l = Select(store.EstimateDb(), Reading,
-                         QStringLiteral("SELECT 行番号, 種別, 名称, 数量, 数量書式, 金額 FROM 見積内容 WHERE MSTID = ? AND ") +
+                         QStringLiteral("SELECT 行番号, 種別, 名称, 数量, 数量書式, 金額, 税区分 FROM 見積内容 WHERE MSTID = ? AND ") +
                              SheetRowCondition(store.engine()) + QStringLiteral(" ORDER BY 行番号"),
                          {mstid});
     qint16 place = 0;
@@ -117,6 +118,8 @@ InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSe
         row.数量 = l.value(3).toString().trimmed();
         row.数量書式 = l.value(4).toString().trimmed();
         row.契約金額 = Currency::fromRaw(l.value(5).toLongLong());
+        // Each line is billed in the category the estimate gave it; its standard rate is today's 10 %.
+        row.税区分 = qint16(TaxCategoryOf(qint16(l.value(6).toInt())));
         const auto it = billed.find(row.見積行番号);
         if (it != billed.end()) row.前回金額 = it->second;
         row.今回金額 = BilledAmount(row);
@@ -129,10 +132,8 @@ InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSe
 void RefreshPreviouslyBilled(Store &store, InvoiceRecord &record)
 {
     if (record.state() != InvoiceState::Draft) return;
-    const qint32 before = record.header.訂正元ID ? record.header.訂正元ID
-                          : record.isNew()       ? std::numeric_limits<qint32>::max()
-                                                 : record.header.請求ID;
-    const std::map<qint16, Currency> billed = PreviouslyBilled(store, record.header.MSTID, before);
+    const std::map<qint16, Currency> billed =
+        PreviouslyBilled(store, record.header.MSTID, record.header.請求ID, record.header.訂正元ID);
     for (InvoiceRow &row : record.rows) {
         const auto it = billed.find(row.見積行番号);
         row.前回金額 = it == billed.end() ? Currency() : it->second;
@@ -141,14 +142,14 @@ void RefreshPreviouslyBilled(Store &store, InvoiceRecord &record)
     StoreTotals(record.header, ComputeInvoiceTotals(record.rows, TaxRounding(record.header.端数処理)));
 }
 
-InvoiceRecord NewCorrection(const InvoiceRecord &original, const InvoiceSettings &settings, const QDate &date)
+InvoiceRecord NewCorrection(Store &store, const InvoiceRecord &original, const InvoiceSettings &settings)
 {
     InvoiceRecord r;
+    // The dates stay those of the transactions corrected (請求日, 支払期限, 取引期間, 完成日).
     r.header = original.header;
     r.header.請求ID = 0;
     r.header.状態 = qint16(InvoiceState::Draft);
     r.header.訂正元ID = original.header.請求ID;
-    r.header.請求日 = isoDate(date);
     r.header.取消理由.clear();
     r.header.取消日.clear();
     r.header.発行日.clear();
@@ -160,7 +161,7 @@ InvoiceRecord NewCorrection(const InvoiceRecord &original, const InvoiceSettings
     // What was billed stays as typed: a correction bills the same amounts unless they are changed.
     for (InvoiceRow &row : r.rows)
         if (!row.isText()) row.請求方法 = qint16(BillingMode::Amount);
-    StoreTotals(r.header, ComputeInvoiceTotals(r.rows, TaxRounding(r.header.端数処理)));
+    RefreshPreviouslyBilled(store, r);
     return r;
 }
 

@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "transaction.h"
+#include "invoice_schema.h"
 #include "invoice/invoice_rules.h"
 
 #include <QSqlQuery>
@@ -46,13 +47,13 @@ QVariantList headerValues(const InvoiceHeader &h)
 {
     return {h.MSTID, nonNull(h.請求日), nonNull(h.支払期限), nonNull(h.宛名), nonNull(h.件名), nonNull(h.現場名称),
             nonNull(h.備考), h.訂正元ID, h.端数処理, h.税抜10.raw(), h.消費税10.raw(), h.税抜8.raw(), h.消費税8.raw(),
-            h.対象外.raw(), h.請求額.raw()};
+            h.対象外.raw(), h.請求額.raw(), nonNull(h.敬称), nonNull(h.取引期間自), nonNull(h.取引期間至), nonNull(h.完成日)};
 }
 const QString HeaderColumns = QStringLiteral("MSTID, 請求日, 支払期限, 宛名, 件名, 現場名称, 備考, 訂正元ID, 端数処理, "
-                                             "税抜10, 消費税10, 税抜8, 消費税8, 対象外, 請求額");
+                                             "税抜10, 消費税10, 税抜8, 消費税8, 対象外, 請求額, 敬称, 取引期間自, 取引期間至, 完成日");
 const QString HeaderAssignments = QStringLiteral("MSTID = ?, 請求日 = ?, 支払期限 = ?, 宛名 = ?, 件名 = ?, 現場名称 = ?, 備考 = ?, "
                                                  "訂正元ID = ?, 端数処理 = ?, 税抜10 = ?, 消費税10 = ?, 税抜8 = ?, 消費税8 = ?, "
-                                                 "対象外 = ?, 請求額 = ?");
+                                                 "対象外 = ?, 請求額 = ?, 敬称 = ?, 取引期間自 = ?, 取引期間至 = ?, 完成日 = ?");
 
 void writeRows(Transaction &t, qint32 id, const std::vector<InvoiceRow> &rows)
 {
@@ -82,6 +83,7 @@ void checkRecord(const QString &operation, const InvoiceRecord &r)
         throw InvoiceLocked(operation, InvoiceNumberText(r.header.請求ID), r.state());
     if (!QDate::fromString(r.header.請求日, Qt::ISODate).isValid())
         throw StoreError(operation, QStringLiteral("請求日が正しくありません。"));
+    if (const QString problem = TransactionDatesProblem(r.header); !problem.isEmpty()) throw StoreError(operation, problem);
     if (!r.isNew() && yearOf(r.header.請求日) != InvoiceYear(r.header.請求ID))
         throw StoreError(operation, QStringLiteral("請求書 %1 の請求日は %2 年の日付にしてください（番号の年は変えられません。"
                                                    "別の年の請求書にするには、取消して作り直してください）。")
@@ -155,6 +157,13 @@ InvoiceLocked::InvoiceLocked(const QString &operation, const QString &number, In
 {
 }
 
+InvoicePreviousChanged::InvoicePreviousChanged(const QString &operation, const QString &number)
+    : StoreError(operation, QStringLiteral("この見積のほかの請求書が、%1 を開いた後に発行または取消されました。"
+                                           "前回までの御請求額を読み直しましたので、金額を確かめてからもう一度発行してください。")
+                                .arg(number))
+{
+}
+
 InvoiceChangedElsewhere::InvoiceChangedElsewhere(const QString &operation, const QString &number)
     : StoreError(operation, QStringLiteral("請求書 %1 は、開いた後にほかのパソコンで変更されて保存されました。"
                                            "開き直してから変更してください。").arg(number))
@@ -199,6 +208,17 @@ void IssueInvoice(Store &store, InvoiceRecord &r, const InvoiceSettings &setting
     const QString bank = BankAccountText(settings);
     const qint32 id = writeDraft(t, r, InvoiceState::Issued, {QStringLiteral("発行日"), QStringLiteral("登録番号"), QStringLiteral("振込先")},
                                  {issued, nonNull(settings.登録番号), bank});
+    // What this invoice starts from must be what the other issued invoices billed as it is issued:
+    // two drafts of one estimate, or two PCs, never bill the same share twice unasked.
+    QSqlQuery previous = t.exec(PreviouslyBilledQuery(), PreviouslyBilledValues(r.header.MSTID, id, r.header.訂正元ID));
+    std::map<qint16, Currency> billed = PreviouslyBilledOf(previous);
+    previous.finish();
+    for (const InvoiceRow &row : r.rows) {
+        if (row.isText()) continue;
+        const auto it = billed.find(row.見積行番号);
+        if ((it == billed.end() ? Currency() : it->second) != row.前回金額)
+            throw InvoicePreviousChanged(Issuing, r.isNew() ? QStringLiteral("この請求書") : InvoiceNumberText(r.header.請求ID));
+    }
     if (const qint32 original = r.header.訂正元ID) {
         // The corrected invoice stops counting; what was paid on it counts on this one.
         const QSqlQuery q = t.exec(QStringLiteral("UPDATE 請求書 SET 状態 = ?, 取消理由 = ?, 取消日 = ?, 版 = 版 + 1 "

@@ -4,6 +4,9 @@
 #include "transaction.h"
 #include "invoice/invoice_types.h"
 
+#include <QSqlQuery>
+#include <QVariant>
+
 namespace {
 ColumnShape key(const char *name, int position)
 {
@@ -85,4 +88,22 @@ void ReadStoredSums(const QSqlQuery &q, int first, InvoiceHeader &h)
 {
     Currency *const sums[] = {&h.税抜10, &h.消費税10, &h.税抜8, &h.消費税8, &h.対象外, &h.請求額};
     for (Currency *sum : sums) *sum = Currency::fromRaw(q.value(first++).toLongLong());
+}
+
+QString PreviouslyBilledQuery()
+{
+    return QStringLiteral("SELECT d.見積行番号, SUM(d.今回金額) FROM 請求明細 d JOIN 請求書 h ON h.請求ID = d.請求ID "
+                          "WHERE h.MSTID = ? AND h.状態 = ? AND h.請求ID <> ? AND h.請求ID <> ? GROUP BY d.見積行番号");
+}
+
+QVariantList PreviouslyBilledValues(qint32 mstid, qint32 self, qint32 corrected)
+{
+    return {mstid, qint16(InvoiceState::Issued), self, corrected};
+}
+
+std::map<qint16, Currency> PreviouslyBilledOf(QSqlQuery &q)
+{
+    std::map<qint16, Currency> billed;
+    while (q.next()) billed[qint16(q.value(0).toInt())] = Currency::fromRaw(q.value(1).toLongLong());
+    return billed;
 }

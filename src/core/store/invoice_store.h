@@ -21,6 +21,11 @@ class InvoiceLocked : public StoreError {
 public:
     InvoiceLocked(const QString &operation, const QString &number, InvoiceState state);
 };
+// Another invoice of the same estimate was issued or cancelled since the draft's 前回 was read.
+class InvoicePreviousChanged : public StoreError {
+public:
+    InvoicePreviousChanged(const QString &operation, const QString &number);
+};
 // The draft was saved on another PC after it was read here; nothing was written.
 class InvoiceChangedElsewhere : public StoreError {
 public:
@@ -34,19 +39,20 @@ void SaveInvoiceSettings(Store &store, InvoiceSettings &settings);
 // up once the transaction commits). Throws StoreError when the settings were saved elsewhere.
 void WriteInvoiceSettings(Transaction &t, const InvoiceSettings &settings);
 
-// A new, unsaved invoice of the saved estimate `mstid`: its recipient, subject and site, one row
-// per line with the line's amount as the contract amount, what the other invoices of the estimate
-// (not cancelled) billed on it, and the rest billed now. Dated `date`, due by the settings' term.
-// Throws StoreError when the estimate is not stored.
+// A new, unsaved invoice of the saved estimate `mstid`: its recipient with the estimate's
+// honorific, subject and site, one row per line with the line's amount as the contract amount and
+// its tax category, what the issued invoices of the estimate billed on it, and the rest billed
+// now. Dated `date`, due by the settings' term. Throws StoreError when the estimate is not stored.
 InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSettings &settings, const QDate &date);
-// What the invoices of the estimate made before `beforeId` (not cancelled) billed, by estimate line.
-std::map<qint16, Currency> PreviouslyBilled(Store &store, qint32 mstid, qint32 beforeId);
-// A draft follows what earlier invoices billed now (one of them may have been cancelled since);
-// rows billed in full bill the new rest. Issued and cancelled invoices are left as they were.
+// What the issued invoices of the estimate billed, by estimate line, leaving out the invoice
+// `self` and the one it corrects (`corrected`); drafts and cancelled invoices never count.
+std::map<qint16, Currency> PreviouslyBilled(Store &store, qint32 mstid, qint32 self = 0, qint32 corrected = 0);
+// A draft follows what the other issued invoices billed now (one may have been issued or cancelled
+// since); rows billed in full bill the new rest. Issued and cancelled invoices are left as they were.
 void RefreshPreviouslyBilled(Store &store, InvoiceRecord &record);
-// A new draft correcting the issued invoice `original`: its rows, recipient and texts, dated
-// `date`; issuing it cancels the original.
-InvoiceRecord NewCorrection(const InvoiceRecord &original, const InvoiceSettings &settings, const QDate &date);
+// A new draft correcting the issued invoice `original`: its rows as it billed them, recipient,
+// texts and dates; issuing it cancels the original. Its 前回 is refreshed from the store.
+InvoiceRecord NewCorrection(Store &store, const InvoiceRecord &original, const InvoiceSettings &settings);
 
 // 保存: a new invoice gets the next number of its date's year, allocated in this transaction;
 // a draft is written over when nobody saved it since it was read. The stored totals follow the
@@ -54,6 +60,8 @@ InvoiceRecord NewCorrection(const InvoiceRecord &original, const InvoiceSettings
 void SaveInvoice(Store &store, InvoiceRecord &record);
 // 発行: saves and issues in one transaction, fixing the registration number and bank account of
 // `settings` into it. A correction cancels the invoice it corrects and takes over its payments.
+// Refused (InvoicePreviousChanged, nothing written) when what the other issued invoices billed is
+// no longer the record's 前回: another invoice of the estimate was issued or cancelled meanwhile.
 void IssueInvoice(Store &store, InvoiceRecord &record, const InvoiceSettings &settings, const QDateTime &at);
 // 取消 with a reason: the number stays used and listed. A draft or an issued invoice; one with
 // payments is refused (they would be left on nothing).

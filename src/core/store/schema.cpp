@@ -7,6 +7,7 @@
 #include "issued_schema.h"
 #include "store_error.h"
 #include "transaction.h"
+#include "shell/honorific.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -201,6 +202,39 @@ void keepCostSettingsPerEstimate(Transaction &t, const UpgradeContext &)
 
 void costSettingsColumn(SchemaObjects &o) { o.table(QStringLiteral("マスタ")).columns << text("材料費等設定"); }
 
+// Version 9: the recipient's honorific (敬称) of estimates and invoices, the tax category of each
+// estimate line, and the dates of the transactions an invoice bills (取引期間 or 完成日). Every line
+// until now was at the estimate's own rate and keeps it; a name that carries its own honorific
+// ("見本太郎様") gets none, so it is never printed twice.
+void clearHonorificOfNamesCarryingOne(Transaction &t, const QString &table, const QString &key, const QString &name)
+{
+    QSqlQuery q = t.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(key, name, table));
+    QVariantList carrying;
+    while (q.next())
+        if (EndsWithHonorific(q.value(1).toString())) carrying << q.value(0);
+    q.finish();
+    for (const QVariant &id : carrying) t.exec(QStringLiteral("UPDATE %1 SET 敬称 = '' WHERE %2 = ?").arg(table, key), {id});
+}
+
+void honorificsTaxCategoriesAndTransactionDates(Transaction &t, const UpgradeContext &)
+{
+    addColumn(t, QStringLiteral("マスタ"), QStringLiteral("敬称 TEXT NOT NULL DEFAULT '様'"));
+    addColumn(t, QStringLiteral("見積内容"), QStringLiteral("税区分 INTEGER NOT NULL DEFAULT 10"));
+    addColumn(t, QStringLiteral("請求書"), QStringLiteral("敬称 TEXT NOT NULL DEFAULT '様'"));
+    for (const char *column : {"取引期間自", "取引期間至", "完成日"})
+        addColumn(t, QStringLiteral("請求書"), QString::fromUtf8(column) + QStringLiteral(" TEXT"));
+    clearHonorificOfNamesCarryingOne(t, QStringLiteral("マスタ"), QStringLiteral("MSTID"), QStringLiteral("設置者名"));
+    clearHonorificOfNamesCarryingOne(t, QStringLiteral("請求書"), QStringLiteral("請求ID"), QStringLiteral("宛名"));
+}
+
+void honorificTaxCategoryAndDateColumns(SchemaObjects &o)
+{
+    const ColumnShape honorific{QStringLiteral("敬称"), ColumnKind::Text, true, QStringLiteral("'様'")};
+    o.table(QStringLiteral("マスタ")).columns << honorific;
+    o.table(QStringLiteral("見積内容")).columns << integer("税区分", "10");
+    o.table(QStringLiteral("請求書")).columns << honorific << text("取引期間自") << text("取引期間至") << text("完成日");
+}
+
 // The one ordered list: entry N - 1 makes version N. New steps go at the end (see schema.h).
 const UpgradeStep UpgradeSteps[] = {
     {"保存してある見積が、作ったときの消費税率を持つようになりました（会社の消費税率を変えても、保存した見積の金額は変わりません）。",
@@ -219,6 +253,8 @@ const UpgradeStep UpgradeSteps[] = {
      &costAndPriceHistory, &rowCostColumns, &costObjects},
     {"保存した見積は、材料費等内訳書の設定（保険料率など）を保存したときのまま持つようになりました（会社の設定を変えても、保存した見積の内訳書は変わりません）。",
      nullptr, &keepCostSettingsPerEstimate, &costSettingsColumn},
+    {"見積と請求書の宛名に敬称（様・御中・殿・なし）を選べるようになり、見積の行ごとに消費税の区分（10%・8%※・対象外）を付けられるようになりました。請求書には取引期間または完成日が入ります。",
+     nullptr, &honorificsTaxCategoriesAndTransactionDates, &honorificTaxCategoryAndDateColumns},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }

@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "shell/half_width_box.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -75,6 +76,17 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     amount->addWidget(mYen);
     amount->addStretch();
     fields->addLayout(amount, 3, 1, 1, 2);
+    // The estimate's own rate, the reduced rate, or none (a water authority's fee passed on at cost).
+    mTax = new QComboBox(this);
+    mTax->setObjectName(QStringLiteral("Cmb_Zei"));
+    mTax->setAccessibleName(QStringLiteral("消費税"));
+    mTax->addItem(QStringLiteral("%1%（この見積の税率）").arg(session.state().HeaderRecord.消費税率), qint16(TaxCategory::Standard));
+    mTax->addItem(QStringLiteral("8%※（軽減税率）"), qint16(TaxCategory::Reduced));
+    mTax->addItem(QStringLiteral("対象外（非課税・不課税）"), qint16(TaxCategory::Exempt));
+    mTaxCaption = new QLabel(QStringLiteral("消費税"), this);
+    mTaxCaption->setBuddy(mTax);
+    fields->addWidget(mTaxCaption, 4, 0);
+    fields->addWidget(mTax, 4, 1, 1, 2, Qt::AlignLeft);
     fields->setColumnStretch(2, 1);
 
     auto *ok = new QPushButton(QStringLiteral("登録"), this);
@@ -109,7 +121,8 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     setTabOrder(mIn[1], mIn[2]);
     setTabOrder(mIn[2], mIn[3]);
     setTabOrder(mIn[3], mIn[4]);
-    setTabOrder(mIn[4], ok);
+    setTabOrder(mIn[4], mTax);
+    setTabOrder(mTax, ok);
     setTabOrder(ok, cancel);
     setTabOrder(cancel, mDelete);
 
@@ -119,6 +132,7 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     mIn[2]->setText(f.quantity);
     mIn[3]->setText(f.unit);
     mIn[4]->setText(f.amount);
+    mTax->setCurrentIndex(std::max(0, mTax->findData(f.tax)));
     mDelete->setVisible(f.deletable);
     mOpt[f.kind >= 1 && f.kind <= 3 ? f.kind : 1]->setChecked(true);
     applyKind(f.kind);
@@ -143,6 +157,8 @@ void frmKojiName::applyKind(int kind)
     mIn[4]->setVisible(amount);
     mCaption[4]->setVisible(amount);
     mYen->setVisible(amount);
+    mTax->setVisible(quantity);
+    mTaxCaption->setVisible(quantity);
 }
 
 void frmKojiName::registerLine()
@@ -154,6 +170,7 @@ void frmKojiName::registerLine()
     typed.quantity = mIn[2]->text();
     typed.unit = mIn[3]->text();
     typed.amount = mIn[4]->text();
+    typed.tax = qint16(mTax->currentData().toInt());
     // The amount is read before anything is deleted, so a refused amount costs nothing.
     EstimateLine registered;
     if (const int error = RegisteredLineError(mLine, typed, registered)) {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,5 +38,7 @@ private:
     QLineEdit *mIn[5] = {};      // elements 1 to 4
     QLabel *mCaption[5] = {};    // captions of elements 1 to 4
     QLabel *mYen = nullptr;
+    QComboBox *mTax = nullptr;    // 税区分 of a line with an amount
+    QLabel *mTaxCaption = nullptr;
     QPushButton *mDelete = nullptr;
 };

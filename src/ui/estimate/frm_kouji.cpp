@@ -5,7 +5,9 @@
 #include "shell/app_state.h"
 #include "shell/frm_date.h"
 #include "shell/half_width_box.h"
+#include "shell/honorific.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,6 +84,15 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     mText1->setAccessibleName(QStringLiteral("お客様名"));
     auto *lblCustomer = new QLabel(QStringLiteral("お客様名　："), this);
     lblCustomer->setBuddy(mText1);
+    mKeisho = new QComboBox(this);
+    mKeisho->setObjectName(QStringLiteral("Cmb_Keisho"));
+    mKeisho->setAccessibleName(QStringLiteral("敬称"));
+    for (const QString &h : HonorificChoices()) mKeisho->addItem(HonorificCaption(h), h);
+    // A name typed with its own honorific ("見本太郎様") is printed with no other.
+    connect(mText1, &QLineEdit::textEdited, this, [this](const QString &name) {
+        if (EndsWithHonorific(name)) mKeisho->setCurrentIndex(mKeisho->findData(QString()));
+    });
+    connect(mKeisho, &QComboBox::currentIndexChanged, this, &frmKouji::showFit);
 
     auto *frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -144,7 +155,10 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     top->addWidget(mDate, 1, 1, 1, 2);
     top->addWidget(cmdDay, 1, 3, Qt::AlignLeft);
     top->addWidget(lblCustomer, 2, 0);
-    top->addWidget(mText1, 2, 1, 1, 3);
+    auto *customer = new QHBoxLayout;
+    customer->addWidget(mText1, 1);
+    customer->addWidget(mKeisho);
+    top->addLayout(customer, 2, 1, 1, 3);
     top->addWidget(lblTax, 3, 0);
     top->addWidget(mTaxRate, 3, 1, 1, 3);
     top->setColumnStretch(2, 1);
@@ -164,7 +178,8 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
 
     setTabOrder(mText4, cmdDay);
     setTabOrder(cmdDay, mText1);
-    setTabOrder(mText1, mText2);
+    setTabOrder(mText1, mKeisho);
+    setTabOrder(mKeisho, mText2);
     setTabOrder(mText2, mText3);
     setTabOrder(mText3, mText5);
     setTabOrder(mText5, mOption[0]);
@@ -180,6 +195,7 @@ void frmKouji::fill()
     const EstimateHeader &h = mHeader;
     mDate->setText(h.日付);
     mText1->setText(h.設置者名);
+    mKeisho->setCurrentIndex(std::max(0, mKeisho->findData(HonorificFor(h.設置者名, h.敬称))));
     mText2->setText(h.件名);
     mText3->setText(h.現場名称);
     mText4->setText(h.見積番号);
@@ -201,6 +217,7 @@ void frmKouji::showFit()
 {
     EstimateHeader h = mHeader;
     h.設置者名 = mText1->text();
+    h.敬称 = mKeisho->currentData().toString();
     h.件名 = mText2->text();
     h.現場名称 = mText3->text();
     h.期限 = mText5->text();
@@ -279,6 +296,7 @@ void frmKouji::accept()
 {
     EstimateHeader &h = mHeader;
     h.設置者名 = mText1->text();
+    h.敬称 = HonorificFor(h.設置者名, mKeisho->currentData().toString());
     h.件名 = mText2->text();
     h.現場名称 = mText3->text();
     h.見積番号 = mText4->text();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,7 @@ private:
     EstimateHeader mHeader;
     QLineEdit *mText1, *mText2, *mText3, *mText4, *mText5;
     QLabel *mDate;
+    QComboBox *mKeisho = nullptr;  // the honorific printed after the customer's name
     QLabel *mTaxRate;  // the estimate's own consumption tax rate, shown only
     QLabel *mLabelM[3]; // Label_M elements 3, 4, 5
     QRadioButton *mOption[3]; // Option1 elements 10, 11, 12

@@ -366,9 +366,12 @@ void frmSub1::showLine(int row, const EstimateLine &line)
 {
     if (row < 1 || row > 23) return;
     mGrid->item(row, 1)->setText(line.種別 == 1 ? QStringLiteral("○") : QString());
-    mGrid->item(row, 2)->setText(line.名称);
+    // A line not at the estimate's rate says so after its name, as the printed page marks it.
+    const TaxCategory tax = line.種別 == 0 || line.種別 == 3 ? TaxCategory::Standard : TaxCategoryOf(line.税区分);
+    const QString mark = tax == TaxCategory::Reduced ? QStringLiteral("　※8%") : tax == TaxCategory::Exempt ? QStringLiteral("　（対象外）") : QString();
+    mGrid->item(row, 2)->setText(line.名称 + mark);
     // Whole, where the narrower name column of the margins' view cuts a long name or comment.
-    mGrid->item(row, 2)->setToolTip(line.名称);
+    mGrid->item(row, 2)->setToolTip(line.名称 + mark);
     mGrid->item(row, 3)->setText(line.数量);
     mGrid->item(row, 4)->setText(line.数量書式);
     mGrid->item(row, 5)->setText(FormatAmount(line.金額, AmountPattern::Blank));

@@ -8,11 +8,13 @@
 
 #include "invoice/invoice_rules.h"
 #include "print/page_layout.h"
+#include "shell/honorific.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
 #include "store/invoice_store.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
@@ -39,6 +41,9 @@ QLabel *figureLabel(const char *name, const QString &accessible)
 }
 
 QDate dateOf(const QString &iso) { return QDate::fromString(iso, Qt::ISODate); }
+
+// The choices of 取引年月日, in the order of the box.
+enum TransactionDates { AsInvoiceDate = 0, Period = 1, Completed = 2 };
 }
 
 frmSeikyu::frmSeikyu(Store &store, Messenger &messenger, InvoiceRecord record, QWidget *parent)
@@ -99,6 +104,20 @@ QGridLayout *frmSeikyu::buildHeader()
         return e;
     };
     mAtena = textBox("Txt_Atena");
+    mKeisho = new QComboBox;
+    mKeisho->setObjectName(QStringLiteral("Cmb_Keisho"));
+    mKeisho->setAccessibleName(QStringLiteral("敬称"));
+    for (const QString &h : HonorificChoices()) mKeisho->addItem(HonorificCaption(h), h);
+    mTorihiki = new QComboBox;
+    mTorihiki->setObjectName(QStringLiteral("Cmb_Torihiki"));
+    mTorihiki->addItems({QStringLiteral("請求日のとおり"), QStringLiteral("取引期間"), QStringLiteral("完成日")});
+    mFrom = dateBox("Dat_From");
+    mFrom->setAccessibleName(QStringLiteral("取引期間の始め"));
+    mTo = dateBox("Dat_To");
+    mTo->setAccessibleName(QStringLiteral("取引期間の終わり"));
+    mKansei = dateBox("Dat_Kansei");
+    mKansei->setAccessibleName(QStringLiteral("完成日"));
+    mFromTo = new QLabel(QStringLiteral("～"));
     mKenmei = textBox("Txt_Kenmei");
     mGenba = textBox("Txt_Genba");
     mBiko = textBox("Txt_Biko");
@@ -109,7 +128,8 @@ QGridLayout *frmSeikyu::buildHeader()
     g->addWidget(mState, 0, 2, 1, 2);
     g->addWidget(mCorrects, 0, 4, 1, 2);
     caption(1, 0, QStringLiteral("宛名"), mAtena);
-    g->addWidget(mAtena, 1, 1, 1, 3);
+    g->addWidget(mAtena, 1, 1, 1, 2);
+    g->addWidget(mKeisho, 1, 3);
     caption(1, 4, QStringLiteral("請求日"), mDate);
     g->addWidget(mDate, 1, 5);
     caption(2, 0, QStringLiteral("件名"), mKenmei);
@@ -120,9 +140,27 @@ QGridLayout *frmSeikyu::buildHeader()
     g->addWidget(mGenba, 3, 1, 1, 3);
     caption(3, 4, QStringLiteral("備考"), mBiko);
     g->addWidget(mBiko, 3, 5);
+    caption(4, 0, QStringLiteral("取引年月日"), mTorihiki);
+    auto *dates = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{mTorihiki, mFrom, mFromTo, mTo, mKansei}) dates->addWidget(w);
+    dates->addStretch(1);
+    g->addLayout(dates, 4, 1, 1, 5);
     g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
+    g->setColumnStretch(2, 1);
     for (QLineEdit *e : {mAtena, mKenmei, mGenba, mBiko}) connect(e, &QLineEdit::textEdited, this, &frmSeikyu::edited);
+    // A name typed with its own honorific is printed with no other.
+    connect(mAtena, &QLineEdit::textEdited, this, [this](const QString &name) {
+        if (EndsWithHonorific(name)) mKeisho->setCurrentIndex(mKeisho->findData(QString()));
+    });
+    connect(mKeisho, &QComboBox::activated, this, &frmSeikyu::edited);
+    connect(mTorihiki, &QComboBox::activated, this, [this] {
+        showTransactionDates();
+        edited();
+    });
+    for (QDateEdit *d : {mFrom, mTo, mKansei})
+        connect(d, &QDateEdit::dateChanged, this, [this] {
+            if (!mShowing) edited();
+        });
     connect(mDate, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (mShowing) return;
         // The due date follows the invoice date by the company's term.
@@ -214,10 +252,19 @@ void frmSeikyu::showRecord()
     mDate->setDate(dateOf(h.請求日));
     mDue->setDate(dateOf(h.支払期限));
     mAtena->setText(h.宛名);
+    mKeisho->setCurrentIndex(std::max(0, mKeisho->findData(HonorificFor(h.宛名, h.敬称))));
+    // A date not given starts from the invoice date, so that choosing it needs the fewest steps.
+    const QDate invoiceDate = dateOf(h.請求日);
+    mTorihiki->setCurrentIndex(!h.取引期間自.isEmpty() ? Period : !h.完成日.isEmpty() ? Completed : AsInvoiceDate);
+    mFrom->setDate(h.取引期間自.isEmpty() ? QDate(invoiceDate.year(), invoiceDate.month(), 1) : dateOf(h.取引期間自));
+    mTo->setDate(h.取引期間至.isEmpty() ? invoiceDate : dateOf(h.取引期間至));
+    mKansei->setDate(h.完成日.isEmpty() ? invoiceDate : dateOf(h.完成日));
+    showTransactionDates();
     mKenmei->setText(h.件名);
     mGenba->setText(h.現場名称);
     mBiko->setText(h.備考);
-    for (QWidget *w : std::initializer_list<QWidget *>{mDate, mDue, mAtena, mKenmei, mGenba, mBiko}) w->setEnabled(draft);
+    for (QWidget *w : std::initializer_list<QWidget *>{mDate, mDue, mAtena, mKeisho, mKenmei, mGenba, mBiko, mTorihiki, mFrom, mTo, mKansei})
+        w->setEnabled(draft);
     mGrid->setRows(mRecord.rows, draft);
     mSave->setEnabled(draft);
     mIssue->setEnabled(draft);
@@ -227,6 +274,13 @@ void frmSeikyu::showRecord()
     setWindowTitle(QStringLiteral("請求書 ") + (h.請求ID ? InvoiceNumberText(h.請求ID) : QStringLiteral("（新規）")));
     showTotals();
     mShowing = false;
+}
+
+void frmSeikyu::showTransactionDates()
+{
+    const int chosen = mTorihiki->currentIndex();
+    for (QWidget *w : std::initializer_list<QWidget *>{mFrom, mFromTo, mTo}) w->setVisible(chosen == Period);
+    mKansei->setVisible(chosen == Completed);
 }
 
 void frmSeikyu::showTotals()
@@ -259,10 +313,25 @@ void frmSeikyu::takeHeader()
     h.請求日 = mDate->date().toString(Qt::ISODate);
     h.支払期限 = mDue->date().toString(Qt::ISODate);
     h.宛名 = mAtena->text();
+    h.敬称 = HonorificFor(h.宛名, mKeisho->currentData().toString());
     h.件名 = mKenmei->text();
     h.現場名称 = mGenba->text();
     h.備考 = mBiko->text();
+    const int chosen = mTorihiki->currentIndex();
+    h.取引期間自 = chosen == Period ? mFrom->date().toString(Qt::ISODate) : QString();
+    h.取引期間至 = chosen == Period ? mTo->date().toString(Qt::ISODate) : QString();
+    h.完成日 = chosen == Completed ? mKansei->date().toString(Qt::ISODate) : QString();
     mRecord.rows = mGrid->rows();
+}
+
+void frmSeikyu::refreshPrevious()
+{
+    const std::vector<InvoiceRow> before = mRecord.rows;
+    if (!Attempt(mMessenger, [&] { RefreshPreviouslyBilled(mStore, mRecord); })) return;
+    if (mRecord.rows == before) return;
+    const bool changed = mChanged;
+    showRecord();
+    mChanged = changed;
 }
 
 bool frmSeikyu::askBeyondContract()
@@ -279,6 +348,7 @@ bool frmSeikyu::Com_Save()
 {
     if (mRecord.state() != InvoiceState::Draft) return false;
     takeHeader();
+    refreshPrevious();
     if (!askBeyondContract()) return false;
     InvoiceRecord saving = mRecord;
     if (!Attempt(mMessenger, [&] { SaveInvoice(mStore, saving); })) return false;
@@ -292,6 +362,7 @@ bool frmSeikyu::Com_Issue()
 {
     if (mRecord.state() != InvoiceState::Draft) return false;
     takeHeader();
+    refreshPrevious();
     if (!askBeyondContract()) return false;
     Attempt(mMessenger, [&] { mSettings = ReadInvoiceSettings(mStore); });
     if (CheckRegistrationNumber(mSettings.登録番号).result == RegistrationNumberCheck::Empty &&
@@ -303,7 +374,11 @@ bool frmSeikyu::Com_Issue()
                                  .arg(money(ComputeInvoiceTotals(mRecord.rows, TaxRounding(mRecord.header.端数処理)).total()));
     if (mMessenger.questionBox(question) != Messenger::Yes) return false;
     InvoiceRecord issuing = mRecord;
-    if (!Attempt(mMessenger, [&] { IssueInvoice(mStore, issuing, mSettings, QDateTime::currentDateTime()); })) return false;
+    if (!Attempt(mMessenger, [&] { IssueInvoice(mStore, issuing, mSettings, QDateTime::currentDateTime()); })) {
+        // Another invoice of the estimate may have been issued meanwhile: the figures follow it.
+        refreshPrevious();
+        return false;
+    }
     mRecord = issuing;
     mChanged = false;
     showRecord();
@@ -335,8 +410,9 @@ void frmSeikyu::Com_Correct()
                                               "その入金は新しい請求書に移ります。よろしいですか？")
                                    .arg(InvoiceNumberText(mRecord.header.請求ID))) != Messenger::Yes)
         return;
-    mRecord = NewCorrection(mRecord, mSettings, QDate::currentDate());
-    mRecord.header.支払期限 = DueDate(QDate::currentDate(), mSettings.支払月, mSettings.支払日).toString(Qt::ISODate);
+    InvoiceRecord correction;
+    if (!Attempt(mMessenger, [&] { correction = NewCorrection(mStore, mRecord, mSettings); })) return;
+    mRecord = correction;
     mChanged = true;
     showRecord();
 }

@@ -11,6 +11,7 @@
 class InvoiceRowGrid;
 class Messenger;
 class PageSink;
+class QComboBox;
 class QDateEdit;
 class QGridLayout;
 class QHBoxLayout;
@@ -62,6 +63,9 @@ private:
     QGridLayout *buildTotals();
     QHBoxLayout *buildButtons();
     void showRecord();
+    void showTransactionDates();
+    // Before a draft is saved or issued: its 前回 follows the invoices issued meanwhile.
+    void refreshPrevious();
     void showTotals();
     void takeHeader();
     void edited();
@@ -82,6 +86,11 @@ private:
     QLabel *mNumber = nullptr, *mState = nullptr, *mCorrects = nullptr;
     QDateEdit *mDate = nullptr, *mDue = nullptr;
     QLineEdit *mAtena = nullptr, *mKenmei = nullptr, *mGenba = nullptr, *mBiko = nullptr;
+    QComboBox *mKeisho = nullptr;
+    // 取引年月日: the invoice date, a period (from, to) or the day the work was finished.
+    QComboBox *mTorihiki = nullptr;
+    QDateEdit *mFrom = nullptr, *mTo = nullptr, *mKansei = nullptr;
+    QLabel *mFromTo = nullptr;
     InvoiceRowGrid *mGrid = nullptr;
     QLabel *mBase10 = nullptr, *mTax10 = nullptr, *mBase8 = nullptr, *mTax8 = nullptr, *mExempt = nullptr, *mTotal = nullptr;
     QLabel *mContract = nullptr, *mPrevious = nullptr, *mNet = nullptr, *mCumulative = nullptr, *mRemaining = nullptr,

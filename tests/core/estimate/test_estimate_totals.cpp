@@ -16,7 +16,55 @@ private slots:
     void taxMatchesDoubleTruncationWhereThatIsExact();
     void sumCountsEveryKindButNotSlotZero();
     void overflowLeavesTotalsAsTheyWere();
+    void taxIsOncePerRateOnItsSum_data();
+    void taxIsOncePerRateOnItsSum();
 };
+
+void TestEstimateTotals::taxIsOncePerRateOnItsSum_data()
+{
+    // Lines as "category amount" pairs; the estimate's rate; tax and total.
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<Currency>("tax");
+    QTest::addColumn<Currency>("total");
+    QTest::addColumn<bool>("mixed");
+    QTest::newRow("all at the estimate's rate") << QStringList{"10 100001", "10 23456"} << 10 << yen("12345") << yen("135802") << false;
+    QTest::newRow("a fee out of scope") << QStringList{"10 222717", "0 17270"} << 10 << yen("22271") << yen("262258") << true;
+    // Per line the two 10 % lines would give 0 + 0; on their sum, 1.
+    QTest::newRow("never per line") << QStringList{"10 9", "10 9", "8 12"} << 10 << yen("1") << yen("31") << true;
+    QTest::newRow("reduced and untaxed") << QStringList{"10 1000", "8 1999", "0 500", "10 -1"} << 10 << yen("258")
+                                         << yen("3756") << true;
+    QTest::newRow("an old estimate at 8 % with a reduced line") << QStringList{"10 1000", "8 1000"} << 8 << yen("160")
+                                                                << yen("2160") << true;
+    QTest::newRow("an untaxed line of nothing changes nothing") << QStringList{"10 1000", "0 0"} << 10 << yen("100")
+                                                                 << yen("1100") << false;
+}
+
+void TestEstimateTotals::taxIsOncePerRateOnItsSum()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, rate);
+    QFETCH(Currency, tax);
+    QFETCH(Currency, total);
+    QFETCH(bool, mixed);
+    AppState state;
+    state.HeaderRecord.消費税率 = qint16(rate);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList parts = lines[i].split(u' ');
+        EstimateLine &l = state.LineTable[size_t(i + 1)];
+        l.行番号 = qint16(i + 1);
+        l.種別 = 2;
+        l.税区分 = qint16(parts[0].toInt());
+        l.金額 = yen(parts[1].toUtf8().constData());
+    }
+    ComputeTotals(state);
+    QCOMPARE(state.SheetTax, tax);
+    QCOMPARE(state.SheetTotal, total);
+    const SheetTotals t = ComputeSheetTotals(state.LineTable, qint16(rate));
+    QCOMPARE(t.standardTax + t.reducedTax, tax);
+    QCOMPARE(t.standardBase + t.reducedBase + t.exempt, t.sum);
+    QCOMPARE(t.mixed(), mixed);
+}
 
 void TestEstimateTotals::taxIsTruncatedToWholeYen_data()
 {

@@ -154,7 +154,8 @@ void TestInvoiceOutput::longTextsAndLargeFiguresDoNotOverprint()
         BillRow(row, BillingMode::Full);
         r.rows.push_back(row);
     }
-    IssueInvoice(d.store(), r, settings, QDateTime::currentDateTime());
+    // Its 前回 are made up, as no issued invoice billed them: it goes out as a draft, unmarked.
+    SaveInvoice(d.store(), r);
     const QString pdf = d.path() + QStringLiteral("/長い.pdf");
     ScriptedMessenger m;
     QVERIFY(ExportInvoicePdf(d.store(), r, DraftMark::Without, pdf, m));

@@ -1,4 +1,5 @@
 #include "invoice_fixture.h"
+#include "estimate/estimate_totals.h"
 #include "store/print_settings.h"
 
 #include <QTest>
@@ -17,6 +18,10 @@ private slots:
     void everyChangeOfAnIssuedInvoiceIsRefused();
     void aStaleDraftIsNotWrittenOver();
     void correctionCancelsTheOriginalAndTakesItsPayments();
+    void draftsNeverCountAndTwoDraftsAreAskedAsOne();
+    void aCorrectionStartsFromTheOtherIssuedInvoices();
+    void honorificAndTransactionDatesTravel();
+    void anEstimateAndItsFullInvoiceAgree();
     void paymentsFollowTheState();
     void settingsRoundTripWithTheirVersion();
     void anInvoicedEstimateCannotBeDeleted();
@@ -39,6 +44,8 @@ void TestInvoiceStore::progressThirtyFortyAndTheRest()
     const InvoiceSettings settings = ReadInvoiceSettings(d.store());
 
     InvoiceRecord first = NewSampleInvoice(d, mstid, QDate(2026, 5, 31));
+    // Billed in full by default, it still has everything left to bill.
+    QVERIFY(!NothingLeftToBill(first.rows));
     QCOMPARE(first.rows.size(), size_t(5));  // the comment travels as a text row
     QVERIFY(first.rows[2].isText());
     BillAll(first, BillingMode::Percent, yen("30"));
@@ -229,8 +236,9 @@ void TestInvoiceStore::correctionCancelsTheOriginalAndTakesItsPayments()
     AddPayment(d.store(), first, p);
     QVERIFY_THROWS_EXCEPTION(StoreError, CancelInvoice(d.store(), first, QStringLiteral("誤り"), QDate::currentDate()));
 
-    InvoiceRecord correction = NewCorrection(ReadInvoice(d.store(), first.header.請求ID), settings, QDate(2026, 6, 20));
+    InvoiceRecord correction = NewCorrection(d.store(), ReadInvoice(d.store(), first.header.請求ID), settings);
     QCOMPARE(correction.header.訂正元ID, first.header.請求ID);
+    QCOMPARE(correction.header.請求日, first.header.請求日);
     QCOMPARE(correction.rows[0].今回金額, yen("300000"));
     BillRow(correction.rows[0], BillingMode::Amount, yen("250000"));
     SaveInvoice(d.store(), correction);
@@ -247,6 +255,158 @@ void TestInvoiceStore::correctionCancelsTheOriginalAndTakesItsPayments()
     QCOMPARE(corrected.payments[0].金額, yen("100000"));
     // The next invoice counts the correction, not the original.
     QCOMPARE(NewSampleInvoice(d, mstid).rows[0].前回金額, yen("250000"));
+}
+
+void TestInvoiceStore::draftsNeverCountAndTwoDraftsAreAskedAsOne()
+{
+    TestDataDir d;
+    const qint32 mstid = SaveSampleEstimate(d);
+    const InvoiceSettings settings = ReadInvoiceSettings(d.store());
+    InvoiceRecord half = NewSampleInvoice(d, mstid);
+    BillAll(half, BillingMode::Percent, yen("50"));
+    SaveInvoice(d.store(), half);
+
+    // A draft never issued bills nothing: the next invoice starts from zero.
+    InvoiceRecord more = NewSampleInvoice(d, mstid);
+    QCOMPARE(more.rows[0].前回金額, Currency());
+    QVERIFY(!NothingLeftToBill(more.rows));
+    BillAll(more, BillingMode::Percent, yen("60"));
+    SaveInvoice(d.store(), more);
+    QVERIFY(!BeyondContract(more.rows[0]));
+
+    IssueInvoice(d.store(), half, settings, QDateTime::currentDateTime());
+    // The second draft as it was read cannot be issued on the first's figures...
+    InvoiceRecord stale = ReadInvoice(d.store(), more.header.請求ID);
+    QCOMPARE(stale.rows[0].前回金額, Currency());
+    QVERIFY_THROWS_EXCEPTION(InvoicePreviousChanged, IssueInvoice(d.store(), stale, settings, QDateTime::currentDateTime()));
+    QCOMPARE(InvoiceState(ReadInvoice(d.store(), more.header.請求ID).header.状態), InvoiceState::Draft);
+    // ...and brought up to date it goes beyond the contract, which is asked as for one invoice.
+    InvoiceRecord fresh = ReadInvoice(d.store(), more.header.請求ID);
+    RefreshPreviouslyBilled(d.store(), fresh);
+    QCOMPARE(fresh.rows[0].前回金額, yen("500000"));
+    QCOMPARE(fresh.rows[0].今回金額, yen("600000"));
+    QVERIFY(BeyondContract(fresh.rows[0]));
+    IssueInvoice(d.store(), fresh, settings, QDateTime::currentDateTime());
+    QCOMPARE(ReadInvoice(d.store(), fresh.header.請求ID).rows[0].前回金額, yen("500000"));
+}
+
+void TestInvoiceStore::aCorrectionStartsFromTheOtherIssuedInvoices()
+{
+    TestDataDir d;
+    const qint32 mstid = SaveSampleEstimate(d);
+    const InvoiceSettings settings = ReadInvoiceSettings(d.store());
+    std::vector<InvoiceRecord> issued;
+    const struct {
+        BillingMode mode;
+        const char *percent;
+        QDate date;
+    } series[] = {{BillingMode::Percent, "30", QDate(2026, 5, 31)}, {BillingMode::Percent, "40", QDate(2026, 6, 30)},
+                  {BillingMode::Full, "0", QDate(2026, 7, 31)}};
+    for (const auto &step : series) {
+        InvoiceRecord r = NewSampleInvoice(d, mstid, step.date);
+        r.header.取引期間自 = QDate(step.date.year(), step.date.month(), 1).toString(Qt::ISODate);
+        r.header.取引期間至 = step.date.toString(Qt::ISODate);
+        BillAll(r, step.mode, yen(step.percent));
+        IssueInvoice(d.store(), r, settings, QDateTime(step.date, QTime(9, 0)));
+        issued.push_back(r);
+    }
+
+    // The first corrected after the others were issued: its 前回 is what the other two billed,
+    // its rows start from what it billed itself, its dates stay the transactions' own.
+    InvoiceRecord correction = NewCorrection(d.store(), ReadInvoice(d.store(), issued[0].header.請求ID), settings);
+    QCOMPARE(correction.rows[0].前回金額, yen("400000") + yen("300001"));
+    QCOMPARE(correction.rows[0].今回金額, yen("300000"));
+    QCOMPARE(correction.rows[0].累計(), correction.rows[0].契約金額);
+    QCOMPARE(correction.header.請求日, QStringLiteral("2026-05-31"));
+    QCOMPARE(correction.header.取引期間自, QStringLiteral("2026-05-01"));
+    QCOMPARE(correction.header.取引期間至, QStringLiteral("2026-05-31"));
+    for (const InvoiceRow &row : correction.rows) QVERIFY2(!BeyondContract(row), qPrintable(row.名称));
+    // Billing more on a line than its contract leaves is asked, as on any invoice.
+    BillRow(correction.rows[0], BillingMode::Amount, yen("326420"));
+    QVERIFY(BeyondContract(correction.rows[0]));
+    BillRow(correction.rows[0], BillingMode::Amount, yen("290000"));
+    IssueInvoice(d.store(), correction, settings, QDateTime(QDate(2026, 8, 5), QTime(9, 0)));
+    QCOMPARE(InvoiceState(ReadInvoice(d.store(), issued[0].header.請求ID).header.状態), InvoiceState::Cancelled);
+    const InvoiceRecord next = NewSampleInvoice(d, mstid);
+    QCOMPARE(next.rows[0].前回金額, yen("990001"));
+    QCOMPARE(next.rows[0].今回金額, yen("10000"));
+}
+
+void TestInvoiceStore::honorificAndTransactionDatesTravel()
+{
+    TestDataDir d;
+    const InvoiceSettings settings = ReadInvoiceSettings(d.store());
+    const struct {
+        const char *name, *honorific, *onInvoice;
+    } cases[] = {{"株式会社　元請建設", "御中", "御中"}, {"見本　太郎", "様", "様"}, {"見本太郎様", "様", ""}, {"見本工務店", "", ""}};
+    for (const auto &c : cases) {
+        AppState s;
+        s.HeaderRecord.設置者名 = QString::fromUtf8(c.name);
+        s.HeaderRecord.敬称 = QString::fromUtf8(c.honorific);
+        s.LineTable[1] = {1, 2, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), yen("100000")};
+        SaveNewEstimate(d.store(), s);
+        AppState read;
+        read.CurMSTID = s.CurMSTID;
+        ReadEstimateHeader(d.store(), read);
+        QCOMPARE(read.HeaderRecord.敬称, QString::fromUtf8(c.honorific));
+        InvoiceRecord r = NewInvoiceFromEstimate(d.store(), s.CurMSTID, settings, QDate(2026, 11, 30));
+        QCOMPARE(r.header.敬称, QString::fromUtf8(c.onInvoice));
+        r.header.取引期間自 = QStringLiteral("2026-11-01");
+        r.header.取引期間至 = QStringLiteral("2026-11-30");
+        SaveInvoice(d.store(), r);
+        const InvoiceRecord stored = ReadInvoice(d.store(), r.header.請求ID);
+        QCOMPARE(stored.header.敬称, QString::fromUtf8(c.onInvoice));
+        QCOMPARE(stored.header.取引期間自, QStringLiteral("2026-11-01"));
+        QCOMPARE(stored.header.取引期間至, QStringLiteral("2026-11-30"));
+        QCOMPARE(TransactionDatesText(stored.header), QStringLiteral("取引期間：令和０８年１１月０１日～令和０８年１１月３０日"));
+    }
+
+    // Dates that do not make a period are refused and nothing is written.
+    InvoiceRecord r = NewSampleInvoice(d, SaveSampleEstimate(d));
+    const struct {
+        const char *from, *to, *completed;
+    } wrong[] = {{"2026-11-30", "2026-11-01", ""}, {"2026-11-01", "", ""}, {"", "", "2026-13-01"}};
+    for (const auto &w : wrong) {
+        InvoiceRecord bad = r;
+        bad.header.取引期間自 = QString::fromUtf8(w.from);
+        bad.header.取引期間至 = QString::fromUtf8(w.to);
+        bad.header.完成日 = QString::fromUtf8(w.completed);
+        QVERIFY_THROWS_EXCEPTION(StoreError, SaveInvoice(d.store(), bad));
+        QVERIFY(bad.isNew());
+    }
+    r.header.完成日 = QStringLiteral("2026-11-20");
+    SaveInvoice(d.store(), r);
+    QCOMPARE(TransactionDatesText(ReadInvoice(d.store(), r.header.請求ID).header), QStringLiteral("完成日：令和０８年１１月２０日"));
+}
+
+void TestInvoiceStore::anEstimateAndItsFullInvoiceAgree()
+{
+    TestDataDir d;
+    AppState s;
+    s.HeaderRecord.設置者名 = QStringLiteral("見本　太郎");
+    s.HeaderRecord.消費税率 = 10;
+    s.LineTable[1] = {1, 1, QStringLiteral("給水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen("222717")};
+    s.LineTable[2] = {2, 2, QStringLiteral("水道加入金"), QStringLiteral("1"), QStringLiteral("式"), yen("0")};
+    s.LineTable[3] = {3, 2, QStringLiteral("茶菓（軽減税率）"), QStringLiteral("1"), QStringLiteral("式"), yen("1999")};
+    s.LineTable[4] = {4, 2, QStringLiteral("出精値引き"), QStringLiteral("1"), QStringLiteral("式"), yen("-1")};
+    s.LineTable[2].金額 = yen("5072");
+    s.LineTable[2].税区分 = qint16(TaxCategory::Exempt);
+    s.LineTable[3].税区分 = qint16(TaxCategory::Reduced);
+    const SheetTotals estimate = ComputeSheetTotals(s.LineTable, 10);
+    // 222,716 at 10 % (22,271), 1,999 at 8 % (159), 5,072 untaxed: 252,217.
+    QCOMPARE(estimate.standardTax, yen("22271"));
+    QCOMPARE(estimate.reducedTax, yen("159"));
+    QCOMPARE(estimate.total, yen("252217"));
+    SaveNewEstimate(d.store(), s);
+
+    InvoiceRecord r = NewInvoiceFromEstimate(d.store(), s.CurMSTID, ReadInvoiceSettings(d.store()), QDate(2026, 12, 14));
+    QCOMPARE(TaxCategory(r.rows[1].税区分), TaxCategory::Exempt);
+    QCOMPARE(TaxCategory(r.rows[2].税区分), TaxCategory::Reduced);
+    IssueInvoice(d.store(), r, ReadInvoiceSettings(d.store()), QDateTime::currentDateTime());
+    const InvoiceRecord stored = ReadInvoice(d.store(), r.header.請求ID);
+    QCOMPARE(stored.header.請求額, estimate.total);
+    QCOMPARE(stored.header.消費税10 + stored.header.消費税8, estimate.tax);
+    QCOMPARE(stored.header.対象外, estimate.exempt);
 }
 
 void TestInvoiceStore::paymentsFollowTheState()

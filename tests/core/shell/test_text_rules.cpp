@@ -2,6 +2,7 @@
 #include "shell/file_names.h"
 #include "shell/spreadsheet_text.h"
 #include "shell/messages.h"
+#include "shell/honorific.h"
 #include "shell/text_rules.h"
 #include "shell/app_state.h"
 
@@ -11,6 +12,28 @@
 class TestTextRules : public QObject {
     Q_OBJECT
 private slots:
+    void honorifics_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("a person") << QStringLiteral("見本　太郎") << QStringLiteral("様") << QStringLiteral("見本　太郎　様");
+        QTest::newRow("a company") << QStringLiteral("株式会社　元請建設") << QStringLiteral("御中") << QStringLiteral("株式会社　元請建設　御中");
+        QTest::newRow("typed with its own") << QStringLiteral("見本太郎様") << QStringLiteral("様") << QStringLiteral("見本太郎様");
+        QTest::newRow("its own and a blank") << QStringLiteral("株式会社　元請建設　御中　") << QStringLiteral("様")
+                                              << QStringLiteral("株式会社　元請建設　御中");
+        QTest::newRow("none chosen") << QStringLiteral("見本工務店") << QString() << QStringLiteral("見本工務店");
+        QTest::newRow("殿") << QStringLiteral("見本市水道局長") << QStringLiteral("殿") << QStringLiteral("見本市水道局長　殿");
+        QTest::newRow("a lone honorific is a name") << QStringLiteral("様") << QStringLiteral("様") << QStringLiteral("様　様");
+    }
+    void honorifics()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, chosen);
+        QFETCH(QString, printed);
+        QCOMPARE(AddressedName(name, chosen), printed);
+    }
+
     // The file name offered for an export holds no character a file name cannot.
     void estimateFileNames_data()
     {
@@ -258,7 +281,7 @@ private slots:
         for (int code : {0, 22, 41, -1}) QVERIFY(ErrorText(code).isEmpty());
         for (int code : {0, 12}) QVERIFY(QuestionText(code).isEmpty());
         QCOMPARE(QuestionText(5), QStringLiteral("MSG05 項目が工事種別名称から変更になりました。\n内訳は削除されますが、よろしいですか？"));
-        QCOMPARE(QuestionText(1), QStringLiteral("MSG01 データが変更されています。編集中の請求書を閉じますか？"));
+        QCOMPARE(QuestionText(1), QStringLiteral("MSG01 データが変更されています。編集中の見積を閉じますか？"));
         for (int code = 1; code <= 40; ++code)
             if (code != 22) QVERIFY2(ErrorText(code).startsWith(QStringLiteral("ERR%1 ").arg(code, 2, 10, QLatin1Char('0'))), qPrintable(QString::number(code)));
         for (int code = 1; code <= 11; ++code)

@@ -335,7 +335,7 @@ void TestEstimateRecords::linesTheSheetHasNoRowForAreKeptAndTold()
     d.state.LineTable[2] = {2, 2, QStringLiteral("諸経費"), {}, {}, yen("500")};
     SaveNewEstimate(d.store(), d.state);
     const auto stray = [&](const QVariant &no, const QString &name) {
-        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO 見積内容 VALUES (1, ?, 2, ?, '', '', 10000)"),
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (1, ?, 2, ?, '', '', 10000)"),
                           {no, name});
     };
     stray(24, QStringLiteral("二十四行目"));

@@ -61,7 +61,7 @@ std::map<qint32, StoredEstimate> storedEstimates(const QString &estimateFile)
     QSqlQuery q(c.db());
     q.exec(QStringLiteral("SELECT MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size FROM マスタ"));
     while (q.next()) out[q.value(0).toInt()].header << rowText(q, 1);
-    q.exec(QStringLiteral("SELECT * FROM 見積内容 ORDER BY MSTID, 行番号"));
+    q.exec(QStringLiteral("SELECT MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額 FROM 見積内容 ORDER BY MSTID, 行番号"));
     while (q.next()) {
         StoredEstimate &e = out[q.value(0).toInt()];
         e.lines << rowText(q, 1);
@@ -247,6 +247,46 @@ private slots:
         QCOMPARE(InvoiceNumberText(r.header.請求ID), QStringLiteral("2026-0001"));
     }
 
+    // Every line keeps the estimate's own rate; a name that carries its own honorific gets none,
+    // estimates' and invoices' alike.
+    void honorificsAndTaxCategoriesAtTheirUpgrade()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("見積情報.dat"));
+        const int before = 8;
+        {
+            MaintenanceConnection c(file);
+            Transaction t(c.db(), QStringLiteral("test"));
+            CreateSchema(t, {DataFileKind::Estimate}, {QStringLiteral(":/sql/estimate_schema.sql")}, before);
+            const QStringList names{QStringLiteral("見本太郎様"), QStringLiteral("株式会社　元請建設　御中 "), QStringLiteral("見本　太郎")};
+            for (int i = 0; i < names.size(); ++i) {
+                t.exec(QStringLiteral("INSERT INTO マスタ (MSTID, 設置者名) VALUES (?, ?)"), {i + 1, names[i]});
+                t.exec(QStringLiteral("INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 金額) VALUES (?, 1, 2, '工事', 10000)"), {i + 1});
+                t.exec(QStringLiteral("INSERT INTO 請求書 (請求ID, MSTID, 宛名) VALUES (?, ?, ?)"), {202600001 + i, i + 1, names[i]});
+            }
+            t.commit();
+        }
+        {
+            MaintenanceConnection c(file);
+            Transaction t(c.db(), QStringLiteral("test"));
+            QCOMPARE(RunUpgradeSteps(t, {DataFileKind::Estimate}, {}), before);
+            t.commit();
+        }
+        MaintenanceConnection c(file, true);
+        auto column = [&](const QString &sql) {
+            QStringList values;
+            QSqlQuery q(c.db());
+            q.exec(sql);
+            while (q.next()) values << q.value(0).toString();
+            return values;
+        };
+        const QStringList expected{QString(), QString(), QStringLiteral("様")};
+        QCOMPARE(column(QStringLiteral("SELECT 敬称 FROM マスタ ORDER BY MSTID")), expected);
+        QCOMPARE(column(QStringLiteral("SELECT 敬称 FROM 請求書 ORDER BY 請求ID")), expected);
+        QCOMPARE(column(QStringLiteral("SELECT DISTINCT 税区分 FROM 見積内容")), QStringList{QStringLiteral("10")});
+        QCOMPARE(column(QStringLiteral("SELECT count(*) FROM 請求書 WHERE 取引期間自 IS NULL AND 完成日 IS NULL")), QStringList{QStringLiteral("3")});
+    }
+
     // Files made now are born at the current version and pass their own check; nothing is kept.
     void newFilesAreOfTheCurrentVersion()
     {
@@ -329,6 +369,8 @@ private slots:
                                                              "歩掛 INTEGER NOT NULL DEFAULT 0, 職種 TEXT, 労務単価 INTEGER NOT NULL DEFAULT 0, "
                                                              "原価単価 INTEGER, ")
                                             : QString();
+            const QString lineTaxCategory = fixture == QStringLiteral("current") ? QStringLiteral("税区分 INTEGER NOT NULL DEFAULT 10, ")
+                                                                                 : QString();
             auto row = [&](const char *name) -> QTestData & {
                 return QTest::newRow(qPrintable(fixture + QStringLiteral(": ") + QString::fromUtf8(name))) << fixture;
             };
@@ -343,7 +385,7 @@ private slots:
                 << EstimateName
                 << QStringLiteral("DROP TABLE 見積内容;;CREATE TABLE 見積内容 (MSTID INTEGER NOT NULL, 行番号 INTEGER NOT NULL, "
                                   "種別 INTEGER NOT NULL DEFAULT 0, 名称 TEXT, 数量 TEXT, 数量書式 TEXT, 金額 INTEGER NOT NULL DEFAULT 0, "
-                                  "PRIMARY KEY (MSTID, 行番号) ON CONFLICT REPLACE)")
+                                  "%1PRIMARY KEY (MSTID, 行番号) ON CONFLICT REPLACE)").arg(lineTaxCategory)
                 << QStringLiteral("表「見積内容」の定義に、このプログラムの知らない指定（ON CONFLICT REPLACE）");
             // The file's own version of the table, but for the one column.
             const QString version = fixture == QStringLiteral("current") ? QStringLiteral(", 版 INTEGER NOT NULL DEFAULT 0") : QString();

@@ -514,7 +514,7 @@ private slots:
         QTest::addColumn<QString>("refusal");  // words of the refusal; empty when carried over
         QTest::addColumn<QString>("note");     // words of the note on what was carried differently
         QTest::newRow("text line number")
-            << "INSERT INTO 見積内容 VALUES (1, 'Ａ', 2, '行', '1', '式', 0)"
+            << "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (1, 'Ａ', 2, '行', '1', '式', 0)"
             << "見積情報.dat の表「見積内容」の行（MSTID 1、行番号 Ａ）：行番号「Ａ」は数ではありません" << "";
         QTest::newRow("fractional amount")
             << "UPDATE 見積内容 SET 金額 = 15000000.6 WHERE MSTID = 1 AND 行番号 = 1" << ""

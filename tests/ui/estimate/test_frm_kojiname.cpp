@@ -289,7 +289,7 @@ void TestFrmKojiName::controlsHaveTheirLimitsAndOrder()
     QVERIFY(e.get<QPushButton>("Com_Ok")->x() < e.get<QPushButton>("Com_DEL")->x());
     QVERIFY(e.get<QPushButton>("Com_DEL")->x() < e.get<QPushButton>("Com_Can")->x());
     const QStringList expected{"OptKoji_1", "OptKoji_2", "OptKoji_3", "IN_te_1", "IN_te_2", "IN_te_3", "IN_te_4",
-                               "Com_Ok", "Com_Can", "Com_DEL"};
+                               "Cmb_Zei", "Com_Ok", "Com_Can", "Com_DEL"};
     QStringList order;
     QWidget *w = e.get<QWidget>("OptKoji_1");
     for (int i = 0; i < expected.size(); ++i, w = w->nextInFocusChain()) {

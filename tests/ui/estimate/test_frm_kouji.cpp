@@ -89,8 +89,8 @@ void TestFrmKouji::showsHeaderAndCoverCaptions()
     }
     for (const char *n : {"Text1", "Text4", "Text5"}) QVERIFY(!Child<QLineEdit>(&dlg, n)->accessibleName().isEmpty());
 
-    // Tab order: number, date button, customer, subject, site, validity, sizes, OK, cancel.
-    const QStringList expected{"Text4", "CmdDAY", "Text1", "Text2", "Text3", "Text5", "Option1_10",
+    // Tab order: number, date button, customer, honorific, subject, site, validity, sizes, OK, cancel.
+    const QStringList expected{"Text4", "CmdDAY", "Text1", "Cmb_Keisho", "Text2", "Text3", "Text5", "Option1_10",
                                "Option1_11", "Option1_12", "Command1", "Command2"};
     QStringList order;
     QWidget *w = Child<QWidget>(&dlg, "Text4");

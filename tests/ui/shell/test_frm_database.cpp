@@ -456,7 +456,7 @@ private slots:
             Store s(dir.path(), QStringLiteral("-odd-") + QUuid::createUuid().toString(QUuid::Id128));
             s.OpenDatabases();
             for (int i = 1; i <= 12; ++i)
-                TestDataDir::exec(s.EstimateDb(), QStringLiteral("INSERT INTO 見積内容 VALUES (?, '第一行', 2, '名称', '1', '式', 0)"), {i});
+                TestDataDir::exec(s.EstimateDb(), QStringLiteral("INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (?, '第一行', 2, '名称', '1', '式', 0)"), {i});
         }
         Store running(dir.path(), QStringLiteral("-long"));
         FreshDatabase fresh;

@@ -181,7 +181,7 @@ private slots:
         QSignalSpy quit(&w, &frmBG::quitRequested);
         w.findChild<QAction *>(QStringLiteral("MENU_F6"))->trigger();
         QCOMPARE(m.questions.size(), asked ? 1 : 0);
-        if (asked) QCOMPARE(m.questions.first(), QStringLiteral("MSG02 編集中の請求書が有ります。終了しますか？"));
+        if (asked) QCOMPARE(m.questions.first(), QStringLiteral("MSG02 編集中の見積が有ります。終了しますか？"));
         QCOMPARE(quit.size(), ends ? 1 : 0);
     }
 
@@ -195,7 +195,7 @@ private slots:
         w.findChild<QAction *>(QStringLiteral("MENU_cl"))->setEnabled(true);
         m.answers << Messenger::No;
         w.MENU_cl();
-        QCOMPARE(m.questions, QStringList{QStringLiteral("MSG01 データが変更されています。編集中の請求書を閉じますか？")});
+        QCOMPARE(m.questions, QStringList{QStringLiteral("MSG01 データが変更されています。編集中の見積を閉じますか？")});
         QCOMPARE(d.state.IsNewEstimate, qint16(1));
         QCOMPARE(d.state.DataChanged, qint16(1));
         QVERIFY(w.findChild<QAction *>(QStringLiteral("MENU_cl"))->isEnabled());
