@@ -100,21 +100,22 @@ void drawHeader(Page &p, const InvoicePrintData &data, const InvoiceTotals &tota
     p.line(70.0, 22.3, 134.0, 22.3);
     p.line(70.0, 23.1, 134.0, 23.1);
 
+    // Number, date, the transactions' dates (a period's end on a line of its own) and what this
+    // invoice corrects: one column ending where the tables end.
+    constexpr double HeadRight = Right - 0.8;
     p.font(11);
-    p.text(150.6, 26.2, QStringLiteral("請求番号：") + (h.請求ID ? InvoiceNumberText(h.請求ID) : QStringLiteral("（未採番）")));
-    p.text(150.6, 32.2, QStringLiteral("請求日：") + eraDate(h.請求日));
-    // The transactions' dates under the invoice date, a period's end on a line of its own; then
-    // what this invoice corrects.
+    p.rightText(HeadRight, 26.2, QStringLiteral("請求番号：") + (h.請求ID ? InvoiceNumberText(h.請求ID) : QStringLiteral("（未採番）")), 11);
+    p.rightText(HeadRight, 32.2, QStringLiteral("請求日：") + eraDate(h.請求日), 11);
     p.font(9);
     double y = 38.2;
     const QString dates = TransactionDatesText(h);
     const qsizetype tilde = dates.indexOf(u'～');
     for (const QString &line : tilde < 0 ? QStringList{dates} : QStringList{dates.left(tilde), dates.mid(tilde)}) {
         if (line.isEmpty()) continue;
-        p.rightText(Right, y, line, 9);
+        p.rightText(HeadRight, y, line, 9);
         y += 4.0;
     }
-    if (h.訂正元ID) p.rightText(Right, y, QStringLiteral("（請求書 %1 の訂正）").arg(InvoiceNumberText(h.訂正元ID)), 9);
+    if (h.訂正元ID) p.rightText(HeadRight, y, QStringLiteral("（請求書 %1 の訂正）").arg(InvoiceNumberText(h.訂正元ID)), 9);
 
     // The recipient, with the honorific once, at the end of the line it stands on.
     p.font(14, true);

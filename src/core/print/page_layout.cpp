@@ -84,8 +84,8 @@ void drawTaxCategories(const AppState &state, const EstimateHeader &h, PagePlan 
     if (totals.hasReduced)
         parts << QStringLiteral("8%※対象 %1（消費税 %2）").arg(yen(totals.reducedBase), yen(totals.reducedTax));
     if (totals.hasExempt) parts << QStringLiteral("対象外 %1").arg(yen(totals.exempt));
-    printAt(t, 15.0, 275.4, parts.join(QStringLiteral("　")));
-    if (totals.hasReduced) printAt(t, 15.0, 279.6, QStringLiteral("※印は軽減税率（8%）の対象です。"));
+    printAt(t, 15.0, 276.0, parts.join(QStringLiteral("　")));
+    if (totals.hasReduced) printAt(t, 15.0, 280.2, QStringLiteral("※印は軽減税率（8%）の対象です。"));
     t.setFontSize(11);
 }
 

@@ -72,6 +72,8 @@ private slots:
     void printedPageHasTheQualifiedItemsInPlace();
     void longTextsAndLargeFiguresDoNotOverprint();
     void aDraftGoesOutMarkedOnlyWhenAsked();
+    void recipientOnceAndTransactionDatesBesideTheInvoiceDate_data();
+    void recipientOnceAndTransactionDatesBesideTheInvoiceDate();
     void everyWayOutHandsItsBytesToTheRecorderFirst();
     void workbookFormulasGiveTheProgramsFigures_data();
     void workbookFormulasGiveTheProgramsFigures();
@@ -169,6 +171,66 @@ void TestInvoiceOutput::longTextsAndLargeFiguresDoNotOverprint()
     // Figures wider than their column are made smaller, never cut: all billed, the contract sum
     // stands as contract and as cumulative in the progress box and in the table's sums.
     QCOMPARE(std::count_if(found.begin(), found.end(), [](const Word &w) { return w.text.contains(QStringLiteral("15,299,999,991")); }), 4);
+}
+
+void TestInvoiceOutput::recipientOnceAndTransactionDatesBesideTheInvoiceDate_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("honorific");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("completed");
+    QTest::addColumn<QStringList>("dateWords");
+    QTest::newRow("a month's progress to a main contractor")
+        << QStringLiteral("株式会社　元請建設") << QStringLiteral("御中") << QStringLiteral("2026-11-01") << QStringLiteral("2026-11-30")
+        << QString() << QStringList{QStringLiteral("取引期間：令和０８年１１月０１日"), QStringLiteral("令和０８年１１月３０日")};  // the tilde reads back as a wave dash
+    QTest::newRow("finished work, a name typed with 様") << QStringLiteral("見本太郎様") << QStringLiteral("様") << QString() << QString()
+                                                          << QStringLiteral("2026-11-20") << QStringList{QStringLiteral("完成日：令和０８年１１月２０日")};
+}
+
+void TestInvoiceOutput::recipientOnceAndTransactionDatesBesideTheInvoiceDate()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, honorific);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, completed);
+    QFETCH(QStringList, dateWords);
+    TestDataDir d;
+    const InvoiceSettings settings = companySettings(d);
+    const qint32 mstid = SaveSampleEstimate(d, name);
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE マスタ SET 敬称 = ? WHERE MSTID = ?"), {honorific, mstid});
+    InvoiceRecord r = NewSampleInvoice(d, mstid, QDate(2026, 12, 10));
+    r.header.取引期間自 = from;
+    r.header.取引期間至 = to;
+    r.header.完成日 = completed;
+    IssueInvoice(d.store(), r, settings, QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
+    InvoiceRecord correction = NewCorrection(d.store(), r, settings);
+    IssueInvoice(d.store(), correction, settings, QDateTime(QDate(2026, 12, 11), QTime(9, 0)));
+    const QString pdf = d.path() + QStringLiteral("/取引期間.pdf");
+    ScriptedMessenger m;
+    QVERIFY(ExportInvoicePdf(d.store(), correction, DraftMark::Without, pdf, m));
+    keepOutput(pdf, QStringLiteral("invoice-%1.pdf").arg(QTest::currentDataTag()));
+    const QList<Word> found = words(pdf, 1);
+    const auto count = [&](const QString &text) {
+        return std::count_if(found.begin(), found.end(), [&](const Word &w) { return w.text.contains(text); });
+    };
+    QCOMPARE(count(QStringLiteral("様")) + count(QStringLiteral("御中")), 1);
+    // Under the invoice date, in its column, above the company's block; the correction's note after.
+    const Word *date = find(found, QStringLiteral("請求日："));
+    QVERIFY(date);
+    double below = date->box.bottom();
+    for (const QString &w : dateWords + QStringList{QStringLiteral("（請求書")}) {
+        const Word *at = find(found, w);
+        QVERIFY2(at, qPrintable(w));
+        QVERIFY2(at->box.top() >= below - 0.1 && at->box.bottom() < 56.0, qPrintable(w));
+        QVERIFY2(at->box.left() > 120.0 && at->box.right() < 190.5, qPrintable(w));
+        below = at->box.bottom();
+    }
+    RecordingTarget drawn;
+    DrawInvoicePage(ReadInvoicePrintData(d.store(), correction, false), drawn, OutputMode::Printer);
+    const QStringList faults = overprints(found, drawn.lines);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 void TestInvoiceOutput::aDraftGoesOutMarkedOnlyWhenAsked()

@@ -523,8 +523,17 @@ void TestInvoiceStore::twoPcsNumberingAtOnceGetConsecutiveNumbers()
             for (int n = 0; n < PerPc; ++n) {
                 InvoiceRecord r = NewInvoiceFromEstimate(store, mstid, settings, QDate(2026, 5, 1));
                 BillAll(r, BillingMode::Percent, yen("1"));
-                if (n % 2) IssueInvoice(store, r, settings, QDateTime::currentDateTime());
-                else SaveInvoice(store, r);
+                // Issued as a person issues it: on the figures as they stand, again when the
+                // other PC issued one of the same estimate meanwhile.
+                for (bool issued = n % 2 == 0; !issued;) {
+                    RefreshPreviouslyBilled(store, r);
+                    try {
+                        IssueInvoice(store, r, settings, QDateTime::currentDateTime());
+                        issued = true;
+                    } catch (const InvoicePreviousChanged &) {
+                    }
+                }
+                if (n % 2 == 0) SaveInvoice(store, r);
                 numbers[which].push_back(r.header.請求ID);
             }
         } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 // The PDF of a saved estimate: one A4 page per printed page, Japanese fonts embedded, text that
 // a reader can search.
 
+#include "estimate/estimate_totals.h"
 #include "print/page_layout.h"
 #include "print/pdf_export.h"
 #include "print/recording_target.h"
@@ -186,6 +187,66 @@ private slots:
             const QStringList faults = overprints(found, drawn.lines);
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("page %1\n").arg(page) + faults.join(u'\n')));
         }
+    }
+
+    // The honorific is printed once, in place of the page's 様, whatever the customer is; a line
+    // not at the estimate's rate is marked and the page says what each rate comes to.
+    void honorificOnceAndEachRateSaid_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("honorific");
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("a main contractor") << QStringLiteral("株式会社　元請建設") << QStringLiteral("御中") << QStringLiteral("御中")
+                                           << QStringLiteral("様");
+        QTest::newRow("a name typed with 様") << QStringLiteral("見本太郎様") << QStringLiteral("様") << QStringLiteral("様") << QString();
+        QTest::newRow("none") << QStringLiteral("見本工務店") << QString() << QString() << QStringLiteral("様");
+    }
+    void honorificOnceAndEachRateSaid()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, honorific);
+        QFETCH(QString, printed);
+        QFETCH(QString, absent);
+        TestDataDir d;
+        sample::build(d.store(), d.state);
+        d.state.HeaderRecord.設置者名 = name;
+        d.state.HeaderRecord.敬称 = honorific;
+        sample::setLine(d.state, 5, 2, QStringLiteral("水道加入金"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(17270));
+        d.state.LineTable[5].税区分 = qint16(TaxCategory::Exempt);
+        d.state.LineTable[3].税区分 = qint16(TaxCategory::Reduced);
+        sample::computeTotals(d.state);
+        const QString pdf = d.path() + QStringLiteral("/敬称.pdf");
+        WriteEstimatePdf(d.store(), d.state, pdf, {}, PrintScope::Estimate);
+        keepOutput(pdf, QStringLiteral("estimate-%1.pdf").arg(QTest::currentDataTag()));
+        const QList<Word> found = words(pdf, 1);
+        const auto count = [&](const QString &text) {
+            return std::count_if(found.begin(), found.end(), [&](const Word &w) { return w.text.contains(text); });
+        };
+        if (!printed.isEmpty()) QCOMPARE(count(printed), 1);
+        if (!absent.isEmpty()) QCOMPARE(count(absent), 0);
+
+        // 173,020 - 35,000 + 17,270 at 10 % less 35,000 at 8 %: 138,020 (13,802), 35,000 (2,800), 17,270.
+        const SheetTotals t = ComputeSheetTotals(d.state.LineTable, 10);
+        QCOMPARE(t.total, Currency::fromYen(138020 + 13802 + 35000 + 2800 + 17270));
+        const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                                  QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+        for (const char *e : {"10%対象 138,020円（消費税 13,802円）", "8%※対象 35,000円（消費税 2,800円）", "対象外 17,270円",
+                              "※印は軽減税率（8%）の対象です。", "206,892"})
+            QVERIFY2(text.contains(QString::fromUtf8(e)), qPrintable(QString::fromUtf8(e) + QStringLiteral(" not in:\n") + text));
+        // Each mark on its line, at the end of the name's column.
+        for (const auto &[line, mark] : {std::pair{QStringLiteral("諸経費"), QStringLiteral("※")}, std::pair{QStringLiteral("水道加入金"), QStringLiteral("対象外")}}) {
+            const auto at = std::find_if(found.begin(), found.end(), [&](const Word &w) { return w.text == line; });
+            QVERIFY(at != found.end());
+            QVERIFY2(std::any_of(found.begin(), found.end(), [&](const Word &w) {
+                         return w.text == mark && std::abs(w.box.top() - at->box.top()) < 1.5 && w.box.right() < 119.5 && w.box.left() > 100;
+                     }),
+                     qPrintable(line));
+        }
+        RecordingTarget drawn;
+        DrawPage(d.store(), d.state, drawn, 0, OutputMode::Printer);
+        const QStringList faults = overprints(found, drawn.lines);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void unwritableFileIsReportedAndLeavesNothing()

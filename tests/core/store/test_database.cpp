@@ -103,11 +103,11 @@ private slots:
         QCOMPARE(columnsOf(e, QStringLiteral("マスタ")),
                  QStringList({"MSTID:INTEGER", "YY:TEXT", "MM:TEXT", "DD:TEXT", "日付:TEXT", "現場名称:TEXT", "件名:TEXT",
                               "設置者名:TEXT", "見積番号:TEXT", "期限:TEXT", "F_Size:INTEGER", "版:INTEGER",
-                              "消費税率:INTEGER", "識別:TEXT", "材料費等設定:TEXT"}));
+                              "消費税率:INTEGER", "識別:TEXT", "材料費等設定:TEXT", "敬称:TEXT"}));
         QCOMPARE(columnsOf(e, QStringLiteral("採番")), QStringList({"名前:TEXT", "最終:INTEGER"}));
         QCOMPARE(columnsOf(e, QStringLiteral("見積内容")),
                  QStringList({"MSTID:INTEGER", "行番号:INTEGER", "種別:INTEGER", "名称:TEXT", "数量:TEXT", "数量書式:TEXT",
-                              "金額:INTEGER"}));
+                              "金額:INTEGER", "税区分:INTEGER"}));
         const QStringList input{"MSTID:INTEGER", "工事種別:INTEGER", "行番号:INTEGER", "名称:TEXT", "形状寸法:TEXT",
                                 "数量:INTEGER", "数量書式:TEXT", "単価:INTEGER", "備考:TEXT", "構成:INTEGER",
                                 "材料単価:INTEGER", "歩掛:INTEGER", "職種:TEXT", "労務単価:INTEGER", "原価単価:INTEGER"};
