@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,17 +110,28 @@ QString MenuItemKey(const QAction *item)
     return (window ? window->objectName() : QStringLiteral("?")) + u'/' + name;
 }
 
+QList<QAction *> MenuActionsOf(const QWidget *window)
+{
+    // Only what hangs from the window's own menu bar: not a child window's, nor Qt's own menus
+    // (the system menu of a sub-window, a box's context menu).
+    QList<QAction *> found;
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+        for (QAction *a : actions) {
+            if (a->isSeparator()) continue;
+            if (a->menu()) walk(a->menu()->actions());
+            else found << a;
+        }
+    };
+    for (const QMenuBar *bar : window->findChildren<QMenuBar *>())
+        if (OwningWindow(bar) == window) walk(bar->actions());
+    return found;
+}
+
 QStringList MenuItemsOf(const QWidget *window)
 {
     QStringList keys;
-    for (const QMenu *menu : window->findChildren<QMenu *>()) {
-        if (OwningWindow(menu) != window) continue;
-        for (const QAction *a : menu->actions()) {
-            if (a->isSeparator() || a->menu()) continue;
-            const QString key = MenuItemKey(a);
-            if (!keys.contains(key)) keys << key;
-        }
-    }
+    for (const QAction *a : MenuActionsOf(window))
+        if (const QString key = MenuItemKey(a); !keys.contains(key)) keys << key;
     return keys;
 }
 
@@ -250,8 +262,8 @@ QStringList Journey::takeErrors()
 QAction *Journey::item(const char *name, QWidget *window)
 {
     if (!window) window = &bg;
-    for (QAction *a : window->findChildren<QAction *>(QLatin1String(name)))
-        if (OwningWindow(a) == window && !a->menu()) return a;
+    for (QAction *a : MenuActionsOf(window))
+        if (a->objectName() == QLatin1String(name)) return a;
     return nullptr;
 }
 

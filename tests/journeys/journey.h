@@ -37,7 +37,9 @@ class frmSub3;
 // ("frmSub2/MENU_V1"); a line's entry in the preview's 表示 menu is one item for all lines
 // ("frmVyu/Utiwake_n"), since which lines exist depends on the estimate.
 QString MenuItemKey(const QAction *item);
-// Every item of the window's menus (no separators, no menus of their own), by MenuItemKey.
+// Every item of the menus of the window's menu bar (no separators, no menus of their own).
+QList<QAction *> MenuActionsOf(const QWidget *window);
+// The same by MenuItemKey.
 QStringList MenuItemsOf(const QWidget *window);
 
 // What the journeys of this program covered and saw; written where CORVASSA_JOURNEY_COVERAGE
