@@ -514,3 +514,12 @@ QString Journey::fakeMailProgram(int exitCode)
 }
 
 void Journey::snapshot(QWidget *window, const QString &name) { SnapshotIfAsked(window, QStringLiteral("journey_") + name); }
+
+void Journey::keepOutput(const QString &file, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
+    if (dir.isEmpty()) return;
+    const QString kept = QDir(dir).filePath(QStringLiteral("journey_") + name);
+    QFile::remove(kept);
+    QFile::copy(file, kept);
+}

@@ -209,8 +209,10 @@ public:
     // returns; `exitCode` is what it answers.
     QString fakeMailProgram(int exitCode = 0);
 
-    // A picture of a window when CORVASSA_SNAPSHOT_DIR is set (journey_<name>.png).
+    // A picture of a window when CORVASSA_SNAPSHOT_DIR is set (journey_<name>.png), and a copy of
+    // a file written (journey_<name>), for looking at them.
     static void snapshot(QWidget *window, const QString &name);
+    static void keepOutput(const QString &file, const QString &name);
 
 private:
     void awaitModal(const char *className, std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> act);
