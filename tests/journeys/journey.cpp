@@ -5,6 +5,8 @@
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
+#include "master/class_grid.h"
+#include "master/frm_sub3.h"
 #include "print/printer_sink.h"
 #include "support/office.h"
 #include "ui/estimate/estimate_test_helpers.h"
@@ -447,6 +449,41 @@ void Journey::openFromList(const QString &find)
         QTest::mouseClick(Child<QPushButton>(list, "Com_Sel"), Qt::LeftButton);
     });
     press("MENU_F2");
+}
+
+// --- The master ---
+
+frmSub3 *Journey::openMasterEditor()
+{
+    press("MENU_E3");
+    frmSub3 *editor = bg.materialEditor();
+    if (!editor || !editor->isVisible()) QTest::qFail("材料の編集 showed no editor", __FILE__, __LINE__);
+    return editor;
+}
+
+void Journey::clickMasterItem(frmSub3 *editor, int large, int middle, int small)
+{
+    QVERIFY(editor);
+    const int rows[3] = {large, middle, small};
+    for (int level = 0; level < 3; ++level) {
+        auto *grid = editor->findChild<ClassGrid *>(QStringLiteral("Grid%1").arg(level + 1));
+        QVERIFY(grid);
+        QTableWidgetItem *item = grid->item(rows[level] - 1, 0);
+        QVERIFY(item && !item->text().isEmpty());
+        grid->scrollToItem(item);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(item).center());
+    }
+    QVERIFY(Child<QWidget>(editor, "Frame_Sho")->isVisible());
+}
+
+void Journey::changeMasterPrice(int large, int middle, int small, const QString &price)
+{
+    frmSub3 *editor = openMasterEditor();
+    clickMasterItem(editor, large, middle, small);
+    typeInto(Child<QLineEdit>(editor, "IN_Sho_4"), price);
+    QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Sho_Toroku"), Qt::LeftButton);
+    press("SUB_2", editor);
+    QTRY_VERIFY(!bg.materialEditor());
 }
 
 // --- The preview and its outputs ---

@@ -194,6 +194,15 @@ public:
     // 開く, the list searched for `find` (all when empty), the first entry shown chosen.
     void openFromList(const QString &find = QString());
 
+    // --- The master ---
+    // 材料の編集: the classification editor, shown.
+    frmSub3 *openMasterEditor();
+    // In the editor, the lists clicked down to the item at these positions (1 upwards) and its
+    // frame open.
+    void clickMasterItem(frmSub3 *editor, int large, int middle, int small);
+    // The item's price typed in its frame and registered (登録), the editor closed (編集終了).
+    void changeMasterPrice(int large, int middle, int small, const QString &price);
+
     // --- The preview and its outputs ---
     // 印刷プレビュー: the preview, shown.
     JourneyPreview *openPreview();
