@@ -12,6 +12,7 @@
 #include "ui/estimate/estimate_test_helpers.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -361,6 +362,8 @@ void Journey::newEstimate(const Outline &o)
     onModal<frmKouji>([o](frmKouji *dlg) {
         typeInto(Child<QLineEdit>(dlg, "Text4"), o.number);
         typeInto(Child<QLineEdit>(dlg, "Text1"), o.customer);
+        auto *honorific = Child<QComboBox>(dlg, "Cmb_Keisho");
+        honorific->setCurrentIndex(honorific->findData(o.honorific));
         typeInto(Child<QLineEdit>(dlg, "Text2"), o.subject);
         typeInto(Child<QLineEdit>(dlg, "Text3"), o.site);
         typeInto(Child<QLineEdit>(dlg, "Text5"), o.validity);
@@ -370,13 +373,17 @@ void Journey::newEstimate(const Outline &o)
     QVERIFY2(sheet(), "新規作成 opened no estimate sheet");
 }
 
-void Journey::setLine(int row, int kind, const QString &name, const QString &amount)
+void Journey::setLine(int row, int kind, const QString &name, const QString &amount, TaxCategory tax)
 {
     onModal<frmKojiName>([=](frmKojiName *dlg) {
         auto *option = Child<QRadioButton>(dlg, qPrintable(QStringLiteral("OptKoji_%1").arg(kind)));
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
         typeInto(Child<QLineEdit>(dlg, "IN_te_1"), name);
         if (!amount.isEmpty()) typeInto(Child<QLineEdit>(dlg, "IN_te_4"), amount);
+        if (kind != 3) {
+            auto *category = Child<QComboBox>(dlg, "Cmb_Zei");
+            category->setCurrentIndex(category->findData(qint16(tax)));
+        }
         QTest::mouseClick(Child<QPushButton>(dlg, "Com_Ok"), Qt::LeftButton);
     });
     QVERIFY(sheet());

@@ -119,6 +119,7 @@ struct Outline {
     QString site = QStringLiteral("見本市中央町１－２－３");
     QString number = QStringLiteral("J0001");
     QString validity = QStringLiteral("御見積後３０日");
+    QString honorific = QStringLiteral("様");  // chosen after the name: 様, 御中, 殿 or empty for none
 };
 
 // One item picked from the master in the picker: its list positions (1 upwards) in the large,
@@ -178,7 +179,8 @@ public:
     void newEstimate(const Outline &outline = Outline());
     // A double click on line `row`'s name and the item settings dialog filled in and registered:
     // kind 1 work kind, 2 expense (with its amount), 3 comment.
-    void setLine(int row, int kind, const QString &name, const QString &amount = QString());
+    void setLine(int row, int kind, const QString &name, const QString &amount = QString(),
+                 TaxCategory tax = TaxCategory::Standard);
     // A double click on line `row`'s breakdown mark: its breakdown sheet.
     frmSub2 *openBreakdown(int row);
     // A double click on breakdown row `row` and the picker walked to the item, its quantity typed.

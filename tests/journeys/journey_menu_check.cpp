@@ -16,8 +16,6 @@ namespace {
 
 // Items whose journeys are being written on other branches; emptied as those journeys land.
 const QStringList AwaitedItems = {
-    QStringLiteral("frmBG/MENU_F5"),   // 請求書作成
-    QStringLiteral("frmBG/MENU_F51"),  // 請求一覧
     QStringLiteral("frmBG/MENU_F52"),  // 発行書類
 };
 

@@ -232,6 +232,8 @@ void IssueInvoice(Store &store, InvoiceRecord &r, const InvoiceSettings &setting
     }
     t.commit();
     afterWrite(r, id, wasNew);
+    // A correction now holds the payments of the invoice it corrects.
+    if (r.header.訂正元ID) r.payments = ReadInvoice(store, id).payments;
     r.header.状態 = qint16(InvoiceState::Issued);
     r.header.発行日 = issued;
     r.header.登録番号 = nonNull(settings.登録番号);

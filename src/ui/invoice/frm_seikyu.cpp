@@ -152,10 +152,12 @@ QGridLayout *frmSeikyu::buildHeader()
     connect(mAtena, &QLineEdit::textEdited, this, [this](const QString &name) {
         if (EndsWithHonorific(name)) mKeisho->setCurrentIndex(mKeisho->findData(QString()));
     });
-    connect(mKeisho, &QComboBox::activated, this, &frmSeikyu::edited);
-    connect(mTorihiki, &QComboBox::activated, this, [this] {
+    connect(mKeisho, &QComboBox::currentIndexChanged, this, [this] {
+        if (!mShowing) edited();
+    });
+    connect(mTorihiki, &QComboBox::currentIndexChanged, this, [this] {
         showTransactionDates();
-        edited();
+        if (!mShowing) edited();
     });
     for (QDateEdit *d : {mFrom, mTo, mKansei})
         connect(d, &QDateEdit::dateChanged, this, [this] {

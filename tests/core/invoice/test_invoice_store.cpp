@@ -252,6 +252,7 @@ void TestInvoiceStore::correctionCancelsTheOriginalAndTakesItsPayments()
     QVERIFY(original.payments.empty());
     const InvoiceRecord corrected = ReadInvoice(d.store(), correction.header.請求ID);
     QCOMPARE(corrected.payments.size(), size_t(1));
+    QCOMPARE(correction.payments, corrected.payments);  // the issued record says so too
     QCOMPARE(corrected.payments[0].金額, yen("100000"));
     // The next invoice counts the correction, not the original.
     QCOMPARE(NewSampleInvoice(d, mstid).rows[0].前回金額, yen("250000"));

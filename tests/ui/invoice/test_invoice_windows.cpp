@@ -254,7 +254,9 @@ void TestInvoiceWindows::anEstimateBecomesAnIssuedLockedInvoice()
     // Printed through the same engine as the estimate: one page, named by its number.
     w.Com_Print();
     QCOMPARE(w.printed, QStringList{QStringLiteral("請求書 ") + InvoiceNumberText(id)});
-    QVERIFY(w.pages[0]->textAt(150.6, 26.2));
+    QVERIFY(std::any_of(w.pages[0]->texts.begin(), w.pages[0]->texts.end(), [&](const RecordingTarget::Text &t) {
+        return t.text == QStringLiteral("請求番号：") + InvoiceNumberText(id);
+    }));
     w.Com_Preview();
     QCOMPARE(w.dialogs, 1);
     frmSeikyuVyu preview(d.store(), m, w.record());
