@@ -31,11 +31,12 @@ private:
         const char *name;
         qint16 rate;
         qint64 discount;
+        bool categories = false;  // an expense at the reduced rate and one out of scope
     };
     static QList<Case> cases()
     {
         return {{"10 percent", 10, -5000}, {"8 percent", 8, -5000}, {"5 percent", 5, -5000},
-                {"negative sum", 10, -300000}};
+                {"negative sum", 10, -300000}, {"three categories", 10, -5000, true}};
     }
 
     static void build(TestDataDir &d, const Case &c)
@@ -55,6 +56,10 @@ private:
         sample::setLine(s, 10, 2, QStringLiteral("交通費"), QStringLiteral("2.5"), QStringLiteral("日"),
                         Currency::fromRaw(123455000));
         s.HeaderRecord.消費税率 = c.rate;
+        if (c.categories) {
+            s.LineTable[3].税区分 = qint16(TaxCategory::Reduced);
+            s.LineTable[10].税区分 = qint16(TaxCategory::Exempt);
+        }
         sample::computeTotals(s);
     }
 
@@ -256,7 +261,17 @@ private slots:
             QCOMPARE(at(page, L::FirstLineRow, L::LineAmountColumn), QStringLiteral("=$給水設備工事.F43"));
             QCOMPARE(at(page, L::FirstLineRow + 6, L::LineAmountColumn), QStringLiteral("900"));  // entered apart
             QCOMPARE(at(page, L::SumRow, L::LineAmountColumn), QStringLiteral("=SUM(F16:F38)"));
-            QCOMPARE(at(page, L::SumRow + 1, L::LineAmountColumn), QStringLiteral("=ROUNDDOWN(F39*%1/100,0)").arg(c.rate));
+            if (c.categories) {
+                // The category beside each line not at the estimate's rate; the tax sums by it.
+                QCOMPARE(at(page, L::FirstLineRow + 2, L::LineTaxColumn), QStringLiteral("8%※"));
+                QCOMPARE(at(page, L::FirstLineRow + 9, L::LineTaxColumn), QStringLiteral("対象外"));
+                QCOMPARE(at(page, L::FirstLineRow, L::LineTaxColumn), QString());
+                QVERIFY2(at(page, L::SumRow + 1, L::LineAmountColumn).contains(QStringLiteral("SUMIF(G16:G38")),
+                         qPrintable(at(page, L::SumRow + 1, L::LineAmountColumn)));
+                QVERIFY(ComputeSheetTotals(s.LineTable, c.rate).mixed());
+            } else {
+                QCOMPARE(at(page, L::SumRow + 1, L::LineAmountColumn), QStringLiteral("=ROUNDDOWN(F39*%1/100,0)").arg(c.rate));
+            }
             QCOMPARE(at(page, L::SumRow + 2, L::LineAmountColumn), QStringLiteral("=F39+F40"));
             const QList<QStringList> water = sheet(sheetFile(formulas, book, QStringLiteral("給水設備工事")));
             QCOMPARE(at(water, L::FirstItemRow + 1, L::ItemAmountColumn), QStringLiteral("=ROUNDDOWN(C5*E5,0)"));
