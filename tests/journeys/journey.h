@@ -222,6 +222,8 @@ public:
     // a file written (journey_<name>), for looking at them.
     static void snapshot(QWidget *window, const QString &name);
     static void keepOutput(const QString &file, const QString &name);
+    // Controls of the window drawn over one another: pairs of shown siblings whose places cross.
+    static QStringList overlaps(QWidget *window);
 
 private:
     void awaitModal(const char *className, std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> act);
