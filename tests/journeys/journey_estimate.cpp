@@ -96,7 +96,7 @@ void JourneyEstimate::madeSavedOpenedChangedUndoneAndEnded()
     QSignalSpy quit(&j.bg, &frmBG::quitRequested);
     j.m.answers << Messenger::No;
     j.press("MENU_F6");
-    QCOMPARE(j.m.questions.value(0), QStringLiteral("MSG02 編集中の請求書が有ります。終了しますか？"));
+    QCOMPARE(j.m.questions.value(0), QStringLiteral("MSG02 編集中の見積が有ります。終了しますか？"));
     QCOMPARE(quit.size(), 0);
     QVERIFY(j.sheet());
     j.m.answers << Messenger::Yes;
