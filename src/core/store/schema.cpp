@@ -219,6 +219,8 @@ const UpgradeStep UpgradeSteps[] = {
      &costAndPriceHistory, &rowCostColumns, &costObjects},
     {"保存した見積は、材料費等内訳書の設定（保険料率など）を保存したときのまま持つようになりました（会社の設定を変えても、保存した見積の内訳書は変わりません）。",
      nullptr, &keepCostSettingsPerEstimate, &costSettingsColumn},
+    {"発行書類の記録に、パソコンの名前のほか担当者（編集→諸設定→担当者名で設定。設定がなければログイン名）が残るようになりました。これまでの記録はそのまま正しく検証できます。",
+     nullptr, &AddIssuedPersonColumn, &AddIssuedPersonObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
