@@ -47,7 +47,7 @@ QString madeText(const QString &iso)
     const int offset = made.offsetFromUtc() / 60;
     return made.toString(QStringLiteral("yyyy年M月d日 HH:mm:ss")) +
            QStringLiteral("（UTC%1%2:%3）")
-               .arg(offset < 0 ? u'-' : u'+')
+               .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
                .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
                .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
 }
