@@ -93,7 +93,7 @@ frmHakko::frmHakko(Store &store, Messenger &messenger, QWidget *parent)
     mList->setHeaderLabels({QStringLiteral("記録"), QStringLiteral("取引日"), QStringLiteral("種類"), QStringLiteral("番号"),
                             QStringLiteral("取引先"), QStringLiteral("金額（税込）"), QStringLiteral("方法"), QStringLiteral("送付先"),
                             QStringLiteral("作成日時"), QStringLiteral("端末"), QStringLiteral("担当者"), QStringLiteral("備考")});
-    const int widths[ColumnCount] = {46, 84, 84, 90, 150, 100, 50, 120, 126, 80, 80, 160};
+    const int widths[ColumnCount] = {46, 84, 84, 84, 140, 96, 50, 110, 126, 70, 80, 160};
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
     mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
     mList->headerItem()->setTextAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);
@@ -126,7 +126,7 @@ frmHakko::frmHakko(Store &store, Messenger &messenger, QWidget *parent)
     outer->addLayout(buttons);
 
     Com_Search();
-    resize(1100, 640);
+    resize(1160, 640);
 }
 
 frmHakko::~frmHakko() = default;

@@ -19,7 +19,7 @@ frmTantou::frmTantou(Messenger &messenger, QWidget *parent) : QDialog(parent), m
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
     setModal(true);
 
-    auto *lead = new QLabel(QStringLiteral("このパソコンで印刷・出力・送信した書類の「発行書類」の記録に、担当者として残す名前です。"), this);
+    auto *lead = new QLabel(QStringLiteral("このパソコンで印刷・出力・送信した書類の「発行書類」の記録に、\n担当者として残す名前です。"), this);
     lead->setObjectName(QStringLiteral("lblLead"));
     lead->setWordWrap(true);
     mName->setObjectName(QStringLiteral("txtName"));
@@ -30,7 +30,7 @@ frmTantou::frmTantou(Messenger &messenger, QWidget *parent) : QDialog(parent), m
     auto *caption = new QLabel(QStringLiteral("担当者名"), this);
     caption->setBuddy(mName);
     form->addRow(caption, mName);
-    auto *note = new QLabel(QStringLiteral("空欄のときは、ログイン名「%1」を記録します。設定はこのパソコンだけのものです。").arg(LoginName()), this);
+    auto *note = new QLabel(QStringLiteral("空欄のときは、ログイン名「%1」を記録します。\nこの設定は、このパソコンだけのものです。").arg(LoginName()), this);
     note->setObjectName(QStringLiteral("lblNote"));
     note->setWordWrap(true);
 
@@ -46,7 +46,7 @@ frmTantou::frmTantou(Messenger &messenger, QWidget *parent) : QDialog(parent), m
     layout->addWidget(note);
     layout->addSpacing(px(120));
     layout->addLayout(buttons);
-    setMinimumWidth(px(6600));
+    setMinimumWidth(px(7500));
     mName->setFocus();
 }
 
