@@ -320,11 +320,13 @@ void frmBG::MENU_F4()
         }
         return;
     }
-    mPreview = new frmVyu(mSession);
+    mPreview = makePreview();
     // Not on destroyed: that also fires while this window itself is being torn down.
     connect(mPreview, &frmVyu::closed, this, &frmBG::showEstimateSheetAgain);
     addChild(mPreview, true);
 }
+
+frmVyu *frmBG::makePreview() { return new frmVyu(mSession); }
 
 void frmBG::MENU_F5()
 {

@@ -58,6 +58,9 @@ signals:
     void quitRequested();
 
 protected:
+    // The preview of the open estimate, made when it is first shown; a test gives one whose
+    // printer and printer set-up need nobody at a real printer.
+    virtual frmVyu *makePreview();
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
