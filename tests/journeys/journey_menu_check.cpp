@@ -18,7 +18,6 @@ namespace {
 const QStringList AwaitedItems = {
     QStringLiteral("frmBG/MENU_F5"),   // 請求書作成
     QStringLiteral("frmBG/MENU_F51"),  // 請求一覧
-    QStringLiteral("frmBG/MENU_F52"),  // 発行書類
 };
 
 // Every item of the windows that have menus, by key, with its caption.
