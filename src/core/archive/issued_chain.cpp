@@ -66,12 +66,21 @@ QString slipName(const VerificationSlip &slip)
     return QStringLiteral("%1 の検証票（%2）").arg(made.toString(QStringLiteral("yyyy年M月d日 HH:mm")), records);
 }
 
-// The first digits of a hash in groups of four, as the 検証票 prints them.
-QString shown(const QString &hash, int digits)
+// Thirty-two digits of a hash in groups of four, as the 検証票 prints them, from `from` on.
+QString shown(const QString &hash, int from)
 {
     QStringList groups;
-    for (int i = 0; i < qMin(digits, int(hash.size())); i += 4) groups << hash.mid(i, 4);
-    return groups.join(u' ') + (hash.size() > digits ? QStringLiteral(" …") : QString());
+    for (int i = from; i < qMin(from + 32, int(hash.size())); i += 4) groups << hash.mid(i, 4);
+    return (from > 0 ? QStringLiteral("… ") : QString()) + groups.join(u' ') + (from + 32 < hash.size() ? QStringLiteral(" …") : QString());
+}
+
+// Where two hashes are shown from: the group of four where they first differ, so that the digits
+// that differ are among the thirty-two shown.
+int shownFrom(const QString &a, const QString &b)
+{
+    int first = 0;
+    while (first < qMin(a.size(), b.size()) && a[first].toLower() == b[first].toLower()) ++first;
+    return qMax(0, qMin(first / 4 * 4, int(qMin(a.size(), b.size())) - 32));
 }
 
 // Whether the chain still starts as it did when the slip was made.
@@ -89,7 +98,7 @@ QString differenceFrom(Store &store, const VerificationSlip &slip)
     if (hash->startsWith(slip.lastHash, Qt::CaseInsensitive)) return {};
     return QStringLiteral("記録 %1 のハッシュが、%2と違います。\n検証票: %3\n今　　: %4\n"
                           "検証票を作った後で記録 1～%1 のどれかが書き換えられ、その後の記録のハッシュが計算し直されています。")
-        .arg(number(n), slipName(slip), shown(slip.lastHash, int(slip.lastHash.size())), shown(*hash, int(slip.lastHash.size())));
+        .arg(number(n), slipName(slip), shown(slip.lastHash, shownFrom(slip.lastHash, *hash)), shown(*hash, shownFrom(slip.lastHash, *hash)));
 }
 }
 
