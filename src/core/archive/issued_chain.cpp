@@ -84,6 +84,18 @@ int shownFrom(const QString &a, const QString &b)
 }
 
 // Whether the chain still starts as it did when the slip was made.
+QString differenceFrom(Store &store, const VerificationSlip &slip);
+
+// The same, with a word on typing for a slip typed from paper: a slip mistyped looks like one
+// the archive no longer matches.
+QString differenceFromSlip(Store &store, const VerificationSlip &slip)
+{
+    QString difference = differenceFrom(store, slip);
+    if (!difference.isEmpty() && slip.madeAt.isEmpty())
+        difference += QStringLiteral("\n（入力した記録件数とハッシュが、検証票のとおりかも確かめてください。）");
+    return difference;
+}
+
 QString differenceFrom(Store &store, const VerificationSlip &slip)
 {
     const qint64 n = slip.records;
@@ -141,7 +153,7 @@ ChainCheck VerifyIssuedChain(Store &store, const VerificationSlip *earlier)
             throw OperationError(QStringLiteral("検証"), QStringLiteral("検証票には、記録件数とハッシュの先頭 %1 桁以上が要ります。").arg(SlipDigitsToType));
         check.compared = true;
         check.slipName = slipName(*earlier);
-        check.slipProblem = differenceFrom(store, *earlier);
+        check.slipProblem = differenceFromSlip(store, *earlier);
     }
     return check;
 }

@@ -369,7 +369,7 @@ std::optional<VerificationSlip> frmHakko::slipTyped()
     }
 }
 
-std::unique_ptr<PageSink> frmHakko::makePageSink() { return std::make_unique<PrinterSink>(mPrinter); }
+std::unique_ptr<PageSink> frmHakko::makePageSink() { return std::make_unique<PrinterSink>(*mPrinter); }
 
 bool frmHakko::execPrinterSetup(QPrinter &printer)
 {
@@ -382,8 +382,9 @@ bool frmHakko::execPrinterSetup(QPrinter &printer)
 
 void frmHakko::printSlip(const VerificationSlip &slip)
 {
-    if (!execPrinterSetup(mPrinter)) return;
-    const QPageLayout layout = mPrinter.pageLayout();
+    if (!mPrinter) mPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!execPrinterSetup(*mPrinter)) return;
+    const QPageLayout layout = mPrinter->pageLayout();
     if (layout.pageSize().id() != QPageSize::A4 || layout.orientation() != QPageLayout::Portrait) {
         mMessenger.ShowError(30);
         return;

@@ -70,5 +70,5 @@ private:
     QComboBox *mKind;
     QTreeWidget *mList;
     QLabel *mCount;
-    QPrinter mPrinter;
+    std::unique_ptr<QPrinter> mPrinter;  // made when a 検証票 is first printed
 };
