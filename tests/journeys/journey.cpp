@@ -11,16 +11,21 @@
 #include "support/office.h"
 #include "ui/estimate/estimate_test_helpers.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QAbstractScrollArea>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -550,7 +555,71 @@ QString Journey::fakeMailProgram(int exitCode)
     return args;
 }
 
-void Journey::snapshot(QWidget *window, const QString &name) { SnapshotIfAsked(window, QStringLiteral("journey_") + name); }
+void Journey::snapshot(QWidget *window, const QString &name)
+{
+    SnapshotIfAsked(window, QStringLiteral("journey_") + name);
+    if (const QStringList found = overlaps(window); !found.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("%1 draws controls over one another: %2").arg(name, found.join(QStringLiteral("; ")))),
+                     __FILE__, __LINE__);
+}
+
+QStringList Journey::overlaps(QWidget *window)
+{
+    auto label = [](const QWidget *w) {
+        QString text;
+        if (const auto *l = qobject_cast<const QLabel *>(w)) text = l->text();
+        else if (const auto *b = qobject_cast<const QAbstractButton *>(w)) text = b->text();
+        return QStringLiteral("%1 %2「%3」").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text.left(20));
+    };
+    auto shownChildren = [](const QWidget *parent) {
+        QList<QWidget *> shown;
+        for (QObject *o : parent->children())
+            if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && !w->isHidden()) shown << w;
+        return shown;
+    };
+    // Where a control draws, in its parent: a label's text where its glyphs stand, a bare holder
+    // of controls (a plain widget without a frame) where those controls draw, anything else its
+    // whole place.
+    std::function<QRegion(const QWidget *)> drawn = [&](const QWidget *w) -> QRegion {
+        if (const auto *l = qobject_cast<const QLabel *>(w); l && l->pixmap().isNull() && !l->text().isEmpty()) {
+            const QRect inside = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+            const QFontMetrics fm = l->fontMetrics();
+            QRect text = fm.boundingRect(inside, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), l->text());
+            if (!l->wordWrap() && !l->text().contains(u'\n')) {
+                const QRect glyphs = fm.tightBoundingRect(l->text());
+                const int baseline = text.top() + fm.ascent();
+                text = QRect(text.left(), baseline + glyphs.top(), text.width(), glyphs.height());
+            }
+            return QRegion(text.intersected(inside).translated(l->pos()));
+        }
+        const auto *frame = qobject_cast<const QFrame *>(w);
+        // A plain widget, or one of ours made of other controls (none paints on its own).
+        const bool bare = (QLatin1String(w->metaObject()->className()) == QLatin1String("QWidget") ||
+                           w->metaObject()->superClass() == &QWidget::staticMetaObject ||
+                           (frame && frame->frameShape() == QFrame::NoFrame && !qobject_cast<const QAbstractScrollArea *>(w))) &&
+                          !qobject_cast<const QLabel *>(w) && !w->autoFillBackground();
+        const QList<QWidget *> inside = shownChildren(w);
+        if (bare && !inside.isEmpty()) {
+            QRegion all;
+            for (const QWidget *c : inside) all += drawn(c);
+            return all.translated(w->pos());
+        }
+        return QRegion(w->geometry().adjusted(1, 1, -1, -1));
+    };
+    QStringList found;
+    std::function<void(QWidget *)> look = [&](QWidget *parent) {
+        const QList<QWidget *> shown = shownChildren(parent);
+        for (QWidget *w : shown) look(w);
+        // Qt's own parts of a scrolling view, and the sub-windows of an MDI area, lie over one
+        // another by design.
+        if (qobject_cast<QAbstractScrollArea *>(parent) || qobject_cast<QAbstractScrollArea *>(parent->parentWidget())) return;
+        for (int a = 0; a < shown.size(); ++a)
+            for (int b = a + 1; b < shown.size(); ++b)
+                if (drawn(shown[a]).intersects(drawn(shown[b]))) found << label(shown[a]) + QStringLiteral(" / ") + label(shown[b]);
+    };
+    look(window);
+    return found;
+}
 
 void Journey::keepOutput(const QString &file, const QString &name)
 {

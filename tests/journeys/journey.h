@@ -5,6 +5,9 @@
 // buttons pressed and the answers given. A journey file holds one capability's QtTest class and
 // registers it with CORVASSA_JOURNEY; journey_main.cpp runs every journey linked into a program.
 
+#include "estimate/frm_sub1.h"
+#include "estimate/frm_sub2.h"
+#include "master/frm_sub3.h"
 #include "print/frm_vyu.h"
 #include "shell/frm_bg.h"
 #include "support/scripted_messenger.h"
@@ -25,11 +28,6 @@
 #include <optional>
 
 class QAction;
-class QTableWidget;
-class QTreeWidget;
-class frmSub1;
-class frmSub2;
-class frmSub3;
 
 // --- Which menu items the journeys pressed ---
 
@@ -222,6 +220,8 @@ public:
     // a file written (journey_<name>), for looking at them.
     static void snapshot(QWidget *window, const QString &name);
     static void keepOutput(const QString &file, const QString &name);
+    // Controls of the window drawn over one another: pairs of shown siblings whose places cross.
+    static QStringList overlaps(QWidget *window);
 
 private:
     void awaitModal(const char *className, std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> act);

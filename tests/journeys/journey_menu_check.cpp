@@ -59,7 +59,7 @@ private slots:
         QMap<QString, QString> items = ItemsOfEveryWindow();
         QSet<QString> covered;
         QStringList missing;
-        for (const QString &program : QStringLiteral(CORVASSA_JOURNEY_PROGRAMS).split(u';', Qt::SkipEmptyParts)) {
+        for (const QString &program : QStringLiteral(CORVASSA_JOURNEY_PROGRAMS).split(u',', Qt::SkipEmptyParts)) {
             QFile f(QDir(dir).filePath(program + QStringLiteral(".covered")));
             if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
                 missing << program;

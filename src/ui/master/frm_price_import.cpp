@@ -152,11 +152,14 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
     mTabs->addTab(names, QStringLiteral("名称の変更（%1）").arg(nameCount));
     mTabs->addTab(prices, QStringLiteral("単価の変更（%1）").arg(priceChanges));
     mTabs->addTab(refused, QStringLiteral("読み込めない行（%1）").arg(plan.refused.size()));
-    // Rows that are read but hold what a spreadsheet left of a formula: shown, never opened on first.
-    QTreeWidget *warnings = makeList(this, QStringLiteral("List_Warnings"), QStringLiteral("確かめる行"),
-                                     {QStringLiteral("行"), QStringLiteral("理由")}, {56, 700}, {});
-    for (const RefusedRow &r : plan.warnings) addRow(warnings, {lineText(r.line), r.reason}, {});
-    if (!plan.warnings.empty()) mTabs->addTab(warnings, QStringLiteral("確かめる行（%1）").arg(plan.warnings.size()));
+    // Rows that are read but hold what a spreadsheet left of a formula: shown, never opened on
+    // first. Without such rows there is no tab, and no list (it would lie loose over the dialog).
+    if (!plan.warnings.empty()) {
+        QTreeWidget *warnings = makeList(this, QStringLiteral("List_Warnings"), QStringLiteral("確かめる行"),
+                                         {QStringLiteral("行"), QStringLiteral("理由")}, {56, 700}, {});
+        for (const RefusedRow &r : plan.warnings) addRow(warnings, {lineText(r.line), r.reason}, {});
+        mTabs->addTab(warnings, QStringLiteral("確かめる行（%1）").arg(plan.warnings.size()));
+    }
     // Open on the first tab that has something to show.
     for (int i = 0; i < mTabs->count(); ++i) {
         if (list(i)->topLevelItemCount() > 0) {
