@@ -1,6 +1,7 @@
 // The archive of issued documents: searching 10,000 records of estimate-sized PDFs (about 100 KB
-// each, 1 GB in the file) by date, amount and counterparty, and what archiving one estimate's PDF
-// costs beside making that PDF.
+// each, 1 GB in the file) by date, amount, counterparty and person, and what archiving one
+// estimate's PDF costs beside making that PDF. Beside the search of everything, the same records
+// read with the person taken from the row itself, where it stands after the PDF's bytes.
 #include "bench_fixtures.h"
 #include "bench_main.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int Records = 10000;
 const QStringList Customers{QStringLiteral("山田工務店"), QStringLiteral("ヤマダ設備"), QStringLiteral("佐藤　一郎"),
                             QStringLiteral("鈴木建設株式会社"), QStringLiteral("ﾀﾅｶ住宅"), QStringLiteral("高橋商事")};
+const QStringList Persons{QStringLiteral("山田　花子"), QStringLiteral("suzuki"), QStringLiteral("佐藤　次郎")};
 
 struct Fixture {
     QTemporaryDir dir;
@@ -40,15 +42,15 @@ struct Fixture {
         QSqlDatabase db = store->EstimateDb();
         db.transaction();
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO 発行書類 (記録ID, 種類, 元ID, 番号, 取引日, 取引先, 取引先検索, 金額, 方法, ファイル名, 内容) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.prepare(QStringLiteral("INSERT INTO 発行書類 (記録ID, 種類, 元ID, 番号, 取引日, 取引先, 取引先検索, 金額, 方法, ファイル名, 内容, 担当者) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 1; i <= Records; ++i) {
             const QString who = Customers[i % Customers.size()] + QString::number(i % 97);
             for (const QVariant &v : QVariantList{i, i % 3 ? QStringLiteral("見積書") : QStringLiteral("請求書"), i / 2,
                                                   QStringLiteral("B%1").arg(i, 7, 10, QLatin1Char('0')),
                                                   QDate(2020, 1, 1).addDays(i % 2500).toString(Qt::ISODate), who, folding.fold(who),
                                                   Currency::fromYen(50000 + (i * 7919) % 5000000).raw(), QStringLiteral("PDF"),
-                                                  QStringLiteral("見積書.pdf"), pdf})
+                                                  QStringLiteral("見積書.pdf"), pdf, Persons[i % Persons.size()]})
                 q.addBindValue(v);
             q.exec();
         }
@@ -104,6 +106,30 @@ void BM_SearchMonth10000(benchmark::State &state)
 // Every record listed, as the window opens.
 void BM_SearchAll10000(benchmark::State &state) { search(state, IssuedQuery(), Records); }
 
+// One person's records.
+void BM_SearchPerson10000(benchmark::State &state)
+{
+    IssuedQuery q;
+    q.person = QStringLiteral("山田");
+    search(state, q, Records / 3);
+}
+
+// The list's columns of every record with the person read from the row, as a search would read
+// it without the person's index: the engine walks each record's PDF to reach the column after it.
+void BM_AllWithPersonFromTheRow10000(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        QSqlQuery q(f.store->EstimateDb());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT 記録ID, 種類, 元ID, 番号, 取引日, 取引先, 金額, 作成日時, 端末, 方法, 送付先, ファイル名, 取消対象, "
+                              "理由, SHA256, 前ハッシュ, 記録ハッシュ, 担当者 FROM 発行書類 ORDER BY 取引日 DESC, 種類, 元ID, 番号, 記録ID"));
+        int n = 0;
+        while (q.next()) n += q.value(17).toString().size() > 0;
+        if (n != Records) state.SkipWithError("persons missing");
+    }
+}
+
 // PDF出力 of the largest estimate (24 pages) without the archive, beside the next two.
 void BM_EstimatePdf(benchmark::State &state)
 {
@@ -126,6 +152,8 @@ BENCHMARK(BM_SearchCombined10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCounterparty10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchMonth10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAll10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPerson10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllWithPersonFromTheRow10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EstimatePdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveEstimatePdf)->Unit(benchmark::kMillisecond);
 

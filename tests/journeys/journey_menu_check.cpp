@@ -16,7 +16,6 @@ namespace {
 
 // Items whose journeys are being written on other branches; emptied as those journeys land.
 const QStringList AwaitedItems = {
-    QStringLiteral("frmBG/MENU_F52"),  // 発行書類
 };
 
 // Every item of the windows that have menus, by key, with its caption.

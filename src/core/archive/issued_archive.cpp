@@ -1,5 +1,7 @@
 #include "issued_archive.h"
 
+#include "issued_person.h"
+
 #include "estimate/estimate_search.h"
 #include "estimate/estimate_totals.h"
 #include "invoice/invoice_rules.h"
@@ -66,6 +68,7 @@ IssuedDocument ArchiveIssued(Store &store, IssuedDocument d, const QString &how,
     const QDateTime now = QDateTime::currentDateTime();
     d.作成日時 = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
     d.端末 = ThisPcName();
+    d.担当者 = ThisPersonName();
     d.方法 = how;
     d.送付先 = to;
     d.ファイル名 = bytes.isEmpty() ? QString() : IssuedFileName(d, suffix);

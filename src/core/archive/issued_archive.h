@@ -25,8 +25,8 @@ IssuedDocument EstimateParticulars(const AppState &state);
 // The same of an invoice: 請求書, its number, 請求日, 宛名 and the amount billed with tax.
 IssuedDocument InvoiceParticulars(const InvoiceRecord &record);
 
-// Stores `particulars` with the bytes, how and to whom they left, now and on this PC, as the next
-// record. `suffix` (".pdf", ".xlsx") names the file as it will be exported. Throws StoreError.
+// Stores `particulars` with the bytes, how and to whom they left, now, on this PC and by this PC's
+// person (ThisPersonName), as the next record. `suffix` (".pdf", ".xlsx") names the file as it will be exported. Throws StoreError.
 IssuedDocument ArchiveIssued(Store &store, IssuedDocument particulars, const QString &how, const QString &to,
                              const QByteArray &bytes, const QString &suffix);
 

@@ -21,6 +21,8 @@ struct IssuedDocument {
     Currency 金額;           // the amount including tax
     QString 作成日時;        // when it left, ISO 8601 with the offset from UTC
     QString 端末;            // the PC's name
+    QString 担当者;          // the person who issued it (the name set on the PC, else the login
+                             // name); empty on records made before records named the person
     QString 方法;            // 印刷, PDF, Excel, メール, 取消
     QString 送付先;          // the printer, the file written, or the mail address
     QString ファイル名;      // the name the document's file is given when opened or exported
@@ -53,4 +55,5 @@ struct IssuedQuery {
     QString counterparty;                 // words, each folded as the saved list folds them
     QString kind;                         // empty: every kind
     QString number;                       // part of the number
+    QString person;                       // words of the person's name (担当者), width and case folded
 };

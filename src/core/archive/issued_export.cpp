@@ -96,11 +96,11 @@ QString ExportedFileName(const IssuedDocument &r)
 
 QByteArray IssuedIndexCsv(const std::vector<IssuedDocument> &records)
 {
-    QString text = QStringLiteral("取引日,金額,取引先,種類,番号,ファイル名,SHA256,記録ID,作成日時,端末,方法,送付先,取消対象,理由\r\n");
+    QString text = QStringLiteral("取引日,金額,取引先,種類,番号,ファイル名,SHA256,記録ID,作成日時,端末,担当者,方法,送付先,取消対象,理由\r\n");
     for (const IssuedDocument &r : records) {
         const QStringList cells{cell(r.取引日), yen(r.金額), cell(r.取引先), cell(r.種類), cell(r.番号),
                                 cell(r.ファイル名.isEmpty() ? QString() : ExportedFileName(r)), cell(r.SHA256),
-                                QString::number(r.記録ID), cell(r.作成日時), cell(r.端末), cell(r.方法), cell(r.送付先),
+                                QString::number(r.記録ID), cell(r.作成日時), cell(r.端末), cell(r.担当者), cell(r.方法), cell(r.送付先),
                                 r.取消対象 ? QString::number(r.取消対象) : QString(), cell(r.理由)};
         text += cells.join(u',') + QStringLiteral("\r\n");
     }

@@ -11,7 +11,7 @@ class Store;
 // 書出し: the records found, as a tax inspector's request for download asks for them: each
 // record's file as it was archived, and an index 索引.csv with the transaction date, the amount,
 // the counterparty, the kind, the number, the file's name and its SHA-256 (then the record's
-// number, when and how it left, and for a 取消 what it withdraws and why). Into the .zip `target`,
+// number, when, on which PC and by whom, how it left, and for a 取消 what it withdraws and why). Into the .zip `target`,
 // or else into the new folder `target` (one that exists already is refused, so nothing of
 // another export or of the user's is mixed in).
 

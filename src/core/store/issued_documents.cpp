@@ -7,6 +7,7 @@
 #include "issued_schema.h"
 #include "transaction.h"
 
+#include <QHash>
 #include <QLocale>
 #include <map>
 
@@ -20,14 +21,19 @@ namespace {
 const QString Appending = QStringLiteral("発行書類の記録");
 const QString Reading = QStringLiteral("発行書類の読み込み");
 
-// The fields of a record as the reads list them; 内容 only where asked for.
+// The fields of a record as the search lists them. 担当者 came with a later version and so stands
+// after 内容 in the row: in a file, reaching it means walking the pages of the document's bytes,
+// which a search of thousands of records must not do. The search reads it through its index.
 const QString Fields = QStringLiteral("記録ID, 種類, 元ID, 番号, 取引日, 取引先, 金額, 作成日時, 端末, 方法, 送付先, "
                                       "ファイル名, 取消対象, 理由, SHA256, 前ハッシュ, 記録ハッシュ");
+// Every field and the bytes, as the reads of whole records list them.
+const QString WholeRecord = Fields + QStringLiteral(", 担当者, 内容");
 
 // Any number that names the archive's lock among the program's advisory locks on the server.
 constexpr qint64 ArchiveLockKey = 0x436f7276'48616b6bLL;
 
-IssuedDocument recordOf(const QSqlQuery &q, bool withContent)
+// A record as the search reads it, or whole (the person and the bytes) as WholeRecord lists it.
+IssuedDocument recordOf(const QSqlQuery &q, bool whole)
 {
     IssuedDocument r;
     r.記録ID = q.value(0).toLongLong();
@@ -47,8 +53,19 @@ IssuedDocument recordOf(const QSqlQuery &q, bool withContent)
     r.SHA256 = q.value(14).toString();
     r.前ハッシュ = q.value(15).toString();
     r.記録ハッシュ = q.value(16).toString();
-    if (withContent) r.内容 = q.value(17).toByteArray();
+    if (whole) {
+        r.担当者 = q.value(17).toString();
+        r.内容 = q.value(18).toByteArray();
+    }
     return r;
+}
+
+// Width and case folded, spaces dropped: how a person's name is matched.
+QString personFolded(const QString &text)
+{
+    QString folded = text.normalized(QString::NormalizationForm_KC).toCaseFolded();
+    folded.removeIf([](QChar c) { return c.isSpace(); });
+    return folded;
 }
 
 // A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
@@ -70,10 +87,10 @@ void AppendIssuedDocument(Store &store, IssuedDocument &record, const QString &f
     last.finish();
     r.SHA256 = QString::fromLatin1(Sha256Hex(r.内容));
     r.記録ハッシュ = QString::fromLatin1(IssuedRecordHash(r));
-    t.exec(QStringLiteral("INSERT INTO 発行書類 (%1, 取引先検索, 内容) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-               .arg(Fields),
+    t.exec(QStringLiteral("INSERT INTO 発行書類 (%1, 取引先検索) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+               .arg(WholeRecord),
            {r.記録ID, r.種類, r.元ID, r.番号, r.取引日, r.取引先, r.金額.raw(), r.作成日時, r.端末, r.方法, r.送付先,
-            r.ファイル名, r.取消対象, r.理由, r.SHA256, r.前ハッシュ, r.記録ハッシュ, folded, r.内容});
+            r.ファイル名, r.取消対象, r.理由, r.SHA256, r.前ハッシュ, r.記録ハッシュ, r.担当者, r.内容, folded});
     t.commit();
     record = r;
 }
@@ -99,12 +116,30 @@ std::vector<IssuedDocument> SearchIssuedDocuments(Store &store, const IssuedQuer
     QSqlQuery q = Select(store.EstimateDb(), Reading, sql, values);
     std::vector<IssuedDocument> out;
     while (q.next()) out.push_back(recordOf(q, false));
-    return out;
+    q.finish();
+
+    // The persons from their index alone (see Fields); records made before they were named have none.
+    QHash<qint64, QString> persons;
+    QSqlQuery p = Select(store.EstimateDb(), Reading, QStringLiteral("SELECT 記録ID, 担当者 FROM 発行書類 WHERE 担当者 > ''"));
+    while (p.next()) persons.insert(p.value(0).toLongLong(), p.value(1).toString());
+    QStringList personWords;
+    for (const QString &w : query.person.normalized(QString::NormalizationForm_KC).split(u' ', Qt::SkipEmptyParts))
+        personWords << personFolded(w);
+    std::vector<IssuedDocument> matching;
+    matching.reserve(out.size());
+    for (IssuedDocument &r : out) {
+        r.担当者 = persons.value(r.記録ID);
+        const QString folded = personFolded(r.担当者);
+        bool all = true;
+        for (const QString &w : personWords) all = all && folded.contains(w);
+        if (all) matching.push_back(std::move(r));
+    }
+    return matching;
 }
 
 IssuedDocument ReadIssuedDocument(Store &store, qint64 id)
 {
-    QSqlQuery q = Select(store.EstimateDb(), Reading, QStringLiteral("SELECT %1, 内容 FROM 発行書類 WHERE 記録ID = ?").arg(Fields), {id});
+    QSqlQuery q = Select(store.EstimateDb(), Reading, QStringLiteral("SELECT %1 FROM 発行書類 WHERE 記録ID = ?").arg(WholeRecord), {id});
     if (!q.next()) throw StoreError(Reading, QStringLiteral("発行書類の記録 %1 がありません。").arg(id));
     return recordOf(q, true);
 }
@@ -116,8 +151,8 @@ void ForEachIssuedDocument(Store &store, const std::function<bool(const IssuedDo
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         QSqlQuery q = Select(store.EstimateDb(), Reading,
-                             QStringLiteral("SELECT %1, 内容 FROM 発行書類 WHERE 記録ID > ? ORDER BY 記録ID LIMIT %2")
-                                 .arg(Fields)
+                             QStringLiteral("SELECT %1 FROM 発行書類 WHERE 記録ID > ? ORDER BY 記録ID LIMIT %2")
+                                 .arg(WholeRecord)
                                  .arg(Batch),
                              {after});
         int n = 0;
@@ -137,6 +172,19 @@ qint64 CountIssuedDocuments(Store &store)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+qint64 LastIssuedRecordId(Store &store)
+{
+    QSqlQuery q = Select(store.EstimateDb(), Reading, QStringLiteral("SELECT COALESCE(MAX(記録ID), 0) FROM 発行書類"));
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+std::optional<QString> IssuedRecordHashAt(Store &store, qint64 id)
+{
+    QSqlQuery q = Select(store.EstimateDb(), Reading, QStringLiteral("SELECT 記録ハッシュ FROM 発行書類 WHERE 記録ID = ?"), {id});
+    if (!q.next()) return std::nullopt;
+    return q.value(0).toString();
+}
+
 qint64 WithdrawalOf(Store &store, qint64 id)
 {
     QSqlQuery q = Select(store.EstimateDb(), Reading, QStringLiteral("SELECT MIN(記録ID) FROM 発行書類 WHERE 取消対象 = ?"), {id});
@@ -150,7 +198,7 @@ const QStringList Compared = {QStringLiteral("種類"), QStringLiteral("元ID"),
                               QStringLiteral("取引先"), QStringLiteral("金額"), QStringLiteral("作成日時"), QStringLiteral("端末"),
                               QStringLiteral("方法"), QStringLiteral("送付先"), QStringLiteral("ファイル名"), QStringLiteral("取消対象"),
                               QStringLiteral("理由"), QStringLiteral("SHA256"), QStringLiteral("前ハッシュ"),
-                              QStringLiteral("記録ハッシュ"), QStringLiteral("内容")};
+                              QStringLiteral("記録ハッシュ"), QStringLiteral("担当者"), QStringLiteral("内容")};
 
 qint64 scalar(Transaction &t, const QString &sql, const QVariantList &values = {})
 {
@@ -185,7 +233,7 @@ qint64 sharedStart(Transaction &t, qint64 common)
 // appends the moved ones after them as new records of the chain.
 void appendMoved(Transaction &t, qint64 shared, qint64 currentLast, const QString &origin, IssuedRestoreMerge &m)
 {
-    const QString all = Fields + QStringLiteral(", 取引先検索, 内容");
+    const QString all = WholeRecord + QStringLiteral(", 取引先検索");
     t.exec(QStringLiteral("CREATE TEMP TABLE moved AS SELECT * FROM main.発行書類 WHERE 記録ID > ?"), {shared});
     // The file is not in use yet and every record is kept: the refusal of a deletion is lifted
     // only for this moment of this transaction.
@@ -206,7 +254,7 @@ void appendMoved(Transaction &t, qint64 shared, qint64 currentLast, const QStrin
     // One record at a time: the bytes are read only to check them, and copied by the engine.
     // In order of 記録ID, whatever the numbers: one missing by hand shows as a record not linked.
     for (qint64 old = shared;;) {
-        QSqlQuery q = t.exec(QStringLiteral("SELECT %1, 内容 FROM temp.moved WHERE 記録ID > ? ORDER BY 記録ID LIMIT 1").arg(Fields), {old});
+        QSqlQuery q = t.exec(QStringLiteral("SELECT %1 FROM temp.moved WHERE 記録ID > ? ORDER BY 記録ID LIMIT 1").arg(WholeRecord), {old});
         if (!q.next()) break;
         IssuedDocument r = recordOf(q, true);
         q.finish();
@@ -227,7 +275,7 @@ void appendMoved(Transaction &t, qint64 shared, qint64 currentLast, const QStrin
         r.記録ハッシュ = QString::fromLatin1(IssuedRecordHash(r));
         previous = r.記録ハッシュ;
         t.exec(QStringLiteral("INSERT INTO main.発行書類 (%1) SELECT ?, 種類, 元ID, 番号, 取引日, 取引先, 金額, 作成日時, 端末, 方法, 送付先, "
-                              "ファイル名, ?, ?, SHA256, ?, ?, 取引先検索, 内容 FROM temp.moved WHERE 記録ID = ?")
+                              "ファイル名, ?, ?, SHA256, ?, ?, 担当者, 内容, 取引先検索 FROM temp.moved WHERE 記録ID = ?")
                    .arg(all),
                {r.記録ID, r.取消対象, r.理由, r.前ハッシュ, r.記録ハッシュ, old});
         ++m.renumbered;
@@ -256,9 +304,9 @@ IssuedRestoreMerge MergeIssuedIntoRestored(const QString &restored, const QStrin
         m.fromBackup = backupLast;
     } else if (shared == backupLast) {
         // An older backup: the records made since it are added as they are, the chain goes on.
-        t.exec(QStringLiteral("INSERT INTO main.発行書類 (%1, 取引先検索, 内容) SELECT %1, 取引先検索, 内容 FROM current_data.発行書類 "
+        t.exec(QStringLiteral("INSERT INTO main.発行書類 (%1, 取引先検索) SELECT %1, 取引先検索 FROM current_data.発行書類 "
                               "WHERE 記録ID > ? ORDER BY 記録ID")
-                   .arg(Fields),
+                   .arg(WholeRecord),
                {shared});
         m.fromBackup = shared;
         m.fromCurrent = currentLast - shared;

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Store;
@@ -21,7 +22,8 @@ void AppendIssuedDocument(Store &store, IssuedDocument &record, const QString &f
 
 // The records matching the query, newest transaction date first, a document's records together
 // in the order they were made; without their bytes. `foldedWords` are the counterparty's words
-// folded as the records' were. Throws StoreError.
+// folded as the records' were; the query's person words are matched with width and case folded.
+// Throws StoreError.
 std::vector<IssuedDocument> SearchIssuedDocuments(Store &store, const IssuedQuery &query, const QStringList &foldedWords);
 
 // One record with its bytes. Throws StoreError when there is none of that 記録ID.
@@ -36,6 +38,10 @@ qint64 WithdrawalOf(Store &store, qint64 id);
 
 // The number of records.
 qint64 CountIssuedDocuments(Store &store);
+// The highest 記録ID; 0 when there is no record.
+qint64 LastIssuedRecordId(Store &store);
+// 記録ハッシュ of record `id` as stored; nothing when there is no such record.
+std::optional<QString> IssuedRecordHashAt(Store &store, qint64 id);
 
 // What a restore did with the two archives it met: the restored backup's and the one of the data
 // it replaced. Nothing of either is left behind.

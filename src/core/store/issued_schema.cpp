@@ -66,3 +66,17 @@ void AddIssuedDocumentObjects(SchemaObjects &o)
               << IndexShape{QStringLiteral("発行書類_文書"), table, {QStringLiteral("種類"), QStringLiteral("元ID")}, false};
     o.triggers << TriggerShape{QStringLiteral("発行書類_変更禁止"), table} << TriggerShape{QStringLiteral("発行書類_削除禁止"), table};
 }
+
+void AddIssuedPersonColumn(Transaction &t, const UpgradeContext &)
+{
+    // Neither statement changes a record, so the triggers refusing changes do not stand in the way.
+    create(t, QStringLiteral("ALTER TABLE 発行書類 ADD COLUMN 担当者 TEXT"));
+    create(t, QStringLiteral("CREATE INDEX 発行書類_担当者 ON 発行書類 (担当者)"));
+}
+
+void AddIssuedPersonObjects(SchemaObjects &o)
+{
+    const QString table = QStringLiteral("発行書類");
+    o.table(table).columns << column("担当者", ColumnKind::Text);
+    o.indexes << IndexShape{QStringLiteral("発行書類_担当者"), table, {QStringLiteral("担当者")}, false};
+}

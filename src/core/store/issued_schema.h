@@ -11,3 +11,9 @@ void CreateIssuedDocumentsTable(Transaction &t, const UpgradeContext &context);
 void CreateIssuedFileTriggers(Transaction &t);
 // The previous version's objects with the table, its indexes and triggers added.
 void AddIssuedDocumentObjects(SchemaObjects &objects);
+
+// A later step: each record names the person who issued the document (担当者) beside the PC.
+// The column is added at the end of the table (records made before have none, and keep their
+// hashes), with an index the search reads the persons from (issued_documents.cpp says why).
+void AddIssuedPersonColumn(Transaction &t, const UpgradeContext &context);
+void AddIssuedPersonObjects(SchemaObjects &objects);

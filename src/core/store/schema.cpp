@@ -255,6 +255,8 @@ const UpgradeStep UpgradeSteps[] = {
      nullptr, &keepCostSettingsPerEstimate, &costSettingsColumn},
     {"見積と請求書の宛名に敬称（様・御中・殿・なし）を選べるようになり、見積の行ごとに消費税の区分（10%・8%※・対象外）を付けられるようになりました。請求書には取引期間または完成日が入ります。",
      nullptr, &honorificsTaxCategoriesAndTransactionDates, &honorificTaxCategoryAndDateColumns},
+    {"発行書類の記録に、パソコンの名前のほか担当者（編集→諸設定→担当者名で設定。設定がなければログイン名）が残るようになりました。これまでの記録はそのまま正しく検証できます。",
+     nullptr, &AddIssuedPersonColumn, &AddIssuedPersonObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }

@@ -3,10 +3,12 @@
 #include "archive/issued_archive.h"
 #include "archive/issued_chain.h"
 #include "archive/issued_export.h"
+#include "archive/issued_slip.h"
 #include "estimate/estimate_search.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
+#include "print/printer_sink.h"
 #include "store/issued_documents.h"
 
 #include <QCheckBox>
@@ -20,6 +22,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -28,7 +32,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Column { Record, Date, Kind, Number, Counterparty, Amount, How, To, Made, Pc, Note, ColumnCount };
+enum Column { Record, Date, Kind, Number, Counterparty, Amount, How, To, Made, Pc, Person, Note, ColumnCount };
 constexpr int IdRole = Qt::UserRole;
 const QString Title = QStringLiteral("発行書類");
 
@@ -88,8 +92,8 @@ frmHakko::frmHakko(Store &store, Messenger &messenger, QWidget *parent)
     mList->setAllColumnsShowFocus(true);
     mList->setHeaderLabels({QStringLiteral("記録"), QStringLiteral("取引日"), QStringLiteral("種類"), QStringLiteral("番号"),
                             QStringLiteral("取引先"), QStringLiteral("金額（税込）"), QStringLiteral("方法"), QStringLiteral("送付先"),
-                            QStringLiteral("作成日時"), QStringLiteral("端末"), QStringLiteral("備考")});
-    const int widths[ColumnCount] = {46, 84, 84, 90, 150, 100, 50, 120, 126, 80, 160};
+                            QStringLiteral("作成日時"), QStringLiteral("端末"), QStringLiteral("担当者"), QStringLiteral("備考")});
+    const int widths[ColumnCount] = {46, 84, 84, 84, 140, 96, 50, 110, 126, 70, 80, 160};
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
     mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
     mList->headerItem()->setTextAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);
@@ -122,7 +126,7 @@ frmHakko::frmHakko(Store &store, Messenger &messenger, QWidget *parent)
     outer->addLayout(buttons);
 
     Com_Search();
-    resize(1100, 640);
+    resize(1160, 640);
 }
 
 frmHakko::~frmHakko() = default;
@@ -146,6 +150,7 @@ QGridLayout *frmHakko::buildSearch()
     mMax = box("Txt_MaxAmount", QStringLiteral("金額（まで）"), 110);
     mWho = box("Txt_Counterparty", QStringLiteral("取引先"), 220);
     mNumber = box("Txt_Number", QStringLiteral("番号"), 110);
+    mPerson = box("Txt_Person", QStringLiteral("担当者"), 110);
     mKind = new QComboBox;
     mKind->setObjectName(QStringLiteral("Cmb_Kind"));
     mKind->setAccessibleName(QStringLiteral("種類"));
@@ -154,7 +159,7 @@ QGridLayout *frmHakko::buildSearch()
     find->setObjectName(QStringLiteral("Com_Search"));
     find->setDefault(true);
     connect(find, &QPushButton::clicked, this, &frmHakko::Com_Search);
-    for (QLineEdit *e : {mMin, mMax, mWho, mNumber}) connect(e, &QLineEdit::returnPressed, this, &frmHakko::Com_Search);
+    for (QLineEdit *e : {mMin, mMax, mWho, mNumber, mPerson}) connect(e, &QLineEdit::returnPressed, this, &frmHakko::Com_Search);
 
     grid->addWidget(mPeriod, 0, 0);
     grid->addWidget(mFrom, 0, 1);
@@ -171,8 +176,10 @@ QGridLayout *frmHakko::buildSearch()
     grid->addWidget(mKind, 1, 5);
     label(QStringLiteral("番号"), mNumber, 1, 6);
     grid->addWidget(mNumber, 1, 7);
-    grid->addWidget(find, 1, 8);
-    grid->setColumnStretch(9, 1);
+    label(QStringLiteral("担当者"), mPerson, 1, 9);
+    grid->addWidget(mPerson, 1, 10);
+    grid->addWidget(find, 1, 11);
+    grid->setColumnStretch(12, 1);
     return grid;
 }
 
@@ -189,6 +196,7 @@ bool frmHakko::readQuery(IssuedQuery &q)
     q.counterparty = mWho->text();
     q.kind = mKind->currentIndex() == 0 ? QString() : mKind->currentText();
     q.number = mNumber->text();
+    q.person = mPerson->text();
     return true;
 }
 
@@ -215,6 +223,7 @@ void frmHakko::Com_Search()
         item->setText(To, r.送付先);
         item->setText(Made, r.作成日時.left(19).replace(u'T', u' '));
         item->setText(Pc, r.端末);
+        item->setText(Person, r.担当者);
         if (r.方法 == IssuedHow::Withdrawn)
             item->setText(Note, QStringLiteral("記録 %1 の取消: %2").arg(r.取消対象).arg(r.理由));
         else
@@ -293,8 +302,104 @@ void frmHakko::Com_Export()
 
 void frmHakko::Com_Verify()
 {
+    const int how = mMessenger.choiceBox(
+        QStringLiteral("発行書類の記録を検証します。\n以前の検証票と照らし合わせると、その後に記録が書き換えられたり、"
+                       "最後の記録が消されたりしていないかも確かめられます。"),
+        {QStringLiteral("検証票のファイルから"), QStringLiteral("紙の検証票から入力"), QStringLiteral("照らし合わせずに検証"),
+         QStringLiteral("キャンセル")});
+    std::optional<VerificationSlip> earlier;
+    if (how == 0 || how == 1) {
+        earlier = how == 0 ? slipFromFile() : slipTyped();
+        if (!earlier) return;
+    } else if (how != 2) {
+        return;
+    }
     ChainCheck check;
-    if (!Attempt(mMessenger, [&] { check = VerifyIssuedChain(mStore); })) return;
-    if (check.ok()) mMessenger.information(QStringLiteral("検証"), ChainCheckText(check));
-    else mMessenger.errorBox(ChainCheckText(check));
+    if (!Attempt(mMessenger, [&] { check = VerifyIssuedChain(mStore, earlier ? &*earlier : nullptr); })) return;
+    if (!check.ok()) {
+        mMessenger.errorBox(ChainCheckText(check));
+        return;
+    }
+    if (check.records == 0) {
+        mMessenger.information(QStringLiteral("検証"), ChainCheckText(check));
+        return;
+    }
+    // Only a chain that held is worth a 検証票: one made over a broken chain would vouch for it.
+    const int slip = mMessenger.choiceBox(ChainCheckText(check) + QStringLiteral("\n\n検証票を作りますか？ 印刷するか保存して、パソコンとは別の場所に保管します。"),
+                                          {QStringLiteral("印刷する"), QStringLiteral("ファイルに保存する"), QStringLiteral("作らない")});
+    if (slip == 0) printSlip(MakeVerificationSlip(check));
+    else if (slip == 1) saveSlip(MakeVerificationSlip(check));
+}
+
+std::optional<VerificationSlip> frmHakko::slipFromFile()
+{
+    const QString file = mMessenger.openFileName(QStringLiteral("検証票を開く"), QDir::homePath(),
+                                                 QStringLiteral("検証票 (*.txt);;すべてのファイル (*)"));
+    if (file.isEmpty()) return std::nullopt;
+    std::optional<VerificationSlip> slip;
+    Attempt(mMessenger, [&] { slip = ReadVerificationSlip(file); });
+    return slip;
+}
+
+std::optional<VerificationSlip> frmHakko::slipTyped()
+{
+    const QString title = QStringLiteral("紙の検証票から入力");
+    VerificationSlip slip;
+    // A mistyped entry is told and asked again; cancelling gives up.
+    for (;;) {
+        const std::optional<QString> typed = mMessenger.textBox(title, QStringLiteral("検証票の「記録件数」"));
+        if (!typed) return std::nullopt;
+        QString why;
+        if (const std::optional<qint64> n = SlipRecordsTyped(*typed, why)) {
+            slip.records = *n;
+            break;
+        }
+        mMessenger.errorBox(why);
+    }
+    for (;;) {
+        const std::optional<QString> typed = mMessenger.textBox(
+            title, QStringLiteral("検証票の「最後の記録のハッシュ」（枠の中の先頭 %1 桁以上。空白はあってもなくてもかまいません）").arg(SlipDigitsToType));
+        if (!typed) return std::nullopt;
+        QString why;
+        if (const std::optional<QString> hash = SlipHashTyped(*typed, why)) {
+            slip.lastHash = *hash;
+            return slip;
+        }
+        mMessenger.errorBox(why);
+    }
+}
+
+std::unique_ptr<PageSink> frmHakko::makePageSink() { return std::make_unique<PrinterSink>(*mPrinter); }
+
+bool frmHakko::execPrinterSetup(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("検証票の印刷"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void frmHakko::printSlip(const VerificationSlip &slip)
+{
+    if (!mPrinter) mPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!execPrinterSetup(*mPrinter)) return;
+    const QPageLayout layout = mPrinter->pageLayout();
+    if (layout.pageSize().id() != QPageSize::A4 || layout.orientation() != QPageLayout::Portrait) {
+        mMessenger.ShowError(30);
+        return;
+    }
+    if (Attempt(mMessenger, [&] { PrintVerificationSlip(slip, *makePageSink()); }))
+        mMessenger.information(QStringLiteral("検証票"), QStringLiteral("検証票を印刷しました。パソコンとは別の場所（事務処理規程に定めた綴り）に保管してください。"));
+}
+
+void frmHakko::saveSlip(const VerificationSlip &slip)
+{
+    QString file = mMessenger.saveFileName(QStringLiteral("検証票の保存"), QDir::home().filePath(VerificationSlipFileName(slip)),
+                                           QStringLiteral("検証票 (*.txt)"));
+    if (file.isEmpty()) return;
+    if (!file.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) file += QStringLiteral(".txt");
+    if (Attempt(mMessenger, [&] { WriteVerificationSlip(slip, file); }))
+        mMessenger.information(QStringLiteral("検証票"), QStringLiteral("検証票を「%1」に保存しました。\nUSBメモリなど、パソコンとは別の場所に移して保管してください。")
+                                                            .arg(QDir::toNativeSeparators(file)));
 }

@@ -4,6 +4,7 @@
 #include "backup_commands.h"
 #include "frm_about.h"
 #include "frm_database.h"
+#include "frm_tantou.h"
 #include "menu_builder.h"
 #include "view_settings.h"
 #include "estimate/estimate_session.h"
@@ -79,6 +80,8 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     AddItem(e2, "MENU_E22", QStringLiteral("鑑の文字"), this, &frmBG::MENU_E22);
     AddSeparator(e2, "MENU_L42");
     AddItem(e2, "MENU_E23", QStringLiteral("データベースの設定"), this, &frmBG::MENU_E23);
+    AddSeparator(e2, "MENU_L43");
+    AddItem(e2, "MENU_E24", QStringLiteral("担当者名..."), this, &frmBG::MENU_E24);
     AddSeparator(e, "MENU_L5");
     AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmBG::MENU_E3);
 
@@ -384,6 +387,12 @@ void frmBG::MENU_E22()
 void frmBG::MENU_E23()
 {
     frmDatabase dlg(mSession.store(), mSession.messenger(), this);
+    dlg.exec();
+}
+
+void frmBG::MENU_E24()
+{
+    frmTantou dlg(mSession.messenger(), this);
     dlg.exec();
 }
 

@@ -103,7 +103,7 @@ QList<IssuedDocument> everyRecord(Store &store)
 bool operator==(const IssuedDocument &a, const IssuedDocument &b)
 {
     return a.記録ID == b.記録ID && a.種類 == b.種類 && a.元ID == b.元ID && a.番号 == b.番号 && a.取引日 == b.取引日 &&
-           a.取引先 == b.取引先 && a.金額 == b.金額 && a.作成日時 == b.作成日時 && a.端末 == b.端末 && a.方法 == b.方法 &&
+           a.取引先 == b.取引先 && a.金額 == b.金額 && a.作成日時 == b.作成日時 && a.端末 == b.端末 && a.担当者 == b.担当者 && a.方法 == b.方法 &&
            a.送付先 == b.送付先 && a.ファイル名 == b.ファイル名 && a.取消対象 == b.取消対象 && a.理由 == b.理由 &&
            a.SHA256 == b.SHA256 && a.前ハッシュ == b.前ハッシュ && a.記録ハッシュ == b.記録ハッシュ && a.内容 == b.内容;
 }
@@ -496,6 +496,8 @@ void TestIssuedArchive::divergingArchivesAreMergedWhole()
         QCOMPARE(now.SHA256, was.SHA256);
         QCOMPARE(now.作成日時, was.作成日時);
         QCOMPARE(now.端末, was.端末);
+        QCOMPARE(now.担当者, was.担当者);
+        QVERIFY(!now.担当者.isEmpty());
         QCOMPARE(now.金額, was.金額);
         QVERIFY2(now.理由.contains(QStringLiteral("there.zip")) && now.理由.contains(QStringLiteral("の記録 %1 から").arg(was.記録ID)),
                  qPrintable(now.理由));

@@ -1,8 +1,13 @@
 // Versions of the data. Files and an archive of the first version, made by the program as it was
-// (tests/fixtures/store/version0), are upgraded with nothing of their estimates changed; data of
+// (tests/fixtures/store/version0), are upgraded with nothing of their estimates changed; an
+// archive of issued documents of version 8 still verifies after the upgrade; data of
 // a newer version is refused and never written; objects that are not the program's are refused
 // by name before anything is written.
 #include "data_fixture.h"
+#include "archive/issued_archive.h"
+#include "archive/issued_chain.h"
+#include "archive/issued_person.h"
+#include "store/issued_documents.h"
 #include "estimate/estimate_totals.h"
 #include "store/backup.h"
 #include "store/restore.h"
@@ -27,6 +32,7 @@
 namespace {
 const QString Version0 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0");
 const QString Version1 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version1");
+const QString Version8 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version8");
 const QString MasterName = QStringLiteral("単価マスタ.dat");
 const QString EstimateName = QStringLiteral("見積情報.dat");
 
@@ -285,6 +291,64 @@ private slots:
         QCOMPARE(column(QStringLiteral("SELECT 敬称 FROM 請求書 ORDER BY 請求ID")), expected);
         QCOMPARE(column(QStringLiteral("SELECT DISTINCT 税区分 FROM 見積内容")), QStringList{QStringLiteral("10")});
         QCOMPARE(column(QStringLiteral("SELECT count(*) FROM 請求書 WHERE 取引期間自 IS NULL AND 完成日 IS NULL")), QStringList{QStringLiteral("3")});
+    }
+
+    // The archive of issued documents as the version before the person made it: its records
+    // name no person and keep their hashes, so the chain still verifies, from its files and from
+    // its backup; the next record names the person and follows them.
+    void issuedRecordsOfTheVersionBeforeStillVerify_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("the files") << QStringLiteral("issued");
+        QTest::newRow("their backup") << QStringLiteral("backup.zip");
+    }
+    void issuedRecordsOfTheVersionBeforeStillVerify()
+    {
+        QFETCH(QString, fixture);
+        QStringList hashes;
+        {
+            MaintenanceConnection old(Version8 + QStringLiteral("/issued/") + EstimateName, true);
+            QSqlQuery q(old.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT 記録ハッシュ FROM 発行書類 ORDER BY 記録ID")));
+            while (q.next()) hashes << q.value(0).toString();
+        }
+        QCOMPARE(hashes.size(), 4);
+        QTemporaryDir dir;
+        std::unique_ptr<Store> s;
+        if (fixture.endsWith(QStringLiteral(".zip"))) {
+            s = std::make_unique<Store>(dir.path(), uniqueSuffix());
+            s->OpenDatabases();
+            PreparedRestore prepared = PrepareRestore(s->paths(), Version8 + u'/' + fixture);
+            QCOMPARE(prepared.upgradedFrom(), 8);
+            CommitRestore(*s, prepared);
+            QCOMPARE(prepared.issued().fromBackup, qint64(4));
+        } else {
+            copyFixture(fixture, dir.path(), Version8);
+            QCOMPARE(pragma(DataPathsFor(dir.path()).estimate, "user_version"), 8);
+            s = std::make_unique<Store>(dir.path(), uniqueSuffix());
+            QVERIFY(s->OpenDatabases().join(u'\n').contains(QStringLiteral("担当者")));
+        }
+        QCOMPARE(pragma(s->paths().estimate, "user_version"), qint64(CurrentSchemaVersion()));
+        ChainCheck check = VerifyIssuedChain(*s);
+        QVERIFY2(check.ok(), qPrintable(ChainCheckText(check)));
+        QCOMPARE(check.records, qint64(4));
+        for (qint64 id = 1; id <= 4; ++id) {
+            const IssuedDocument r = ReadIssuedDocument(*s, id);
+            QCOMPARE(r.記録ハッシュ, hashes[id - 1]);
+            QCOMPARE(r.担当者, QString());
+        }
+        // A 検証票 written before the upgrade still holds after it.
+        VerificationSlip before;
+        before.records = 4;
+        before.lastHash = hashes.last();
+        QVERIFY(VerifyIssuedChain(*s, &before).ok());
+        const IssuedDocument next =
+            ArchiveIssued(*s, IssuedDocument(), IssuedHow::Pdf, QString(), QByteArray("%PDF-next"), QStringLiteral(".pdf"));
+        QCOMPARE(next.前ハッシュ, hashes.last());
+        QCOMPARE(ReadIssuedDocument(*s, next.記録ID).担当者, ThisPersonName());
+        QVERIFY(!next.担当者.isEmpty());
+        check = VerifyIssuedChain(*s, &before);
+        QVERIFY2(check.ok(), qPrintable(ChainCheckText(check)));
     }
 
     // Files made now are born at the current version and pass their own check; nothing is kept.

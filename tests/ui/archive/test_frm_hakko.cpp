@@ -1,15 +1,21 @@
 // The 発行書類 window and the preview's メールで送る, driven as a user does: the search fields
 // narrow the list, 開く hands over the file as archived, 取消 and 検証 answer through the
-// messenger, 書出し writes a .zip; the preview's outputs each leave one record.
+// messenger, 書出し writes a .zip; 検証 saves and prints a 検証票 and, given one back from its
+// file or typed from paper, names what was done to the archive since; the list shows and finds
+// the person; the preview's outputs each leave one record; 担当者名 keeps this PC's person.
 
 #include "archive/frm_hakko.h"
 #include "archive/issued_archive.h"
 #include "archive/issued_chain.h"
+#include "archive/issued_person.h"
+#include "archive/issued_slip.h"
+#include "print/recording_target.h"
 #include "print/frm_vyu.h"
 #include "print/draw_target.h"
 #include "print/page_layout.h"
 #include "sample_estimate.h"
 #include "shell/frm_bg.h"
+#include "shell/frm_tantou.h"
 #include "store/backup.h"
 #include "store/issued_documents.h"
 #include "store/restore.h"
@@ -18,6 +24,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,14 +34,71 @@
 #include <QTreeWidget>
 
 namespace {
+// A printer that keeps what it was given.
+class RecordingSink : public PageSink {
+public:
+    RecordingSink(RecordingTarget &page, int &documents) : mPage(page), mDocuments(documents) {}
+    DrawTarget &beginDocument(const QString &) override { return mPage; }
+    void endDocument() override { ++mDocuments; }
+    void abortDocument() override {}
+
+private:
+    RecordingTarget &mPage;
+    int &mDocuments;
+};
+
 class Window : public frmHakko {
 public:
     using frmHakko::frmHakko;
     QStringList opened;
+    RecordingTarget printed;
+    int documents = 0;
 
 protected:
     void openFile(const QString &path) override { opened << path; }
+    std::unique_ptr<PageSink> makePageSink() override { return std::make_unique<RecordingSink>(printed, documents); }
+    // The person at the printer dialog chooses A4 portrait and presses 印刷.
+    bool execPrinterSetup(QPrinter &printer) override
+    {
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return true;
+    }
 };
+
+void dropTriggers(TestDataDir &d)
+{
+    const QString on = TestDataDir::onServer() ? QStringLiteral(" ON 発行書類") : QString();
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER IF EXISTS 発行書類_変更禁止") + on);
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER IF EXISTS 発行書類_削除禁止") + on);
+}
+
+// A record's amount changed and every hash from it on recomputed, so that the chain holds again.
+void rewriteWithRecomputedHashes(TestDataDir &d, qint64 id)
+{
+    QList<IssuedDocument> records;
+    ForEachIssuedDocument(d.store(), [&](const IssuedDocument &r) {
+        records << r;
+        return true;
+    });
+    dropTriggers(d);
+    QString previous = id == 1 ? FirstPreviousHash() : records[id - 2].記録ハッシュ;
+    for (IssuedDocument &r : records.mid(id - 1)) {
+        if (r.記録ID == id) r.金額 = Currency::fromYen(1);
+        r.前ハッシュ = previous;
+        r.記録ハッシュ = QString::fromLatin1(IssuedRecordHash(r));
+        previous = r.記録ハッシュ;
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE 発行書類 SET 金額 = ?, 前ハッシュ = ?, 記録ハッシュ = ? WHERE 記録ID = ?"),
+                          {r.金額.raw(), r.前ハッシュ, r.記録ハッシュ, r.記録ID});
+    }
+}
+
+QString drawnText(const RecordingTarget &page)
+{
+    QStringList texts;
+    for (const RecordingTarget::Text &t : page.texts) texts << t.text;
+    return texts.join(u'\n');
+}
 
 // A printer whose queue refuses every job.
 class RefusingSink : public PageSink {
@@ -84,8 +149,16 @@ void fakeMailProgram(QTemporaryDir &bin, int exitCode)
 
 class TestFrmHakko : public QObject {
     Q_OBJECT
+    QTemporaryDir mConfig;
+
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
+    void initTestCase()
+    {
+        InstallFontSubstitutions();
+        // This PC's person: the tests' own setting, never the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(mConfig.path()));
+    }
+    void init() { SetPersonNameSetting(QString()); }
 
     void searchOpenWithdrawVerifyExport()
     {
@@ -99,7 +172,7 @@ private slots:
         QCOMPARE(w.list()->topLevelItemCount(), 3);
         // Every control named, every box with its caption.
         for (const char *name : {"Chk_Period", "Dat_From", "Dat_To", "Txt_MinAmount", "Txt_MaxAmount", "Txt_Counterparty",
-                                 "Cmb_Kind", "Txt_Number", "Com_Search", "ListView1", "Com_Open", "Com_Withdraw", "Com_Export",
+                                 "Cmb_Kind", "Txt_Number", "Txt_Person", "Com_Search", "ListView1", "Com_Open", "Com_Withdraw", "Com_Export",
                                  "Com_Verify", "Com_Close"})
             QVERIFY2(w.findChild<QWidget *>(QLatin1String(name)), name);
 
@@ -134,16 +207,20 @@ private slots:
         QCOMPARE(ReadIssuedDocument(d.store(), 4).取消対象, qint64(1));
         QCOMPARE(w.list()->topLevelItemCount(), 3);
 
+        // 検証 without a slip; no new slip made.
+        m.choiceAnswers << 2 << 2;
         click(&w, "Com_Verify");
-        QCOMPARE(m.informations.size(), 1);
-        QVERIFY2(m.informations.first().contains(QStringLiteral("4 件")), qPrintable(m.informations.first()));
+        QCOMPARE(m.choices.size(), 2);
+        QVERIFY2(m.choices.last().contains(QStringLiteral("4 件")) && m.choices.last().contains(QStringLiteral("検証票を作りますか")),
+                 qPrintable(m.choices.last()));
+        QVERIFY(m.errors.isEmpty());
 
         QTemporaryDir out;
         m.choiceAnswers << 0;
         m.fileNames << out.filePath(QStringLiteral("調査"));
         click(&w, "Com_Export");
         QVERIFY(QFile::exists(out.filePath(QStringLiteral("調査.zip"))));
-        QCOMPARE(m.informations.size(), 2);
+        QCOMPARE(m.informations.size(), 1);
         SnapshotIfAsked(&w, QStringLiteral("issued-documents"));
     }
 
@@ -164,10 +241,11 @@ private slots:
         QCOMPARE(w.list()->topLevelItemCount(), 2);
         QTreeWidgetItem *taken = w.list()->topLevelItem(0);
         QCOMPARE(taken->text(0), QStringLiteral("2"));
-        QVERIFY2(taken->text(10).contains(QStringLiteral("Corvassa-backup-20260402-1700.zip")) &&
-                     taken->text(10).endsWith(QStringLiteral("の記録 1 から")),
-                 qPrintable(taken->text(10)));
-        QCOMPARE(w.list()->topLevelItem(1)->text(10), QString());
+        QCOMPARE(w.list()->headerItem()->text(11), QStringLiteral("備考"));
+        QVERIFY2(taken->text(11).contains(QStringLiteral("Corvassa-backup-20260402-1700.zip")) &&
+                     taken->text(11).endsWith(QStringLiteral("の記録 1 から")),
+                 qPrintable(taken->text(11)));
+        QCOMPARE(w.list()->topLevelItem(1)->text(11), QString());
         SnapshotIfAsked(&w, QStringLiteral("issued-documents-restored"));
     }
 
@@ -225,6 +303,141 @@ private slots:
         auto *item = main.findChild<QAction *>(QStringLiteral("MENU_F52"));
         QVERIFY(item);
         QCOMPARE(item->text(), QStringLiteral("発行書類"));
+        // The person is set beside the other settings of this PC.
+        auto *settings = main.findChild<QMenu *>(QStringLiteral("MENU_E2"));
+        auto *person = main.findChild<QAction *>(QStringLiteral("MENU_E24"));
+        QVERIFY(settings && person);
+        QVERIFY(settings->actions().contains(person));
+        QCOMPARE(person->text(), QStringLiteral("担当者名..."));
+    }
+
+    // A slip saved at one 検証 and read back at a later one finds the last record removed since;
+    // one typed from paper finds a record rewritten with its later hashes recomputed. Neither is
+    // seen without the slip, and no new slip is offered over what does not hold.
+    void verifyAgainstAnEarlierSlip()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        QTemporaryDir kept;
+        for (int i = 1; i <= 4; ++i)
+            archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-%1").arg(i), QStringLiteral("2026-04-0%1").arg(i),
+                    QStringLiteral("見本　太郎"), 1000 * i);
+        Window w(d.store(), m);
+        w.show();
+        const QString slipFile = kept.filePath(QStringLiteral("4月の検証票"));
+        m.choiceAnswers << 2 << 1;
+        m.fileNames << slipFile;
+        click(&w, "Com_Verify");
+        QVERIFY(QFile::exists(slipFile + QStringLiteral(".txt")));
+        QVERIFY(m.fileSuggestions.last().endsWith(QStringLiteral("_記録4件.txt")));
+        QVERIFY2(m.informations.last().contains(QStringLiteral("パソコンとは別の場所")), qPrintable(m.informations.last()));
+        const VerificationSlip slip = ReadVerificationSlip(slipFile + QStringLiteral(".txt"));
+        QCOMPARE(slip.lastHash, ReadIssuedDocument(d.store(), 4).記録ハッシュ);
+
+        // The last record cut off: 検証 without the slip holds, with it names the removal.
+        dropTriggers(d);
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM 発行書類 WHERE 記録ID = 4"));
+        m.clear();
+        m.choiceAnswers << 2 << 2;
+        click(&w, "Com_Verify");
+        QVERIFY(m.errors.isEmpty());
+        m.clear();
+        m.choiceAnswers << 0;
+        m.openNames << slipFile + QStringLiteral(".txt");
+        click(&w, "Com_Verify");
+        QCOMPARE(m.errors.size(), 1);
+        QVERIFY2(m.errors.first().contains(QStringLiteral("記録 4 から後が削除されています")), qPrintable(m.errors.first()));
+        QCOMPARE(m.choices.size(), 1);  // no new slip over it
+
+        // A rewrite of record 2 with every later hash recomputed, against the slip typed from
+        // paper: the count mistyped first, then the first 32 digits in groups.
+        archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-5"), QStringLiteral("2026-04-05"), QStringLiteral("見本　太郎"), 5000);
+        m.clear();
+        m.choiceAnswers << 2 << 2;
+        click(&w, "Com_Verify");
+        QVERIFY(m.errors.isEmpty());
+        const QString paperHash = ReadIssuedDocument(d.store(), 4).記録ハッシュ;
+        rewriteWithRecomputedHashes(d, 2);
+        m.clear();
+        m.choiceAnswers << 2 << 2;
+        click(&w, "Com_Verify");
+        QVERIFY2(m.errors.isEmpty(), qPrintable(m.errors.join(u'\n')));
+        m.clear();
+        QStringList groups;
+        for (int i = 0; i < SlipDigitsToType; i += 4) groups << paperHash.mid(i, 4);
+        m.choiceAnswers << 1;
+        m.texts << QStringLiteral("四") << QStringLiteral("４") << groups.join(u' ');
+        click(&w, "Com_Verify");
+        QCOMPARE(m.textPrompts.size(), 3);
+        QCOMPARE(m.errors.size(), 2);
+        QVERIFY2(m.errors.first().contains(QStringLiteral("記録件数")), qPrintable(m.errors.first()));
+        QVERIFY2(m.errors.last().contains(QStringLiteral("記録 4 のハッシュが")) && m.errors.last().contains(QStringLiteral("書き換えられ")),
+                 qPrintable(m.errors.last()));
+        SnapshotIfAsked(&w, QStringLiteral("issued-documents-verified"));
+    }
+
+    // 検証 prints its slip: one document with the count and the hash in the groups typed back.
+    void verifyPrintsASlip()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        archive(d.store(), IssuedKind::Invoice, QStringLiteral("2026-0001"), QStringLiteral("2026-04-30"), QStringLiteral("見本建設"), 550000);
+        Window w(d.store(), m);
+        w.show();
+        m.choiceAnswers << 2 << 0;
+        click(&w, "Com_Verify");
+        QCOMPARE(w.documents, 1);
+        const QString hash = ReadIssuedDocument(d.store(), 1).記録ハッシュ;
+        const QString drawn = drawnText(w.printed);
+        QVERIFY2(drawn.contains(QStringLiteral("1 件")) && drawn.contains(hash.left(4) + u' ' + hash.mid(4, 4)), qPrintable(drawn));
+        QVERIFY2(m.informations.last().contains(QStringLiteral("印刷しました")), qPrintable(m.informations.last()));
+    }
+
+    // The list shows who issued each record and finds records by that person.
+    void theListShowsAndFindsThePerson()
+    {
+        TestDataDir d;
+        ScriptedMessenger m;
+        SetPersonNameSetting(QStringLiteral("山田　花子"));
+        archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-1"), QStringLiteral("2026-04-01"), QStringLiteral("見本　太郎"), 1000);
+        SetPersonNameSetting(QStringLiteral("Suzuki"));
+        archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-2"), QStringLiteral("2026-04-02"), QStringLiteral("見本　太郎"), 2000);
+        Window w(d.store(), m);
+        w.show();
+        QCOMPARE(w.list()->headerItem()->text(10), QStringLiteral("担当者"));
+        QCOMPARE(w.list()->topLevelItem(0)->text(10), QStringLiteral("Suzuki"));
+        QCOMPARE(w.list()->topLevelItem(1)->text(10), QStringLiteral("山田　花子"));
+        auto *person = w.findChild<QLineEdit *>(QStringLiteral("Txt_Person"));
+        QCOMPARE(person->accessibleName(), QStringLiteral("担当者"));
+        person->setText(QStringLiteral("山田"));
+        QTest::keyClick(person, Qt::Key_Return);
+        QCOMPARE(w.list()->topLevelItemCount(), 1);
+        QCOMPARE(w.list()->topLevelItem(0)->text(3), QStringLiteral("A-1"));
+        SnapshotIfAsked(&w, QStringLiteral("issued-documents-person"));
+    }
+
+    // 担当者名 shows this PC's setting, keeps what is typed, refuses what is no name and stays open.
+    void personDialogKeepsThisPcsName()
+    {
+        ScriptedMessenger m;
+        SetPersonNameSetting(QStringLiteral("山田"));
+        frmTantou dialog(m);
+        dialog.show();
+        QCOMPARE(dialog.nameBox()->text(), QStringLiteral("山田"));
+        QCOMPARE(dialog.nameBox()->accessibleName(), QStringLiteral("担当者名"));
+        auto *note = dialog.findChild<QLabel *>(QStringLiteral("lblNote"));
+        QVERIFY(note->text().contains(LoginName()));
+        SnapshotIfAsked(&dialog, QStringLiteral("person-name"));
+        dialog.nameBox()->setText(QStringLiteral("山田\t花子"));
+        click(&dialog, "cmdOK");
+        QCOMPARE(m.informations.size(), 1);
+        QVERIFY2(m.informations.first().contains(QStringLiteral("改行やタブ")), qPrintable(m.informations.first()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(PersonNameSetting(), QStringLiteral("山田"));
+        dialog.nameBox()->setText(QStringLiteral("佐藤　一郎"));
+        click(&dialog, "cmdOK");
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(PersonNameSetting(), QStringLiteral("佐藤　一郎"));
     }
 };
 

@@ -114,6 +114,7 @@ private slots:
             {"MENU_E2", "諸設定", "MENU_E", true},         {"MENU_E21", "会社名の設定", "MENU_E2", true},
             {"MENU_L41", "", "MENU_E2", true},            {"MENU_E22", "鑑の文字", "MENU_E2", true},
             {"MENU_L42", "", "MENU_E2", true},            {"MENU_E23", "データベースの設定", "MENU_E2", true},
+            {"MENU_L43", "", "MENU_E2", true},            {"MENU_E24", "担当者名...", "MENU_E2", true},
             {"MENU_L5", "", "MENU_E", true},              {"MENU_E3", "材料の編集", "MENU_E", true},
             {"MENU_V1", "原価と粗利を表示", "MENU_V", true},
             {"MENU_H2", "ﾊﾞｰｼﾞｮﾝ情報", "MENU_H1", true},
