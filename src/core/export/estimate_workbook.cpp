@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 
 namespace L = EstimateWorkbookLayout;
@@ -304,10 +305,12 @@ void writeLines(Book &book, lxw_worksheet *ws, const AppState &state, bool mixed
             const QString sheet = sheetName(line.名称, n, taken);
             lxw_worksheet *bs = book.sheet(sheet);
             // The rows as stored, which the session keeps in memory.
-            const Currency breakdownSum = writeBreakdown(book, bs, state, n, state.StoredBreakdowns[size_t(n)]);
-            // The line follows its breakdown while the two agree; a line whose amount was
-            // set otherwise keeps that amount, as the printed page shows it.
-            if (breakdownSum == line.金額)
+            const BreakdownRows &rows = state.StoredBreakdowns[size_t(n)];
+            writeBreakdown(book, bs, state, n, rows);
+            // A line with rows is what they add up to, as its page and the sheet have it; one
+            // without keeps the amount it was given as an expense.
+            const bool hasRows = std::any_of(rows.begin() + 1, rows.end(), [](const InputLine &r) { return !r.数量.isZero(); });
+            if (hasRows)
                 formula(ws, r, 5, QStringLiteral("=%1%2").arg(sheetReference(sheet), cell(L::ItemTotalRow - 1, 5)),
                         line.金額, f.amount);
             else

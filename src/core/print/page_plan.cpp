@@ -153,6 +153,7 @@ void PagePlan::printFigure(const QString &text, int chars)
 {
     if (text.size() <= chars || !isFigure(QStringView(text).trimmed())) {
         printText(text.size() <= chars ? RightAlign(text, chars) : text);
+        mTexts.back().figure = isFigure(QStringView(text).trimmed());
         return;
     }
     printText(text);
@@ -234,19 +235,30 @@ void PagePlan::fit()
         t.bottom = t.y + m.height;
     }
     // Figures wider than their fields first, against the texts before them as they stand, so that
-    // a caption sharing the field's padding keeps its words.
+    // a caption sharing the field's padding keeps its words. A figure padded to its field whose
+    // characters reach left over a rule or a caption (a line's amount of fifteen digits starting
+    // left of its column) is one of them too: it keeps its right end and is condensed into its
+    // room, never dropped.
     for (Text &t : mTexts) {
-        if (t.fieldChars <= 0 || t.inkWidth <= 0) continue;
+        if (t.inkWidth <= 0) continue;
         Measure::Face &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);
-        const double fieldEnd = t.x + t.fieldChars * Measure::width(m, u" ");
+        double fieldEnd = 0;
+        if (t.fieldChars > 0) {
+            fieldEnd = t.x + t.fieldChars * Measure::width(m, u" ");
+        } else {
+            if (!t.figure) continue;
+            fieldEnd = t.inkLeft + t.inkWidth;
+            if (leftLimitOf(t, fieldEnd) <= t.inkLeft + Slack) continue;
+        }
         const double room = fieldEnd - leftLimitOf(t, fieldEnd);
+        t.anchored = true;
         t.stretch = room > 0 && t.inkWidth > room ? room / t.inkWidth : 1;
         t.inkWidth *= t.stretch;
         t.inkLeft = fieldEnd - t.inkWidth;
         t.shown = t.text.trimmed();
     }
     for (Text &t : mTexts) {
-        if (t.inkWidth <= 0 || t.fieldChars > 0) continue;
+        if (t.inkWidth <= 0 || t.anchored) continue;
         const double room = limitOf(t) - t.inkLeft;
         if (t.inkWidth <= room + Slack) continue;
         Measure::Face &m = measure.of(t.font.name, t.font.size, t.font.bold, t.font.italic);

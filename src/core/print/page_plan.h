@@ -68,6 +68,8 @@ private:
         double stretch = 1;
         QString shown;
         int fieldChars = 0;  // a figure wider than its field of this many characters: right-anchored
+        bool figure = false;    // a figure right-aligned in its field by printFigure
+        bool anchored = false;  // fitted as a figure held at its right end
     };
     struct Line {
         double x1, y1, x2, y2;

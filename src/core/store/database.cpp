@@ -198,6 +198,7 @@ ServerPreparation PrepareServerDatabase(QSqlDatabase db)
         UpgradeContext context;
         context.companyTaxRate = [&t] { return CompanyTaxRate(t.db(), t.operation()); };
         done.upgradedFrom = RunUpgradeSteps(t, both, context);
+        done.notes = *context.notes;
     }
     t.commit();
     return done;
@@ -297,7 +298,7 @@ QStringList Store::openServer(const StartupProgress &progress)
     }
     QStringList notices;
     const ServerPreparation prepared = PrepareServerDatabase(PriceMasterDb());
-    if (prepared.upgradedFrom >= 0) notices << UpgradedNotice(prepared.upgradedFrom, QString());
+    if (prepared.upgradedFrom >= 0) notices << UpgradedNotice(prepared.upgradedFrom, QString(), prepared.notes);
 
     // This PC's work table: only 入力TEMP of it is used, but it is a file of the estimates' kind
     // like any other, checked and brought up to the current version the same way.
@@ -343,7 +344,7 @@ QStringList Store::upgradeFiles(int fromVersion, const StartupProgress &progress
         if (progress) progress(StartupStep::Upgrade, fileName(path));
         UpgradeDataFile(file, kind, context, mUpgradeHook);
     }
-    return {UpgradedNotice(fromVersion, QDir::toNativeSeparators(kept))};
+    return {UpgradedNotice(fromVersion, QDir::toNativeSeparators(kept), *context.notes)};
 }
 
 namespace {

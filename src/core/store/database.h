@@ -139,5 +139,6 @@ QString ReadOnlyReason(const QString &file);
 struct ServerPreparation {
     bool created = false;   // the database was empty and got the delivered tables and rows
     int upgradedFrom = -1;  // the version it was brought up from; -1 when it was current
+    QStringList notes;      // what the upgrade's steps said of this data
 };
 ServerPreparation PrepareServerDatabase(QSqlDatabase db);

@@ -241,7 +241,7 @@ void setConnections(Store &store, bool open)
 
 PreparedRestore::PreparedRestore(PreparedRestore &&other) noexcept
     : mManifest(std::move(other.mManifest)), mArchive(std::move(other.mArchive)), mBeside(std::move(other.mBeside)),
-      mUpgradedFrom(other.mUpgradedFrom), mIssued(other.mIssued)
+      mUpgradedFrom(other.mUpgradedFrom), mUpgradeNotes(other.mUpgradeNotes), mIssued(other.mIssued)
 {
     other.mBeside.clear();
 }
@@ -254,6 +254,7 @@ PreparedRestore &PreparedRestore::operator=(PreparedRestore &&other) noexcept
         mArchive = std::move(other.mArchive);
         mBeside = std::move(other.mBeside);
         mUpgradedFrom = other.mUpgradedFrom;
+        mUpgradeNotes = other.mUpgradeNotes;
         mIssued = other.mIssued;
         other.mBeside.clear();
     }
@@ -303,6 +304,7 @@ PreparedRestore PrepareRestore(const DataPaths &paths, const QString &archivePat
         UpgradeDataFile(p.mBeside[0], DataFileKind::Master, context);
         UpgradeDataFile(p.mBeside[1], DataFileKind::Estimate, context);
         p.mUpgradedFrom = oldest;
+        p.mUpgradeNotes = *context.notes;
     }
     // The invoices are documents handed to customers: what the archive holds of them must add up.
     const QString invoices = InvoiceArchiveProblems(p.mBeside[1], m.invoices);

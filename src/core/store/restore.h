@@ -37,6 +37,8 @@ public:
     const QString &archive() const { return mArchive; }
     // The data version the archive was upgraded from in the prepared files; -1 when it was current.
     int upgradedFrom() const { return mUpgradedFrom; }
+    // What the upgrade's steps said of the archive's data.
+    const QStringList &upgradeNotes() const { return mUpgradeNotes; }
     // What CommitRestore did with the archive of issued documents of both sides.
     const IssuedRestoreMerge &issued() const { return mIssued; }
 
@@ -49,6 +51,7 @@ private:
     QString mArchive;
     QStringList mBeside;  // the master's and the estimate file's new contents, in that order
     int mUpgradedFrom = -1;
+    QStringList mUpgradeNotes;
     IssuedRestoreMerge mIssued;
 };
 

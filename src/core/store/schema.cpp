@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "invoice_schema.h"
 #include "issued_schema.h"
+#include "line_amount_schema.h"
 #include "store_error.h"
 #include "transaction.h"
 #include "shell/honorific.h"
@@ -257,6 +258,8 @@ const UpgradeStep UpgradeSteps[] = {
      nullptr, &honorificsTaxCategoriesAndTransactionDates, &honorificTaxCategoryAndDateColumns},
     {"発行書類の記録に、パソコンの名前のほか担当者（編集→諸設定→担当者名で設定。設定がなければログイン名）が残るようになりました。これまでの記録はそのまま正しく検証できます。",
      nullptr, &AddIssuedPersonColumn, &AddIssuedPersonObjects},
+    {"見積の工事種別の金額は、どれも内訳書の行の金額（数量×単価を円未満切り捨て）の合計になりました。",
+     nullptr, &WorkKindLinesFromTheirRows, &SameObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
@@ -414,12 +417,13 @@ void UpgradeDataFile(const QString &file, DataFileKind kind, const UpgradeContex
     at(UpgradePoint::Committed);
 }
 
-QString UpgradedNotice(int fromVersion, const QString &keptIn)
+QString UpgradedNotice(int fromVersion, const QString &keptIn, const QStringList &notes)
 {
     QString text = QStringLiteral("データをこのプログラムの形式（データの版 %1 → %2）に更新しました。")
                        .arg(fromVersion)
                        .arg(CurrentSchemaVersion());
     for (int v = qMax(fromVersion, 0); v < CurrentSchemaVersion(); ++v) text += QString::fromUtf8(UpgradeSteps[v].what);
+    for (const QString &note : notes) text += u'\n' + note;
     if (!keptIn.isEmpty()) text += QStringLiteral("\n更新前のデータは %1 に残してあります。").arg(keptIn);
     return text;
 }

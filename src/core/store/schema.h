@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class Transaction;
 
@@ -105,6 +106,9 @@ struct UpgradeContext {
     // The company's consumption tax rate now, from the master (緒言, the row of the rate). Asked
     // only when there are estimates to give it to.
     std::function<qint16()> companyTaxRate;
+    // What a step has to tell the user about this data in particular (which estimates it changed),
+    // for the notice after the upgrade; shared by the copies of the context.
+    std::shared_ptr<QStringList> notes = std::make_shared<QStringList>();
 };
 // The company's tax rate as the program reads it: 数値 of the ninth row of 緒言 in ID order.
 qint16 CompanyTaxRate(QSqlDatabase master, const QString &operation);
@@ -136,5 +140,5 @@ UpgradeContext FileUpgradeContext(const QString &masterFile);
 QString HistoryTimestamp();
 
 // The words of the notice that a start or a restore upgraded the data, naming where the data as
-// it was has been kept (empty when nothing was kept).
-QString UpgradedNotice(int fromVersion, const QString &keptIn);
+// it was has been kept (empty when nothing was kept), with what the steps noted of this data.
+QString UpgradedNotice(int fromVersion, const QString &keptIn, const QStringList &notes = {});

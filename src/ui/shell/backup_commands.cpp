@@ -88,7 +88,7 @@ bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> 
                        .arg(when(prepared->manifest().created), QDir::toNativeSeparators(kept));
     if (const QString issued = IssuedRestoreText(prepared->issued()); !issued.isEmpty()) text += QStringLiteral("\n\n") + issued;
     // An archive of an older version was brought up to date on the way.
-    if (prepared->upgradedFrom() >= 0) text += QStringLiteral("\n\n") + UpgradedNotice(prepared->upgradedFrom(), QString());
+    if (prepared->upgradedFrom() >= 0) text += QStringLiteral("\n\n") + UpgradedNotice(prepared->upgradedFrom(), QString(), prepared->upgradeNotes());
     messenger.information(QStringLiteral("Corvassa"), text);
     return true;
 }

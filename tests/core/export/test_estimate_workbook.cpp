@@ -48,10 +48,12 @@ private:
         for (const sample::Item &it : halves) sample::insertRow(d.store(), d.state, s.CurMSTID, 5, it);
         sample::setLine(s, 5, 1, QStringLiteral("排水器具工事"), QStringLiteral("1"), QStringLiteral("式"),
                         sample::breakdownTotal(halves));
-        // A line whose amount was typed apart from its one row (832, truncated from 832.5).
+        // A line of one row with a half yen (832, cut from 832.5), and a work kind without rows that
+        // keeps the amount it had as an expense.
         const auto entered = {sample::Item{1, "排水トラップ", "φ50", "2.5", "個", 333, "   "}};
         for (const sample::Item &it : entered) sample::insertRow(d.store(), d.state, s.CurMSTID, 7, it);
-        sample::setLine(s, 7, 1, QStringLiteral("追加工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(900));
+        sample::setLine(s, 7, 1, QStringLiteral("追加工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(832));
+        sample::setLine(s, 6, 1, QStringLiteral("衛生器具設置工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(15000));
         sample::setLine(s, 8, 2, QStringLiteral("出精値引き"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(c.discount));
         sample::setLine(s, 10, 2, QStringLiteral("交通費"), QStringLiteral("2.5"), QStringLiteral("日"),
                         Currency::fromRaw(123455000));
@@ -259,7 +261,8 @@ private slots:
             const QList<QStringList> page = sheet(sheetFile(formulas, book, QStringLiteral("見積書")));
             // (LibreOffice writes a reference to another sheet in its own notation.)
             QCOMPARE(at(page, L::FirstLineRow, L::LineAmountColumn), QStringLiteral("=$給水設備工事.F43"));
-            QCOMPARE(at(page, L::FirstLineRow + 6, L::LineAmountColumn), QStringLiteral("900"));  // entered apart
+            QCOMPARE(at(page, L::FirstLineRow + 6, L::LineAmountColumn), QStringLiteral("=$追加工事.F43"));
+            QCOMPARE(at(page, L::FirstLineRow + 5, L::LineAmountColumn), QStringLiteral("15000"));  // no rows
             QCOMPARE(at(page, L::SumRow, L::LineAmountColumn), QStringLiteral("=SUM(F16:F38)"));
             if (c.categories) {
                 // The category beside each line not at the estimate's rate; the tax sums by it.

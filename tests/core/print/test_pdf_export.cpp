@@ -249,6 +249,47 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // Amounts up to the program's limit stand whole in their columns, condensed as far as their
+    // room needs; their captions stay whole beside them.
+    void largeAmountsAreCondensedNeverDropped_data()
+    {
+        QTest::addColumn<qint64>("amount");
+        QTest::newRow("14 digits") << qint64(99999999999999);
+        QTest::newRow("15 digits") << qint64(800000000000000);
+    }
+    void largeAmountsAreCondensedNeverDropped()
+    {
+        QFETCH(qint64, amount);
+        TestDataDir d;
+        sample::header(d.state);
+        sample::setLine(d.state, 1, 2, QStringLiteral("給排水設備工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(amount));
+        sample::computeTotals(d.state);
+        const QString pdf = d.path() + QStringLiteral("/大きな金額.pdf");
+        WriteEstimatePdf(d.store(), d.state, pdf, {}, PrintScope::Estimate);
+        keepOutput(pdf, QStringLiteral("large-amounts-%1.pdf").arg(QTest::currentDataTag()));
+        const QList<Word> found = words(pdf, 1);
+        auto at = [&](Currency value, double top, double bottom, double left) {
+            const QString text = FormatAmount(value, AmountPattern::Blank);
+            return std::any_of(found.begin(), found.end(), [&](const Word &w) {
+                return w.text.contains(text) && w.box.top() > top && w.box.bottom() < bottom && w.box.left() > left && w.box.right() < 190.5;
+            });
+        };
+        // The line, 小計, 消費税 and 合計 in the amount column, right of its rule.
+        QVERIFY2(at(Currency::fromYen(amount), 118.0, 125.0, 152.5), "the line's amount");
+        QVERIFY2(at(d.state.SheetTotal - d.state.SheetTax, 256.0, 262.5, 152.5), "小計");
+        QVERIFY2(at(d.state.SheetTax, 262.0, 268.5, 152.5), "消費税");
+        QVERIFY2(at(d.state.SheetTotal, 268.0, 274.5, 152.5), "合計");
+        // The captions of the large figures are whole, the figures beside them.
+        const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        for (const QString &caption : {QStringLiteral("見積金額："), QStringLiteral("内消費税：")})
+            QVERIFY2(text.contains(caption), qPrintable(caption + QStringLiteral(" not in:\n") + text));
+        QVERIFY(text.contains(FormatAmount(d.state.SheetTotal, AmountPattern::Yen)));
+        RecordingTarget drawn;
+        DrawPage(d.store(), d.state, drawn, 0, OutputMode::Printer);
+        const QStringList faults = overprints(found, drawn.lines);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     void unwritableFileIsReportedAndLeavesNothing()
     {
         TestDataDir d;

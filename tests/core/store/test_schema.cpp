@@ -8,10 +8,16 @@
 #include "archive/issued_chain.h"
 #include "archive/issued_person.h"
 #include "store/issued_documents.h"
+#include "estimate/estimate_session.h"
 #include "estimate/estimate_totals.h"
+#include "print/page_layout.h"
+#include "print/recording_target.h"
+#include "shell/text_rules.h"
+#include "support/scripted_messenger.h"
 #include "store/backup.h"
 #include "store/restore.h"
 #include "store/input_lines.h"
+#include "store/print_settings.h"
 #include "store/invoice_store.h"
 #include "invoice/invoice_rules.h"
 #include "store/schema.h"
@@ -351,6 +357,58 @@ private slots:
         QVERIFY2(check.ok(), qPrintable(ChainCheckText(check)));
     }
 
+    // An estimate saved when a line was the sum of its rows before cutting (391,937.5 against rows
+    // of 832 and 391,105) agrees with its breakdown after the upgrade: the line, its page and the
+    // notice, and a visit to its breakdown changes nothing.
+    void oldWorkKindLinesAgreeWithTheirRows()
+    {
+        QTemporaryDir dir;
+        {
+            Store made(dir.path(), uniqueSuffix());
+            made.OpenDatabases();
+        }
+        const DataPaths p = DataPathsFor(dir.path());
+        runOn(p.estimate,
+              "INSERT INTO マスタ (MSTID, 見積番号, 設置者名, 消費税率) VALUES (1, 'R8-012', '見本　太郎', 10);;"
+              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (1, 1, 1, '排水設備工事', '1', '式', 3919375000);;"
+              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (1, 2, 2, '諸経費', '1', '式', 100000000);;"
+              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (1, 1, 1, '排水トラップ', 25000, 3330000);;"
+              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (1, 1, 2, '排水管工事', 10000, 3911050000);;"
+              "INSERT INTO マスタ (MSTID, 見積番号, 設置者名, 消費税率) VALUES (2, 'R8-013', '見本　花子', 10);;"
+              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (2, 1, 1, '給水設備工事', '1', '式', 3911050000);;"
+              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (2, 1, 1, '給水管工事', 10000, 3911050000)");
+        for (const QString &f : {p.master, p.estimate}) setVersion(f, CurrentSchemaVersion() - 1);
+
+        Store s(dir.path(), uniqueSuffix());
+        const QString notice = s.OpenDatabases().join(u'\n');
+        QVERIFY2(notice.contains(QStringLiteral("R8-012：442,131円 → 442,130円")), qPrintable(notice));
+        QVERIFY2(!notice.contains(QStringLiteral("R8-013")), qPrintable(notice));  // it agreed already
+        QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = 1 AND 行番号 = 1")).toLongLong(),
+                 3919370000LL);
+
+        AppState st;
+        ResetProgramState(s, st);
+        ScriptedMessenger m;
+        EstimateSession session(s, st, m);
+        QVERIFY(session.open(1));
+        QVERIFY(session.computeTotals());  // as the sheet does when it shows the estimate
+        const Currency total = st.SheetTotal;
+        QCOMPARE(total, Currency::fromYen(442130));
+        RecordingTarget estimatePage, breakdownPage;
+        DrawPage(s, st, estimatePage, 0, OutputMode::Printer);
+        DrawPage(s, st, breakdownPage, 1, OutputMode::Printer);
+        auto shows = [](const RecordingTarget &page, const QString &figure) {
+            return std::any_of(page.texts.begin(), page.texts.end(), [&](const RecordingTarget::Text &t) { return t.text.trimmed() == figure; });
+        };
+        QVERIFY(shows(estimatePage, QStringLiteral("391,937")));
+        QVERIFY(shows(breakdownPage, QStringLiteral("391,937")));
+        session.beginBreakdown(1);
+        QVERIFY(session.endBreakdown());
+        QCOMPARE(st.SheetTotal, total);
+        QVERIFY(!session.canUndo());
+        QCOMPARE(st.DataChanged, qint16(0));
+    }
+
     // Files made now are born at the current version and pass their own check; nothing is kept.
     void newFilesAreOfTheCurrentVersion()
     {
@@ -564,5 +622,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSchema)
+QTEST_MAIN(TestSchema)  // the pages of an upgraded estimate are drawn: fonts need the GUI application
 #include "test_schema.moc"
