@@ -16,6 +16,6 @@ void LoadCoverTexts(Store &store, AppState &state);     // CoverTexts slots 1 to
 // Slots 1 to 10 the same way.
 void SaveCoverTexts(Store &store, AppState &state);
 
-// Start-up reset: work-kind number 1, no estimate open, header defaults, today's date, then the
-// print settings and cover texts.
+// Start-up reset: work-kind number 1, no estimate open, header defaults (its date is set when an
+// estimate is begun), then the print settings and cover texts.
 void ResetProgramState(Store &store, AppState &state);

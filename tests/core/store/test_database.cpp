@@ -138,7 +138,6 @@ private slots:
         QVERIFY(!s.CoverTexts[10].Text1.isEmpty());
         QCOMPARE(s.CurMSTID, -1);
         QCOMPARE(s.HeaderRecord.F_Size, qint16(11));
-        QVERIFY(!s.HeaderRecord.日付.isEmpty());
     }
 
     void existingFileIsKept()
