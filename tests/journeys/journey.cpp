@@ -223,7 +223,7 @@ FreshHome::~FreshHome()
 
 // --- One run ---
 
-Journey::Journey() : bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+Journey::Journey(TestDataDir::Place place) : d(place), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
 {
     QDir().mkpath(out.filePath(QStringLiteral("jobs")));
     bg.show();

@@ -134,7 +134,7 @@ struct Pick {
 // did not take as expected (takeErrors).
 class Journey {
 public:
-    Journey();
+    explicit Journey(TestDataDir::Place place = TestDataDir::Place::AsTheRunSays);
     ~Journey();
     Journey(const Journey &) = delete;
     Journey &operator=(const Journey &) = delete;
