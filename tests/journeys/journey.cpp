@@ -369,6 +369,7 @@ void Journey::newEstimate(const Outline &o)
         typeInto(Child<QLineEdit>(dlg, "Text2"), o.subject);
         typeInto(Child<QLineEdit>(dlg, "Text3"), o.site);
         typeInto(Child<QLineEdit>(dlg, "Text5"), o.validity);
+        snapshot(dlg, QStringLiteral("outline"));
         QTest::mouseClick(Child<QPushButton>(dlg, "Command1"), Qt::LeftButton);
     });
     press("MENU_F1");
@@ -382,6 +383,7 @@ void Journey::setLine(int row, int kind, const QString &name, const QString &amo
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
         typeInto(Child<QLineEdit>(dlg, "IN_te_1"), name);
         if (!amount.isEmpty()) typeInto(Child<QLineEdit>(dlg, "IN_te_4"), amount);
+        snapshot(dlg, QStringLiteral("item_settings_%1").arg(kind));
         QTest::mouseClick(Child<QPushButton>(dlg, "Com_Ok"), Qt::LeftButton);
     });
     QVERIFY(sheet());
@@ -412,10 +414,12 @@ void Journey::pick(frmSub2 *breakdown, int row, const Pick &p)
         };
         entry(p.large);
         entry(p.middle);
+        snapshot(picker, QStringLiteral("picker_small_classes"));
         entry(p.small);
         QLineEdit *quantity = Child<QLineEdit>(picker, "Suu_0");
         quantity->setFocus();
         QTest::keyClicks(quantity, p.quantity);
+        snapshot(picker, QStringLiteral("picker_quantity"));
         QTest::mouseClick(Child<QPushButton>(picker, "Com_Sai_Ok"), Qt::LeftButton);
     });
     DoubleClickCell(breakdown->grid(), row, 1);
@@ -451,6 +455,7 @@ void Journey::openFromList(const QString &find)
             QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entry).center());
             break;
         }
+        snapshot(list, QStringLiteral("list"));
         QTest::mouseClick(Child<QPushButton>(list, "Com_Sel"), Qt::LeftButton);
     });
     press("MENU_F2");
