@@ -12,13 +12,13 @@
 #include "ui/estimate/estimate_test_helpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
-#include <QAbstractScrollArea>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -351,24 +351,29 @@ void Journey::awaitModal(const char *className, std::function<bool(QWidget *)> m
 
 frmSub1 *Journey::sheet() const { return bg.estimateSheet(); }
 
-namespace {
-void typeInto(QLineEdit *box, const QString &text)
+void Journey::retype(QLineEdit *box, const QString &text)
 {
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     TypeText(box, text);
 }
+
+QString Journey::breakdownRow(frmSub2 *breakdown, int row)
+{
+    QStringList cells;
+    for (int c = 1; c <= 6; ++c) cells << breakdown->grid()->item(row, c)->text().trimmed();
+    return cells.join(u'|');
 }
 
 void Journey::newEstimate(const Outline &o)
 {
     onModal<frmKouji>([o](frmKouji *dlg) {
-        typeInto(Child<QLineEdit>(dlg, "Text4"), o.number);
-        typeInto(Child<QLineEdit>(dlg, "Text1"), o.customer);
-        typeInto(Child<QLineEdit>(dlg, "Text2"), o.subject);
-        typeInto(Child<QLineEdit>(dlg, "Text3"), o.site);
-        typeInto(Child<QLineEdit>(dlg, "Text5"), o.validity);
+        retype(Child<QLineEdit>(dlg, "Text4"), o.number);
+        retype(Child<QLineEdit>(dlg, "Text1"), o.customer);
+        retype(Child<QLineEdit>(dlg, "Text2"), o.subject);
+        retype(Child<QLineEdit>(dlg, "Text3"), o.site);
+        retype(Child<QLineEdit>(dlg, "Text5"), o.validity);
         snapshot(dlg, QStringLiteral("outline"));
         QTest::mouseClick(Child<QPushButton>(dlg, "Command1"), Qt::LeftButton);
     });
@@ -381,8 +386,8 @@ void Journey::setLine(int row, int kind, const QString &name, const QString &amo
     onModal<frmKojiName>([=](frmKojiName *dlg) {
         auto *option = Child<QRadioButton>(dlg, qPrintable(QStringLiteral("OptKoji_%1").arg(kind)));
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
-        typeInto(Child<QLineEdit>(dlg, "IN_te_1"), name);
-        if (!amount.isEmpty()) typeInto(Child<QLineEdit>(dlg, "IN_te_4"), amount);
+        retype(Child<QLineEdit>(dlg, "IN_te_1"), name);
+        if (!amount.isEmpty()) retype(Child<QLineEdit>(dlg, "IN_te_4"), amount);
         snapshot(dlg, QStringLiteral("item_settings_%1").arg(kind));
         QTest::mouseClick(Child<QPushButton>(dlg, "Com_Ok"), Qt::LeftButton);
     });
@@ -447,14 +452,7 @@ void Journey::makeSmallEstimate(const Outline &outline)
 void Journey::openFromList(const QString &find)
 {
     onModal<frmSel>([find](frmSel *list) {
-        if (!find.isEmpty()) TypeText(Child<QLineEdit>(list, "Txt_Find"), find);
-        QTreeWidget *entries = list->list();
-        for (int i = 0; i < entries->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *entry = entries->topLevelItem(i);
-            if (entry->isHidden()) continue;
-            QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entry).center());
-            break;
-        }
+        findInList(list, find);
         snapshot(list, QStringLiteral("list"));
         QTest::mouseClick(Child<QPushButton>(list, "Com_Sel"), Qt::LeftButton);
     });
@@ -490,10 +488,22 @@ void Journey::changeMasterPrice(int large, int middle, int small, const QString 
 {
     frmSub3 *editor = openMasterEditor();
     clickMasterItem(editor, large, middle, small);
-    typeInto(Child<QLineEdit>(editor, "IN_Sho_4"), price);
+    retype(Child<QLineEdit>(editor, "IN_Sho_4"), price);
     QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Sho_Toroku"), Qt::LeftButton);
     press("SUB_2", editor);
     QTRY_VERIFY(!bg.materialEditor());
+}
+
+void Journey::findInList(frmSel *list, const QString &find)
+{
+    if (!find.isEmpty()) retype(Child<QLineEdit>(list, "Txt_Find"), find);
+    QTreeWidget *entries = list->list();
+    for (int i = 0; i < entries->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *entry = entries->topLevelItem(i);
+        if (entry->isHidden()) continue;
+        QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entry).center());
+        return;
+    }
 }
 
 // --- The preview and its outputs ---

@@ -28,6 +28,8 @@
 #include <optional>
 
 class QAction;
+class QLineEdit;
+class frmSel;
 
 // --- Which menu items the journeys pressed ---
 
@@ -191,6 +193,14 @@ public:
     void makeSmallEstimate(const Outline &outline = Outline());
     // 開く, the list searched for `find` (all when empty), the first entry shown chosen.
     void openFromList(const QString &find = QString());
+    // In the list of saved estimates: `find` typed into its search box, the first entry shown
+    // selected.
+    static void findInList(frmSel *list, const QString &find);
+    // A breakdown row as shown, its cells 名称 to 金額 joined by '|' (a blank is stored padded,
+    // as the system's files hold it, and shown trimmed).
+    static QString breakdownRow(frmSub2 *breakdown, int row);
+    // What is in a box replaced by `text`, typed key by key.
+    static void retype(QLineEdit *box, const QString &text);
 
     // --- The master ---
     // 材料の編集: the classification editor, shown.

@@ -22,13 +22,6 @@ private slots:
 };
 
 namespace {
-void retype(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->selectAll();
-    TypeText(box, text);
-}
-
 QString rowOf(QTableWidget *grid, int row)
 {
     QStringList cells;
@@ -43,8 +36,8 @@ void JourneyCostStatement::composedPricedShownAndPrintedInScope()
     // The φ13 pipe (1,200 a metre) is 600 of material and 0.02 worker-days of a plumber.
     frmSub3 *editor = j.openMasterEditor();
     j.clickMasterItem(editor, 1, 1, 1);
-    retype(Child<QLineEdit>(editor, "IN_Zairyo"), QStringLiteral("600"));
-    retype(Child<QLineEdit>(editor, "IN_Bukake"), QStringLiteral("0.02"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Zairyo"), QStringLiteral("600"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Bukake"), QStringLiteral("0.02"));
     QComboBox *trade = Child<QComboBox>(editor, "CMB_Shokushu");
     trade->setCurrentIndex(trade->findText(QStringLiteral("配管工")));
     QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Sho_Toroku"), Qt::LeftButton);
@@ -57,7 +50,7 @@ void JourneyCostStatement::composedPricedShownAndPrintedInScope()
             if (rates->item(r, 0)->text() == QStringLiteral("配管工")) plumber = r;
         QVERIFY(plumber >= 0);
         rates->item(plumber, 1)->setText(QStringLiteral("25,000"));
-        retype(Child<QLineEdit>(dlg, "TXT_Anzen"), QStringLiteral("1"));
+        Journey::retype(Child<QLineEdit>(dlg, "TXT_Anzen"), QStringLiteral("1"));
         Journey::snapshot(dlg, QStringLiteral("cost_labour_rates"));
         QTest::mouseClick(Child<QPushButton>(dlg, "cmdOK"), Qt::LeftButton);
     });

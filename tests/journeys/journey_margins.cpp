@@ -24,10 +24,7 @@ namespace {
 void costOf(Journey &j, frmSub3 *editor, int small, const QString &cost)
 {
     j.clickMasterItem(editor, 1, 1, small);
-    QLineEdit *box = Child<QLineEdit>(editor, "IN_Sho_Cost");
-    box->setFocus();
-    box->selectAll();
-    TypeText(box, cost);
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_Cost"), cost);
     QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Sho_Toroku"), Qt::LeftButton);
 }
 

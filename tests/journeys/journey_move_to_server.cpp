@@ -30,13 +30,6 @@ struct EmptyServerDatabase {
     ServerSetting setting = TestDataDir::createServerDatabase();
     ~EmptyServerDatabase() { TestDataDir::dropServerDatabase(setting); }
 };
-
-void typeInto(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->selectAll();
-    TypeText(box, text);
-}
 }
 
 void JourneyMoveToServer::filesMovedAndTheNextStartOnTheServer()
@@ -55,13 +48,13 @@ void JourneyMoveToServer::filesMovedAndTheNextStartOnTheServer()
         auto *onServer = Child<QRadioButton>(dlg, "optServer");
         QTest::mouseClick(onServer, Qt::LeftButton, {}, QPoint(8, onServer->height() / 2));
         QVERIFY(onServer->isChecked());
-        typeInto(Child<QLineEdit>(dlg, "txtHost"), s.host);
+        Journey::retype(Child<QLineEdit>(dlg, "txtHost"), s.host);
         auto *port = Child<QSpinBox>(dlg, "txtPort");
         port->setFocus();
         port->selectAll();
         QTest::keyClicks(port, QString::number(s.port));
-        typeInto(Child<QLineEdit>(dlg, "txtDatabase"), s.database);
-        typeInto(Child<QLineEdit>(dlg, "txtUser"), s.user);
+        Journey::retype(Child<QLineEdit>(dlg, "txtDatabase"), s.database);
+        Journey::retype(Child<QLineEdit>(dlg, "txtUser"), s.user);
         auto *ssl = Child<QComboBox>(dlg, "cboSslMode");
         ssl->setCurrentIndex(ssl->findData(s.sslmode));
         QTest::mouseClick(Child<QPushButton>(dlg, "cmdTest"), Qt::LeftButton);
