@@ -149,12 +149,25 @@ void MenuCoverage::seen(const QStringList &keys)
     for (const QString &k : keys) TheCoverage().seen.insert(k);
 }
 
-void MenuCoverage::write(const QString &program)
+namespace {
+QString CoverageFile(const QString &program)
 {
     const QString dir = qEnvironmentVariable("CORVASSA_JOURNEY_COVERAGE");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    QFile f(QDir(dir).filePath(program + QStringLiteral(".covered")));
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(program + QStringLiteral(".covered"));
+}
+}
+
+void MenuCoverage::forget(const QString &program)
+{
+    if (const QString file = CoverageFile(program); !file.isEmpty()) QFile::remove(file);
+}
+
+void MenuCoverage::write(const QString &program)
+{
+    const QString file = CoverageFile(program);
+    if (file.isEmpty()) return;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) qFatal("cannot write %s", qPrintable(f.fileName()));
     QStringList lines;
     for (const QString &k : TheCoverage().covered) lines << QStringLiteral("covered ") + k;

@@ -48,6 +48,8 @@ class MenuCoverage {
 public:
     static void covered(const QString &key);
     static void seen(const QStringList &keys);
+    // The program's file from an earlier run goes first, so a run that ends early leaves none.
+    static void forget(const QString &program);
     static void write(const QString &program);
 };
 
