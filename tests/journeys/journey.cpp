@@ -12,14 +12,14 @@
 #include "ui/estimate/estimate_test_helpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
-#include <QAbstractScrollArea>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -150,12 +150,25 @@ void MenuCoverage::seen(const QStringList &keys)
     for (const QString &k : keys) TheCoverage().seen.insert(k);
 }
 
-void MenuCoverage::write(const QString &program)
+namespace {
+QString CoverageFile(const QString &program)
 {
     const QString dir = qEnvironmentVariable("CORVASSA_JOURNEY_COVERAGE");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    QFile f(QDir(dir).filePath(program + QStringLiteral(".covered")));
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(program + QStringLiteral(".covered"));
+}
+}
+
+void MenuCoverage::forget(const QString &program)
+{
+    if (const QString file = CoverageFile(program); !file.isEmpty()) QFile::remove(file);
+}
+
+void MenuCoverage::write(const QString &program)
+{
+    const QString file = CoverageFile(program);
+    if (file.isEmpty()) return;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) qFatal("cannot write %s", qPrintable(f.fileName()));
     QStringList lines;
     for (const QString &k : TheCoverage().covered) lines << QStringLiteral("covered ") + k;
@@ -224,7 +237,7 @@ FreshHome::~FreshHome()
 
 // --- One run ---
 
-Journey::Journey() : bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+Journey::Journey(TestDataDir::Place place) : d(place), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
 {
     QDir().mkpath(out.filePath(QStringLiteral("jobs")));
     bg.show();
@@ -352,26 +365,32 @@ void Journey::awaitModal(const char *className, std::function<bool(QWidget *)> m
 
 frmSub1 *Journey::sheet() const { return bg.estimateSheet(); }
 
-namespace {
-void typeInto(QLineEdit *box, const QString &text)
+void Journey::retype(QLineEdit *box, const QString &text)
 {
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     TypeText(box, text);
 }
+
+QString Journey::breakdownRow(frmSub2 *breakdown, int row)
+{
+    QStringList cells;
+    for (int c = 1; c <= 6; ++c) cells << breakdown->grid()->item(row, c)->text().trimmed();
+    return cells.join(u'|');
 }
 
 void Journey::newEstimate(const Outline &o)
 {
     onModal<frmKouji>([o](frmKouji *dlg) {
-        typeInto(Child<QLineEdit>(dlg, "Text4"), o.number);
-        typeInto(Child<QLineEdit>(dlg, "Text1"), o.customer);
+        retype(Child<QLineEdit>(dlg, "Text4"), o.number);
+        retype(Child<QLineEdit>(dlg, "Text1"), o.customer);
         auto *honorific = Child<QComboBox>(dlg, "Cmb_Keisho");
         honorific->setCurrentIndex(honorific->findData(o.honorific));
-        typeInto(Child<QLineEdit>(dlg, "Text2"), o.subject);
-        typeInto(Child<QLineEdit>(dlg, "Text3"), o.site);
-        typeInto(Child<QLineEdit>(dlg, "Text5"), o.validity);
+        retype(Child<QLineEdit>(dlg, "Text2"), o.subject);
+        retype(Child<QLineEdit>(dlg, "Text3"), o.site);
+        retype(Child<QLineEdit>(dlg, "Text5"), o.validity);
+        snapshot(dlg, QStringLiteral("outline"));
         QTest::mouseClick(Child<QPushButton>(dlg, "Command1"), Qt::LeftButton);
     });
     press("MENU_F1");
@@ -383,12 +402,13 @@ void Journey::setLine(int row, int kind, const QString &name, const QString &amo
     onModal<frmKojiName>([=](frmKojiName *dlg) {
         auto *option = Child<QRadioButton>(dlg, qPrintable(QStringLiteral("OptKoji_%1").arg(kind)));
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
-        typeInto(Child<QLineEdit>(dlg, "IN_te_1"), name);
-        if (!amount.isEmpty()) typeInto(Child<QLineEdit>(dlg, "IN_te_4"), amount);
+        retype(Child<QLineEdit>(dlg, "IN_te_1"), name);
+        if (!amount.isEmpty()) retype(Child<QLineEdit>(dlg, "IN_te_4"), amount);
         if (kind != 3) {
             auto *category = Child<QComboBox>(dlg, "Cmb_Zei");
             category->setCurrentIndex(category->findData(qint16(tax)));
         }
+        snapshot(dlg, QStringLiteral("item_settings_%1").arg(kind));
         QTest::mouseClick(Child<QPushButton>(dlg, "Com_Ok"), Qt::LeftButton);
     });
     QVERIFY(sheet());
@@ -419,10 +439,12 @@ void Journey::pick(frmSub2 *breakdown, int row, const Pick &p)
         };
         entry(p.large);
         entry(p.middle);
+        snapshot(picker, QStringLiteral("picker_small_classes"));
         entry(p.small);
         QLineEdit *quantity = Child<QLineEdit>(picker, "Suu_0");
         quantity->setFocus();
         QTest::keyClicks(quantity, p.quantity);
+        snapshot(picker, QStringLiteral("picker_quantity"));
         QTest::mouseClick(Child<QPushButton>(picker, "Com_Sai_Ok"), Qt::LeftButton);
     });
     DoubleClickCell(breakdown->grid(), row, 1);
@@ -450,14 +472,8 @@ void Journey::makeSmallEstimate(const Outline &outline)
 void Journey::openFromList(const QString &find)
 {
     onModal<frmSel>([find](frmSel *list) {
-        if (!find.isEmpty()) TypeText(Child<QLineEdit>(list, "Txt_Find"), find);
-        QTreeWidget *entries = list->list();
-        for (int i = 0; i < entries->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *entry = entries->topLevelItem(i);
-            if (entry->isHidden()) continue;
-            QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entry).center());
-            break;
-        }
+        findInList(list, find);
+        snapshot(list, QStringLiteral("list"));
         QTest::mouseClick(Child<QPushButton>(list, "Com_Sel"), Qt::LeftButton);
     });
     press("MENU_F2");
@@ -492,10 +508,22 @@ void Journey::changeMasterPrice(int large, int middle, int small, const QString 
 {
     frmSub3 *editor = openMasterEditor();
     clickMasterItem(editor, large, middle, small);
-    typeInto(Child<QLineEdit>(editor, "IN_Sho_4"), price);
+    retype(Child<QLineEdit>(editor, "IN_Sho_4"), price);
     QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Sho_Toroku"), Qt::LeftButton);
     press("SUB_2", editor);
     QTRY_VERIFY(!bg.materialEditor());
+}
+
+void Journey::findInList(frmSel *list, const QString &find)
+{
+    if (!find.isEmpty()) retype(Child<QLineEdit>(list, "Txt_Find"), find);
+    QTreeWidget *entries = list->list();
+    for (int i = 0; i < entries->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *entry = entries->topLevelItem(i);
+        if (entry->isHidden()) continue;
+        QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entry).center());
+        return;
+    }
 }
 
 // --- The preview and its outputs ---

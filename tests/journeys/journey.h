@@ -28,6 +28,8 @@
 #include <optional>
 
 class QAction;
+class QLineEdit;
+class frmSel;
 
 // --- Which menu items the journeys pressed ---
 
@@ -46,6 +48,8 @@ class MenuCoverage {
 public:
     static void covered(const QString &key);
     static void seen(const QStringList &keys);
+    // The program's file from an earlier run goes first, so a run that ends early leaves none.
+    static void forget(const QString &program);
     static void write(const QString &program);
 };
 
@@ -135,7 +139,7 @@ struct Pick {
 // did not take as expected (takeErrors).
 class Journey {
 public:
-    Journey();
+    explicit Journey(TestDataDir::Place place = TestDataDir::Place::AsTheRunSays);
     ~Journey();
     Journey(const Journey &) = delete;
     Journey &operator=(const Journey &) = delete;
@@ -193,6 +197,14 @@ public:
     void makeSmallEstimate(const Outline &outline = Outline());
     // 開く, the list searched for `find` (all when empty), the first entry shown chosen.
     void openFromList(const QString &find = QString());
+    // In the list of saved estimates: `find` typed into its search box, the first entry shown
+    // selected.
+    static void findInList(frmSel *list, const QString &find);
+    // A breakdown row as shown, its cells 名称 to 金額 joined by '|' (a blank is stored padded,
+    // as the system's files hold it, and shown trimmed).
+    static QString breakdownRow(frmSub2 *breakdown, int row);
+    // What is in a box replaced by `text`, typed key by key.
+    static void retype(QLineEdit *box, const QString &text);
 
     // --- The master ---
     // 材料の編集: the classification editor, shown.

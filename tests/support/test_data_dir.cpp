@@ -10,9 +10,9 @@
 #include <QWidget>
 #include <stdexcept>
 
-TestDataDir::TestDataDir()
+TestDataDir::TestDataDir(Place place)
 {
-    if (onServer()) mServerDatabase = createServerDatabase();
+    if (place == Place::AsTheRunSays && onServer()) mServerDatabase = createServerDatabase();
     mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), mServerDatabase);
     mStore->OpenDatabases();
     ResetProgramState(*mStore, state);

@@ -14,7 +14,10 @@
 // table stays in the directory.
 class TestDataDir {
 public:
-    TestDataDir();
+    // Where the data goes: as the run says (the test server when CORVASSA_TEST_SERVER is set),
+    // or on the files even then (for a test that moves the files to the server itself).
+    enum class Place { AsTheRunSays, Files };
+    explicit TestDataDir(Place place = Place::AsTheRunSays);
     ~TestDataDir();
     // The test server's maintenance database, when the tests run on one.
     static std::optional<ServerSetting> testServer();

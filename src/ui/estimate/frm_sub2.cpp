@@ -204,6 +204,8 @@ void frmSub2::writeRow(int row, const InputLine &line)
                               FormatAmount(line.金額, AmountPattern::Blank),
                               line.備考};
     for (int c = 1; c < 8; ++c) mGrid->item(row, c)->setText(texts[c]);
+    // Whole, where the narrower name column of the margins' view cuts a long name.
+    mGrid->item(row, 1)->setToolTip(line.名称);
     writeMargin(row, line);
 }
 
