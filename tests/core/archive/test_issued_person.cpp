@@ -182,6 +182,7 @@ private slots:
     {
         if (!TestDataDir::onServer()) QSKIP("the files of the version before are upgraded in test_schema");
         const ServerSetting target = TestDataDir::createServerDatabase();
+        constexpr int BeforeThePerson = 9;  // the data version before records named the person
         const QString name = QStringLiteral("version-before");
         QStringList hashes;
         {
@@ -192,7 +193,7 @@ private slots:
             CreateSchema(t, {DataFileKind::Master, DataFileKind::Estimate},
                          {QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql"),
                           QStringLiteral(":/sql/master_layout.sql"), QStringLiteral(":/sql/estimate_schema.sql")},
-                         CurrentSchemaVersion() - 1);
+                         BeforeThePerson);
             // The records of the files of that version, as that program made them.
             QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name + QStringLiteral("-file"));
             old.setDatabaseName(QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version8/issued/見積情報.dat"));
