@@ -435,7 +435,10 @@ void frmSub1::showMarginFigures()
             i->setBackground(s.belowCost() ? QBrush(BelowCostColour) : QBrush());
         }
     }
-    const QString whole = MarginSummaryText(m.total);
+    // Broken where its parts meet, so the narrow label never wraps inside a word.
+    QString whole = MarginSummaryText(m.total);
+    whole.replace(QStringLiteral("　粗利 "), QStringLiteral("\n粗利 "));
+    whole.replace(QStringLiteral("（原価不明"), QStringLiteral("\n（原価不明"));
     mMargin->setText(whole.isEmpty() ? QString() : QStringLiteral("見積全体　") + whole);
     QPalette p = mMargin->palette();
     p.setColor(QPalette::WindowText, m.total.belowCost() ? QColor(0xc0, 0, 0) : QColor(Qt::black));
