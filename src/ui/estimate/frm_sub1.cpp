@@ -5,6 +5,7 @@
 #include "estimate/estimate_totals.h"
 #include "estimate/margins.h"
 #include "shell/app_state.h"
+#include "shell/condensing_delegate.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 
@@ -105,6 +106,8 @@ frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
     mGrid->setAccessibleName(QStringLiteral("見積明細"));
     mGrid->setGeometry(px(1020), px(3640), px(9915), px(3935));
     mGrid->setFont(QFont(Gothic, 11));
+    // Beside the costs the name column is narrower: a long name is condensed before it is cut.
+    mGrid->setItemDelegateForColumn(2, new CondensingDelegate(mGrid));
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub1::gridDoubleClicked);
 
     connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::showHeader);

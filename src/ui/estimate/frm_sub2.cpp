@@ -7,6 +7,7 @@
 #include "estimate/estimate_session.h"
 #include "estimate/margins.h"
 #include "shell/app_state.h"
+#include "shell/condensing_delegate.h"
 #include "shell/menu_builder.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -100,6 +101,8 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     mGrid->setObjectName(QStringLiteral("Grid1"));
     mGrid->setAccessibleName(QStringLiteral("内訳"));
     mGrid->setGeometry(px(60), px(900), px(11655), px(6615));
+    // Beside the costs the name column is narrower: a long name is condensed before it is cut.
+    mGrid->setItemDelegateForColumn(1, new CondensingDelegate(mGrid));
     buildGrid();
 
     mTotalCaption = new QLabel(QStringLiteral("合　計"), page);
