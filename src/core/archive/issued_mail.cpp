@@ -1,6 +1,7 @@
 #include "issued_mail.h"
 
 #include "issued_archive.h"
+#include "issued_unrecorded.h"
 #include "print/page_layout.h"
 #include "print/pdf_export.h"
 #include "shell/app_state.h"
@@ -68,7 +69,7 @@ MailOutcome MailEstimate(Store &store, const AppState &state, Messenger &messeng
     out.archived = Attempt(messenger, [&] {
         particulars = EstimateParticulars(state);
         bytes = EstimatePdfBytes(store, state, PrintedPages(state));
-        ArchiveIssued(store, particulars, IssuedHow::Mail, address.trimmed(), bytes, QStringLiteral(".pdf"));
+        RecordOutput(store, messenger, particulars, IssuedHow::Mail, address.trimmed(), bytes, QStringLiteral(".pdf"));
         QDir dir(SentDocumentsFolder());
         if (!dir.mkpath(QStringLiteral(".")))
             throw OperationError(Operation, QStringLiteral("フォルダ「%1」を作れません。").arg(dir.path()));

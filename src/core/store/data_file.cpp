@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +108,62 @@ QString EngineReason(const QSqlError &error)
     // A connection that failed before the engine said anything (no driver, no file name).
     if (!ok) return QStringLiteral("データベースを使えません");
     return EngineReason(code);
+}
+
+StoreCause ErrnoCause(int errnum)
+{
+    switch (errnum) {
+    case ENOSPC: case EDQUOT: return StoreCause::DiskFull;
+    case EROFS: case EACCES: case EPERM: return StoreCause::ReadOnly;
+    default: return StoreCause::Other;
+    }
+}
+
+StoreCause EngineCause(int resultCode, int systemErrno)
+{
+    switch (resultCode & 0xff) {
+    case SQLITE_FULL: return StoreCause::DiskFull;
+    case SQLITE_READONLY: return StoreCause::ReadOnly;
+    case SQLITE_IOERR: case SQLITE_CANTOPEN: case SQLITE_PERM: return ErrnoCause(systemErrno);
+    default: return StoreCause::Other;
+    }
+}
+
+qint64 FreeSpace(const QString &path)
+{
+    // The nearest folder that is there: a file about to be made has none of its own yet.
+    QFileInfo at(path);
+    QString probe = at.isDir() ? at.absoluteFilePath() : at.absolutePath();
+    struct statvfs fs;
+    for (int up = 0; up < 64; ++up) {
+        if (::statvfs(native(probe).constData(), &fs) == 0) return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        if (errno != ENOENT || probe == QLatin1String("/")) return -1;
+        probe = QFileInfo(probe).absolutePath();
+    }
+    return -1;
+}
+
+QString SizeText(qint64 bytes, bool up)
+{
+    auto rounded = [up](qint64 n, qint64 unit) { return up ? (n + unit - 1) / unit : n / unit; };
+    constexpr qint64 KB = 1024, MB = 1024 * 1024;
+    if (bytes < MB) return QStringLiteral("%1KB").arg(rounded(bytes, KB));
+    if (bytes < 10 * MB) {
+        const qint64 tenths = rounded(bytes * 10, MB);
+        return QStringLiteral("%1.%2MB").arg(tenths / 10).arg(tenths % 10);
+    }
+    return QStringLiteral("%1MB").arg(rounded(bytes, MB));
+}
+
+QString DiskFullWords(const QString &path, qint64 needed)
+{
+    QFileInfo at(path);
+    const QString folder = QDir::toNativeSeparators(at.isDir() ? at.absoluteFilePath() : at.absolutePath());
+    const qint64 free = FreeSpace(path);
+    QStringList said;
+    if (free >= 0) said << QStringLiteral("%1 の空き 約%2").arg(folder, SizeText(free, false));
+    if (needed > 0) said << QStringLiteral("少なくとも約%1の空きが要ります").arg(SizeText(needed, true));
+    return QStringLiteral("ディスクの空きが足りません") + (said.isEmpty() ? QString() : u'（' + said.join(u'。') + u'）');
 }
 
 QString ResolveDataFile(const QString &path)

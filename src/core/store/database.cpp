@@ -215,7 +215,7 @@ QSqlDatabase EstimateSource::open(const QString &connectionName) const
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
     }
-    if (!db.open()) throw StoreError(op, FailureText(db, db.lastError().text()));
+    if (!db.open()) throw EngineFailure(db, op, db.lastError());
     return db;
 }
 
@@ -230,7 +230,7 @@ Store::Store(const QString &dataDir, const QString &connectionSuffix, std::optio
 
 Store::~Store()
 {
-    for (const QString &name : {mMasterName, mEstimateName, mWorkName}) {
+    for (const QString &name : {mMasterName, mEstimateName, mWorkName, mWorkName + QStringLiteral("-memory")}) {
         if (!QSqlDatabase::contains(name)) continue;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -288,7 +288,8 @@ QStringList Store::openServer(const StartupProgress &progress)
         const ServerCheck check = CheckServer(*mServer, mPassword);
         const bool askable = check.result == ServerCheck::NeedsPassword || check.result == ServerCheck::WrongPassword;
         if (check.result == ServerCheck::Ok) {
-            throw StoreError(op, QSqlDatabase::database(failed.first(), false).lastError().text());
+            QSqlDatabase db = QSqlDatabase::database(failed.first(), false);
+            throw EngineFailure(db, op, db.lastError());
         }
         if (!askable || !mPrompt || attempt >= 3) throw StoreError(op, check.text);
         const QString password = mPrompt(check.text);
@@ -312,8 +313,8 @@ QStringList Store::openServer(const StartupProgress &progress)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mWorkName);
     db.setDatabaseName(work);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    if (!db.open()) throw StoreError(reading(mPaths.work), db.lastError().text());
-    mSeparateWork = true;
+    if (!db.open()) throw EngineFailure(db, reading(mPaths.work), db.lastError());
+    mWorkConnection = mWorkName;
     return notices;
 }
 
@@ -397,7 +398,7 @@ void Store::openFiles(const StartupProgress &progress)
         const bool readOnlyFile = readOnly() || !WritableDataFile(file);
         db.setConnectOptions(readOnlyFile ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
                                           : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!db.open()) throw StoreError(reading(path), db.lastError().text());
+        if (!db.open()) throw EngineFailure(db, reading(path), db.lastError());
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         if (&path == &mPaths.estimate) estimatesReadOnly = readOnlyFile;
@@ -410,13 +411,37 @@ void Store::openFiles(const StartupProgress &progress)
 void Store::openWorkInMemory()
 {
     const QString op = QStringLiteral("内訳作業表の準備");
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mWorkName);
+    const QString name = mWorkName + QStringLiteral("-memory");
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open()) throw StoreError(op, db.lastError().text());
+    if (!db.open()) throw EngineFailure(db, op, db.lastError());
     Transaction t(db, op);
     CreateSchema(t, {DataFileKind::Estimate}, EstimateSql);
     t.commit();
-    mSeparateWork = true;
+    mWorkConnection = name;
+    mWorkInMemory = true;
+}
+
+void Store::moveWorkToMemory()
+{
+    if (mWorkInMemory) return;
+    const QString op = QStringLiteral("内訳作業表の準備");
+    const QSqlDatabase from = WorkDb();
+    const QStringList columns = ColumnNames(from, QStringLiteral("入力TEMP"));
+    const QString list = columns.join(QStringLiteral(", "));
+    QSqlQuery rows = Select(from, op, QStringLiteral("SELECT %1 FROM 入力TEMP").arg(list));
+    std::vector<QVariantList> kept;
+    while (rows.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns.size(); ++i) row << rows.value(i);
+        kept.push_back(std::move(row));
+    }
+    rows.finish();
+    openWorkInMemory();
+    Transaction t(WorkDb(), op);
+    const QString insert = QStringLiteral("INSERT INTO 入力TEMP (%1) VALUES (%2)").arg(list, QStringList(columns.size(), QStringLiteral("?")).join(u','));
+    for (const QVariantList &row : kept) t.exec(insert, row);
+    t.commit();
 }
 
 QString ReadOnlyReason(const QString &file)

@@ -99,7 +99,12 @@ public:
     QSqlDatabase PriceMasterDb() const { return QSqlDatabase::database(mMasterName, false); }
     QSqlDatabase EstimateDb() const { return QSqlDatabase::database(mEstimateName, false); }
     // 入力TEMP's connection: the estimate file's own on SQLite.
-    QSqlDatabase WorkDb() const { return QSqlDatabase::database(mSeparateWork ? mWorkName : mEstimateName, false); }
+    QSqlDatabase WorkDb() const { return QSqlDatabase::database(mWorkConnection.isEmpty() ? mEstimateName : mWorkConnection, false); }
+    // The working rows of the open estimate leave a file whose disk is full for a table in memory,
+    // which the rest of the run uses, so that estimates can still be made, opened, viewed and
+    // printed; the rows there are taken along. Throws StoreError.
+    void moveWorkToMemory();
+    bool workInMemory() const { return mWorkInMemory; }
     const DataPaths &paths() const { return mPaths; }
 
     Engine engine() const { return mServer ? Engine::PostgreSQL : Engine::SQLite; }
@@ -126,7 +131,9 @@ private:
     PasswordPrompt mPrompt;
     UpgradeHook mUpgradeHook;
     QString mReadOnlyNotice;
-    bool mSeparateWork = false;  // 入力TEMP on a connection of its own: on a server, or in memory
+    // 入力TEMP's own connection when it is not the estimate file's: on a server, or in memory.
+    QString mWorkConnection;
+    bool mWorkInMemory = false;
 };
 
 // Why a write to a database opened read-only cannot be done, naming the file or its folder.
