@@ -1,4 +1,5 @@
 #include "issued_export.h"
+#include "store/data_file.h"
 
 #include "shell/operation_error.h"
 #include "store/archive_functions.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <list>
 
@@ -27,9 +27,8 @@ QString yen(Currency amount) { return QString::number(amount.roundedYen()); }
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw OperationError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(path, f.errorString()));
+    QString technical;
+    if (const QString why = SaveUserFile(path, bytes, &technical); !why.isEmpty()) throw OperationError(Operation, why, technical);
 }
 
 QString toFolder(Store &store, const std::vector<IssuedDocument> &records, const QString &folder)

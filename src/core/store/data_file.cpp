@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
@@ -210,6 +211,27 @@ void SyncFolder(const QString &dir)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+QString SaveUserFile(const QString &path, const QByteArray &bytes, QString *technical)
+{
+    QSaveFile file(path);
+    errno = 0;
+    bool ok = file.open(QIODevice::WriteOnly);
+    int failed = errno;
+    if (ok) {
+        ok = file.write(bytes) == bytes.size();
+        if (!ok) failed = errno;
+    }
+    if (ok) {
+        ok = file.commit();
+        if (!ok) failed = errno;
+    }
+    if (ok) return {};
+    if (technical) *technical = file.errorString();
+    const QString where = QDir::toNativeSeparators(path);
+    if (!failed) return QStringLiteral("「%1」に書き込めません。").arg(where);
+    return QStringLiteral("「%1」に書き込めません（%2）。").arg(where, PlainReason(failed));
 }
 
 void RenameOver(const QString &from, const QString &to, const QString &operation)

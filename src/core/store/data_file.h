@@ -52,6 +52,12 @@ void SyncFile(const QString &path, const QString &operation);
 // that is no reason to fail.
 void SyncFolder(const QString &dir);
 
+// Writes `bytes` as the whole of a file the user chose, replacing it in one rename (a file
+// replaced keeps its mode; a new one gets the umask's). Empty when written; otherwise the words
+// for the failure ("「/mnt/usb/見積書.pdf」に書き込めません（ディスクがいっぱいです）。"), with the
+// system's own text in `technical`.
+QString SaveUserFile(const QString &path, const QByteArray &bytes, QString *technical = nullptr);
+
 // Renames `from` over `to` (replacing it); throws StoreError(operation, "name: reason").
 void RenameOver(const QString &from, const QString &to, const QString &operation);
 

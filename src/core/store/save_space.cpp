@@ -28,10 +28,10 @@ bool isFile(QSqlDatabase db)
 // The bytes of the working rows of `table` (of one estimate, or all), as the save copies them.
 qint64 workRowBytes(QSqlDatabase db, const QString &table, qint32 mstid)
 {
-    // Each row's texts, and its numbers and the engine's own bookkeeping of a row.
+    // Each row's texts, and its numbers and the engine's own bookkeeping of a row and its index.
     const QString sum = QStringLiteral(
         "SELECT COALESCE(SUM(LENGTH(CAST(名称 AS BLOB)) + LENGTH(CAST(形状寸法 AS BLOB)) + LENGTH(CAST(数量書式 AS BLOB)) "
-        "+ LENGTH(CAST(備考 AS BLOB)) + LENGTH(CAST(COALESCE(職種, '') AS BLOB)) + 96), 0) FROM %1");
+        "+ LENGTH(CAST(備考 AS BLOB)) + LENGTH(CAST(COALESCE(職種, '') AS BLOB)) + 40), 0) FROM %1");
     QSqlQuery q(db);
     const bool ok = mstid > 0 ? (q.prepare(sum.arg(table) + QStringLiteral(" WHERE MSTID = ?")), q.addBindValue(mstid), q.exec())
                               : q.exec(sum.arg(table));
@@ -52,19 +52,20 @@ qint64 BoundBytes(const QVariantList &values)
     return bytes;
 }
 
-qint64 SpaceForWrite(QSqlDatabase db, qint64 bytes, int statements)
+qint64 SpaceForWrite(QSqlDatabase db, qint64 written, qint64 rewritten, int statements)
 {
     if (!isFile(db)) return 0;
     const qint64 page = pageSizeOf(db);
-    // Rows land on pages that splits leave half full, and every statement changes the path of
-    // pages from the root of its table and of each of its indexes.
-    const qint64 pages = 2 * ((bytes + page - 1) / page) + 4 * qint64(statements) + 4;
-    // The journal holds each of them with its number and checksum after a header of one sector;
-    // the file may grow by as many.
-    const qint64 journal = pages * (page + 8) + 512;
-    const qint64 growth = pages * page;
+    // Rows land on pages that splits leave partly empty.
+    auto pages = [page](qint64 bytes) { return (bytes * 3 / 2 + page - 1) / page; };
+    // The journal keeps the original of every page there before that changes: the pages of the
+    // rows changed, a leaf and its parents for each statement, and the file's first page; each
+    // with its number and checksum, after a header of one sector. The file grows by the pages of
+    // the rows added.
+    const qint64 journal = (pages(rewritten) + qint64(statements) + 1) * (page + 8) + 512;
+    const qint64 growth = (pages(written) + 1) * page;
     constexpr qint64 Block = 4096;
-    return (journal + growth + Block - 1) / Block * Block;
+    return (journal + Block - 1) / Block * Block + (growth + Block - 1) / Block * Block;
 }
 
 qint64 SpaceForEstimateSave(Store &store, const AppState &state)
@@ -72,17 +73,19 @@ qint64 SpaceForEstimateSave(Store &store, const AppState &state)
     const QSqlDatabase db = store.EstimateDb();
     if (!isFile(db)) return 0;
     const EstimateHeader &h = state.HeaderRecord;
-    qint64 bytes = 256 + textBytes(h.日付) + textBytes(h.現場名称) + textBytes(h.件名) + textBytes(h.設置者名) + textBytes(h.見積番号) +
-                   textBytes(h.期限) + textBytes(h.材料費等設定) + textBytes(h.敬称);
-    for (int i = 1; i <= 23; ++i) bytes += 64 + textBytes(state.LineTable[i].名称) + textBytes(state.LineTable[i].数量);
-    bytes += 23 * 64;  // the work kinds' days and costs
-    // Every working row is written into the estimates; in the estimate file the work table's own
-    // rows are renumbered too, and an overwrite takes away the rows stored before.
+    qint64 header = 256 + textBytes(h.日付) + textBytes(h.現場名称) + textBytes(h.件名) + textBytes(h.設置者名) + textBytes(h.見積番号) +
+                    textBytes(h.期限) + textBytes(h.材料費等設定) + textBytes(h.敬称);
+    for (int i = 1; i <= 23; ++i) header += 64 + textBytes(state.LineTable[i].名称) + textBytes(state.LineTable[i].数量);
+    header += 23 * 64;  // the work kinds' days and costs
+    // Every working row is written into the estimates. A new estimate's rows are renumbered in a
+    // work table of the estimate file; an overwrite takes away the rows and lines stored before.
     const qint64 work = workRowBytes(store.WorkDb(), QStringLiteral("入力TEMP"), 0);
+    const bool overwrite = state.CurMSTID > 0 && state.IsOpenedEstimate;
     const bool workInFile = store.WorkDb().connectionName() == db.connectionName();
-    bytes += work * (workInFile ? 2 : 1);
-    if (state.CurMSTID > 0 && state.IsOpenedEstimate) bytes += workRowBytes(db, QStringLiteral("入力DATA"), state.CurMSTID);
-    return SpaceForWrite(db, bytes, 12);
+    qint64 rewritten = overwrite ? header + workRowBytes(db, QStringLiteral("入力DATA"), state.CurMSTID) : 0;
+    if (!overwrite && workInFile) rewritten += work;
+    // マスタ, 見積内容, 入力DATA, 工種経費, the work table, the numbers given and their indexes.
+    return SpaceForWrite(db, header + work, rewritten, 8);
 }
 
 StoreError WithRoomNeeded(const StoreError &error, QSqlDatabase db, qint64 needed)

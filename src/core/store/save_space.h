@@ -17,9 +17,10 @@ class Store;
 
 // The stored size of values as bound to statements: texts in UTF-8, numbers as 8 bytes.
 qint64 BoundBytes(const QVariantList &values);
-// The room a write of `bytes` of values through `statements` statements needs in the file of
-// `db`; 0 for a connection that is no file (in memory, on a server).
-qint64 SpaceForWrite(QSqlDatabase db, qint64 bytes, int statements);
+// The room a write needs in the file of `db`: `written` bytes of rows added, `rewritten` bytes of
+// rows changed or taken away, through `statements` statements; 0 for a connection that is no file
+// (in memory, on a server).
+qint64 SpaceForWrite(QSqlDatabase db, qint64 written, qint64 rewritten, int statements);
 // The room a save of the open estimate needs (header, lines, work kinds' costs and every working
 // row, which the save copies); 0 on a server.
 qint64 SpaceForEstimateSave(Store &store, const AppState &state);

@@ -73,7 +73,8 @@ StoreError StatementBatch::withRoom(const StoreError &error) const
         bytes += BoundBytes(s->values);
         for (const QVariantList &row : s->fileRows) bytes += BoundBytes(row);
     }
-    return WithRoomNeeded(error, mDb, SpaceForWrite(mDb, bytes, int(mStatements.size())));
+    // What the statements changed is not known here: as much as they wrote, to be sure.
+    return WithRoomNeeded(error, mDb, SpaceForWrite(mDb, bytes, bytes, int(mStatements.size())));
 }
 
 int StatementBatch::add(const QString &sql, const QVariantList &values)

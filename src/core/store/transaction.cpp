@@ -65,7 +65,8 @@ void Transaction::execPlain(const QString &sql)
 
 StoreError Transaction::withRoom(const StoreError &error) const
 {
-    return WithRoomNeeded(error, mDb, SpaceForWrite(mDb, mBytes, mStatements));
+    // What the statements changed is not known here: as much as they wrote, to be sure.
+    return WithRoomNeeded(error, mDb, SpaceForWrite(mDb, mBytes, mBytes, mStatements));
 }
 
 StoreError Transaction::failure(const QSqlError &error) const { return withRoom(EngineFailure(mDb, mOperation, error)); }
