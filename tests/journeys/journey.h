@@ -136,6 +136,9 @@ struct Pick {
 class Journey {
 public:
     Journey();
+    // The program started on a folder that is there, through its splash, as a start on any
+    // folder goes; whether it got as far as its main window is in `started`.
+    explicit Journey(const StartOn &start);
     ~Journey();
     Journey(const Journey &) = delete;
     Journey &operator=(const Journey &) = delete;
@@ -145,6 +148,7 @@ public:
     ScriptedMessenger m;
     QTemporaryDir out;  // files the journey writes: PDFs, workbooks, price lists, backups
     JourneyMainWindow bg;
+    bool started = true;
 
     EstimateSession &session() { return d.session(m); }
     const AppState &state() const { return d.state; }
@@ -226,6 +230,7 @@ public:
     static QStringList overlaps(QWidget *window);
 
 private:
+    void begin();
     void awaitModal(const char *className, std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> act);
     void pressItem(const char *name, QWidget *window, bool record);
     QStringList reachProblems(QAction *action) const;

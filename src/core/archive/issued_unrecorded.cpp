@@ -27,7 +27,7 @@ QString outputName(const IssuedDocument &d)
 {
     const QString what = d.番号.isEmpty() ? d.種類 : d.種類 + u' ' + d.番号;
     if (d.方法 == IssuedHow::Printed) return what + QStringLiteral(" の印刷");
-    if (d.方法 == IssuedHow::Mail) return what + QStringLiteral(" のメール");
+    if (d.方法 == IssuedHow::Mail) return what + QStringLiteral(" のメール送信");
     return what + QStringLiteral(" の%1出力").arg(d.方法);
 }
 
@@ -63,7 +63,7 @@ QString UnrecordedFolder()
 
 QString UnrecordedText(const IssuedDocument &d, const QString &why)
 {
-    const QLocale c = QLocale::c();
+    const QLocale c(QLocale::Japanese, QLocale::Japan);
     QStringList lines{
         QStringLiteral("発行書類に記録できなかった書類の記録"),
         QStringLiteral("記録できなかった理由: ") + why,
@@ -119,7 +119,7 @@ IssuedDocument RecordOutput(Store &store, Messenger &messenger, const IssuedDocu
     } catch (const StoreError &e) {
         if (e.cause() == StoreCause::Other) throw;
         const QString text =
-            QStringLiteral("%1 は行いますが、発行書類には記録できません。\n%2\n\n"
+            QStringLiteral("%1は行いますが、発行書類には記録できません。\n%2\n\n"
                            "後で発行書類に記録できるように、この書類と記録の内容（日時、宛先、金額など）をフォルダに保存しておきますか？")
                 .arg(outputName(record), e.detail());
         record.記録ID = 0;

@@ -147,13 +147,16 @@ qint64 FreeSpace(const QString &path)
 QString SizeText(qint64 bytes, bool up)
 {
     auto rounded = [up](qint64 n, qint64 unit) { return up ? (n + unit - 1) / unit : n / unit; };
-    constexpr qint64 KB = 1024, MB = 1024 * 1024;
+    constexpr qint64 KB = 1024, MB = 1024 * 1024, GB = 1024 * MB;
+    auto oneDecimal = [&](qint64 unit, const char *name) {
+        const qint64 tenths = rounded(bytes * 10, unit);
+        return QStringLiteral("%1.%2%3").arg(tenths / 10).arg(tenths % 10).arg(QLatin1String(name));
+    };
     if (bytes < MB) return QStringLiteral("%1KB").arg(rounded(bytes, KB));
-    if (bytes < 10 * MB) {
-        const qint64 tenths = rounded(bytes * 10, MB);
-        return QStringLiteral("%1.%2MB").arg(tenths / 10).arg(tenths % 10);
-    }
-    return QStringLiteral("%1MB").arg(rounded(bytes, MB));
+    if (bytes < 10 * MB) return oneDecimal(MB, "MB");
+    if (bytes < GB) return QStringLiteral("%1MB").arg(rounded(bytes, MB));
+    if (bytes < 10 * GB) return oneDecimal(GB, "GB");
+    return QStringLiteral("%1GB").arg(rounded(bytes, GB));
 }
 
 QString DiskFullWords(const QString &path, qint64 needed)

@@ -31,7 +31,8 @@ StoreCause ErrnoCause(int errnum);
 // The room the disk under `path` (a file or a folder, there or not yet) has free for this user,
 // in bytes; -1 when it cannot be told.
 qint64 FreeSpace(const QString &path);
-// A size as the user reads it: kilobytes below a megabyte, one decimal below ten megabytes.
+// A size as the user reads it: kilobytes below a megabyte, megabytes below a gigabyte, one
+// decimal below ten of either.
 // Rounded up or down, so that a size that is less never reads as much as one that is more.
 QString SizeText(qint64 bytes, bool up);
 // The words for a disk without room, naming the place and, when known, how much a write needs:

@@ -444,6 +444,20 @@ void Store::moveWorkToMemory()
     t.commit();
 }
 
+QString ReadOnlyStartNotice(const QString &folder, const QString &why)
+{
+    return QStringLiteral("データフォルダ %1 に書き込めないため（%2）、読み取り専用で開きます。\n\n"
+                          "できること：見積の一覧と開く、新規作成と複製（保存はできません）、印刷プレビュー、"
+                          "印刷・PDF出力・Excel出力・メールで送る、請求一覧と請求書の印刷・出力、発行書類の検索と表示、"
+                          "バックアップ作成。\n"
+                          "ただし、印刷や出力は発行書類には記録できません。そのたびにお知らせしますので、"
+                          "書類と記録の内容を別のフォルダに保存しておき、後で記録してください。\n\n"
+                          "できないこと：見積の保存・上書保存・削除、請求書の作成と変更、材料の編集と単価の変更、"
+                          "会社名・鑑の文字・労務単価などの設定の変更、発行書類の取消、バックアップからの復元、"
+                          "終了時の自動バックアップ。")
+        .arg(QDir::toNativeSeparators(folder), why);
+}
+
 QString ReadOnlyReason(const QString &file)
 {
     const QString folder = QFileInfo(file).absolutePath();

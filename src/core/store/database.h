@@ -138,6 +138,9 @@ private:
 
 // Why a write to a database opened read-only cannot be done, naming the file or its folder.
 QString ReadOnlyReason(const QString &file);
+// What the start tells the user of a data folder it cannot write (`why` in words): that the
+// program opens it read-only, what can be done and what cannot.
+QString ReadOnlyStartNotice(const QString &folder, const QString &why);
 
 // Sets up an empty server database with the delivered tables and rows, or brings one of an older
 // version up to the current one, under a lock so that two PCs starting at once do it once; a

@@ -91,11 +91,19 @@ qint64 SpaceForEstimateSave(Store &store, const AppState &state)
 StoreError WithRoomNeeded(const StoreError &error, QSqlDatabase db, qint64 needed)
 {
     if (error.cause() != StoreCause::DiskFull || !isFile(db)) return error;
-    return StoreError(error.operation(),
-                      DiskFullWords(db.databaseName(), needed) +
-                          QStringLiteral("。不要なファイルを削除するなどして空きを作ってから、もう一度やり直してください。"
-                                         "画面の内容はそのまま残っています。"),
-                      error.technical(), error.cause());
+    return StoreError(error.operation(), RoomNeededWords(db.databaseName(), needed), error.technical(), error.cause());
+}
+
+QString RoomNeededWords(const QString &file, qint64 needed)
+{
+    return DiskFullWords(file, needed) + QStringLiteral("。不要なファイルを削除するなどして空きを作ってから、もう一度やり直してください。"
+                                                        "画面の内容はそのまま残っています。");
+}
+
+QString NoRoomToSaveWords(const QString &file, qint64 needed)
+{
+    return QStringLiteral("このままでは見積を保存できません。") + DiskFullWords(file, needed) +
+           QStringLiteral("。\n見積の入力や印刷はできますが、保存する前に、不要なファイルを削除するなどして空きを作ってください。");
 }
 
 QString RoomForEstimateSave(Store &store, const AppState &state)
@@ -105,7 +113,5 @@ QString RoomForEstimateSave(Store &store, const AppState &state)
     if (needed <= 0) return {};
     const qint64 free = FreeSpace(db.databaseName());
     if (free < 0 || free >= needed) return {};
-    return DiskFullWords(db.databaseName(), needed) +
-           QStringLiteral("。\nこのままでは見積を保存できません。見積の入力や印刷はできますが、"
-                          "保存する前に、不要なファイルを削除するなどして空きを作ってください。");
+    return NoRoomToSaveWords(db.databaseName(), needed);
 }

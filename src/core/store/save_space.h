@@ -27,6 +27,11 @@ qint64 SpaceForEstimateSave(Store &store, const AppState &state);
 
 // A write refused for a full disk, said again with the room it needs; any other error as it was.
 StoreError WithRoomNeeded(const StoreError &error, QSqlDatabase db, qint64 needed);
+// The words of that refusal for the file `file`: the room there is and the room needed, and what
+// to do.
+QString RoomNeededWords(const QString &file, qint64 needed);
+// The words said before an estimate is typed that could not be saved in `file`.
+QString NoRoomToSaveWords(const QString &file, qint64 needed);
 // Empty when the disk of the estimates has room for a save of the open estimate; otherwise what
 // to tell the user before they type an estimate that could not be saved.
 QString RoomForEstimateSave(Store &store, const AppState &state);
