@@ -173,7 +173,8 @@ bool WritableDataFile(const QString &path)
 {
     struct stat st;
     const QByteArray p = native(path);
-    return ::stat(p.constData(), &st) == 0 && (st.st_mode & S_IWUSR) && ::access(p.constData(), W_OK) == 0;
+    return ::stat(p.constData(), &st) == 0 && (st.st_mode & S_IWUSR) && ::access(p.constData(), W_OK) == 0 &&
+           ::access(native(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
 }
 
 namespace {

@@ -41,7 +41,7 @@ QString readOnlyWhy(const QString &path)
     if (::stat(native(path).constData(), &st) == 0 && !(st.st_mode & S_IWUSR)) return QStringLiteral("このファイルは読み取り専用です");
     const QString folder = QFileInfo(path).absolutePath();
     if (::access(native(folder).constData(), W_OK) != 0)
-        return QStringLiteral("ファイルのあるフォルダ（%1）に書き込めません（%2）").arg(QDir::toNativeSeparators(folder), PlainReason(errno));
+        return QStringLiteral("そのフォルダに書き込めません（%1）").arg(PlainReason(errno));
     if (::access(native(path).constData(), W_OK) != 0) return QStringLiteral("このファイルに書き込めません（%1）").arg(PlainReason(errno));
     return QStringLiteral("このファイルに書き込めません");
 }
@@ -81,7 +81,7 @@ QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook, co
 
 const QStringList &DeliveredSql(DataFileKind kind) { return kind == DataFileKind::Master ? MasterSql : EstimateSql; }
 
-void CheckReadable(const QString &path)
+void CheckReadable(const QString &path, bool readOnlyStore)
 {
     const QString op = reading(path);
     QFile f(path);
@@ -91,27 +91,35 @@ void CheckReadable(const QString &path)
     if (head != QByteArray("SQLite format 3\0", 16))
         throw StoreError(op, QStringLiteral("データベースファイルではありません: ") + path);
     f.close();
-    const bool readOnly = !WritableDataFile(path);
+    const bool readOnly = readOnlyStore || !WritableDataFile(path);
     MaintenanceConnection c(path, readOnly);
     QSqlQuery q(c.db());
     if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next()) return;
     const int code = q.lastError().nativeErrorCode().toInt();
     // The journal of a save that was cut off has to be played back before the file can be read,
-    // and that means writing the file: a file that may not be written stays as it is, unharmed.
-    if ((code & 0xff) == SQLITE_READONLY || (readOnly && QFileInfo::exists(path + QStringLiteral("-journal"))))
-        throw StoreError(op, QStringLiteral("%1 には、保存の途中で止まった記録（%1-journal）が残っています。"
-                                            "保存の前の状態に戻すにはファイルに書き込む必要がありますが、%2。"
-                                            "書き込みできるようにしてから、もう一度起動してください。"
-                                            "データは壊れていません。")
-                                 .arg(fileName(path), readOnlyWhy(path)));
+    // and that means writing the file and removing the journal from its folder: a file that may
+    // not be written, or that lies in a folder that may not, stays as it is, unharmed.
+    const QString journal = QFileInfo::exists(path + QStringLiteral("-wal")) && !QFileInfo::exists(path + QStringLiteral("-journal"))
+                                ? path + QStringLiteral("-wal")
+                                : path + QStringLiteral("-journal");
+    if ((code & 0xff) == SQLITE_READONLY || (readOnly && QFileInfo::exists(journal)))
+        throw StoreError(op,
+                         QStringLiteral("%1 には、保存の途中で止まった記録（%2）が残っています。"
+                                        "保存の前の状態に戻すには、ファイルとそのフォルダ（%3）に書き込む必要がありますが、%4。\n"
+                                        "フォルダとファイルに書き込めるようにしてから（読み取り専用でつないだドライブなら、"
+                                        "書き込みできるようにつなぎ直してから）、もう一度起動してください。"
+                                        "それまで %1 には何も書き込みません。データは壊れていません。")
+                             .arg(fileName(path), fileName(journal), QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+                                  readOnlyWhy(path)),
+                         q.lastError().text(), StoreCause::ReadOnly);
     if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
         throw StoreError(op, QStringLiteral("データベースが壊れています（%1）: ").arg(EngineReason(code)) + path);
     throw StoreError(op, QStringLiteral("データベースを読めません（%1）: ").arg(EngineReason(code)) + path);
 }
 
-int CheckDataFile(const QString &path, DataFileKind kind)
+int CheckDataFile(const QString &path, DataFileKind kind, bool readOnly)
 {
-    CheckReadable(path);
+    CheckReadable(path, readOnly);
     MaintenanceConnection c(path, true);
     const SchemaCheck check = InspectSchema(c.db(), {kind}, reading(path));
     if (const QString problems = SchemaProblems(check, fileName(path), {kind}); !problems.isEmpty())
@@ -377,7 +385,7 @@ QStringList Store::PrepareFiles(const CompactHook &hook, const StartupProgress &
         if (readOnly() && ::lstat(native(f.path).constData(), &st) != 0)
             throw StoreError(reading(f.path), QStringLiteral("%1 がありません。データフォルダに書き込めないため、作ることもできません。")
                                                   .arg(fileName(f.path)));
-        oldest = qMin(oldest, CheckDataFile(ResolveDataFile(f.path), f.kind));
+        oldest = qMin(oldest, CheckDataFile(ResolveDataFile(f.path), f.kind, readOnly()));
     }
     // Read-only: nothing is compacted, and a file of an earlier version says it cannot be upgraded.
     QStringList notices = readOnly() ? QStringList{mReadOnlyNotice} : CompactDatabases(mPaths, hook, progress);

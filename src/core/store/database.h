@@ -41,13 +41,16 @@ const QStringList &DeliveredSql(DataFileKind kind);
 // delivered set of the kind when none are), at the current version: built beside the file, taken
 // through the upgrade steps and renamed in. An existing file is never touched. Throws StoreError.
 void CreateDeliveredFile(const QString &path, DataFileKind kind, const QStringList &sqlResources = {});
-// Throws StoreError naming the file when it is not a readable database.
-void CheckReadable(const QString &path);
+// Throws StoreError naming the file when it is not a readable database. The file is opened for
+// reading only when it or its folder may not be written (or `readOnly`): the journal of a save
+// that was cut off is then left as it is, with a message that says so, for the engine would write
+// the file to play it back.
+void CheckReadable(const QString &path, bool readOnly = false);
 
 // Throws StoreError naming the file and what is wrong when it is not a readable database of this
 // kind at a version the program reads: its objects are checked against the program's list for
 // that version (see schema.h), and a file of a newer version is refused. Gives its version.
-int CheckDataFile(const QString &path, DataFileKind kind);
+int CheckDataFile(const QString &path, DataFileKind kind, bool readOnly = false);
 
 // A way to open one more connection to the estimates, for a read on another thread: it carries
 // what it needs by value, so it can be handed to that thread.
