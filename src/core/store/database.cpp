@@ -1,5 +1,6 @@
 #include "database.h"
 #include "backup.h"
+#include "old_installation.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -306,7 +307,11 @@ QStringList Store::openServer(const StartupProgress &progress)
     }
     QStringList notices;
     const ServerPreparation prepared = PrepareServerDatabase(PriceMasterDb());
-    if (prepared.upgradedFrom >= 0) notices << UpgradedNotice(prepared.upgradedFrom, QString());
+    if (prepared.upgradedFrom >= 0) {
+        QString notice = UpgradedNotice(prepared.upgradedFrom, QString());
+        if (const QString narrowed = MakeInstallationPrivate(mPaths, true).text(); !narrowed.isEmpty()) notice += QStringLiteral("\n\n") + narrowed;
+        notices << notice;
+    }
 
     // This PC's work table: only 入力TEMP of it is used, but it is a file of the estimates' kind
     // like any other, checked and brought up to the current version the same way.
@@ -337,6 +342,9 @@ QStringList Store::upgradeFiles(int fromVersion, const StartupProgress &progress
                                                 "書き込みができません。書き込みできるようにしてから、もう一度起動してください。"
                                                 "%1 には何も書き込んでいません。").arg(fileName(file)));
     if (progress) progress(StartupStep::Upgrade, fileName(mPaths.master));
+    // What an earlier version left readable by others is the user's alone before anything more is
+    // written beside it.
+    const Narrowing narrowing = MakeInstallationPrivate(mPaths, false);
     // The data as it was is kept first, where the automatic generations are: whatever happens
     // on the way, it can be restored.
     QString kept;
@@ -352,7 +360,9 @@ QStringList Store::upgradeFiles(int fromVersion, const StartupProgress &progress
         if (progress) progress(StartupStep::Upgrade, fileName(path));
         UpgradeDataFile(file, kind, context, mUpgradeHook);
     }
-    return {UpgradedNotice(fromVersion, QDir::toNativeSeparators(kept))};
+    QString notice = UpgradedNotice(fromVersion, QDir::toNativeSeparators(kept));
+    if (const QString narrowed = narrowing.text(); !narrowed.isEmpty()) notice += QStringLiteral("\n\n") + narrowed;
+    return {notice};
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include "shell/operation_error.h"
 #include "store/data_file.h"
 #include "store/save_space.h"
+#include "store/old_installation.h"
+#include "store/schema.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -437,6 +439,18 @@ private slots:
         answerNextBox(room, Qt::Key_Return, QStringLiteral("box_no_room_for_new"));
         m.information(QStringLiteral("新規作成"), NoRoomToSaveWords(QDir::tempPath() + QStringLiteral("/見積情報.dat"), 53248));
         QCOMPARE(room.title, QStringLiteral("新規作成"));
+
+        Narrowing narrowing;
+        narrowing.narrowed << QStringLiteral("データフォルダ /home/taro/.local/share/Corvassa") << QStringLiteral("単価マスタ.dat、見積情報.dat")
+                           << QStringLiteral("バックアップのフォルダ /home/taro/.local/share/Corvassa/backup")
+                           << QStringLiteral("自動バックアップ 10 個");
+        narrowing.leftAlone << QStringLiteral("データフォルダ /srv/share/Corvassa（グループ「office」で共有しています）");
+        BoxSnapshot upgrade;
+        answerNextBox(upgrade, Qt::Key_Return, QStringLiteral("box_upgrade_private"));
+        m.information(QStringLiteral("Corvassa"),
+                      UpgradedNotice(8, QStringLiteral("/home/taro/.local/share/Corvassa/backup/Corvassa-auto-20261214-0930.zip")) +
+                          QStringLiteral("\n\n") + narrowing.text());
+        QVERIFY(upgrade.text.contains(QStringLiteral("フォルダ 0700、ファイル 0600")));
     }
 };
 
