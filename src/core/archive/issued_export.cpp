@@ -2,6 +2,7 @@
 #include "store/data_file.h"
 
 #include "shell/operation_error.h"
+#include "store/archive_file.h"
 #include "store/archive_functions.h"
 #include "store/issued_documents.h"
 
@@ -43,15 +44,13 @@ QString toFolder(Store &store, const std::vector<IssuedDocument> &records, const
     return folder;
 }
 
-QString zipReason(zip_t *za) { return QString::fromUtf8(ArchiveLibraries().zip_error_strerror(ArchiveLibraries().zip_get_error(za))); }
-
 void add(zip_t *za, const QString &name, const QByteArray &bytes)
 {
     const ArchiveFunctions &z = ArchiveLibraries();
     zip_source_t *src = z.zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
     if (!src || z.zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         if (src) z.zip_source_free(src);
-        throw OperationError(Operation, zipReason(za));
+        throw OperationError(Operation, ZipReason(za));
     }
 }
 
@@ -74,7 +73,7 @@ QString toZip(Store &store, const std::vector<IssuedDocument> &records, const QS
         throw;
     }
     if (z.zip_close(za) != 0) {
-        const QString why = zipReason(za);
+        const QString why = ZipReason(za);
         z.zip_discard(za);
         QFile::remove(part);
         throw OperationError(Operation, QStringLiteral("「%1」を書き終えられません。\n%2").arg(target, why));
