@@ -300,9 +300,9 @@ QStringList Store::openServer(const StartupProgress &progress)
             QSqlDatabase db = QSqlDatabase::database(failed.first(), false);
             throw EngineFailure(db, op, db.lastError());
         }
-        if (!askable || !mPrompt || attempt >= 3) throw StoreError(op, check.text);
+        if (!askable || !mPrompt || attempt >= 3) throw StoreError(op, check.text, check.technical);
         const QString password = mPrompt(check.text);
-        if (password.isEmpty()) throw StoreError(op, check.text);
+        if (password.isEmpty()) throw StoreError(op, check.text, check.technical);
         mPassword = password;
     }
     QStringList notices;
