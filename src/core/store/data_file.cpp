@@ -292,11 +292,23 @@ sqlite3 *SqliteHandle(QSqlDatabase db)
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
     // Debian's driver links the system library, as we do; a driver built with a copy of its own
-    // would take our calls for its structures. The library is the same for the whole process.
-    static const bool sameLibrary = [&db] {
-        QSqlQuery q(db);
-        return q.exec(QStringLiteral("SELECT sqlite_source_id()")) && q.next() &&
-               q.value(0).toString() == QLatin1String(sqlite3_sourceid());
+    // would take our calls for its structures. The library is the same for the whole process, and
+    // asked on a connection of its own: on the caller's, the statement would overwrite the result
+    // of a failure the caller is about to read.
+    static const bool sameLibrary = [] {
+        const QString name = QStringLiteral("corvassa-library-check");
+        bool same = false;
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            probe.setDatabaseName(QStringLiteral(":memory:"));
+            if (probe.open()) {
+                QSqlQuery q(probe);
+                same = q.exec(QStringLiteral("SELECT sqlite_source_id()")) && q.next() &&
+                       q.value(0).toString() == QLatin1String(sqlite3_sourceid());
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return same;
     }();
     if (!sameLibrary) return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());

@@ -41,10 +41,12 @@ qint64 workRowBytes(QSqlDatabase db, const QString &table, qint32 mstid)
 
 qint64 BoundBytes(const QVariantList &values)
 {
+    // Counted as every statement runs, so without converting a text: three bytes a character is
+    // what UTF-8 takes for Japanese, and more than it takes for the rest.
     qint64 bytes = 0;
     for (const QVariant &v : values) {
         switch (v.typeId()) {
-        case QMetaType::QString: bytes += textBytes(v.toString()); break;
+        case QMetaType::QString: bytes += 3 * qint64(v.toString().size()); break;
         case QMetaType::QByteArray: bytes += v.toByteArray().size(); break;
         default: bytes += 8;
         }

@@ -15,7 +15,7 @@ class Store;
 // are that, counted on the generous side (a save told it needs a little more than it does is
 // saved once room is made; one told too little fails again).
 
-// The stored size of values as bound to statements: texts in UTF-8, numbers as 8 bytes.
+// The stored size of values as bound to statements, at most: texts in UTF-8, numbers as 8 bytes.
 qint64 BoundBytes(const QVariantList &values);
 // The room a write needs in the file of `db`: `written` bytes of rows added, `rewritten` bytes of
 // rows changed or taken away, through `statements` statements; 0 for a connection that is no file
