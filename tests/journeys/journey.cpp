@@ -8,6 +8,7 @@
 #include "master/class_grid.h"
 #include "master/frm_sub3.h"
 #include "print/printer_sink.h"
+#include "shell/frm_splash.h"
 #include "support/office.h"
 #include "ui/estimate/estimate_test_helpers.h"
 
@@ -237,7 +238,19 @@ FreshHome::~FreshHome()
 
 // --- One run ---
 
-Journey::Journey(TestDataDir::Place place) : d(place), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+Journey::Journey(TestDataDir::Place place) : d(place), bg(d.session(m), out.filePath(QStringLiteral("jobs"))) { begin(); }
+
+Journey::Journey(const StartOn &start) : d(start), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+{
+    // As the program starts: the splash prepares and opens the files, and tells in one box what
+    // it had to leave undone.
+    frmSplash splash(session());
+    splash.exec();
+    started = splash.succeeded();
+    if (started) begin();
+}
+
+void Journey::begin()
 {
     QDir().mkpath(out.filePath(QStringLiteral("jobs")));
     bg.show();

@@ -140,6 +140,9 @@ struct Pick {
 class Journey {
 public:
     explicit Journey(TestDataDir::Place place = TestDataDir::Place::AsTheRunSays);
+    // The program started on a folder that is there, through its splash, as a start on any
+    // folder goes; whether it got as far as its main window is in `started`.
+    explicit Journey(const StartOn &start);
     ~Journey();
     Journey(const Journey &) = delete;
     Journey &operator=(const Journey &) = delete;
@@ -149,6 +152,7 @@ public:
     ScriptedMessenger m;
     QTemporaryDir out;  // files the journey writes: PDFs, workbooks, price lists, backups
     JourneyMainWindow bg;
+    bool started = true;
 
     EstimateSession &session() { return d.session(m); }
     const AppState &state() const { return d.state; }
@@ -238,6 +242,7 @@ public:
     static QStringList overlaps(QWidget *window);
 
 private:
+    void begin();
     void awaitModal(const char *className, std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> act);
     void pressItem(const char *name, QWidget *window, bool record);
     QStringList reachProblems(QAction *action) const;

@@ -55,7 +55,8 @@ public:
     QStringList shown;
     void errorBox(const QString &text) override { shown << text; }
     int questionBox(const QString &) override { return Yes; }
-    void information(const QString &title, const QString &text) override { shown << title + u'|' + text; }
+    using Messenger::information;
+    void information(const QString &title, const QString &text, const QString &) override { shown << title + u'|' + text; }
     QString saveFileName(const QString &, const QString &, const QString &) override { return pdfPath; }
 };
 

@@ -14,6 +14,7 @@
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "store/print_settings.h"
+#include "store/save_space.h"
 #include "store/store_error.h"
 #include "master/price_items.h"
 
@@ -177,7 +178,20 @@ bool EstimateSession::startNew(const EstimateHeader &header)
     mStored = false;
     resetSteps(true);
     emit opened();
+    warnOfNoRoom(QStringLiteral("新規作成"));
     return true;
+}
+
+void EstimateSession::warnOfNoRoom(const QString &operation)
+{
+    // An estimate typed for an hour on a disk without room could not be saved: said before the work.
+    QString why;
+    try {
+        why = RoomForEstimateSave(mStore, mState);
+    } catch (const StoreError &) {
+        return;
+    }
+    if (!why.isEmpty()) mMessenger.information(operation, why);
 }
 
 bool EstimateSession::open(qint32 mstid)
@@ -303,6 +317,7 @@ bool EstimateSession::copyAsNew()
     resetSteps(false);
     emit copiedAsNew();
     emit headerChanged(mState.HeaderRecord);
+    warnOfNoRoom(QStringLiteral("複製して新規作成"));
     return true;
 }
 

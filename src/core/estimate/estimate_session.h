@@ -258,6 +258,8 @@ private:
     bool storeOpenBreakdown();
     // 上書保存 found the stored estimate changed or deleted by another PC: asks what to do.
     bool overwriteRefused(bool deleted);
+    // Tells the user, naming `operation`, when the disk has no room for saving the open estimate.
+    void warnOfNoRoom(const QString &operation);
 
     Store &mStore;
     AppState &mState;

@@ -1,6 +1,7 @@
 #include "estimate_records.h"
 #include "database.h"
 #include "input_lines.h"
+#include "save_space.h"
 #include "statement_batch.h"
 #include "invoice_store.h"
 #include "transaction.h"
@@ -224,7 +225,19 @@ QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines)
         .arg(list);
 }
 
-void SaveNewEstimate(Store &store, AppState &state)
+namespace {
+// A save refused for a full disk says how much room the estimate needs.
+template <class Save> void savingWithRoom(Store &store, AppState &state, Save save)
+{
+    try {
+        save();
+    } catch (const StoreError &e) {
+        if (e.cause() != StoreCause::DiskFull) throw;
+        throw WithRoomNeeded(e, store.EstimateDb(), SpaceForEstimateSave(store, state));
+    }
+}
+
+void saveNew(Store &store, AppState &state)
 {
     const QString op = QStringLiteral("見積の保存");
     // On a server the number is taken on its own, before the save: two PCs saving at once wait
@@ -262,7 +275,7 @@ void SaveNewEstimate(Store &store, AppState &state)
     state.HeaderRecord.識別 = identity;
 }
 
-void OverwriteEstimate(Store &store, AppState &state)
+void overwrite(Store &store, AppState &state)
 {
     const qint32 id = state.CurMSTID;
     StatementBatch b(store.EstimateDb(), QStringLiteral("見積の上書保存"), StatementBatch::Write);
@@ -289,6 +302,11 @@ void OverwriteEstimate(Store &store, AppState &state)
     b.commit();
     state.HeaderRecord.版 += 1;
 }
+}
+
+void SaveNewEstimate(Store &store, AppState &state) { savingWithRoom(store, state, [&] { saveNew(store, state); }); }
+
+void OverwriteEstimate(Store &store, AppState &state) { savingWithRoom(store, state, [&] { overwrite(store, state); }); }
 
 void DeleteEstimate(Store &store, AppState &state)
 {

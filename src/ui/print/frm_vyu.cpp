@@ -1,6 +1,7 @@
 #include "frm_vyu.h"
 #include "archive/issued_archive.h"
 #include "archive/issued_mail.h"
+#include "archive/issued_unrecorded.h"
 #include <QActionGroup>
 #include "estimate/estimate_session.h"
 #include "preview_widgets.h"
@@ -264,7 +265,7 @@ OutputRecorder frmVyu::recorder(const QString &how, const QString &to, const QSt
 {
     // The particulars are taken when the bytes are, from the estimate as it is then.
     return [this, how, to, suffix, recorded](const QByteArray &bytes) {
-        const IssuedDocument made = ArchiveIssued(mStore, EstimateParticulars(mState), how, to, bytes, suffix);
+        const IssuedDocument made = RecordOutput(mStore, mMessenger, EstimateParticulars(mState), how, to, bytes, suffix);
         if (recorded) *recorded = made.記録ID;
     };
 }

@@ -590,7 +590,7 @@ private slots:
             MigrateFilesToServer(DataPathsFor(files.path()), d.store());
             QFAIL("the migration should have failed");
         } catch (const StoreError &e) {
-            QVERIFY2(e.detail().contains(QStringLiteral("disk full")), qPrintable(e.detail()));
+            QVERIFY2(e.technical().contains(QStringLiteral("disk full")), qPrintable(e.technical()));
         }
         QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 0);
         QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 入力DATA")), 0);

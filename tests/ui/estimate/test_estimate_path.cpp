@@ -298,7 +298,7 @@ void TestEstimatePath::failedSaveKeepsTheEstimateOpenAndUnsaved()
     p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
 
     QCOMPARE(p.m.informations.size(), 1);
-    QVERIFY(p.m.informations[0].contains(QStringLiteral("disk full")));
+    QVERIFY(p.m.details[0].contains(QStringLiteral("disk full")));
     QVERIFY(p.m.informations[0].contains(overwrite ? QStringLiteral("上書保存") : QStringLiteral("保存")));
     QCOMPARE(p.d.state.DataChanged, 1);
     QCOMPARE(p.d.state.CurMSTID, id);
