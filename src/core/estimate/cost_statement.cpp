@@ -1,5 +1,6 @@
 #include "cost_statement.h"
 
+#include "shell/row_amount.h"
 #include "shell/text_rules.h"
 
 #include <QHash>
@@ -16,53 +17,40 @@ Currency share(Currency value, qint64 thousandthsOfPercent)
 
 Currency wholeYen(Currency value) { return Currency::fromYen(value.roundedYen()); }
 
+// Whole yen of an exact product given in units of 1 / `scale` yen, cut toward zero.
+Currency yenOf(__int128 product, __int128 scale)
+{
+    const __int128 yen = product / scale;
+    if (yen > std::numeric_limits<qint64>::max() / Currency::Scale || yen < std::numeric_limits<qint64>::min() / Currency::Scale)
+        throw CurrencyOverflow();
+    return Currency::fromYen(qint64(yen));
+}
+
+constexpr __int128 Scale2 = __int128(Currency::Scale) * Currency::Scale;
+
 void addTrade(std::vector<TradeLabour> &trades, const TradeLabour &t)
 {
     for (TradeLabour &known : trades) {
-        if (known.職種 != t.職種) continue;
+        if (known.職種 != t.職種 || known.労務単価 != t.労務単価) continue;
         known.人工 += t.人工;
         known.労務費 += t.労務費;
-        known.exactCost += t.exactCost;
         known.below = known.below || t.below;
         return;
     }
     trades.push_back(t);
 }
 
-// The labour of one line's composed rows by trade, rates and check filled in.
-std::vector<TradeLabour> tradesOf(const BreakdownRows &rows, const QHash<QString, Currency> &design, qint32 standardShare)
+Currency standardOf(const QHash<QString, Currency> &design, const QString &trade, qint32 standardShare)
 {
-    struct Sum {
-        Currency days, cost;
-    };
-    std::vector<std::pair<QString, Sum>> sums;
-    for (int i = 1; i <= 39; ++i) {
-        const InputLine &r = rows[size_t(i)];
-        if (r.数量.isZero() || !r.構成 || r.歩掛 == 0) continue;
-        const Currency days = r.数量 * Currency::fromRaw(qint64(r.歩掛) * 10);
-        auto it = std::find_if(sums.begin(), sums.end(), [&](const auto &s) { return s.first == r.職種; });
-        if (it == sums.end()) it = sums.insert(sums.end(), {r.職種, {}});
-        it->second.days += days;
-        it->second.cost += days * r.労務単価;
-    }
-    std::vector<TradeLabour> trades;
-    for (const auto &[name, sum] : sums) {
-        TradeLabour t;
-        t.職種 = name;
-        t.人工 = sum.days;
-        t.労務費 = sum.cost.truncated();
-        t.exactCost = sum.cost;
-        t.unknownTrade = !design.contains(name);
-        t.基準 = t.unknownTrade ? Currency() : share(design.value(name), qint64(standardShare) * 1000);
-        trades.push_back(t);
-    }
-    return trades;
+    return design.contains(trade) ? share(design.value(trade), qint64(standardShare) * 1000) : Currency();
 }
 
-void checkTrade(TradeLabour &t)
+// The check of one trade at one rate: below when the rate it was priced with is under the standard.
+void checkTrade(TradeLabour &t, const QHash<QString, Currency> &design, qint32 standardShare)
 {
-    t.単価 = t.人工.isZero() ? Currency() : Currency::fromRaw(__int128(t.労務費.raw()) * Currency::Scale / t.人工.raw()).truncated();
-    t.below = !t.基準.isZero() && !t.人工.isZero() && t.exactCost < t.人工 * t.基準;
+    t.unknownTrade = !design.contains(t.職種);
+    t.基準 = standardOf(design, t.職種, standardShare);
+    t.below = !t.unknownTrade && !t.人工.isZero() && t.労務単価 < t.基準;
 }
 
 void addInto(WorkKindCost &sum, const WorkKindCost &c)
@@ -92,28 +80,34 @@ WorkKindCost workKindCost(int n, const EstimateLine &line, const BreakdownRows &
     c.金額 = wholeYen(line.金額);
     c.作業日数 = entry.作業日数;
     c.準備日数 = entry.準備日数;
-    Currency material, unclassified;
     bool anyRow = false;
     for (int i = 1; i <= 39; ++i) {
         const InputLine &r = rows[size_t(i)];
         if (r.数量.isZero()) continue;
         anyRow = true;
         if (!r.構成) {
-            unclassified += r.数量 * r.単価;
+            c.区分なし += RowAmount(r.数量, r.単価);
             c.区分なし行 << i;
             continue;
         }
-        material += r.数量 * r.材料単価;
+        ComposedRow composed = ComposeRow(i, r);
+        c.材料費 += composed.材料費;
+        if (composed.歩掛 != 0) {
+            TradeLabour t;
+            t.職種 = composed.職種;
+            t.労務単価 = composed.労務単価;
+            t.人工 = composed.人工;
+            t.労務費 = composed.労務費;
+            checkTrade(t, design, settings.standardShare);
+            composed.below = t.below;
+            addTrade(c.trades, t);
+            c.労務費 += composed.労務費;
+            c.人工 += composed.人工;
+            c.below = c.below || t.below;
+        }
+        c.rows.push_back(std::move(composed));
     }
-    c.材料費 = material.truncated();
-    c.区分なし = anyRow ? unclassified.truncated() : c.金額;
-    c.trades = tradesOf(rows, design, settings.standardShare);
-    for (TradeLabour &t : c.trades) {
-        checkTrade(t);
-        c.労務費 += t.労務費;
-        c.人工 += t.人工;
-        c.below = c.below || t.below;
-    }
+    if (!anyRow) c.区分なし = c.金額;
     for (int i = 0; i < InsuranceCount; ++i) {
         c.保険[size_t(i)] = share(c.労務費, settings.insuranceRates[size_t(i)]);
         c.法定福利費 += c.保険[size_t(i)];
@@ -127,6 +121,37 @@ WorkKindCost workKindCost(int n, const EstimateLine &line, const BreakdownRows &
     if (!settings.welfareOnTop) c.その他 = c.その他 - c.法定福利費;
     return c;
 }
+}
+
+ComposedRow ComposeRow(int slot, const InputLine &r)
+{
+    ComposedRow c;
+    c.row = slot;
+    c.名称 = r.名称;
+    c.形状寸法 = r.形状寸法;
+    c.数量書式 = r.数量書式;
+    c.数量 = r.数量;
+    c.金額 = RowAmount(r.数量, r.単価);
+    c.材料単価 = r.材料単価;
+    c.材料費 = yenOf(__int128(r.数量.raw()) * r.材料単価.raw(), Scale2);
+    c.歩掛 = r.歩掛;
+    if (r.歩掛 == 0) return c;
+    c.職種 = r.職種;
+    c.労務単価 = r.労務単価;
+    // 数量 (ten-thousandths) × 歩掛 (thousandths) is exact in ten-millionths of a worker-day.
+    const __int128 days = __int128(r.数量.raw()) * r.歩掛;
+    const __int128 roundedDays = (days + (days >= 0 ? 500 : -500)) / 1000;
+    if (roundedDays > std::numeric_limits<qint64>::max() || roundedDays < std::numeric_limits<qint64>::min()) throw CurrencyOverflow();
+    c.人工 = Currency::fromRaw(qint64(roundedDays));
+    c.労務費 = yenOf(days * r.労務単価.raw(), Scale2 * 1000);
+    return c;
+}
+
+QString WorkerDaysText(Currency days)
+{
+    QString text = QString::number(days.toDouble(), 'f', 4);
+    while (text.endsWith(u'0') && text.indexOf(u'.') < text.size() - 3) text.chop(1);
+    return text;
 }
 
 namespace {
@@ -174,7 +199,7 @@ QStringList CostStatement::notices() const
             if (t.below)
                 out << item + QStringLiteral("：%1の労務費が１人工あたり %2 円で、基準の %3 円（設計労務単価の %4％）を下回っています。"
                                              "基準を著しく下回る労務費の見積は建設業法に反するおそれがあります。")
-                                  .arg(t.職種, FormatAmount(t.単価, AmountPattern::Zero), FormatAmount(t.基準, AmountPattern::Zero))
+                                  .arg(t.職種, FormatAmount(t.労務単価, AmountPattern::Zero), FormatAmount(t.基準, AmountPattern::Zero))
                                   .arg(standardShare);
         }
         if (c.その他 < Currency())
@@ -227,10 +252,6 @@ CostStatement ComputeCostStatement(const std::array<EstimateLine, 24> &lines, co
     // Added on top, the work kinds' welfare is beside their amounts, and the estimate carries it
     // as its own line: the total counts that line once.
     if (s.welfareOnTop && s.welfareLine) s.total.法定福利費 = welfareLineAmount(s);
-    for (TradeLabour &t : s.total.trades) {
-        t.基準 = t.unknownTrade ? Currency() : share(design.value(t.職種), qint64(settings.standardShare) * 1000);
-        checkTrade(t);
-    }
     return s;
 }
 
@@ -246,26 +267,23 @@ bool ParseRate(const QString &text, qint32 &thousandthsOfPercent)
 RowsSummary SummariseRows(const BreakdownRows &rows)
 {
     RowsSummary s;
-    Currency material, labour, composed, unclassified;
+    Currency composed;
     for (int i = 1; i <= 39; ++i) {
         const InputLine &r = rows[size_t(i)];
         if (r.数量.isZero()) continue;
         if (!r.構成) {
-            unclassified += r.金額;
+            s.unclassified += RowAmount(r.数量, r.単価);
             ++s.unclassifiedRows;
             continue;
         }
         s.anyComposed = true;
-        composed += r.金額;
-        material += r.数量 * r.材料単価;
-        const Currency days = r.数量 * Currency::fromRaw(qint64(r.歩掛) * 10);
-        s.days += days;
-        labour += days * r.労務単価;
+        const ComposedRow c = ComposeRow(i, r);
+        composed += c.金額;
+        s.material += c.材料費;
+        s.labour += c.労務費;
+        s.days += c.人工;
     }
-    s.material = material.truncated();
-    s.labour = labour.truncated();
     s.rest = composed - s.material - s.labour;
-    s.unclassified = unclassified;
     return s;
 }
 

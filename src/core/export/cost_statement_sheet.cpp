@@ -102,7 +102,7 @@ void writeFigures(lxw_worksheet *ws, int r, const WorkKindCost &c, bool onTop, c
 // A trade of a line's labour: its name and rate per worker-day, its labour cost and worker-days.
 void writeTrade(lxw_worksheet *ws, int r, const TradeLabour &t, const Formats &f)
 {
-    text(ws, r, 0, QStringLiteral("　%1（%2円／人工）").arg(t.職種, FormatAmount(t.単価, AmountPattern::Zero)), f.trade);
+    text(ws, r, 0, QStringLiteral("　%1（%2円／人工）").arg(t.職種, FormatAmount(t.労務単価, AmountPattern::Zero)), f.trade);
     for (int col = 1; col < Columns; ++col) {
         if (col == LabourColumn) number(ws, r, col, t.労務費, t.below ? f.tradeBelow : f.tradeMoney);
         else if (col == DaysColumn) number(ws, r, col, t.人工, f.tradeDays);

@@ -82,8 +82,8 @@ double drawLine(PagePlan &t, const WorkKindCost &c, bool onTop, double y, double
     t.setFontSize(7);
     for (const TradeLabour &trade : withTrades ? c.trades : std::vector<TradeLabour>()) {
         textAt(t, Edges[0] + 3, y + 0.4,
-               QStringLiteral("%1 %2人工×%3").arg(trade.職種, QString::number(trade.人工.toDouble(), 'f', 2),
-                                                   FormatAmount(trade.単価, AmountPattern::Zero)));
+               QStringLiteral("%1 %2人工×%3").arg(trade.職種, WorkerDaysText(trade.人工),
+                                                   FormatAmount(trade.労務単価, AmountPattern::Zero)));
         t.setPosition(Edges[3] + 0.5, y + 0.4);
         t.printFigure(FormatAmount(trade.労務費, AmountPattern::Zero) + (trade.below ? QStringLiteral("▲") : QString()),
                       int((Edges[4] - Edges[3] - 1.0) / 1.23));
