@@ -114,7 +114,10 @@ QString MenuItemKey(const QAction *item)
 {
     const QWidget *window = OwningWindow(item);
     static const QRegularExpression lineEntry(QStringLiteral("^Utiwake_[1-9][0-9]*$"));
-    const QString name = lineEntry.match(item->objectName()).hasMatch() ? QStringLiteral("Utiwake_n") : item->objectName();
+    static const QRegularExpression detailEntry(QStringLiteral("^Meisai_[1-9][0-9]*$"));
+    const QString name = lineEntry.match(item->objectName()).hasMatch()     ? QStringLiteral("Utiwake_n")
+                         : detailEntry.match(item->objectName()).hasMatch() ? QStringLiteral("Meisai_n")
+                                                                           : item->objectName();
     return (window ? window->objectName() : QStringLiteral("?")) + u'/' + name;
 }
 

@@ -33,7 +33,8 @@ class QAction;
 
 // An item's name for the coverage: the window that holds its menu and its own name
 // ("frmSub2/MENU_V1"); a line's entry in the preview's 表示 menu is one item for all lines
-// ("frmVyu/Utiwake_n"), since which lines exist depends on the estimate.
+// ("frmVyu/Utiwake_n"), since which lines exist depends on the estimate, and so is a detail page
+// of the statement of costs ("frmVyu/Meisai_n").
 QString MenuItemKey(const QAction *item);
 // Every item of the menus of the window's menu bar (no separators, no menus of their own).
 QList<QAction *> MenuActionsOf(const QWidget *window);

@@ -65,8 +65,6 @@ void addInto(WorkKindCost &sum, const WorkKindCost &c)
     sum.建退共掛金 += c.建退共掛金;
     sum.その他 += c.その他;
     sum.区分なし += c.区分なし;
-    sum.作業日数 += c.作業日数;
-    sum.準備日数 += c.準備日数;
     for (const TradeLabour &t : c.trades) addTrade(sum.trades, t);
     sum.below = sum.below || c.below;
 }
@@ -304,7 +302,7 @@ QString figure(Currency v) { return FormatAmount(v, AmountPattern::Zero); }
 
 QStringList CostStatementHeadings()
 {
-    return {QStringLiteral("工種"),     QStringLiteral("金額"),     QStringLiteral("材料費"),   QStringLiteral("労務費"),
+    return {QStringLiteral("工種"),     QStringLiteral("金額（税抜）"),     QStringLiteral("材料費"),   QStringLiteral("労務費"),
             QStringLiteral("人工"),     QStringLiteral("法定福利費"), QStringLiteral("安全衛生経費"), QStringLiteral("建退共掛金"),
             QStringLiteral("その他"),   QStringLiteral("区分なし"), QStringLiteral("作業日数"), QStringLiteral("準備日数")};
 }
@@ -312,8 +310,9 @@ QStringList CostStatementHeadings()
 QStringList CostStatementNotes(const CostStatement &s)
 {
     QStringList notes{
-        QStringLiteral("・各欄は工種ごとに円未満を切り捨て、その他経費は金額から他の欄を引いた残りです。法定福利費は保険ごとに切り捨てています。"),
-        QStringLiteral("・労務費は職種ごとに 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。区分なしは、単価の内訳のない行の金額です。"),
+        QStringLiteral("・金額はすべて税抜です。材料費・労務費は行ごとに円未満を切り捨てた計、その他経費は残りです。"),
+        QStringLiteral("・労務費は 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。法定福利費は保険ごとに切り捨てています。"),
+        QStringLiteral("・区分なしは、単価の内訳（材料単価・歩掛・職種）のない行の金額です。"),
         QStringLiteral("・▲ 労務費が基準（公共工事設計労務単価の%1％）を下回っています。").arg(s.standardShare)};
     if (s.welfareOnTop) notes << QStringLiteral("・※ 法定福利費は金額に含まず、見積書に別に計上しています。");
     return notes;
@@ -322,7 +321,7 @@ QStringList CostStatementNotes(const CostStatement &s)
 QStringList CostStatementCells(const WorkKindCost &c, bool welfareOnTop)
 {
     QStringList cells{c.名称, figure(c.金額), figure(c.材料費), figure(c.労務費) + (c.below ? QStringLiteral("▲") : QString()),
-                      c.人工.isZero() ? QString() : QString::number(c.人工.toDouble(), 'f', 2),
+                      c.人工.isZero() ? QString() : WorkerDaysText(c.人工),
                       figure(c.法定福利費) + (welfareOnTop && c.workKind && !c.法定福利費.isZero() ? QStringLiteral("※") : QString()),
                       figure(c.安全衛生経費), figure(c.建退共掛金), figure(c.その他), figure(c.区分なし),
                       c.作業日数 ? QString::number(c.作業日数) : QString(), c.準備日数 ? QString::number(c.準備日数) : QString()};

@@ -73,7 +73,7 @@ struct WorkKindCost {
     Currency 安全衛生経費, 建退共掛金, その他;
     Currency 区分なし;
     QList<int> 区分なし行;  // the breakdown rows without a composition
-    qint32 作業日数 = 0, 準備日数 = 0;
+    qint32 作業日数 = 0, 準備日数 = 0;  // per work kind; the total has none (days of work kinds do not add up)
     bool below = false;     // a trade's labour cost is below the standard
 };
 
@@ -119,7 +119,7 @@ QString WorkerDaysText(Currency days);
 // The statement's columns, in the order of the ministry's form; the window, the page and the
 // workbook show them alike.
 QStringList CostStatementHeadings();
-// The texts of one statement row by those columns (figures formatted, worker-days to two places,
+// The texts of one statement row by those columns (figures formatted, worker-days as WorkerDaysText,
 // ▲ on labour below the standard, ※ on 法定福利費 added on top).
 QStringList CostStatementCells(const WorkKindCost &line, bool welfareOnTop);
 

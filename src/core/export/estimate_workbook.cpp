@@ -397,7 +397,7 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
         const CostSettings settings = EstimateCostSettings(store, state.HeaderRecord);
         const CostStatement statement = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts,
                                                              settings, ReadLabourRates(store));
-        WriteCostStatementSheet(book, book.sheet(CostStatementSheetName()), state, statement, settings);
+        WriteCostStatementSheet(book, book.sheet(CostStatementSheetName()), state, statement, settings, companyName.trimmed());
         Xlsxwriter().worksheet_activate(ws);
         book.close();
     }
