@@ -1,5 +1,8 @@
 #include "cost_statement.h"
 
+#include "master/prefectures.h"
+#include "estimate_search.h"
+#include "shell/app_state.h"
 #include "shell/row_amount.h"
 #include "shell/text_rules.h"
 
@@ -60,6 +63,7 @@ void addInto(WorkKindCost &sum, const WorkKindCost &c)
     sum.労務費 += c.労務費;
     sum.人工 += c.人工;
     for (int i = 0; i < InsuranceCount; ++i) sum.保険[size_t(i)] += c.保険[size_t(i)];
+    sum.介護対象 += c.介護対象;
     sum.法定福利費 += c.法定福利費;
     sum.安全衛生経費 += c.安全衛生経費;
     sum.建退共掛金 += c.建退共掛金;
@@ -106,8 +110,10 @@ WorkKindCost workKindCost(int n, const EstimateLine &line, const BreakdownRows &
         c.rows.push_back(std::move(composed));
     }
     if (!anyRow) c.区分なし = c.金額;
+    c.介護対象 = share(c.労務費, qint64(settings.careShare) * 1000);
     for (int i = 0; i < InsuranceCount; ++i) {
-        c.保険[size_t(i)] = share(c.労務費, settings.insuranceRates[size_t(i)]);
+        const Currency base = Insurance(i) == Insurance::Care ? c.介護対象 : c.労務費;
+        c.保険[size_t(i)] = share(base, settings.insuranceRates[size_t(i)]);
         c.法定福利費 += c.保険[size_t(i)];
     }
     c.安全衛生経費 = entry.安全衛生方式 == 2 ? Currency::fromRaw(entry.安全衛生値).truncated()
@@ -153,6 +159,18 @@ QString WorkerDaysText(Currency days)
 }
 
 namespace {
+// "東京都" or "都道府県の指定なし" as the notices name a design table's place.
+QString designPlace(const DesignRates &d)
+{
+    return d.都道府県 ? PrefectureName(d.都道府県) : QStringLiteral("都道府県の指定なし");
+}
+
+// "設計労務単価（東京都・令和８年３月１日から）".
+QString designName(const DesignRates &d)
+{
+    return QStringLiteral("設計労務単価（%1・%2）").arg(designPlace(d), TableDateCaption(d.適用日));
+}
+
 Currency welfareLineAmount(const CostStatement &s)
 {
     for (const WorkKindCost &c : s.lines)
@@ -178,7 +196,13 @@ int CostStatement::unclassifiedRows() const
 
 QStringList CostStatement::notices() const
 {
-    QStringList out;
+    QStringList out = rateNotices;
+    if (design.適用日.isEmpty() && design.都道府県 == 0)
+        out << QStringLiteral("工事の都道府県が選ばれていないため、労務費を設計労務単価と比べられません。工事概要で都道府県を選んでください。");
+    else if (design.適用日.isEmpty())
+        out << QStringLiteral("%1の設計労務単価の表がないため、労務費を基準と比べられません。"
+                              "労務単価・材料費等の設定で国土交通省の表を読み込んでください。")
+                   .arg(designPlace(design));
     for (const WorkKindCost &c : lines) {
         if (!c.workKind) continue;
         const QString item = QStringLiteral("項目 %1「%2」").arg(c.row).arg(c.名称.trimmed());
@@ -191,9 +215,13 @@ QStringList CostStatement::notices() const
         } else if (c.区分なし.raw() != 0) {
             out << item + QStringLiteral("：内訳の行がなく、金額の全体が区分なしです。");
         }
+        QStringList namedUnknown;
         for (const TradeLabour &t : c.trades) {
-            if (t.unknownTrade)
-                out << item + QStringLiteral("：職種「%1」が労務単価の表にないため、労務費の基準と比べられません。").arg(t.職種);
+            if (t.unknownTrade && !namedUnknown.contains(t.職種)) {
+                namedUnknown << t.職種;
+                out << item + QStringLiteral("：%1に職種「%2」の設計労務単価がないため、労務費の基準と比べられません。")
+                                  .arg(designName(design), t.職種);
+            }
             if (t.below)
                 out << item + QStringLiteral("：%1の労務費が１人工あたり %2 円で、基準の %3 円（設計労務単価の %4％）を下回っています。"
                                              "基準を著しく下回る労務費の見積は建設業法に反するおそれがあります。")
@@ -214,13 +242,16 @@ QStringList CostStatement::notices() const
 
 CostStatement ComputeCostStatement(const std::array<EstimateLine, 24> &lines, const std::array<BreakdownRows, 24> &breakdowns,
                                    const std::array<WorkKindCostEntry, 24> &entries, const CostSettings &settings,
-                                   const std::vector<LabourRate> &rates)
+                                   const DesignRates &rates)
 {
     QHash<QString, Currency> design;
-    for (const LabourRate &r : rates) design.insert(r.職種, r.設計単価);
+    for (auto it = rates.単価.cbegin(); it != rates.単価.cend(); ++it) design.insert(it.key(), it.value());
     CostStatement s;
     s.welfareOnTop = settings.welfareOnTop;
     s.standardShare = settings.standardShare;
+    s.careShare = settings.careShare;
+    s.ratesFrom = settings.ratesFrom;
+    s.design = rates;
     s.total.名称 = QStringLiteral("合計");
     for (int n = 1; n <= 23; ++n) {
         const EstimateLine &line = lines[size_t(n)];
@@ -313,7 +344,8 @@ QStringList CostStatementNotes(const CostStatement &s)
         QStringLiteral("・金額はすべて税抜です。材料費・労務費は行ごとに円未満を切り捨てた計、その他経費は残りです。"),
         QStringLiteral("・労務費は 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。法定福利費は保険ごとに切り捨てています。"),
         QStringLiteral("・区分なしは、単価の内訳（材料単価・歩掛・職種）のない行の金額です。"),
-        QStringLiteral("・▲ 労務費が基準（公共工事設計労務単価の%1％）を下回っています。").arg(s.standardShare)};
+        QStringLiteral("・▲ 労務単価が基準（%1の%2％）を下回っています。").arg(designName(s.design)).arg(s.standardShare),
+        QStringLiteral("・介護保険は、労務費のうち40〜64歳の労働者の分（%1％）に掛けています。").arg(s.careShare)};
     if (s.welfareOnTop) notes << QStringLiteral("・※ 法定福利費は金額に含まず、見積書に別に計上しています。");
     return notes;
 }
@@ -328,3 +360,42 @@ QStringList CostStatementCells(const WorkKindCost &c, bool welfareOnTop)
     return cells;
 }
 
+
+QDate EstimateRatesDate(const EstimateHeader &header)
+{
+    const QDate date = EstimateDate(header.日付);
+    return date.isValid() ? date : QDate::currentDate();
+}
+
+StatementRates EstimateStatementRates(Store &store, const EstimateHeader &header)
+{
+    StatementRates own;
+    bool designKept = false;
+    const bool kept = !header.材料費等設定.isEmpty() && ParseStatementRatesText(header.材料費等設定, own, designKept);
+    if (kept && designKept) return own;
+    StatementRates now = ReadStatementRatesAt(store, header.都道府県, EstimateRatesDate(header));
+    if (kept) now.settings = own.settings;
+    return now;
+}
+
+QStringList StatementRatesNotices(const StatementRates &rates, const QDate &date)
+{
+    QStringList out;
+    const int year = FiscalYear(date);
+    if (rates.settings.ratesFrom.isEmpty())
+        out << QStringLiteral("保険料率などの表（料率）がないため、既定の率で計算しています。");
+    else if (FiscalYear(TableDate(rates.settings.ratesFrom)) < year && TableDate(rates.settings.ratesFrom) < QDate(year, 3, 1))
+        out << QStringLiteral("見積の日付の年度の保険料率などの表がないため、%1の表を使っています。").arg(TableDateCaption(rates.settings.ratesFrom));
+    if (!rates.design.適用日.isEmpty() && TableDate(rates.design.適用日) < QDate(year, 2, 1))
+        out << QStringLiteral("見積の日付の年度の設計労務単価（%1）がないため、%2の表と比べています。")
+                   .arg(designPlace(rates.design), TableDateCaption(rates.design.適用日));
+    return out;
+}
+
+CostStatement ComputeEstimateStatement(Store &store, const AppState &state)
+{
+    const StatementRates rates = EstimateStatementRates(store, state.HeaderRecord);
+    CostStatement s = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, rates.settings, rates.design);
+    s.rateNotices = StatementRatesNotices(rates, EstimateRatesDate(state.HeaderRecord));
+    return s;
+}

@@ -4,10 +4,14 @@
 #include "shell/currency.h"
 #include "shell/rows.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <array>
 #include <vector>
+
+struct AppState;
+class Store;
 
 // The statement of costs of an estimate (材料費等内訳書): for every line with an amount, how much of
 // it is material, labour (per trade and rate, with the worker-days), the employer's share of the
@@ -28,8 +32,9 @@
 //  - 材料費: Σ per composed row of 数量 × 材料単価, cut to the yen.
 //  - 労務費: Σ per composed row of 数量 × 歩掛 × 労務単価 (the rate the row was priced with), cut
 //    to the yen; shown by trade and rate.
-//  - 法定福利費: per insurance 労務費 × the employer's rate, then summed. Inside the amount unless
-//    the company adds it on top (then it stands beside the amount, and as a line of its own).
+//  - 法定福利費: per insurance 労務費 × the employer's rate, then summed; 介護保険 only on the share
+//    of the labour earned by workers aged 40 to 64. Inside the amount unless the company adds it
+//    on top (then it stands beside the amount, and as a line of its own).
 //  - 安全衛生経費: the line's amount × a rate, or an amount; 建退共掛金: worker-days × a daily
 //    contribution, or an amount.
 
@@ -69,6 +74,7 @@ struct WorkKindCost {
     std::vector<ComposedRow> rows;  // the composed rows, in breakdown order
     Currency 人工;
     std::array<Currency, InsuranceCount> 保険{};
+    Currency 介護対象;      // the labour 介護保険 is taken on: 労務費 × the share aged 40 to 64
     Currency 法定福利費;
     Currency 安全衛生経費, 建退共掛金, その他;
     Currency 区分なし;
@@ -84,6 +90,10 @@ struct CostStatement {
     int welfareLine = 0;       // the sheet line named 法定福利費, when there is one
     Currency welfareComputed;  // the work kinds' 法定福利費 from their labour
     qint32 standardShare = 100;
+    qint32 careShare = 100;
+    QString ratesFrom;         // the 適用日 of the insurance rates used
+    DesignRates design;        // the design rates the labour was checked against
+    QStringList rateNotices;   // what the rates of the estimate's date lack (StatementRatesNotices)
     bool anyBelow() const;
     int unclassifiedRows() const;
     // What the user should look at before printing, one sentence a line; empty when nothing.
@@ -96,7 +106,19 @@ const QString &WelfareLineName();
 // Throws CurrencyOverflow when a figure is beyond the range.
 CostStatement ComputeCostStatement(const std::array<EstimateLine, 24> &lines, const std::array<BreakdownRows, 24> &breakdowns,
                                    const std::array<WorkKindCostEntry, 24> &entries, const CostSettings &settings,
-                                   const std::vector<LabourRate> &rates);
+                                   const DesignRates &design);
+
+// The date an estimate's rates are taken at: its date, or today when it has none.
+QDate EstimateRatesDate(const EstimateHeader &header);
+// The rates an estimate's statement uses: its own once saved, else the tables' at its date for
+// its prefecture. Estimates saved before the design rates were kept take those of the tables.
+// Throws StoreError.
+StatementRates EstimateStatementRates(Store &store, const EstimateHeader &header);
+// What the rates of an estimate dated `date` lack: tables of its fiscal year that are not there,
+// so that older ones were used. One sentence each.
+QStringList StatementRatesNotices(const StatementRates &rates, const QDate &date);
+// The statement of an estimate with the rates it uses. Throws StoreError, CurrencyOverflow.
+CostStatement ComputeEstimateStatement(Store &store, const AppState &state);
 
 // What the rows of one breakdown are made of, for the sheet's line under its total: material,
 // labour and worker-days of the composed rows (truncated as the statement does), the rest of

@@ -148,7 +148,8 @@ int writeWelfareBlock(Book &book, lxw_worksheet *ws, int r, const CostStatement 
 {
     Style caption;
     caption.size = 10;
-    text(ws, r++, 0, QStringLiteral("法定福利費（事業主負担分）の内訳"), book.format(caption));
+    text(ws, r, 0, QStringLiteral("法定福利費（事業主負担分）の内訳"), book.format(caption));
+    text(ws, r++, 2, QStringLiteral("料率：") + TableDateCaption(settings.ratesFrom), book.format(caption));
     Style cellStyle;
     cellStyle.size = 9;
     cellStyle.left = cellStyle.right = cellStyle.top = cellStyle.bottom = Thin;
@@ -165,7 +166,7 @@ int writeWelfareBlock(Book &book, lxw_worksheet *ws, int r, const CostStatement 
     for (int i = 0; i < InsuranceCount; ++i, ++r) {
         text(ws, r, 0, InsuranceName(Insurance(i)), name);
         check(Xlsxwriter().worksheet_write_number(ws, lxw_row_t(r), 1, settings.insuranceRates[size_t(i)] / 1000.0, rate));
-        number(ws, r, 2, s.total.労務費, money);
+        number(ws, r, 2, Insurance(i) == Insurance::Care ? s.total.介護対象 : s.total.労務費, money);
         number(ws, r, 3, s.total.保険[size_t(i)], money);
     }
     text(ws, r, 0, QStringLiteral("計"), name);

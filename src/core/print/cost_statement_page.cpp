@@ -12,7 +12,9 @@ namespace {
 // その他, 区分なし, 作業日数, 準備日数, and the right edge.
 constexpr double Edges[] = {15, 49, 67, 82, 97, 106, 120, 134, 147, 162, 177, 186, 195};
 constexpr int Columns = 12;
-constexpr double TableTop = 48, HeadHeight = 10, TableBottom = 222;
+constexpr double TableTop = 48, HeadHeight = 10, PageBottom = 285;
+// The insurance block under the table: its caption, heads, one row per insurance and the sum.
+constexpr double WelfareGap = 6, WelfareHeight = 5 + 5 + 5 * 6 + 5, NotePitch = 4.5;
 const QString Font = QStringLiteral("ＭＳ 明朝");
 
 // The detail's columns: 品名・形状寸法, 数量, 単位, 材料単価, 材料費, 職種, 歩掛, 人工, 労務単価,
@@ -170,6 +172,8 @@ void drawWelfareBlock(PagePlan &t, const CostStatement &s, const CostSettings &s
     const int thin = mode == OutputMode::Printer ? 2 : 1;
     t.setFontSize(9);
     textAt(t, 15, top, QStringLiteral("法定福利費（事業主負担分）の内訳"));
+    t.setFontSize(8);
+    textAt(t, 95, top + 0.6, QStringLiteral("料率：") + TableDateCaption(settings.ratesFrom));
     const double x[] = {15, 60, 90, 125, 160};
     t.setFontSize(8);
     const double head = top + 5;
@@ -183,7 +187,7 @@ void drawWelfareBlock(PagePlan &t, const CostStatement &s, const CostSettings &s
         t.setPosition(x[1] + 1, y + 0.8);
         t.printFigure(RateText(settings.insuranceRates[size_t(i)]) + QStringLiteral("％"), 16);
         t.setPosition(x[2] + 1, y + 0.8);
-        t.printFigure(figure(s.total.労務費), 22);
+        t.printFigure(figure(Insurance(i) == Insurance::Care ? s.total.介護対象 : s.total.労務費), 22);
         t.setPosition(x[3] + 1, y + 0.8);
         t.printFigure(figure(s.total.保険[size_t(i)]), 22);
         y += 5;
@@ -197,16 +201,21 @@ void drawWelfareBlock(PagePlan &t, const CostStatement &s, const CostSettings &s
     for (double edge : x) rule(t, edge, head, edge, y, thin);
 }
 
-void drawNotes(PagePlan &t, const CostStatement &s, int detailPages, double top)
+QStringList pageNotes(const CostStatement &s, int detailPages)
 {
-    t.setFontSize(8);
     QStringList notes = CostStatementNotes(s);
     if (detailPages > 0)
         notes << QStringLiteral("・各行の材料費と、労務費の歩掛・職種・労務単価は、次頁からの明細（%1頁）にあります。").arg(detailPages);
+    return notes;
+}
+
+void drawNotes(PagePlan &t, const QStringList &notes, double top)
+{
+    t.setFontSize(8);
     double y = top;
     for (const QString &n : notes) {
         textAt(t, 15, y, n);
-        y += 4.5;
+        y += NotePitch;
     }
 }
 
@@ -223,7 +232,11 @@ void drawStatement(PagePlan &t, Store &store, const AppState &state, const CostS
     // Rows close up when there are many, so the statement always stays on its page.
     int trades = 0;
     for (const WorkKindCost &c : s.lines) trades += int(c.trades.size());
-    const double room = TableBottom - (TableTop + HeadHeight) - 7;
+    // The table, the insurance block and the notes share the page: the table's rows close up so
+    // that the other two always fit under it.
+    const QStringList notes = pageNotes(s, detailPages);
+    const double tableBottom = PageBottom - NotePitch * notes.size() - 3 - WelfareHeight - WelfareGap;
+    const double room = tableBottom - (TableTop + HeadHeight) - 7;
     const double scale = std::min(1.0, room / (5.5 * double(s.lines.size()) + 4.0 * trades + 0.01));
     const double pitch = 5.5 * scale, tradePitch = 4.0 * scale;
     double y = TableTop + HeadHeight;
@@ -246,8 +259,8 @@ void drawStatement(PagePlan &t, Store &store, const AppState &state, const CostS
     for (int c = 0; c <= Columns; ++c)
         rule(t, Edges[c], TableTop, Edges[c], bottom, c == 0 || c == Columns ? thick : thin);
 
-    drawWelfareBlock(t, s, settings, bottom + 6, mode);
-    drawNotes(t, s, detailPages, 268);
+    drawWelfareBlock(t, s, settings, bottom + WelfareGap, mode);
+    drawNotes(t, notes, std::max(bottom + WelfareGap + WelfareHeight + 3, PageBottom - NotePitch * notes.size()));
 }
 
 // ---- the detail pages ----
@@ -356,17 +369,13 @@ std::vector<qint16> PrintedPages(const AppState &state, PrintScope scope)
     return pages;
 }
 
-CostStatement StatementOf(Store &store, const AppState &state)
-{
-    return ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, EstimateCostSettings(store, state.HeaderRecord),
-                                ReadLabourRates(store));
-}
+CostStatement StatementOf(Store &store, const AppState &state) { return ComputeEstimateStatement(store, state); }
 
 void DrawCostStatementPage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode, qint16 page)
 {
-    const CostSettings settings = EstimateCostSettings(store, state.HeaderRecord);
-    const CostStatement s = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, settings,
-                                                 ReadLabourRates(store));
+    const StatementRates rates = EstimateStatementRates(store, state.HeaderRecord);
+    const CostSettings &settings = rates.settings;
+    const CostStatement s = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, settings, rates.design);
     const std::vector<std::vector<DetailEntry>> details = detailPages(state);
     PagePlan t;
     ResetTextStyle(t);

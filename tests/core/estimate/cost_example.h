@@ -15,8 +15,17 @@ struct CostExample {
     std::array<BreakdownRows, 24> rows{};
     std::array<WorkKindCostEntry, 24> entries{};
     CostSettings settings;
-    std::vector<LabourRate> rates{{1, QStringLiteral("配管工"), yen("25000"), yen("23800")},
-                                  {2, QStringLiteral("普通作業員"), yen("19000"), yen("19900")}};
+    std::vector<LabourRate> rates{{1, QStringLiteral("配管工"), yen("25000")}, {2, QStringLiteral("普通作業員"), yen("19000")}};
+    DesignRates design = tokyoDesign({{"配管工", "23800"}, {"普通作業員", "19900"}});
+
+    static DesignRates tokyoDesign(std::initializer_list<std::pair<const char *, const char *>> rates)
+    {
+        DesignRates d;
+        d.適用日 = QStringLiteral("2025-03-01");
+        d.都道府県 = 13;
+        for (const auto &[trade, rate] : rates) d.単価.insert(QString::fromUtf8(trade), yen(rate));
+        return d;
+    }
 
     static InputLine row(const char *name, const char *quantity, const char *price)
     {
@@ -47,6 +56,7 @@ struct CostExample {
     CostExample()
     {
         settings.safetyRate = 1000;  // 1 %
+        settings.careShare = 100;    // 介護保険 on all of the labour: the figures below were worked so
         // 1 給水工事: every row composed.
         rows[1][1] = composed("ＨＩＶＰ管 φ20", "10", "1500", "400", 20, "配管工", "25000");
         rows[1][2] = composed("甲形止水栓 φ20", "2", "6000", "2500", 80, "配管工", "25000");
@@ -82,7 +92,8 @@ struct FractionalExample {
     std::array<BreakdownRows, 24> rows{};
     std::array<WorkKindCostEntry, 24> entries{};
     CostSettings settings;
-    std::vector<LabourRate> rates{{1, QStringLiteral("配管工"), yen("23800"), yen("23800")}};
+    std::vector<LabourRate> rates{{1, QStringLiteral("配管工"), yen("23800")}};
+    DesignRates design = CostExample::tokyoDesign({{"配管工", "23800"}});
 
     explicit FractionalExample(bool discount = false)
     {
@@ -104,3 +115,22 @@ struct FractionalExample {
             lines[3] = {3, 2, QStringLiteral("出精値引き"), QStringLiteral("1"), QStringLiteral("式"), yen("-1000")};
     }
 };
+
+// The master's tables made to give an example's rates to any estimate of 東京都: one version each
+// of the company's rates and of the insurance rates, the example's design rates, its way of working.
+inline void SaveExampleTables(Store &store, const std::vector<LabourRate> &rates, const CostSettings &settings, const DesignRates &design)
+{
+    const CostTables read = ReadCostTables(store);
+    CostTables t;
+    t.labour = {{QStringLiteral("2025-03-01"), rates}};
+    CostRates r;
+    r.適用日 = QStringLiteral("2025-04-01");
+    r.insuranceRates = settings.insuranceRates;
+    r.safetyRate = settings.safetyRate;
+    r.kentaikyoDaily = settings.kentaikyoDaily;
+    t.rates = {r};
+    for (auto it = design.単価.cbegin(); it != design.単価.cend(); ++it) t.design.push_back({design.適用日, design.都道府県, it.key(), it.value()});
+    t.policy = {settings.welfareOnTop, settings.standardShare, settings.careShare, design.都道府県};
+    SaveCostTables(store, read, t);
+}
+template <class Example> void SaveExampleTables(Store &store, const Example &e) { SaveExampleTables(store, e.rates, e.settings, e.design); }

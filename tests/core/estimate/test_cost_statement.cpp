@@ -28,7 +28,7 @@ private slots:
 namespace {
 CostStatement compute(const CostExample &e)
 {
-    return ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.rates);
+    return ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.design);
 }
 const WorkKindCost &lineOf(const CostStatement &s, int row)
 {
@@ -150,7 +150,7 @@ void TestCostStatement::fractionalRowsAsPrinted()
     QFETCH(bool, discount);
     QFETCH(int, row);
     const FractionalExample e(discount);
-    const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.rates);
+    const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.design);
     QCOMPARE(int(s.lines.size()), discount ? 3 : 2);
     const WorkKindCost &c = row ? lineOf(s, row) : s.total;
     QTEST(c.金額, "amount");
@@ -165,7 +165,7 @@ void TestCostStatement::fractionalRowsAsPrinted()
 void TestCostStatement::labourByTradeAtTheStoredRate()
 {
     const FractionalExample e;
-    const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.rates);
+    const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.design);
     const WorkKindCost &c = lineOf(s, 2);
     // One trade at two rates is two entries, each at the rate its rows were priced with.
     QCOMPARE(int(c.trades.size()), 2);
@@ -191,7 +191,7 @@ void TestCostStatement::labourByTradeAtTheStoredRate()
     two.rows[2][1] = CostExample::composed("撤去手間", "0.33", "4760", "0", 200, "配管工", "23800");
     two.rows[2][2] = two.rows[2][1];
     two.lines[2].金額 = yen("3140");
-    const WorkKindCost &labourOnly = lineOf(ComputeCostStatement(two.lines, two.rows, two.entries, two.settings, two.rates), 2);
+    const WorkKindCost &labourOnly = lineOf(ComputeCostStatement(two.lines, two.rows, two.entries, two.settings, two.design), 2);
     QCOMPARE(int(labourOnly.trades.size()), 1);
     QCOMPARE(labourOnly.trades[0].労務単価, yen("23800"));
     QCOMPARE(labourOnly.trades[0].人工, yen("0.132"));
@@ -236,7 +236,7 @@ void TestCostStatement::noColumnNegativeWithoutADiscount()
             }
             e.lines[size_t(n)] = {qint16(n), 1, QStringLiteral("工事"), QStringLiteral("1"), QStringLiteral("式"), sum};
         }
-        const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.rates);
+        const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.design);
         for (const WorkKindCost &c : s.lines) {
             for (Currency v : {c.材料費, c.労務費, c.法定福利費, c.安全衛生経費, c.建退共掛金, c.区分なし})
                 QVERIFY(v >= Currency());
@@ -295,7 +295,7 @@ void TestCostStatement::labourCheckMarksExactlyTheLinesBelowTheStandard()
     QFETCH(QList<int>, below);
     CostExample e;
     e.settings.standardShare = share;
-    QVERIFY(Currency::tryParse(designPlumber, e.rates[0].設計単価));
+    QVERIFY(Currency::tryParse(designPlumber, e.design.単価[QStringLiteral("配管工")]));
     const CostStatement s = compute(e);
     QList<int> marked;
     for (const WorkKindCost &c : s.lines)
@@ -312,7 +312,7 @@ void TestCostStatement::noticesNameTheRowsToComplete()
     const QString all = n.join(u'\n');
     QVERIFY2(all.contains(QStringLiteral("項目 2「排水工事」：内訳の行 3 に単価の内訳")), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("項目 3「撤去工事」：内訳の行 1 に単価の内訳")));
-    QVERIFY(all.contains(QStringLiteral("職種「溶接工」が労務単価の表にない")));
+    QVERIFY2(all.contains(QStringLiteral("設計労務単価（東京都・令和７年３月１日から）に職種「溶接工」の設計労務単価がない")), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("普通作業員の労務費が１人工あたり 19,000 円で、基準の 19,900 円")));
     QCOMPARE(compute(e).unclassifiedRows(), 2);
 }

@@ -392,16 +392,18 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     const QStringList before = statementTexts(s);
     QVERIFY2(before.contains(QStringLiteral("7,600")), qPrintable(before.join(u'|')));  // 10 × 400 + 3 × 1,200
 
-    // Every item of the master gets another composition; every trade another rate.
+    // Every item of the master gets another composition; every trade another rate; every version
+    // of the insurance rates another health rate and safety rate.
     TestDataDir::exec(d.store().PriceMasterDb(),
                       QStringLiteral("UPDATE 分類小 SET 材料単価 = 材料単価 + 990000, 歩掛 = 歩掛 + 7, 職種 = '特殊作業員'"));
-    std::vector<LabourRate> rates = ReadLabourRates(d.store());
-    for (LabourRate &r : rates) r.単価 = r.単価 + yen("5000");
-    SaveLabourRates(d.store(), rates);
     const CostTables read = ReadCostTables(d.store());
     CostTables raised = read;
-    raised.settings.insuranceRates[0] = 5500;  // health insurance, 5.5 %
-    raised.settings.safetyRate = 2000;
+    for (LabourRates &v : raised.labour)
+        for (LabourRate &r : v.rates) r.単価 = r.単価 + yen("5000");
+    for (CostRates &r : raised.rates) {
+        r.insuranceRates[0] = 5500;  // health insurance, 5.5 %
+        r.safetyRate = 2000;
+    }
     SaveCostTables(d.store(), read, raised);
 
     QCOMPARE(statementTexts(s), before);
@@ -414,7 +416,7 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     QCOMPARE(statementTexts(s), before);
 
     // The settings dialog saved with the estimate open: it follows, and undo takes it back.
-    s.costSettingsEdited(raised.settings);
+    s.costTablesEdited();
     const QStringList followed = statementTexts(s);
     QVERIFY(followed != before);
     QCOMPARE(d.state.DataChanged, 1);
@@ -428,14 +430,17 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     QCOMPARE(statementTexts(s), followed);
     QVERIFY(s.close());
 
-    // A new estimate after the change is made with the settings of the day.
+    // A new estimate after the change is made with the rates of the day.
     s.prepareNew();
     QVERIFY(s.startNew(d.state.HeaderRecord));
     QVERIFY(d.state.HeaderRecord.材料費等設定.isEmpty());
     QVERIFY(s.save());
-    CostSettings kept;
-    QVERIFY(ParseCostSettingsText(d.state.HeaderRecord.材料費等設定, kept));
-    QCOMPARE(kept, raised.settings);
+    StatementRates kept;
+    bool designKept = false;
+    QVERIFY(ParseStatementRatesText(d.state.HeaderRecord.材料費等設定, kept, designKept));
+    QVERIFY(designKept);
+    QCOMPARE(kept.settings.insuranceRates[0], 5500);
+    QCOMPARE(kept.settings.safetyRate, 2000);
     QVERIFY(m.errors.isEmpty());
 }
 
@@ -443,36 +448,63 @@ void TestEstimateSession::costSettingsText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("read");
-    QTest::newRow("as written") << CostSettingsText(CostSettings()) << true;
-    QTest::newRow("another form") << QStringLiteral("2;5000;795;9150;360;1100;0;0;3200000;100") << false;
-    QTest::newRow("a figure short") << QStringLiteral("1;5000;795;9150;360;1100;0;0;3200000") << false;
-    QTest::newRow("negative") << QStringLiteral("1;-5000;795;9150;360;1100;0;0;3200000;100") << false;
-    QTest::newRow("not a number") << QStringLiteral("1;5000;795;9150;360;1100;x;0;3200000;100") << false;
-    QTest::newRow("rate beyond 100 %") << QStringLiteral("1;100001;795;9150;360;1100;0;0;3200000;100") << false;
-    QTest::newRow("on top neither 0 nor 1") << QStringLiteral("1;5000;795;9150;360;1100;2;0;3200000;100") << false;
+    QTest::addColumn<bool>("designKept");
+    StatementRates odd;
+    odd.settings.insuranceRates = {4955, 800, 9150, 360, 1450, 115};
+    odd.settings.careShare = 45;
+    odd.settings.welfareOnTop = true;
+    odd.settings.safetyRate = 1234;
+    odd.settings.kentaikyoDaily = yen("330.5");
+    odd.settings.standardShare = 90;
+    odd.settings.ratesFrom = QStringLiteral("2026-04-01");
+    odd.design.適用日 = QStringLiteral("2026-03-01");
+    odd.design.都道府県 = 13;
+    odd.design.単価.insert(QStringLiteral("特殊作業員"), yen("30700"));
+    odd.design.単価.insert(QStringLiteral("交通誘導警備員Ｂ"), yen("18700"));
+    QTest::newRow("as written") << StatementRatesText(odd) << true << true;
+    QTest::newRow("the first form") << QStringLiteral("1;5000;795;9150;360;1100;0;0;3200000;100") << true << false;
+    QTest::newRow("a figure short") << QStringLiteral("1;5000;795;9150;360;1100;0;0;3200000") << false << false;
+    QTest::newRow("negative") << QStringLiteral("1;-5000;795;9150;360;1100;0;0;3200000;100") << false << false;
+    QTest::newRow("not a number") << QStringLiteral("1;5000;795;9150;360;1100;x;0;3200000;100") << false << false;
+    QTest::newRow("rate beyond 100 %") << QStringLiteral("1;100001;795;9150;360;1100;0;0;3200000;100") << false << false;
+    QTest::newRow("on top neither 0 nor 1") << QStringLiteral("1;5000;795;9150;360;1100;2;0;3200000;100") << false << false;
+    QString five = StatementRatesText(odd);
+    five.replace(QStringLiteral("[4955,800,9150,360,1450,115]"), QStringLiteral("[4955,800,9150,360,1450]"));
+    QTest::newRow("an insurance short") << five << false << false;
+    QString care = StatementRatesText(odd);
+    care.replace(QStringLiteral("\"介護割合\":45"), QStringLiteral("\"介護割合\":101"));
+    QTest::newRow("a care share beyond 100 %") << care << false << false;
+    QTest::newRow("another version") << StatementRatesText(odd).replace(QStringLiteral("\"版\":2"), QStringLiteral("\"版\":3")) << false << false;
 }
 
-// The stored text back to the settings it was written from; anything else is refused and the
-// company's settings stand in for it.
+// The stored text back to the rates it was written from; the first form with 介護保険 on all the
+// labour and no 子ども・子育て支援金, as it was printed; anything else is refused, and the tables
+// then stand in for it.
 void TestEstimateSession::costSettingsText()
 {
     QFETCH(QString, text);
     QFETCH(bool, read);
-    CostSettings s;
-    s.insuranceRates[0] = 1;
-    const CostSettings untouched = s;
-    QCOMPARE(ParseCostSettingsText(text, s), read);
-    QCOMPARE(s, read ? CostSettings() : untouched);
-
-    CostSettings odd;
-    odd.insuranceRates = {4955, 800, 9150, 360, 1450};
-    odd.welfareOnTop = true;
-    odd.safetyRate = 1234;
-    odd.kentaikyoDaily = yen("330.5");
-    odd.standardShare = 90;
-    CostSettings back;
-    QVERIFY(ParseCostSettingsText(CostSettingsText(odd), back));
-    QCOMPARE(back, odd);
+    QFETCH(bool, designKept);
+    StatementRates r;
+    r.settings.insuranceRates[0] = 1;
+    const StatementRates untouched = r;
+    bool kept = false;
+    QCOMPARE(ParseStatementRatesText(text, r, kept), read);
+    if (!read) {
+        QCOMPARE(r, untouched);
+        return;
+    }
+    QCOMPARE(kept, designKept);
+    if (designKept) {
+        QCOMPARE(StatementRatesText(r), text);
+        QCOMPARE(r.settings.careShare, 45);
+        QCOMPARE(r.design.単価.value(QStringLiteral("交通誘導警備員Ｂ")), yen("18700"));
+    } else {
+        const std::array<qint32, InsuranceCount> first{5000, 795, 9150, 360, 1100, 0};
+        QCOMPARE(r.settings.insuranceRates, first);
+        QCOMPARE(r.settings.careShare, 100);
+        QCOMPARE(r.settings.kentaikyoDaily, yen("320"));
+    }
 }
 
 void TestEstimateSession::everyKindOfEditIsOneStep_data()

@@ -330,8 +330,8 @@ private slots:
             d.state.WorkKindCosts = e.entries;
             d.state.HeaderRecord.消費税率 = 10;
             ComputeTotals(d.state);
-            SaveLabourRates(d.store(), e.rates);
-            SaveCostSettings(d.store(), e.settings);
+            SaveExampleTables(d.store(), e);
+            d.state.HeaderRecord.都道府県 = e.design.都道府県;
             books << work.filePath(QString::fromUtf8(b.file) + QStringLiteral(".xlsx"));
             WriteEstimateWorkbook(d.store(), d.state, books.last());
             const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
@@ -389,20 +389,20 @@ private slots:
                 int block = row + 1;
                 while (block <= rows.size() && at(rows, block, 1) != QStringLiteral("保険")) ++block;
                 QVERIFY(block <= rows.size());
-                const QStringList rates{N("5"), N("0.795"), N("9.15"), N("0.36"), N("1.1")};
-                const QStringList shares{N("667"), N("105"), N("1221"), N("47"), N("146")};
+                const QStringList rates{N("5"), N("0.795"), N("9.15"), N("0.36"), N("1.1"), N("0")};
+                const QStringList shares{N("667"), N("105"), N("1221"), N("47"), N("146"), N("0")};
                 for (int k = 0; k < InsuranceCount; ++k) {
                     QCOMPARE(at(rows, block + 1 + k, 1), InsuranceName(Insurance(k)));
                     QCOMPARE(at(rows, block + 1 + k, 2), rates[k]);
                     QCOMPARE(at(rows, block + 1 + k, 3), QStringLiteral("13350"));
                     QCOMPARE(at(rows, block + 1 + k, 4), shares[k]);
                 }
-                QCOMPARE(at(rows, block + 6, 4), QStringLiteral("2186"));
+                QCOMPARE(at(rows, block + 7, 4), QStringLiteral("2186"));
                 QCOMPARE(at(rows, 5, 9), QStringLiteral("（見本）株式会社　見本設備工業"));
 
                 // The detail: each composed row with its 歩掛 and trade beside its labour; each
                 // work kind's sums recalculated equal to its line above.
-                int detail = block + 7;
+                int detail = block + 8;
                 while (detail <= rows.size() && at(rows, detail, 1) != QStringLiteral("品名・形状寸法")) ++detail;
                 QVERIFY(detail <= rows.size());
                 const struct { const char *item, *material, *trade, *bukake, *days, *rate, *labour; } composed[] = {

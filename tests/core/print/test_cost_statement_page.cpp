@@ -51,8 +51,8 @@ template <class Example> QString writePdf(TestDataDir &d, const Example &e)
     d.state.HeaderRecord.見積番号 = QStringLiteral("J0042");
     d.state.HeaderRecord.消費税率 = 10;
     ComputeTotals(d.state);
-    SaveLabourRates(d.store(), e.rates);
-    SaveCostSettings(d.store(), e.settings);
+    SaveExampleTables(d.store(), e);
+    d.state.HeaderRecord.都道府県 = e.design.都道府県;
     const QString pdf = d.path() + QStringLiteral("/statement.pdf");
     WriteEstimatePdf(d.store(), d.state, pdf, {}, PrintScope::CostStatement);
     if (const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR"); !keep.isEmpty()) {

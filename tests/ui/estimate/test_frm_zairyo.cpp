@@ -25,8 +25,8 @@ class TestFrmZairyo : public QObject {
         d.state.LineTable = e.lines;
         d.state.StoredBreakdowns = e.rows;
         d.state.WorkKindCosts = e.entries;
-        SaveLabourRates(d.store(), e.rates);
-        SaveCostSettings(d.store(), e.settings);
+        SaveExampleTables(d.store(), e);
+        d.state.HeaderRecord.都道府県 = e.design.都道府県;
     }
 
 private slots:
