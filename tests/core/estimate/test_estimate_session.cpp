@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
+#include "shell/text_rules.h"
 #include "support/line_typing.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
@@ -26,6 +27,7 @@ private slots:
     void linesWithoutARowAreKeptAndNamedAtOpening();
     void openingRefusesAStoredRowBeyondTheRange();
     void aMasterChangeAfterSavingLeavesTheStatement();
+    void anEstimateTakesTheRatesOfItsDate();
     void costSettingsText_data();
     void costSettingsText();
 
@@ -441,6 +443,97 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     QVERIFY(designKept);
     QCOMPARE(kept.settings.insuranceRates[0], 5500);
     QCOMPARE(kept.settings.safetyRate, 2000);
+    QVERIFY(m.errors.isEmpty());
+}
+
+namespace {
+// A new estimate of 東京都 dated `date` with one work kind of 10,000 yen of labour (1 × 0.5
+// worker-days × 20,000) and 5,000 yen of material, saved.
+qint32 saveDatedEstimate(TestDataDir &d, EstimateSession &s, const QDate &date)
+{
+    s.prepareNew();
+    EstimateHeader h = d.state.HeaderRecord;
+    const EraDate era = MakeEraDate(date);
+    h.YY = era.YY;
+    h.MM = era.MM;
+    h.DD = era.DD;
+    h.日付 = era.display;
+    h.都道府県 = 13;
+    if (!s.startNew(h)) return 0;
+    typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
+    s.beginBreakdown(1);
+    s.setBreakdownRow(1, composed(QStringLiteral("配管手間"), "1", "20000", "5000", 500, QStringLiteral("配管工"), "20000"));
+    if (!s.endBreakdown() || !s.save()) return 0;
+    return d.state.CurMSTID;
+}
+
+// The work kind's insurances, as the statement worked them.
+std::array<Currency, InsuranceCount> insurances(EstimateSession &s)
+{
+    CostStatement statement;
+    if (!s.costStatement(statement)) return {};
+    return statement.lines.front().保険;
+}
+}
+
+// An estimate dated before April 2026 takes the rates of March 2026 (health and care of the new
+// year, no 子ども・子育て支援金, employment at 11/1000); one dated after, April's (支援金 0.115 %,
+// employment 10.5/1000). Each keeps them after a change of the tables, reopened; its date changed
+// in the outline takes that date's rates, as one step.
+void TestEstimateSession::anEstimateTakesTheRatesOfItsDate()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = d.session(m);
+    using Yen = std::array<Currency, InsuranceCount>;
+    // 10,000 × 4.95 %, × 50 % × 0.81 %, × 9.15 %, × 0.36 %, × 1.1 % or 1.05 %, × 0 or 0.115 %.
+    const Yen march{yen("495"), yen("40"), yen("915"), yen("36"), yen("110"), yen("0")};
+    const Yen april{yen("495"), yen("40"), yen("915"), yen("36"), yen("105"), yen("11")};
+    const qint32 before = saveDatedEstimate(d, s, QDate(2026, 3, 20));
+    QVERIFY(before);
+    QCOMPARE(insurances(s), march);
+    QVERIFY(s.close());
+    const qint32 after = saveDatedEstimate(d, s, QDate(2026, 4, 10));
+    QVERIFY(after);
+    QCOMPARE(insurances(s), april);
+    CostStatement statement;
+    QVERIFY(s.costStatement(statement));
+    QCOMPARE(statement.design.適用日, QStringLiteral("2026-03-01"));
+    QCOMPARE(statement.design.都道府県, qint16(13));
+    QCOMPARE(statement.ratesFrom, QStringLiteral("2026-04-01"));
+    QVERIFY(s.close());
+
+    // The tables change: every insurance rate of April's version, and 東京都's design rates.
+    const CostTables read = ReadCostTables(d.store());
+    CostTables changed = read;
+    changed.rates.back().insuranceRates = {5500, 900, 9150, 360, 1200, 200};
+    for (DesignRate &r : changed.design) r.単価 = r.単価 + yen("1000");
+    changed.policy.careShare = 80;
+    SaveCostTables(d.store(), read, changed);
+    for (const auto &[id, expected] : {std::pair{before, march}, std::pair{after, april}}) {
+        QVERIFY(s.open(id));
+        QCOMPARE(insurances(s), expected);
+        QVERIFY(s.costStatement(statement));
+        QCOMPARE(statement.design.単価.value(QStringLiteral("特殊作業員")), yen("30700"));
+        QVERIFY(s.close());
+    }
+
+    // Dated anew in the outline, the estimate takes the rates of its new date, and undo puts the
+    // kept ones back.
+    QVERIFY(s.open(before));
+    s.beginOutlineEdit();
+    EstimateHeader moved = d.state.HeaderRecord;
+    const EraDate may = MakeEraDate(QDate(2026, 5, 1));
+    moved.YY = may.YY;
+    moved.MM = may.MM;
+    moved.DD = may.DD;
+    moved.日付 = may.display;
+    s.endOutlineEdit(moved);
+    // 10,000 × 5.5 %, × 80 % × 0.9 %, × 9.15 %, × 0.36 %, × 1.2 %, × 0.2 %.
+    const Yen mayRates{yen("550"), yen("72"), yen("915"), yen("36"), yen("120"), yen("20")};
+    QCOMPARE(insurances(s), mayRates);
+    s.undo();
+    QCOMPARE(insurances(s), march);
     QVERIFY(m.errors.isEmpty());
 }
 
