@@ -8,11 +8,13 @@
 #include "master/class_grid.h"
 #include "master/frm_sub3.h"
 #include "print/printer_sink.h"
+#include "shell/frm_date.h"
 #include "support/office.h"
 #include "ui/estimate/estimate_test_helpers.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
@@ -367,7 +369,15 @@ void typeInto(QLineEdit *box, const QString &text)
 
 void Journey::newEstimate(const Outline &o)
 {
-    onModal<frmKouji>([o](frmKouji *dlg) {
+    onModal<frmKouji>([this, o](frmKouji *dlg) {
+        if (o.date.isValid()) {
+            onModal<frmDate>([o](frmDate *picker) { emit picker->calendar()->clicked(o.date); });
+            QTest::mouseClick(Child<QPushButton>(dlg, "CmdDAY"), Qt::LeftButton);
+        }
+        if (!o.prefecture.isEmpty()) {
+            auto *prefecture = Child<QComboBox>(dlg, "Cmb_Ken");
+            prefecture->setCurrentIndex(prefecture->findText(o.prefecture));
+        }
         typeInto(Child<QLineEdit>(dlg, "Text4"), o.number);
         typeInto(Child<QLineEdit>(dlg, "Text1"), o.customer);
         auto *honorific = Child<QComboBox>(dlg, "Cmb_Keisho");

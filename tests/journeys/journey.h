@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -121,6 +122,8 @@ struct Outline {
     QString number = QStringLiteral("J0001");
     QString validity = QStringLiteral("御見積後３０日");
     QString honorific = QStringLiteral("様");  // chosen after the name: 様, 御中, 殿 or empty for none
+    QDate date;          // picked in the calendar of ▼; today's when not given
+    QString prefecture;  // the work's, chosen by its name; the company's when not given
 };
 
 // One item picked from the master in the picker: its list positions (1 upwards) in the large,

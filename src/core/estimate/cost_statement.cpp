@@ -344,7 +344,8 @@ QStringList CostStatementNotes(const CostStatement &s)
         QStringLiteral("・金額はすべて税抜です。材料費・労務費は行ごとに円未満を切り捨てた計、その他経費は残りです。"),
         QStringLiteral("・労務費は 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。法定福利費は保険ごとに切り捨てています。"),
         QStringLiteral("・区分なしは、単価の内訳（材料単価・歩掛・職種）のない行の金額です。"),
-        QStringLiteral("・▲ 労務単価が基準（%1の%2％）を下回っています。").arg(designName(s.design)).arg(s.standardShare),
+        s.design.適用日.isEmpty() ? QStringLiteral("・設計労務単価の表がないため、労務費を基準と比べていません。")
+                                : QStringLiteral("・▲ 労務単価が基準（%1の%2％）を下回っています。").arg(designName(s.design)).arg(s.standardShare),
         QStringLiteral("・介護保険は、労務費のうち40〜64歳の労働者の分（%1％）に掛けています。").arg(s.careShare)};
     if (s.welfareOnTop) notes << QStringLiteral("・※ 法定福利費は金額に含まず、見積書に別に計上しています。");
     return notes;

@@ -202,7 +202,7 @@ QWidget *frmRoumu::labourTab()
     rowButtons->addWidget(removeRow);
     rowButtons->addStretch();
     layout->addLayout(rowButtons);
-    layout->addWidget(new QLabel(QStringLiteral("見積の行は、見積の日付に適用される表の単価で値が決まり、その後も決めたときの単価を持ちます。"), tab));
+    layout->addWidget(new QLabel(QStringLiteral("見積の行は、見積の日付に適用される表の単価を取り、その後は表を変えても変わりません。"), tab));
     return tab;
 }
 
@@ -315,6 +315,9 @@ QWidget *frmRoumu::policyTab()
     form->addRow(mCareShare->accessibleName(), mCareShare);
     mPrefecture = prefectureBox(tab, "CMB_KaishaKen", QStringLiteral("会社の都道府県（新しい見積の工事の都道府県）"));
     form->addRow(mPrefecture->accessibleName(), mPrefecture);
+    connect(mPrefecture, &QComboBox::currentIndexChanged, this, [this] {
+        if (mStatus) showStatus();
+    });
     auto *note = new QLabel(QStringLiteral("介護保険料は40〜64歳の人だけが払います。労務費のうち、その年齢の職人の分の割合を入れてください。"), tab);
     note->setWordWrap(true);
     form->addRow(note);
