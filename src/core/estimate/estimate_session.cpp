@@ -1,4 +1,5 @@
 #include "estimate_session.h"
+#include "master/labour_rates.h"
 #include "shell/row_amount.h"
 
 #include "master/composition_columns.h"
@@ -164,8 +165,11 @@ void EstimateSession::prepareNew()
     h.F_Size = 11;
     // A new estimate is made at the company's rate, and keeps it once saved.
     h.消費税率 = mState.TaxRate;
-    // Its statement follows the company's settings until it is saved.
+    // Its statement follows the tables at its date until it is saved; its work is in the
+    // company's prefecture until the outline says otherwise.
     h.材料費等設定.clear();
+    h.都道府県 = 0;
+    Attempt(mMessenger, [&] { h.都道府県 = ReadCostPolicy(mStore).prefecture; });
 }
 
 bool EstimateSession::startNew(const EstimateHeader &header)
@@ -324,7 +328,15 @@ bool EstimateSession::copyAsNew()
 bool EstimateSession::planRepricing(RepricePlan &plan)
 {
     return Attempt(mMessenger, [&] {
-        plan = PlanRepricing(ReadWorkRows(mStore, mState.CurMSTID), ReadPricedItems(mStore));
+        // Re-priced now, for an estimate of today (a copy is dated today): the labour rates of the
+        // version in force at its date.
+        std::vector<PricedItem> master = ReadPricedItems(mStore);
+        const std::vector<LabourRate> rates = ReadLabourRatesAt(mStore, EstimateRatesDate(mState.HeaderRecord));
+        for (PricedItem &item : master)
+            for (const LabourRate &r : rates)
+                if (item.composition.構成 && item.composition.歩掛 != 0 && r.職種 == item.composition.職種)
+                    item.composition.労務単価 = r.単価;
+        plan = PlanRepricing(ReadWorkRows(mStore, mState.CurMSTID), master);
         plan.oldTaxRate = mState.HeaderRecord.消費税率;
         plan.newTaxRate = mState.TaxRate;
     });
@@ -401,8 +413,15 @@ void EstimateSession::endOutlineEdit(const std::optional<EstimateHeader> &accept
         return;
     }
     const EstimateHeader before = mState.HeaderBackup;
-    applyHeader(*accepted);
-    push(mSteps, new HeaderStep(*this, before, *accepted, QStringLiteral("工事概要")));
+    EstimateHeader after = *accepted;
+    // Another date or prefecture is another year's rates or another design table: a saved
+    // estimate takes those in the same step.
+    if (!after.材料費等設定.isEmpty() && (after.日付 != before.日付 || after.都道府県 != before.都道府県)) {
+        after.材料費等設定.clear();
+        if (!takeStatementRates(after)) after.材料費等設定 = before.材料費等設定;
+    }
+    applyHeader(after);
+    push(mSteps, new HeaderStep(*this, before, after, QStringLiteral("工事概要")));
 }
 
 void EstimateSession::applyHeader(const EstimateHeader &header)

@@ -78,9 +78,19 @@ public:
     // After those dialogs closed: the views show the particulars (and the totals their tax rate).
     void printSettingsEdited();
     void coverTextsEdited();
-    // After 労務単価・材料費等の設定 saved `settings`: the open estimate's statement follows them,
-    // as one step (saving it keeps them); saved estimates keep their own.
-    void costSettingsEdited(const CostSettings &settings);
+    // After 労務単価・材料費等の設定 saved the tables: the open estimate's statement takes the rates
+    // they now give for its date and prefecture, as one step (saving it keeps them); saved
+    // estimates keep their own.
+    void costTablesEdited();
+    // The company's labour rate of the row's trade in the version in force at the open estimate's
+    // date, for a row priced from the master now; the row's own when the trade is not in it.
+    // Failures are reported; the row is then as it was.
+    InputLine priceLabourAtEstimateDate(InputLine row);
+    BreakdownRows priceLabourAtEstimateDate(BreakdownRows rows);
+    // Whether the program said this run that the tables of the fiscal year are missing (said once
+    // a run, in 労務単価・材料費等の設定).
+    bool missingTablesTold() const { return mMissingTablesTold; }
+    void setMissingTablesTold() { mMissingTablesTold = true; }
 
     // --- Its life ---
     // 新規作成, before the work outline dialog: empty lines, today's date, empty header texts.
@@ -168,9 +178,9 @@ public:
     // again only when a row below cost turns up that was not in the question answered.
     bool confirmBelowCost();
     // --- The statement of costs (材料費等の内訳) ---
-    // The statement of the estimate as it stands (the open breakdown's rows as shown), with the
-    // company's settings and labour rates read now; false (reported) when they cannot be read or
-    // a figure is beyond the range.
+    // The statement of the estimate as it stands (the open breakdown's rows as shown), with its
+    // rates (its own once saved, the tables' at its date until then); false (reported) when they
+    // cannot be read or a figure is beyond the range.
     bool costStatement(CostStatement &statement);
     // What work-kind line `row` adds to the statement (days, safety, retirement aid), as one step.
     bool setWorkKindCost(int row, const WorkKindCostEntry &entry);
@@ -217,9 +227,12 @@ private:
     SettingsSave saveReadRows(const QString &what, const std::function<void()> &save, const std::function<void()> &restore,
                               const std::function<void()> &load);
 
-    // An estimate stored without statement settings of its own takes the
-    // company's statement settings as they are now.
+    // An estimate stored without statement rates of its own takes the tables' at its date and
+    // for its prefecture; one that kept settings before design rates were kept keeps them and
+    // takes those design rates.
     bool keepCostSettings();
+    // The rates the tables give `header` (its date and prefecture), in the text it keeps them in.
+    bool takeStatementRates(EstimateHeader &header);
 
     // The undo steps (session_steps.h): nested, so they act through the operations below.
     class Step;
@@ -268,6 +281,7 @@ private:
     QUndoStack mBreakdownSteps;
     bool mStepFailed = false;
     bool mMarginsShown = false;  // the main window turns it on as the user left it
+    bool mMissingTablesTold = false;
     QSet<QString> mBelowCostSeen;  // the below-cost rows the user has been told of and went on
     bool mStored = false;  // the open estimate has a stored copy to overwrite
     bool mBreakdownOpen = false;

@@ -83,7 +83,8 @@ PriceMaster ReadPriceMaster(QSqlDatabase db, const QString &operation)
         feedNumber(m.原価単価 ? m.原価単価->raw() : -1);
         s.items.emplace(PriceMaster::ItemKey{m.DCODE, m.CCODE, m.SCODE}, std::move(m));
     }
-    q = Select(db, operation, QStringLiteral("SELECT 職種 FROM 労務単価 ORDER BY ID"));
+    q = Select(db, operation,
+               QStringLiteral("SELECT 職種 FROM 会社労務単価 WHERE 適用日 = (SELECT MAX(適用日) FROM 会社労務単価) ORDER BY ID"));
     while (q.next()) s.trades << textAt(q, 0);
     s.stamp = hash.result();
     return s;
