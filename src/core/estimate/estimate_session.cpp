@@ -22,13 +22,9 @@
 #include <optional>
 
 EstimateSession::EstimateSession(Store &store, AppState &state, Messenger &messenger, QObject *parent)
-    : QObject(parent), mStore(store), mState(state), mMessenger(messenger)
+    : Document(store, messenger, parent), mState(state)
 {
-    // DataChanged follows the steps: set by every edit, cleared again by undoing back to the save.
-    for (QUndoStack *steps : {&mSteps, &mBreakdownSteps}) {
-        connect(steps, &QUndoStack::indexChanged, this, &EstimateSession::updateDataChanged);
-        connect(steps, &QUndoStack::cleanChanged, this, &EstimateSession::updateDataChanged);
-    }
+    watch(mBreakdownSteps);
 }
 
 EstimateSession::~EstimateSession()
@@ -502,34 +498,6 @@ const QUndoStack &EstimateSession::activeSteps() const
     return mBreakdownOpen || mBreakdownSteps.count() > 0 ? mBreakdownSteps : mSteps;
 }
 
-bool EstimateSession::canUndo() const { return activeSteps().canUndo(); }
-bool EstimateSession::canRedo() const { return activeSteps().canRedo(); }
-QString EstimateSession::undoText() const { return activeSteps().undoText(); }
-QString EstimateSession::redoText() const { return activeSteps().redoText(); }
-
-void EstimateSession::undo() { takeStep(false); }
-void EstimateSession::redo() { takeStep(true); }
-
-void EstimateSession::takeStep(bool forward)
-{
-    QUndoStack &steps = activeSteps();
-    if (forward ? !steps.canRedo() : !steps.canUndo()) return;
-    mStepFailed = false;
-    forward ? steps.redo() : steps.undo();
-    if (!mStepFailed) return;
-    // Nothing was done: the stack goes back, and the step stays the one to take. (The stack hands
-    // its commands out as const; they are this session's own steps.)
-    const int at = forward ? steps.index() - 1 : steps.index();
-    static_cast<Step *>(const_cast<QUndoCommand *>(steps.command(at)))->skipNext();
-    forward ? steps.undo() : steps.redo();
-}
-
-void EstimateSession::push(QUndoStack &steps, Step *step)
-{
-    step->skipNext();
-    steps.push(step);
-}
-
 void EstimateSession::resetSteps(bool saved)
 {
     mBreakdownSteps.clear();
@@ -538,11 +506,13 @@ void EstimateSession::resetSteps(bool saved)
     mBreakdownSteps.setClean();
     if (saved) mSteps.setClean();
     else mSteps.resetClean();
-    updateDataChanged();
+    stepsChanged();
 }
 
-void EstimateSession::updateDataChanged()
+bool EstimateSession::isModified() const { return !mSteps.isClean() || !mBreakdownSteps.isClean(); }
+
+void EstimateSession::stepsChanged()
 {
-    mState.DataChanged = mSteps.isClean() && mBreakdownSteps.isClean() ? 0 : 1;
-    emit undoStateChanged();
+    mState.DataChanged = isModified() ? 1 : 0;
+    Document::stepsChanged();
 }

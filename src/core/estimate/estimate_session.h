@@ -5,10 +5,10 @@
 #include "estimate_totals.h"
 #include "margins.h"
 #include "master/price_lookup.h"
+#include "shell/document.h"
 #include "shell/rows.h"
 #include "store/input_lines.h"
 
-#include <QObject>
 #include <QSet>
 #include <QUndoStack>
 #include <array>
@@ -18,9 +18,6 @@
 
 struct AppState;
 struct InvoiceSettings;
-class Messenger;
-class Store;
-
 // The open estimate: every operation on it (new, open, close, save, overwrite, delete, header and
 // line edits, one breakdown at a time, the import into it, re-pricing, totals), performed on the
 // one AppState, with questions asked through the messenger. It is the only writer of that state:
@@ -33,15 +30,13 @@ class Store;
 // import are steps of the breakdown, and storing the breakdown folds them into one step of the
 // estimate ("項目 3 の内訳"), so what is undone always matches what the work table holds. Saving
 // marks the clean state; DataChanged is set exactly when the estimate differs from it.
-class EstimateSession : public QObject {
+class EstimateSession : public Document {
     Q_OBJECT
 public:
     EstimateSession(Store &store, AppState &state, Messenger &messenger, QObject *parent = nullptr);
     ~EstimateSession() override;
 
-    Store &store() const { return mStore; }
     const AppState &state() const { return mState; }
-    Messenger &messenger() const { return mMessenger; }
 
     // An estimate is open (new or opened).
     bool isOpen() const;
@@ -188,17 +183,12 @@ public:
     // statement's sum, or that line takes the sum: one step. False when there is no room.
     bool carryWelfareLine(const CostStatement &statement);
 
-    // --- Undo and redo ---
+    // --- Undo and redo (Document) ---
     // While a breakdown is open they act on its edits, otherwise on the estimate's steps. The
-    // texts name the step ("行 3 の数量"); empty when there is none.
-    bool canUndo() const;
-    bool canRedo() const;
-    QString undoText() const;
-    QString redoText() const;
-    void undo();
-    void redo();
-    // The estimate's steps, and those of the open breakdown not yet stored.
-    const QUndoStack &undoStack() const { return mSteps; }
+    // texts name the step ("行 3 の数量").
+    // The estimate or its open breakdown differs from what was saved (DataChanged).
+    bool isModified() const override;
+    // The steps of the open breakdown not yet stored.
     const QUndoStack &breakdownUndoStack() const { return mBreakdownSteps; }
 
 signals:
@@ -217,8 +207,6 @@ signals:
     void workKindCostChanged(int row, const WorkKindCostEntry &entry);
     void printSettingsChanged();
     void coverTextsChanged();
-    // canUndo, canRedo or the texts may have changed.
-    void undoStateChanged();
     void marginsShownChanged(bool shown);
 
 private:
@@ -245,17 +233,12 @@ private:
     class RepriceStep;
     class CostStep;
 
-    QUndoStack &activeSteps();
-    const QUndoStack &activeSteps() const;
-    // Records a change already made as the top step of `steps`.
-    void push(QUndoStack &steps, Step *step);
-    // Undo (back) or redo (forward) on the active stack.
-    void takeStep(bool forward);
-    // A step's undo or redo could not be done (reported): the stack goes back to where it was.
-    void stepFailed() { mStepFailed = true; }
+    QUndoStack &activeSteps() override;
+    const QUndoStack &activeSteps() const override;
     // Empties both stacks; the estimate is then unchanged (or, for a copy, never saved).
     void resetSteps(bool saved);
-    void updateDataChanged();
+    // DataChanged follows the steps: set by every edit, cleared again by undoing back to the save.
+    void stepsChanged() override;
 
     // What the steps do, forward and back.
     void applyHeader(const EstimateHeader &header);
@@ -274,12 +257,8 @@ private:
     // Tells the user, naming `operation`, when the disk has no room for saving the open estimate.
     void warnOfNoRoom(const QString &operation);
 
-    Store &mStore;
     AppState &mState;
-    Messenger &mMessenger;
-    QUndoStack mSteps;
     QUndoStack mBreakdownSteps;
-    bool mStepFailed = false;
     bool mMarginsShown = false;  // the main window turns it on as the user left it
     bool mMissingTablesTold = false;
     QSet<QString> mBelowCostSeen;  // the below-cost rows the user has been told of and went on

@@ -86,7 +86,7 @@ bool EstimateSession::storeBreakdown()
     if (changed) push(mSteps, new StoreStep(*this, row, mBreakdownLine, mVisitRows, after, mVisitAmount, mState.BreakdownTotal));
     mVisitRows = after;
     mVisitAmount = mState.BreakdownTotal;
-    updateDataChanged();
+    stepsChanged();
     return true;
 }
 
@@ -99,7 +99,7 @@ bool EstimateSession::endBreakdown()
     mBreakdownSteps.clear();
     mBreakdownSteps.setClean();
     emit breakdownEnded();
-    updateDataChanged();
+    stepsChanged();
     return true;
 }
 
