@@ -43,18 +43,6 @@ void removeScratch(const QString &scratch)
         ::unlink(native(scratch + QString::fromLatin1(suffix)).constData());
 }
 
-QString userName(uid_t uid)
-{
-    if (const passwd *pw = ::getpwuid(uid)) return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(uid);
-}
-
-QString groupName(gid_t gid)
-{
-    if (const group *gr = ::getgrgid(gid)) return QString::fromLocal8Bit(gr->gr_name);
-    return QString::number(gid);
-}
-
 const QString DataKept = QStringLiteral("データは元のまま使えます。");
 
 QString skipped(const QString &name, const QString &why)
@@ -227,7 +215,7 @@ std::optional<QStringList> reasonToLeaveAlone(const Compaction &c, const PageCou
         return QStringList();
     }
     if (c.st.st_uid != ::geteuid())
-        return QStringList{skipped(c.name, QStringLiteral("%1 は他の利用者（%2）のファイルのため").arg(c.name, userName(c.st.st_uid)))};
+        return QStringList{skipped(c.name, QStringLiteral("%1 は他の利用者（%2）のファイルのため").arg(c.name, UserName(c.st.st_uid)))};
 
     c.step(CompactStep::RemoveStaleScratch);
     if (scratchThere && S_ISDIR(scratchSt.st_mode))
@@ -259,7 +247,7 @@ QStringList copyAndReplace(const Compaction &c, QSqlDatabase source)
         const int err = errno;
         removeScratch(c.scratch);
         if (err == EPERM)
-            return {skipped(c.name, QStringLiteral("写しにグループ「%1」を付けられないため").arg(groupName(c.st.st_gid)))};
+            return {skipped(c.name, QStringLiteral("写しにグループ「%1」を付けられないため").arg(GroupName(c.st.st_gid)))};
         return c.failed(PlainReason(err));
     }
     {

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <grp.h>
+#include <pwd.h>
 
 namespace {
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
@@ -312,4 +314,16 @@ sqlite3 *SqliteHandle(QSqlDatabase db)
     }();
     if (!sameLibrary) return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QString UserName(uid_t uid)
+{
+    if (const passwd *pw = ::getpwuid(uid)) return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(uid);
+}
+
+QString GroupName(gid_t gid)
+{
+    if (const group *gr = ::getgrgid(gid)) return QString::fromLocal8Bit(gr->gr_name);
+    return QString::number(gid);
 }

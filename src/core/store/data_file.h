@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QString>
 
+#include <sys/types.h>
+
 struct sqlite3;
 struct stat;
 
@@ -78,3 +80,7 @@ bool MakePrivateFolder(const QString &path);
 // not SQLite's, or Qt's driver runs a SQLite library other than ours, whose structures our
 // calls would misread.
 sqlite3 *SqliteHandle(QSqlDatabase db);
+
+// The names of a user and a group as the system knows them, for messages; the number when none.
+QString UserName(uid_t uid);
+QString GroupName(gid_t gid);

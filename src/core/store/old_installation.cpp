@@ -19,24 +19,12 @@ namespace {
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 QString shown(const QString &path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
-QString userName(uid_t uid)
-{
-    if (const passwd *pw = ::getpwuid(uid)) return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(uid);
-}
-
-QString groupName(gid_t gid)
-{
-    if (const group *gr = ::getgrgid(gid)) return QString::fromLocal8Bit(gr->gr_name);
-    return QString::number(gid);
-}
-
 // Why a folder or file is shared on purpose; empty when it is the user's own to narrow.
 QString sharedBecause(const struct stat &st, bool folder)
 {
-    if (st.st_uid != ::geteuid()) return QStringLiteral("利用者「%1」のものです").arg(userName(st.st_uid));
+    if (st.st_uid != ::geteuid()) return QStringLiteral("利用者「%1」のものです").arg(UserName(st.st_uid));
     const mode_t shared = folder ? (S_IWGRP | S_IWOTH | S_ISGID) : (S_IWGRP | S_IWOTH);
-    if (st.st_mode & shared) return QStringLiteral("グループ「%1」で共有しています").arg(groupName(st.st_gid));
+    if (st.st_mode & shared) return QStringLiteral("グループ「%1」で共有しています").arg(GroupName(st.st_gid));
     return {};
 }
 
