@@ -224,7 +224,9 @@ FreshHome::~FreshHome()
 
 // --- One run ---
 
-Journey::Journey() : bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+Journey::Journey() : Journey(TestDataDir::ServerRoute()) {}
+
+Journey::Journey(const TestDataDir::ServerRoute &route) : d(route), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
 {
     QDir().mkpath(out.filePath(QStringLiteral("jobs")));
     bg.show();

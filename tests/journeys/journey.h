@@ -136,6 +136,8 @@ struct Pick {
 class Journey {
 public:
     Journey();
+    // On the server, connecting as `route` says (through a relay of the journey's own).
+    explicit Journey(const TestDataDir::ServerRoute &route);
     ~Journey();
     Journey(const Journey &) = delete;
     Journey &operator=(const Journey &) = delete;

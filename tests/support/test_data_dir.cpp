@@ -10,10 +10,15 @@
 #include <QWidget>
 #include <stdexcept>
 
-TestDataDir::TestDataDir()
+TestDataDir::TestDataDir() : TestDataDir(ServerRoute()) {}
+
+TestDataDir::TestDataDir(const ServerRoute &route)
 {
     if (onServer()) mServerDatabase = createServerDatabase();
-    mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), mServerDatabase);
+    std::optional<ServerSetting> connect = mServerDatabase;
+    if (connect && route) connect = route(*connect);
+    mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), connect);
+    if (connect && connect->port != mServerDatabase->port) mStore->setPassword(testServerPassword());
     mStore->OpenDatabases();
     ResetProgramState(*mStore, state);
 }

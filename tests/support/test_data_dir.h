@@ -5,6 +5,7 @@
 #include "store/database.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,11 @@
 class TestDataDir {
 public:
     TestDataDir();
+    // Where a run on the server connects: the test server's setting changed as `route` says (a
+    // relay's port and limits of its own); a port the server's pgpass line does not name gets its
+    // password. On the files `route` is not used.
+    using ServerRoute = std::function<ServerSetting(const ServerSetting &)>;
+    explicit TestDataDir(const ServerRoute &route);
     ~TestDataDir();
     // The test server's maintenance database, when the tests run on one.
     static std::optional<ServerSetting> testServer();

@@ -13,6 +13,8 @@
 #include <QUuid>
 
 #include <QDeadlineTimer>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <poll.h>
@@ -174,6 +176,7 @@ const LimitKey LimitKeys[] = {
     {"statement_timeout", &ServerLimits::statement, 3600},
     {"idle_in_transaction_session_timeout", &ServerLimits::idleInTransaction, 3600},
     {"keepalives_idle", &ServerLimits::keepalive, 600},
+    {"answer_timeout", &ServerLimits::answer, 600},
 };
 }
 
@@ -230,7 +233,8 @@ void SaveConfiguredServer(const std::optional<ServerSetting> &server)
     if (server) {
         text += "server=" + server->uri().toUtf8() + '\n';
         text += "# Seconds this PC waits for another PC's save, for one statement, for a PC silent in the middle\n"
-                "# of a save (the server then ends its session), and of silence before TCP checks the line.\n";
+                "# of a save (the server then ends its session), of silence before TCP checks the line, and for\n"
+                "# the server to say anything at all before this PC gives up waiting.\n";
         for (const LimitKey &k : LimitKeys)
             text += QByteArray(k.key) + '=' + QByteArray::number(server->limits.*k.field) + '\n';
     }
@@ -240,8 +244,24 @@ void SaveConfiguredServer(const std::optional<ServerSetting> &server)
         throw StoreError(SettingsOperation, QStringLiteral("%1 に書き込めません: %2").arg(path, f.errorString()));
 }
 
+namespace {
+// The limits of each server connection by its name: connections of several threads are set up.
+QMutex limitsLock;
+QHash<QString, ServerLimits> connectionLimits;
+}
+
+ServerLimits ServerLimitsOf(const QSqlDatabase &db)
+{
+    QMutexLocker hold(&limitsLock);
+    return connectionLimits.value(db.connectionName());
+}
+
 void ConfigureServerConnection(QSqlDatabase db, const ServerSetting &server, const QString &password)
 {
+    {
+        QMutexLocker hold(&limitsLock);
+        connectionLimits.insert(db.connectionName(), server.limits);
+    }
     db.setHostName(server.host);
     db.setPort(server.port);
     db.setDatabaseName(server.database);
