@@ -223,6 +223,8 @@ void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &ta
     auto failed = [&](PGresult *r) {
         const QString words = FailureText(db, QString::fromUtf8(pq.PQerrorMessage(conn)).trimmed());
         if (r) pq.PQclear(r);
+        // The rest of the answer is read, so that the connection can roll its transaction back.
+        while (PGresult *rest = pq.PQgetResult(conn)) pq.PQclear(rest);
         throw StoreError(operation, words);
     };
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();

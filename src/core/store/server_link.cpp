@@ -220,6 +220,8 @@ struct PipelineMode {
     PGconn *conn;
     explicit PipelineMode(PGconn *c) : conn(c)
     {
+        // Answers a failed bulk load left unread are read first: only an idle connection pipelines.
+        while (PGresult *r = pq().PQgetResult(conn)) pq().PQclear(r);
         pq().PQsetnonblocking(conn, 1);
         pq().PQenterPipelineMode(conn);
     }

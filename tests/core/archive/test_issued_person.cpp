@@ -23,6 +23,9 @@
 #include <QUuid>
 
 namespace {
+// The data version that brought the person of a record.
+constexpr int PersonSchemaVersion = 10;
+
 IssuedDocument particulars(int i)
 {
     IssuedDocument d;
@@ -176,8 +179,8 @@ private slots:
         QCOMPARE(PersonNameSetting(), QString(PersonNameLength, u'田'));
     }
 
-    // A server's database of the version before, holding records without a person, is upgraded by
-    // the first PC of this version: the records still verify, and new ones follow them.
+    // A server's database of the version before the person came, holding records without one, is
+    // upgraded by the first PC of this version: the records still verify, and new ones follow them.
     void aServerDatabaseOfTheVersionBeforeIsUpgraded()
     {
         if (!TestDataDir::onServer()) QSKIP("the files of the version before are upgraded in test_schema");
@@ -192,7 +195,7 @@ private slots:
             CreateSchema(t, {DataFileKind::Master, DataFileKind::Estimate},
                          {QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql"),
                           QStringLiteral(":/sql/master_layout.sql"), QStringLiteral(":/sql/estimate_schema.sql")},
-                         CurrentSchemaVersion() - 1);
+                         PersonSchemaVersion - 1);
             // The records of the files of that version, as that program made them.
             QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name + QStringLiteral("-file"));
             old.setDatabaseName(QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version8/issued/見積情報.dat"));

@@ -625,7 +625,9 @@ private slots:
     {
         OwnServer own;
         QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
-        const ServerSetting server = own.server;
+        ServerSetting server = own.server;
+        // The server is asked again for a few seconds only, rather than the office's fifteen.
+        server.limits.answer = 3;
         const QString cluster = own.cluster;
         auto ctl = [&](const QStringList &args) { return own.ctl(args); };
 
@@ -650,18 +652,18 @@ private slots:
             QFAIL("the save went through a stopped server");
         } catch (const StoreError &e) {
             stopper.join();
-            QVERIFY2(e.detail().contains(QStringLiteral("接続が切れました")), qPrintable(e.detail()));
+            // The commit was on its way: with the server down, nobody can say whether it arrived.
+            QVERIFY2(e.detail().contains(QStringLiteral("保存されたかどうかを確かめられませんでした")), qPrintable(e.detail()));
             QVERIFY(!e.detail().contains(QStringLiteral("password")));
         }
         QCOMPARE(s.CurMSTID, unsaved);
 
-        // While it is down: a clear message, nothing else.
+        // While it is down: a clear message, nothing else (the save before is still asked about first).
         try {
             SaveNewEstimate(store, s);
             QFAIL("saved with the server down");
         } catch (const StoreError &e) {
-            QVERIFY2(e.detail().contains(QStringLiteral("接続が切れました")) || e.detail().contains(QStringLiteral("サーバー")),
-                     qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("まだ確かめられません")), qPrintable(e.detail()));
         }
 
         // Back again: the same store goes on (its connection is opened again by the next save), and
