@@ -621,6 +621,44 @@ private slots:
         QVERIFY(!chosen.fellBack);
     }
 
+    // The server restarts between two saves (its administrator's restart, or a crash): every
+    // connection of the PC is opened again before the first statement of its next operation, its
+    // statements prepared afresh, and the user sees no failure.
+    void aServerThatRestartedIsReconnectedUnseen_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("restart") << QStringLiteral("fast");
+        QTest::newRow("crash") << QStringLiteral("immediate");
+    }
+    void aServerThatRestartedIsReconnectedUnseen()
+    {
+        QFETCH(QString, mode);
+        OwnServer own;
+        QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
+        // A crash keeps what was committed, as on an office's server (the test servers trade that for speed).
+        TestDataDir::exec(own.maintenance(), QStringLiteral("ALTER SYSTEM SET synchronous_commit = on"));
+        TestDataDir::exec(own.maintenance(), QStringLiteral("SELECT pg_reload_conf()"));
+        ServerPc pc(own.server);
+        pc.session.prepareNew();
+        QVERIFY(pc.session.startNew(pc.state.HeaderRecord));
+        typeLine(pc.session, 1, 2, QStringLiteral("再起動の前"), "100");
+        QVERIFY(pc.session.save());
+        QCOMPARE(ReadMajorClasses(pc.store).empty(), false);
+
+        const QStringList restarted = own.ctl({QStringLiteral("-m"), mode, QStringLiteral("-l"), own.cluster + QStringLiteral("/server.log"),
+                                               QStringLiteral("restart")});
+        QVERIFY2(restarted[2] == QStringLiteral("0"), qPrintable(restarted[1]));
+
+        typeLine(pc.session, 2, 2, QStringLiteral("再起動の後"), "50");
+        QVERIFY2(pc.session.overwrite(), qPrintable(pc.messenger.informations.join(u'|')));
+        QCOMPARE(ReadMajorClasses(pc.store).empty(), false);
+        QVERIFY(pc.session.copyAsNew());
+        QVERIFY2(pc.session.save(), qPrintable(pc.messenger.informations.join(u'|')));
+        QVERIFY2(pc.messenger.informations.isEmpty(), qPrintable(pc.messenger.informations.join(u'|')));
+        QCOMPARE(number(pc.store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 2);
+        QCOMPARE(number(pc.store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE 名称 = '再起動の後'")), 2);
+    }
+
     void serverStoppedInTheMiddleOfASave()
     {
         OwnServer own;
