@@ -27,17 +27,22 @@ const QString SettingsOperation = QStringLiteral("データベースの設定");
 const QStringList SslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
                            QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
-// What the server is told for this PC's sessions: the limits, and its own TCP keepalives, so that
-// a session whose PC went away is ended by the server rather than left holding its locks.
+// What the server is told for this PC's sessions: the limits, and its own TCP keepalives and how
+// long what it sent may go unacknowledged, so that a session whose PC went away is ended by the
+// server rather than left holding its locks: within a minute, whatever this PC's own keepalive
+// (probes after `idle` seconds of silence, three of them a third of that apart).
 QString sessionOptions(const ServerLimits &l)
 {
+    const int idle = std::min(l.keepalive, 30);
     return QStringLiteral("-c lock_timeout=%1s -c statement_timeout=%2s -c idle_in_transaction_session_timeout=%3s "
-                          "-c tcp_keepalives_idle=%4 -c tcp_keepalives_interval=%5 -c tcp_keepalives_count=3")
+                          "-c tcp_keepalives_idle=%4 -c tcp_keepalives_interval=%5 -c tcp_keepalives_count=3 "
+                          "-c tcp_user_timeout=%6")
         .arg(l.lock)
         .arg(l.statement)
         .arg(l.idleInTransaction)
-        .arg(l.keepalive)
-        .arg(std::max(1, l.keepalive / 3));
+        .arg(idle)
+        .arg(std::max(1, idle / 3))
+        .arg(idle * 2000);
 }
 
 // The client's side of the same: keepalives, and how long sent data may go unacknowledged.

@@ -16,6 +16,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -299,7 +300,7 @@ private:
             mPrepared.settled = true;
             if (pq().PQserverVersion(mConn) >= 140000) {
                 const QByteArray set = "SET client_connection_check_interval = '" +
-                                       QByteArray::number(ServerLimitsOf(mDb).keepalive) + "s'";
+                                       QByteArray::number(std::min(ServerLimitsOf(mDb).keepalive, 30)) + "s'";
                 send(set, {}, true);
                 mExpected.push_back({Expected::Setting, 0, {}, {}});
                 sync();
