@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 class JourneyLostAnswer : public QObject {
     Q_OBJECT
@@ -47,17 +48,29 @@ void JourneyLostAnswer::aSaveWhoseAnswerIsLostIsToldSaved()
     // The expense changed, and 上書保存 as the link goes: the save arrives, its answer never comes.
     j.setLine(2, 2, QStringLiteral("諸経費"), QStringLiteral("6000"));
     relay.cutAt("COMMIT", DelayProxy::Cut::AfterMessage);
-    QString waited;
-    j.onModal<QProgressDialog>([&waited](QProgressDialog *w) {
+    // What the wait window says, as it changes.
+    QStringList said;
+    QString title;
+    j.onModal<QProgressDialog>([&said, &title](QProgressDialog *w) {
         // After a second the wait is shown, with 中止; the journey waits on, as a person would.
-        QTRY_VERIFY(w->labelText().contains(QStringLiteral("秒")));
-        waited = w->windowTitle() + u'|' + w->labelText();
+        title = w->windowTitle();
         QCOMPARE(Child<QPushButton>(w, "cmdStop")->text(), QStringLiteral("中止"));
-        Journey::snapshot(w, QStringLiteral("lost_answer_waiting"));
+        auto *read = new QTimer(w);
+        QObject::connect(read, &QTimer::timeout, w, [w, &said] {
+            const QString text = w->labelText();
+            if (said.isEmpty() || said.last().section(u'（', 0, 0) != text.section(u'（', 0, 0)) {
+                said << text;
+                Journey::snapshot(w, QStringLiteral("lost_answer_waiting_%1").arg(said.size()));
+            }
+        });
+        read->start(10);
     });
     j.press("MENU_F33");
     QCOMPARE(relay.cuts(), 1);
-    QVERIFY2(waited.startsWith(QStringLiteral("見積の上書保存|データベースサーバーの応答を待っています")), qPrintable(waited));
+    QCOMPARE(title, QStringLiteral("見積の上書保存"));
+    // The wait for the answer (past the answer limit the PC asks on a new line, at once here).
+    QVERIFY(!said.isEmpty());
+    QVERIFY2(said[0].startsWith(QStringLiteral("データベースサーバーの応答を待っています（")), qPrintable(said[0]));
     QCOMPARE(j.m.informations.size(), 1);
     QVERIFY2(j.m.informations[0].contains(QStringLiteral("つなぎ直して確かめたところ、保存されました")), qPrintable(j.m.informations[0]));
     QCOMPARE(j.state().DataChanged, 0);

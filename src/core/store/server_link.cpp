@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 // libpq's functions, looked up once (the table is loaded before any connection exists).
@@ -63,6 +64,8 @@ void forgetPrepared(PGconn *conn)
 
 thread_local QHash<QString, ServerWaitWatcher *> watchers;
 thread_local QSet<QString> longWork;
+// What the wait under way is about beyond an answer, for the watcher (see ServerWaitWatcher).
+thread_local QString waitDoing;
 // Set while a watcher is being told of a wait: the window it shows lets events through, and
 // nothing they start may send to the server before the call waiting has its answer.
 thread_local bool insideWatcher = false;
@@ -120,7 +123,7 @@ public:
         ServerWaitWatcher *w = watchers.value(mName);
         if (!w) return true;
         insideWatcher = true;
-        const bool go = w->waiting(mOperation, started()[mName].elapsed());
+        const bool go = w->waiting(mOperation, waitDoing, started()[mName].elapsed());
         insideWatcher = false;
         return go;
     }
@@ -609,6 +612,12 @@ std::vector<ServerAnswer> CommitOnServer(QSqlDatabase db, const QString &operati
 CommitOutcome AskCommitOutcome(QSqlDatabase db, const QString &operation, qint64 xid, int backend)
 {
     const WaitScope scope(db, operation);
+    // The window of the wait says so: a person waiting past the answer limit learns why.
+    const QString before = std::exchange(waitDoing, QStringLiteral("つなぎ直して、保存されたかどうかを確かめています"));
+    struct Restore {
+        QString before;
+        ~Restore() { waitDoing = before; }
+    } restore{before};
     const QDeadlineTimer deadline(silenceLimitMs(db));
     auto forget = [&] {
         const auto it = unconfirmed.constFind(db.connectionName());

@@ -126,10 +126,11 @@ private:
 
 // Watches the waits of calls on the server, on the thread that makes them: told every tenth of a
 // second while a call waits (it may stop the call by returning false), and when the call is over.
+// `doing` says what the wait is about when it is more than waiting for an answer (empty then).
 class ServerWaitWatcher {
 public:
     virtual ~ServerWaitWatcher() = default;
-    virtual bool waiting(const QString &operation, qint64 waitedMs) = 0;
+    virtual bool waiting(const QString &operation, const QString &doing, qint64 waitedMs) = 0;
     virtual void finished() = 0;
 };
 // The watcher of the calls on a connection of this thread, by the connection's name; nullptr

@@ -14,7 +14,7 @@ ServerWaitWindow::ServerWaitWindow(Store &store, QWidget *mainWindow)
 
 ServerWaitWindow::~ServerWaitWindow() { mStore.setServerWaitWatcher(nullptr); }
 
-bool ServerWaitWindow::waiting(const QString &operation, qint64 waitedMs)
+bool ServerWaitWindow::waiting(const QString &operation, const QString &doing, qint64 waitedMs)
 {
     // A quick answer shows nothing, and until the window is up no event is let through: nothing
     // the user does meanwhile can start another operation in the middle of this one.
@@ -25,7 +25,8 @@ bool ServerWaitWindow::waiting(const QString &operation, qint64 waitedMs)
         mWindow = std::make_unique<WaitProgress>(front, operation);
         mWindow->window()->show();
     }
-    return mWindow->tell(QStringLiteral("データベースサーバーの応答を待っています（%1秒）…").arg(waitedMs / 1000));
+    const QString what = doing.isEmpty() ? QStringLiteral("データベースサーバーの応答を待っています") : doing;
+    return mWindow->tell(QStringLiteral("%1（%2秒）…").arg(what).arg(waitedMs / 1000));
 }
 
 void ServerWaitWindow::finished() { mWindow.reset(); }

@@ -20,7 +20,7 @@ public:
     ServerWaitWindow(Store &store, QWidget *mainWindow);
     ~ServerWaitWindow() override;
 
-    bool waiting(const QString &operation, qint64 waitedMs) override;
+    bool waiting(const QString &operation, const QString &doing, qint64 waitedMs) override;
     void finished() override;
 
 private:

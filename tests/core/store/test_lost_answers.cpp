@@ -255,11 +255,25 @@ private slots:
             while (!done && o.relay.cuts() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             o.relay.stall(true);
         });
+        // What a window of the wait would say meanwhile.
+        struct Said : ServerWaitWatcher {
+            QStringList doing;
+            bool waiting(const QString &, const QString &what, qint64) override
+            {
+                if (!what.isEmpty() && !doing.contains(what)) doing << what;
+                return true;
+            }
+            void finished() override {}
+        } said;
+        o.pc.store.setServerWaitWatcher(&said);
         QElapsedTimer waited;
         waited.start();
         const bool saved = overwrite ? o.pc.session.overwrite() : o.pc.session.save();
         done = true;
         network.join();
+        o.pc.store.setServerWaitWatcher(nullptr);
+        // Past the answer limit the window says that the PC is asking whether it was saved.
+        QCOMPARE(said.doing, QStringList{QStringLiteral("つなぎ直して、保存されたかどうかを確かめています")});
         QVERIFY(!saved);
         QVERIFY2(o.told().contains(QStringLiteral("保存されたかどうかを確かめられませんでした")), qPrintable(o.told()));
         // Told within the limit of the save and the limit of the asking.

@@ -87,7 +87,7 @@ private slots:
             // goes while it does, and the PC's own wait ends at its answer limit.
             struct Cut : ServerWaitWatcher {
                 QElapsedTimer *gone;
-                bool waiting(const QString &, qint64 waitedMs) override
+                bool waiting(const QString &, const QString &, qint64 waitedMs) override
                 {
                     if (waitedMs >= 500 && !gone->isValid()) {
                         gone->start();
