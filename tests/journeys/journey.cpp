@@ -8,18 +8,21 @@
 #include "master/class_grid.h"
 #include "master/frm_sub3.h"
 #include "print/printer_sink.h"
+#include "shell/frm_splash.h"
+#include "shell/frm_date.h"
 #include "support/office.h"
 #include "ui/estimate/estimate_test_helpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
-#include <QAbstractScrollArea>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -114,7 +117,10 @@ QString MenuItemKey(const QAction *item)
 {
     const QWidget *window = OwningWindow(item);
     static const QRegularExpression lineEntry(QStringLiteral("^Utiwake_[1-9][0-9]*$"));
-    const QString name = lineEntry.match(item->objectName()).hasMatch() ? QStringLiteral("Utiwake_n") : item->objectName();
+    static const QRegularExpression detailEntry(QStringLiteral("^Meisai_[1-9][0-9]*$"));
+    const QString name = lineEntry.match(item->objectName()).hasMatch()     ? QStringLiteral("Utiwake_n")
+                         : detailEntry.match(item->objectName()).hasMatch() ? QStringLiteral("Meisai_n")
+                                                                           : item->objectName();
     return (window ? window->objectName() : QStringLiteral("?")) + u'/' + name;
 }
 
@@ -150,12 +156,25 @@ void MenuCoverage::seen(const QStringList &keys)
     for (const QString &k : keys) TheCoverage().seen.insert(k);
 }
 
-void MenuCoverage::write(const QString &program)
+namespace {
+QString CoverageFile(const QString &program)
 {
     const QString dir = qEnvironmentVariable("CORVASSA_JOURNEY_COVERAGE");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    QFile f(QDir(dir).filePath(program + QStringLiteral(".covered")));
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(program + QStringLiteral(".covered"));
+}
+}
+
+void MenuCoverage::forget(const QString &program)
+{
+    if (const QString file = CoverageFile(program); !file.isEmpty()) QFile::remove(file);
+}
+
+void MenuCoverage::write(const QString &program)
+{
+    const QString file = CoverageFile(program);
+    if (file.isEmpty()) return;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) qFatal("cannot write %s", qPrintable(f.fileName()));
     QStringList lines;
     for (const QString &k : TheCoverage().covered) lines << QStringLiteral("covered ") + k;
@@ -224,9 +243,21 @@ FreshHome::~FreshHome()
 
 // --- One run ---
 
-Journey::Journey() : Journey(TestDataDir::ServerRoute()) {}
+Journey::Journey(TestDataDir::Place place) : d(place), bg(d.session(m), out.filePath(QStringLiteral("jobs"))) { begin(); }
 
-Journey::Journey(const TestDataDir::ServerRoute &route) : d(route), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+Journey::Journey(const StartOn &start) : d(start), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+{
+    // As the program starts: the splash prepares and opens the files, and tells in one box what
+    // it had to leave undone.
+    frmSplash splash(session());
+    splash.exec();
+    started = splash.succeeded();
+    if (started) begin();
+}
+
+Journey::Journey(const TestDataDir::ServerRoute &route) : d(route), bg(d.session(m), out.filePath(QStringLiteral("jobs"))) { begin(); }
+
+void Journey::begin()
 {
     QDir().mkpath(out.filePath(QStringLiteral("jobs")));
     bg.show();
@@ -354,26 +385,40 @@ void Journey::awaitModal(const char *className, std::function<bool(QWidget *)> m
 
 frmSub1 *Journey::sheet() const { return bg.estimateSheet(); }
 
-namespace {
-void typeInto(QLineEdit *box, const QString &text)
+void Journey::retype(QLineEdit *box, const QString &text)
 {
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     TypeText(box, text);
 }
+
+QString Journey::breakdownRow(frmSub2 *breakdown, int row)
+{
+    QStringList cells;
+    for (int c = 1; c <= 6; ++c) cells << breakdown->grid()->item(row, c)->text().trimmed();
+    return cells.join(u'|');
 }
 
 void Journey::newEstimate(const Outline &o)
 {
-    onModal<frmKouji>([o](frmKouji *dlg) {
-        typeInto(Child<QLineEdit>(dlg, "Text4"), o.number);
-        typeInto(Child<QLineEdit>(dlg, "Text1"), o.customer);
+    onModal<frmKouji>([this, o](frmKouji *dlg) {
+        if (o.date.isValid()) {
+            onModal<frmDate>([o](frmDate *picker) { emit picker->calendar()->clicked(o.date); });
+            QTest::mouseClick(Child<QPushButton>(dlg, "CmdDAY"), Qt::LeftButton);
+        }
+        if (!o.prefecture.isEmpty()) {
+            auto *prefecture = Child<QComboBox>(dlg, "Cmb_Ken");
+            prefecture->setCurrentIndex(prefecture->findText(o.prefecture));
+        }
+        retype(Child<QLineEdit>(dlg, "Text4"), o.number);
+        retype(Child<QLineEdit>(dlg, "Text1"), o.customer);
         auto *honorific = Child<QComboBox>(dlg, "Cmb_Keisho");
         honorific->setCurrentIndex(honorific->findData(o.honorific));
-        typeInto(Child<QLineEdit>(dlg, "Text2"), o.subject);
-        typeInto(Child<QLineEdit>(dlg, "Text3"), o.site);
-        typeInto(Child<QLineEdit>(dlg, "Text5"), o.validity);
+        retype(Child<QLineEdit>(dlg, "Text2"), o.subject);
+        retype(Child<QLineEdit>(dlg, "Text3"), o.site);
+        retype(Child<QLineEdit>(dlg, "Text5"), o.validity);
+        snapshot(dlg, QStringLiteral("outline"));
         QTest::mouseClick(Child<QPushButton>(dlg, "Command1"), Qt::LeftButton);
     });
     press("MENU_F1");
@@ -385,12 +430,13 @@ void Journey::setLine(int row, int kind, const QString &name, const QString &amo
     onModal<frmKojiName>([=](frmKojiName *dlg) {
         auto *option = Child<QRadioButton>(dlg, qPrintable(QStringLiteral("OptKoji_%1").arg(kind)));
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
-        typeInto(Child<QLineEdit>(dlg, "IN_te_1"), name);
-        if (!amount.isEmpty()) typeInto(Child<QLineEdit>(dlg, "IN_te_4"), amount);
+        retype(Child<QLineEdit>(dlg, "IN_te_1"), name);
+        if (!amount.isEmpty()) retype(Child<QLineEdit>(dlg, "IN_te_4"), amount);
         if (kind != 3) {
             auto *category = Child<QComboBox>(dlg, "Cmb_Zei");
             category->setCurrentIndex(category->findData(qint16(tax)));
         }
+        snapshot(dlg, QStringLiteral("item_settings_%1").arg(kind));
         QTest::mouseClick(Child<QPushButton>(dlg, "Com_Ok"), Qt::LeftButton);
     });
     QVERIFY(sheet());
@@ -421,10 +467,12 @@ void Journey::pick(frmSub2 *breakdown, int row, const Pick &p)
         };
         entry(p.large);
         entry(p.middle);
+        snapshot(picker, QStringLiteral("picker_small_classes"));
         entry(p.small);
         QLineEdit *quantity = Child<QLineEdit>(picker, "Suu_0");
         quantity->setFocus();
         QTest::keyClicks(quantity, p.quantity);
+        snapshot(picker, QStringLiteral("picker_quantity"));
         QTest::mouseClick(Child<QPushButton>(picker, "Com_Sai_Ok"), Qt::LeftButton);
     });
     DoubleClickCell(breakdown->grid(), row, 1);
@@ -452,14 +500,8 @@ void Journey::makeSmallEstimate(const Outline &outline)
 void Journey::openFromList(const QString &find)
 {
     onModal<frmSel>([find](frmSel *list) {
-        if (!find.isEmpty()) TypeText(Child<QLineEdit>(list, "Txt_Find"), find);
-        QTreeWidget *entries = list->list();
-        for (int i = 0; i < entries->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *entry = entries->topLevelItem(i);
-            if (entry->isHidden()) continue;
-            QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entry).center());
-            break;
-        }
+        findInList(list, find);
+        snapshot(list, QStringLiteral("list"));
         QTest::mouseClick(Child<QPushButton>(list, "Com_Sel"), Qt::LeftButton);
     });
     press("MENU_F2");
@@ -494,10 +536,22 @@ void Journey::changeMasterPrice(int large, int middle, int small, const QString 
 {
     frmSub3 *editor = openMasterEditor();
     clickMasterItem(editor, large, middle, small);
-    typeInto(Child<QLineEdit>(editor, "IN_Sho_4"), price);
+    retype(Child<QLineEdit>(editor, "IN_Sho_4"), price);
     QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Sho_Toroku"), Qt::LeftButton);
     press("SUB_2", editor);
     QTRY_VERIFY(!bg.materialEditor());
+}
+
+void Journey::findInList(frmSel *list, const QString &find)
+{
+    if (!find.isEmpty()) retype(Child<QLineEdit>(list, "Txt_Find"), find);
+    QTreeWidget *entries = list->list();
+    for (int i = 0; i < entries->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *entry = entries->topLevelItem(i);
+        if (entry->isHidden()) continue;
+        QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entry).center());
+        return;
+    }
 }
 
 // --- The preview and its outputs ---

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -28,12 +29,15 @@
 #include <optional>
 
 class QAction;
+class QLineEdit;
+class frmSel;
 
 // --- Which menu items the journeys pressed ---
 
 // An item's name for the coverage: the window that holds its menu and its own name
 // ("frmSub2/MENU_V1"); a line's entry in the preview's 表示 menu is one item for all lines
-// ("frmVyu/Utiwake_n"), since which lines exist depends on the estimate.
+// ("frmVyu/Utiwake_n"), since which lines exist depends on the estimate, and so is a detail page
+// of the statement of costs ("frmVyu/Meisai_n").
 QString MenuItemKey(const QAction *item);
 // Every item of the menus of the window's menu bar (no separators, no menus of their own).
 QList<QAction *> MenuActionsOf(const QWidget *window);
@@ -46,6 +50,8 @@ class MenuCoverage {
 public:
     static void covered(const QString &key);
     static void seen(const QStringList &keys);
+    // The program's file from an earlier run goes first, so a run that ends early leaves none.
+    static void forget(const QString &program);
     static void write(const QString &program);
 };
 
@@ -120,6 +126,8 @@ struct Outline {
     QString number = QStringLiteral("J0001");
     QString validity = QStringLiteral("御見積後３０日");
     QString honorific = QStringLiteral("様");  // chosen after the name: 様, 御中, 殿 or empty for none
+    QDate date;          // picked in the calendar of ▼; today's when not given
+    QString prefecture;  // the work's, chosen by its name; the company's when not given
 };
 
 // One item picked from the master in the picker: its list positions (1 upwards) in the large,
@@ -135,7 +143,10 @@ struct Pick {
 // did not take as expected (takeErrors).
 class Journey {
 public:
-    Journey();
+    explicit Journey(TestDataDir::Place place = TestDataDir::Place::AsTheRunSays);
+    // The program started on a folder that is there, through its splash, as a start on any
+    // folder goes; whether it got as far as its main window is in `started`.
+    explicit Journey(const StartOn &start);
     // On the server, connecting as `route` says (through a relay of the journey's own).
     explicit Journey(const TestDataDir::ServerRoute &route);
     ~Journey();
@@ -147,6 +158,7 @@ public:
     ScriptedMessenger m;
     QTemporaryDir out;  // files the journey writes: PDFs, workbooks, price lists, backups
     JourneyMainWindow bg;
+    bool started = true;
 
     EstimateSession &session() { return d.session(m); }
     const AppState &state() const { return d.state; }
@@ -195,6 +207,14 @@ public:
     void makeSmallEstimate(const Outline &outline = Outline());
     // 開く, the list searched for `find` (all when empty), the first entry shown chosen.
     void openFromList(const QString &find = QString());
+    // In the list of saved estimates: `find` typed into its search box, the first entry shown
+    // selected.
+    static void findInList(frmSel *list, const QString &find);
+    // A breakdown row as shown, its cells 名称 to 金額 joined by '|' (a blank is stored padded,
+    // as the system's files hold it, and shown trimmed).
+    static QString breakdownRow(frmSub2 *breakdown, int row);
+    // What is in a box replaced by `text`, typed key by key.
+    static void retype(QLineEdit *box, const QString &text);
 
     // --- The master ---
     // 材料の編集: the classification editor, shown.
@@ -228,6 +248,7 @@ public:
     static QStringList overlaps(QWidget *window);
 
 private:
+    void begin();
     void awaitModal(const char *className, std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> act);
     void pressItem(const char *name, QWidget *window, bool record);
     QStringList reachProblems(QAction *action) const;

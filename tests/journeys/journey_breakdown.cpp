@@ -22,13 +22,6 @@ private slots:
 };
 
 namespace {
-// A breakdown row as shown (a blank is stored padded, as the system's files hold it).
-QString row(frmSub2 *breakdown, int r)
-{
-    QStringList cells;
-    for (int c = 1; c <= 6; ++c) cells << breakdown->grid()->item(r, c)->text().trimmed();
-    return cells.join(u'|');
-}
 QString total(frmSub2 *breakdown) { return Child<QLabel>(breakdown, "Lbl_TTL")->text(); }
 }
 
@@ -44,8 +37,8 @@ void JourneyBreakdown::filledFromTheMasterStoredAndCleared()
     // 排水継手・器具 → 排水管（定尺） → VU100×4m, and 排水桝・下水道接続 → 塩ビ小口径桝 φ150 → ストレート.
     j.pick(breakdown, 1, {3, 3, 4, QStringLiteral("3")});
     j.pick(breakdown, 2, {4, 1, 1, QStringLiteral("2")});
-    QCOMPARE(row(breakdown, 1), QStringLiteral("硬質塩化ビニル管ＶＵ|VU100×4m|3|本|5,800|17,400"));
-    QCOMPARE(row(breakdown, 2), QStringLiteral("塩ビ小口径桝 ストレート|φ150×100|2|ヶ所|13,500|27,000"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 1), QStringLiteral("硬質塩化ビニル管ＶＵ|VU100×4m|3|本|5,800|17,400"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 2), QStringLiteral("塩ビ小口径桝 ストレート|φ150×100|2|ヶ所|13,500|27,000"));
     // A row the master does not hold, typed in full.
     j.onModal<frmBunrui>([](frmBunrui *picker) {
         QTest::mouseClick(Child<QPushButton>(picker, "Com_IN"), Qt::LeftButton);
@@ -56,7 +49,7 @@ void JourneyBreakdown::filledFromTheMasterStoredAndCleared()
         QTest::mouseClick(Child<QPushButton>(picker, "Com_Te_Ok"), Qt::LeftButton);
     });
     DoubleClickCell(breakdown->grid(), 3, 1);
-    QCOMPARE(row(breakdown, 3), QStringLiteral("残土処分||1|式|8,000|8,000"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 3), QStringLiteral("残土処分||1|式|8,000|8,000"));
     QCOMPARE(total(breakdown), QStringLiteral("52,400"));
     Journey::snapshot(&j.bg, QStringLiteral("breakdown_filled"));
 
@@ -76,15 +69,15 @@ void JourneyBreakdown::filledFromTheMasterStoredAndCleared()
     j.openFromList();
     breakdown = j.openBreakdown(1);
     QVERIFY(breakdown);
-    QCOMPARE(row(breakdown, 1), QStringLiteral("硬質塩化ビニル管ＶＵ|VU100×4m|3|本|5,800|17,400"));
-    QCOMPARE(row(breakdown, 3), QStringLiteral("残土処分||1|式|8,000|8,000"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 1), QStringLiteral("硬質塩化ビニル管ＶＵ|VU100×4m|3|本|5,800|17,400"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 3), QStringLiteral("残土処分||1|式|8,000|8,000"));
     QCOMPARE(total(breakdown), QStringLiteral("52,400"));
 
     // 入力データの全消去, asked first: the rows go, and with the breakdown ended the line's amount.
     j.m.answers << Messenger::Yes;
     j.press("MENU_E1", breakdown);
     QCOMPARE(j.m.questions.takeLast(), QStringLiteral("MSG07 表示中の項目全てを削除します。\n項目を元に戻すことは出来ません、よろしいですか？"));
-    for (int r = 1; r <= 3; ++r) QCOMPARE(row(breakdown, r), QStringLiteral("|||||"));
+    for (int r = 1; r <= 3; ++r) QCOMPARE(Journey::breakdownRow(breakdown, r), QStringLiteral("|||||"));
     QCOMPARE(total(breakdown), QStringLiteral("0"));
     j.endBreakdown(breakdown);
     QCOMPARE(j.sheet()->grid()->item(1, 5)->text(), QString());

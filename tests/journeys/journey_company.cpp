@@ -21,15 +21,6 @@ private slots:
     void versionShown();
 };
 
-namespace {
-void retype(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->selectAll();
-    TypeText(box, text);
-}
-}
-
 void JourneyCompany::companyAndCoverTextsReachTheSheetAndThePage()
 {
     Journey j;
@@ -38,8 +29,8 @@ void JourneyCompany::companyAndCoverTextsReachTheSheetAndThePage()
 
     j.onModal<frmShogen>([](frmShogen *dlg) {
         QCOMPARE(Child<QLineEdit>(dlg, "Text1_2")->text(), QStringLiteral("（見本）株式会社　見本設備工業"));
-        retype(Child<QLineEdit>(dlg, "Text1_2"), QStringLiteral("株式会社　水道見本工業"));
-        retype(Child<QLineEdit>(dlg, "Text1_6"), QStringLiteral("ＴＥＬ　011-222-3333"));
+        Journey::retype(Child<QLineEdit>(dlg, "Text1_2"), QStringLiteral("株式会社　水道見本工業"));
+        Journey::retype(Child<QLineEdit>(dlg, "Text1_6"), QStringLiteral("ＴＥＬ　011-222-3333"));
         Journey::snapshot(dlg, QStringLiteral("company_settings"));
         QTest::mouseClick(Child<QPushButton>(dlg, "Com_Ok"), Qt::LeftButton);
     });
@@ -48,8 +39,8 @@ void JourneyCompany::companyAndCoverTextsReachTheSheetAndThePage()
 
     j.onModal<FrmKagami>([](FrmKagami *dlg) {
         QCOMPARE(Child<QLineEdit>(dlg, "Txt_M_2")->text(), QStringLiteral("下記の通りお見積り申し上げます。"));
-        retype(Child<QLineEdit>(dlg, "Txt_M_2"), QStringLiteral("下記の通り御見積申し上げます。"));
-        retype(Child<QLineEdit>(dlg, "Txt_M_10"), QStringLiteral("規格・寸法"));
+        Journey::retype(Child<QLineEdit>(dlg, "Txt_M_2"), QStringLiteral("下記の通り御見積申し上げます。"));
+        Journey::retype(Child<QLineEdit>(dlg, "Txt_M_10"), QStringLiteral("規格・寸法"));
         Journey::snapshot(dlg, QStringLiteral("cover_texts"));
         QTest::mouseClick(Child<QPushButton>(dlg, "Com_Ok"), Qt::LeftButton);
     });

@@ -32,26 +32,10 @@ void numberTheCopy(Journey &j, const QString &number, const QString &customer = 
         QCOMPARE(no->text(), QString());  // a copy has no number yet
         QTest::keyClicks(no, number);
         if (!customer.isEmpty()) {
-            QLineEdit *name = Child<QLineEdit>(dlg, "Text1");
-            name->selectAll();
-            TypeText(name, customer);
+            Journey::retype(Child<QLineEdit>(dlg, "Text1"), customer);
         }
         QTest::mouseClick(Child<QPushButton>(dlg, "Command1"), Qt::LeftButton);
     });
-}
-
-// The list of saved estimates, searched for `find`, the first entry shown selected.
-void findInList(frmSel *list, const QString &find)
-{
-    QLineEdit *box = Child<QLineEdit>(list, "Txt_Find");
-    box->selectAll();
-    TypeText(box, find);
-    for (int i = 0; i < list->list()->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *entry = list->list()->topLevelItem(i);
-        if (entry->isHidden()) continue;
-        QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->visualItemRect(entry).center());
-        return;
-    }
 }
 
 QString amountOf(Journey &j, int row) { return j.sheet()->grid()->item(row, 5)->text(); }
@@ -79,7 +63,7 @@ void JourneyCopy::copiedThreeWaysAndFoundInTheList()
 
     // The list's 複製 of 花子's estimate.
     j.onModal<frmSel>([&j](frmSel *list) {
-        findInList(list, QStringLiteral("J0002"));
+        Journey::findInList(list, QStringLiteral("J0002"));
         numberTheCopy(j, QStringLiteral("J0003"));
         QTest::mouseClick(Child<QPushButton>(list, "Com_Dup"), Qt::LeftButton);
     });
@@ -94,7 +78,7 @@ void JourneyCopy::copiedThreeWaysAndFoundInTheList()
     // matched shows the change first, and 適用 takes it.
     j.changeMasterPrice(1, 1, 1, QStringLiteral("1300"));
     j.onModal<frmSel>([&j](frmSel *list) {
-        findInList(list, QStringLiteral("J0001"));
+        Journey::findInList(list, QStringLiteral("J0001"));
         QTest::mouseClick(Child<QCheckBox>(list, "Chk_Reprice"), Qt::LeftButton);
         j.onModal<frmReprice>([](frmReprice *changes) {
             Journey::snapshot(changes, QStringLiteral("copy_reprice"));
@@ -125,12 +109,12 @@ void JourneyCopy::copiedThreeWaysAndFoundInTheList()
     j.onModal<frmSel>([](frmSel *list) {
         QLabel *count = Child<QLabel>(list, "Lbl_Count");
         QCOMPARE(count->text(), QStringLiteral("4 件"));
-        findInList(list, QStringLiteral("ｊ０００３"));
+        Journey::findInList(list, QStringLiteral("ｊ０００３"));
         QCOMPARE(count->text(), QStringLiteral("4 件中 1 件"));
-        findInList(list, QStringLiteral("花子"));
+        Journey::findInList(list, QStringLiteral("花子"));
         QCOMPARE(count->text(), QStringLiteral("4 件中 2 件"));
         Journey::snapshot(list, QStringLiteral("copy_list_search"));
-        findInList(list, QStringLiteral("見本　次郎"));
+        Journey::findInList(list, QStringLiteral("見本　次郎"));
         QCOMPARE(list->shownCount(), 0);
         QTest::mouseClick(Child<QPushButton>(list, "Com_Sel_Can"), Qt::LeftButton);
     });

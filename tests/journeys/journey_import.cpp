@@ -22,13 +22,6 @@ private slots:
 };
 
 namespace {
-QString row(frmSub2 *breakdown, int r)
-{
-    QStringList cells;
-    for (int c = 1; c <= 6; ++c) cells << breakdown->grid()->item(r, c)->text().trimmed();
-    return cells.join(u'|');
-}
-
 // What the section-drawing program leaves in the data folder: its list of properties (in
 // Shift_JIS) and a workbook per property, named by its number.
 void leaveDrawings(const QString &dataDir)
@@ -68,10 +61,10 @@ void JourneyImport::breakdownTakenFromTheSectionDrawings()
     j.press("MENU_E2", breakdown);
     QCOMPARE(j.m.questions.takeLast(), QStringLiteral("MSG04 縦断面図からの取込を行ないますか？"));
     // Pieces by their code, then the lengths of both systems as one row, priced from the master.
-    QCOMPARE(row(breakdown, 1), QStringLiteral("塩ビ小口径桝 ストレート|φ150×100|2|ヶ所|13,500|27,000"));
-    QCOMPARE(row(breakdown, 2), QStringLiteral("塩ビ小口径桝 ４５°合流|φ150×100|1|ヶ所|15,500|15,500"));
-    QCOMPARE(row(breakdown, 3), QStringLiteral("硬質塩化ビニル管ＶＵ|φ100|18.5|m|3,500|64,750"));
-    QCOMPARE(row(breakdown, 4), QStringLiteral("|||||"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 1), QStringLiteral("塩ビ小口径桝 ストレート|φ150×100|2|ヶ所|13,500|27,000"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 2), QStringLiteral("塩ビ小口径桝 ４５°合流|φ150×100|1|ヶ所|15,500|15,500"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 3), QStringLiteral("硬質塩化ビニル管ＶＵ|φ100|18.5|m|3,500|64,750"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 4), QStringLiteral("|||||"));
     QCOMPARE(Child<QLabel>(breakdown, "Lbl_TTL")->text(), QStringLiteral("107,250"));
     Journey::snapshot(&j.bg, QStringLiteral("import_done"));
 
@@ -83,7 +76,7 @@ void JourneyImport::breakdownTakenFromTheSectionDrawings()
     QCOMPARE(j.sheet()->grid()->item(1, 5)->text(), QStringLiteral("107,250"));
     breakdown = j.openBreakdown(1);
     QVERIFY(breakdown);
-    QCOMPARE(row(breakdown, 3), QStringLiteral("硬質塩化ビニル管ＶＵ|φ100|18.5|m|3,500|64,750"));
+    QCOMPARE(Journey::breakdownRow(breakdown, 3), QStringLiteral("硬質塩化ビニル管ＶＵ|φ100|18.5|m|3,500|64,750"));
 }
 
 CORVASSA_JOURNEY(JourneyImport)

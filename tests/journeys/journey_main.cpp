@@ -10,7 +10,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvassa"));
     InstallFontSubstitutions();
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    MenuCoverage::forget(program);
     const int failed = RunJourneys(argc, argv);
-    MenuCoverage::write(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+    MenuCoverage::write(program);
     return failed;
 }

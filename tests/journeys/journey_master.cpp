@@ -43,14 +43,6 @@ int blankRow(frmSub3 *editor, int level)
     return row;
 }
 
-void type(frmSub3 *editor, const char *box, const QString &text)
-{
-    QLineEdit *e = Child<QLineEdit>(editor, box);
-    e->setFocus();
-    e->selectAll();
-    TypeText(e, text);
-}
-
 // The history of the item open in the frame, newest first: "項目|変更前|変更後|方法" per entry.
 QStringList history(Journey &j, frmSub3 *editor)
 {
@@ -78,24 +70,24 @@ void JourneyMaster::classesAddedPricedChangedInBulkAndUsed()
     // A large class, a middle class under it, and an item with its cost and composition.
     const int large = blankRow(editor, 1);
     clickRow(editor, 1, large, Qt::ControlModifier);
-    type(editor, "IN_Dai", QStringLiteral("空調設備"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Dai"), QStringLiteral("空調設備"));
     QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Dai_Toroku"), Qt::LeftButton);
     QCOMPARE(grid(editor, 1)->item(large, 0)->text(), QStringLiteral("空調設備"));
     clickRow(editor, 1, large);
     clickRow(editor, 2, 0, Qt::ControlModifier);
-    type(editor, "IN_Chu", QStringLiteral("エアコン配管"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Chu"), QStringLiteral("エアコン配管"));
     QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Chu_Toroku"), Qt::LeftButton);
     QCOMPARE(grid(editor, 2)->item(0, 0)->text(), QStringLiteral("エアコン配管"));
     clickRow(editor, 2, 0);
     clickRow(editor, 3, 0);
-    type(editor, "IN_Sho_0", QStringLiteral("冷媒管 2分3分"));
-    type(editor, "IN_Sho_1", QStringLiteral("冷媒配管"));
-    type(editor, "IN_Sho_2", QStringLiteral("2分3分"));
-    type(editor, "IN_Sho_3", QStringLiteral("m"));
-    type(editor, "IN_Sho_4", QStringLiteral("4500"));
-    type(editor, "IN_Sho_Cost", QStringLiteral("3200"));
-    type(editor, "IN_Zairyo", QStringLiteral("1800"));
-    type(editor, "IN_Bukake", QStringLiteral("0.08"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_0"), QStringLiteral("冷媒管 2分3分"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_1"), QStringLiteral("冷媒配管"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_2"), QStringLiteral("2分3分"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_3"), QStringLiteral("m"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_4"), QStringLiteral("4500"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_Cost"), QStringLiteral("3200"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Zairyo"), QStringLiteral("1800"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Bukake"), QStringLiteral("0.08"));
     QComboBox *trade = Child<QComboBox>(editor, "CMB_Shokushu");
     trade->setCurrentIndex(trade->findText(QStringLiteral("配管工")));
     QCOMPARE(Child<QLabel>(editor, "LBL_Kosei")->text(), QStringLiteral("労務費 1,904円　その他 796円"));
@@ -106,7 +98,7 @@ void JourneyMaster::classesAddedPricedChangedInBulkAndUsed()
     // Its price changed, and the history says so, newest first.
     clickRow(editor, 3, 0);
     QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_4")->text(), QStringLiteral("4500"));
-    type(editor, "IN_Sho_4", QStringLiteral("4800"));
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_4"), QStringLiteral("4800"));
     QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Sho_Toroku"), Qt::LeftButton);
     clickRow(editor, 3, 0);
     QStringList rows = history(j, editor);

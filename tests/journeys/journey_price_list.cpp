@@ -29,6 +29,7 @@ void JourneyPriceList::writtenChangedAndReadBack()
 
     j.onModal<frmPriceExport>([](frmPriceExport *dlg) {
         QVERIFY(Child<QRadioButton>(dlg, "Opt_SJIS")->isChecked());
+        Journey::snapshot(dlg, QStringLiteral("price_list_export"));
         QTest::mouseClick(Child<QPushButton>(dlg, "Com_Ok"), Qt::LeftButton);
     });
     j.m.fileNames << j.outFile(QStringLiteral("単価表"));

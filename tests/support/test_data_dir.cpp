@@ -10,11 +10,13 @@
 #include <QWidget>
 #include <stdexcept>
 
-TestDataDir::TestDataDir() : TestDataDir(ServerRoute()) {}
+TestDataDir::TestDataDir(Place place) : TestDataDir(place, ServerRoute()) {}
 
-TestDataDir::TestDataDir(const ServerRoute &route)
+TestDataDir::TestDataDir(const ServerRoute &route) : TestDataDir(Place::AsTheRunSays, route) {}
+
+TestDataDir::TestDataDir(Place place, const ServerRoute &route)
 {
-    if (onServer()) mServerDatabase = createServerDatabase();
+    if (place == Place::AsTheRunSays && onServer()) mServerDatabase = createServerDatabase();
     std::optional<ServerSetting> connect = mServerDatabase;
     if (connect && route) connect = route(*connect);
     mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), connect);
@@ -23,10 +25,21 @@ TestDataDir::TestDataDir(const ServerRoute &route)
     ResetProgramState(*mStore, state);
 }
 
+TestDataDir::TestDataDir(const StartOn &start) : mFolder(start.folder)
+{
+    mLock = std::make_unique<InstanceLock>(mFolder, LockHost::current(), KnownBootsFile());
+    const InstanceLock::Outcome taken = mLock->acquire();
+    if (taken != InstanceLock::Outcome::Acquired && taken != InstanceLock::Outcome::ReadOnly)
+        throw std::runtime_error(("the folder's lock: " + mLock->message()).toStdString());
+    mStore = std::make_unique<Store>(mFolder, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (taken == InstanceLock::Outcome::ReadOnly) mStore->setReadOnly(mLock->message());
+}
+
 TestDataDir::~TestDataDir()
 {
     mSession.reset();
     mStore.reset();
+    mLock.reset();
     if (mServerDatabase) dropServerDatabase(*mServerDatabase);
 }
 

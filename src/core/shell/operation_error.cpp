@@ -7,7 +7,7 @@
 
 void ReportFailure(Messenger &messenger, const OperationError &error)
 {
-    messenger.failure(error.operation(), error.detail());
+    messenger.failure(error.operation(), error.detail(), error.technical());
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "input_lines.h"
 #include "server_link.h"
+#include "save_space.h"
 #include "statement_batch.h"
 #include "invoice_store.h"
 #include "transaction.h"
@@ -71,7 +72,8 @@ QVariantList headerValues(const EstimateHeader &h)
 {
     return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
             nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size, h.消費税率,
-            h.材料費等設定.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(h.材料費等設定), nonNull(h.敬称)};
+            h.材料費等設定.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(h.材料費等設定), nonNull(h.敬称),
+            h.都道府県};
 }
 
 // A statement's rows read by column name.
@@ -109,6 +111,7 @@ void fillHeader(const Rows &r, EstimateHeader &h)
     h.識別 = r.value(0, "識別").toString();
     h.材料費等設定 = r.value(0, "材料費等設定").toString();
     h.敬称 = r.value(0, "敬称").toString();
+    h.都道府県 = qint16(r.value(0, "都道府県").toInt());
 }
 
 void fillLines(const Rows &r, AppState &state)
@@ -267,12 +270,24 @@ void commitSave(StatementBatch &b, AppState &state, const PendingSave &writing)
         throw;
     }
 }
+
+// A save refused for a full disk says how much room the estimate needs.
+template <class Save> void savingWithRoom(Store &store, AppState &state, Save save)
+{
+    try {
+        save();
+    } catch (const StoreError &e) {
+        if (e.cause() != StoreCause::DiskFull) throw;
+        throw WithRoomNeeded(e, store.EstimateDb(), SpaceForEstimateSave(store, state));
+    }
 }
 
-void SaveNewEstimate(Store &store, AppState &state)
+void overwrite(Store &store, AppState &state);
+
+void saveNew(Store &store, AppState &state)
 {
     const QString op = QStringLiteral("見積の保存");
-    if (settlePendingSave(store, state, op)) return OverwriteEstimate(store, state);
+    if (settlePendingSave(store, state, op)) return overwrite(store, state);
     // On a server the number is taken on its own, before the save's transaction (in the same
     // round trip as its start): two PCs saving at once wait for each other only as long as that
     // one statement runs, and a number once taken is never given again, whether this save goes
@@ -289,7 +304,7 @@ void SaveNewEstimate(Store &store, AppState &state)
     values += headerValues(state.HeaderRecord);
     values << identity;
     b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 材料費等設定, 敬称, "
-                         "識別, 版) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                         "都道府県, 識別, 版) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
           values);
     // The work table holds the rows of this estimate only: all of them become the new one's.
     StoreWorkRows(b, store, std::nullopt, id);
@@ -305,7 +320,7 @@ void SaveNewEstimate(Store &store, AppState &state)
     state.HeaderRecord.識別 = identity;
 }
 
-void OverwriteEstimate(Store &store, AppState &state)
+void overwrite(Store &store, AppState &state)
 {
     const QString op = QStringLiteral("見積の上書保存");
     settlePendingSave(store, state, op);
@@ -318,7 +333,7 @@ void OverwriteEstimate(Store &store, AppState &state)
     // round trip and is rolled back when the header was not the one read.
     const int header =
         b.add(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 材料費等設定 = ?, 敬称 = ?, 版 = 版 + 1 "
+                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 材料費等設定 = ?, 敬称 = ?, 都道府県 = ?, 版 = 版 + 1 "
                              "WHERE MSTID = ? AND 版 = ? AND 識別 = ?"),
               values);
     // Gone, or its number now another estimate's: either way the one opened is not there.
@@ -334,6 +349,11 @@ void OverwriteEstimate(Store &store, AppState &state)
     commitSave(b, state, {0, 0, id, state.HeaderRecord.版 + 1, state.HeaderRecord.識別});
     state.HeaderRecord.版 += 1;
 }
+}
+
+void SaveNewEstimate(Store &store, AppState &state) { savingWithRoom(store, state, [&] { saveNew(store, state); }); }
+
+void OverwriteEstimate(Store &store, AppState &state) { savingWithRoom(store, state, [&] { overwrite(store, state); }); }
 
 void DeleteEstimate(Store &store, AppState &state)
 {

@@ -275,7 +275,7 @@ public:
             if (quiet.hasExpired()) {
                 mAbandoned = true;
                 abandon(mConn);
-                throw ServerLinkLost(mOperation, silenceText(mDb), true);
+                throw ServerLinkLost(StoreError(mOperation, silenceText(mDb)), true);
             }
             if (tell.hasExpired()) {
                 tell.setRemainingTime(100);
@@ -288,7 +288,7 @@ public:
         }
         if (!mError.isEmpty()) {
             if (mErrorState == QStringLiteral("26000")) forgetPrepared(mConn);
-            throw StoreError(mOperation, FailureText(mDb, mError, mErrorState));
+            throw ServerFailure(mDb, mOperation, mError, mErrorState);
         }
         return std::move(mAnswers);
     }
@@ -408,7 +408,7 @@ private:
     [[noreturn]] void fail(const QString &words)
     {
         if (pq().PQstatus(mConn) != CONNECTION_OK) forgetPrepared(mConn);
-        throw ServerLinkLost(mOperation, FailureText(mDb, words), false);
+        throw ServerLinkLost(ServerFailure(mDb, mOperation, words), false);
     }
 
     QSqlDatabase mDb;
@@ -521,7 +521,7 @@ std::vector<ServerAnswer> run(QSqlDatabase db, const QString &operation, const s
     if (retry != ServerRetry::Never) reopen(db, scope, QDeadlineTimer(silenceLimitMs(db)));
     for (int attempt = 0;; ++attempt) {
         PGconn *conn = ServerHandle(db);
-        if (!conn || pq().PQstatus(conn) != CONNECTION_OK) throw ServerLinkLost(operation, FailureText(db, QString()), false);
+        if (!conn || pq().PQstatus(conn) != CONNECTION_OK) throw ServerLinkLost(ServerFailure(db, operation, QString()), false);
         Pipeline pipeline(db, conn, operation, commands, scope);
         try {
             return pipeline.run(progress);

@@ -43,8 +43,7 @@ struct ServerAnswer {
 // waited: what was sent last may or may not have been done.
 class ServerLinkLost : public StoreError {
 public:
-    ServerLinkLost(const QString &operation, const QString &detail, bool silent)
-        : StoreError(operation, detail), mSilent(silent) {}
+    ServerLinkLost(const StoreError &failure, bool silent) : StoreError(failure), mSilent(silent) {}
     // The server said nothing for the whole limit (rather than the line closing).
     bool silent() const { return mSilent; }
 

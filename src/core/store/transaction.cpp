@@ -1,29 +1,21 @@
 #include "transaction.h"
 #include "database.h"
 #include "server_link.h"
+#include "save_space.h"
 
 #include <QSet>
 #include <QSqlError>
 
 namespace {
-QString engineText(QSqlDatabase db, const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty()) t = e.text();
-    return FailureText(db, t, EngineOf(db) == Engine::PostgreSQL ? e.nativeErrorCode() : QString());
-}
-
 QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
     // Forward-only on the server streams rows one at a time, and the next statement on the
     // connection would throw away what is not read yet: there the whole result is fetched.
     q.setForwardOnly(EngineOf(db) == Engine::SQLite);
-    if (!q.prepare(sql))
-        throw StoreError(operation, engineText(db, q.lastError()));
+    if (!q.prepare(sql)) throw EngineFailure(db, operation, q.lastError());
     for (const QVariant &v : values) q.addBindValue(v);
-    if (!q.exec())
-        throw StoreError(operation, engineText(db, q.lastError()));
+    if (!q.exec()) throw EngineFailure(db, operation, q.lastError());
     return q;
 }
 }
@@ -31,7 +23,7 @@ QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, con
 void RefuseWriteIfReadOnly(QSqlDatabase db, const QString &operation)
 {
     if (EngineOf(db) == Engine::SQLite && db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
-        throw StoreError(operation, ReadOnlyReason(db.databaseName()));
+        throw StoreError(operation, ReadOnlyReason(db.databaseName()), QString(), StoreCause::ReadOnly);
 }
 
 // Connections of this thread inside a Transaction: a read there must never open the connection
@@ -46,7 +38,7 @@ Transaction::Transaction(QSqlDatabase db, const QString &operation) : mDb(db), m
         SettleUnconfirmedCommit(mDb, mOperation);
         mServer = true;
     } else if (!mDb.transaction()) {
-        throw StoreError(mOperation, engineText(mDb, mDb.lastError()));
+        throw EngineFailure(mDb, mOperation, mDb.lastError());
     }
     mOpen = true;
     connectionsInTransaction.insert(mDb.connectionName());
@@ -79,8 +71,16 @@ QSqlQuery Transaction::runOnServer(std::vector<ServerCommand> commands)
 
 QSqlQuery Transaction::exec(const QString &sql, const QVariantList &values)
 {
+    // The server's errors carry their own kind (a lost line, a commit not confirmed) and no disk
+    // of this PC's.
     if (mServer) return runOnServer({{ServerPlaceholders(sql), values, false, false, true}});
-    return run(mDb, mOperation, sql, values);
+    mBytes += BoundBytes(values);
+    ++mStatements;
+    try {
+        return run(mDb, mOperation, sql, values);
+    } catch (const StoreError &e) {
+        throw withRoom(e);
+    }
 }
 
 void Transaction::execPlain(const QString &sql)
@@ -89,6 +89,7 @@ void Transaction::execPlain(const QString &sql)
         runOnServer({{sql.toUtf8(), {}, false, true, true}});
         return;
     }
+    ++mStatements;
     QSqlQuery q(mDb);
     if (!q.exec(sql)) throw failure(q.lastError());
 }
@@ -104,10 +105,13 @@ void Transaction::execPlain(const QStringList &statements)
     if (!commands.empty()) runOnServer(std::move(commands));
 }
 
-StoreError Transaction::failure(const QSqlError &error) const
+StoreError Transaction::withRoom(const StoreError &error) const
 {
-    return StoreError(mOperation, engineText(mDb, error));
+    // What the statements changed is not known here: as much as they wrote, to be sure.
+    return WithRoomNeeded(error, mDb, SpaceForWrite(mDb, mBytes, mBytes, mStatements));
 }
+
+StoreError Transaction::failure(const QSqlError &error) const { return withRoom(EngineFailure(mDb, mOperation, error)); }
 
 void Transaction::commit()
 {
@@ -118,10 +122,10 @@ void Transaction::commit()
         return;
     }
     if (!mDb.commit()) {
-        const QString detail = engineText(mDb, mDb.lastError());
+        const StoreError failed = failure(mDb.lastError());
         mDb.rollback();
         mOpen = false;
-        throw StoreError(mOperation, detail);
+        throw failed;
     }
     mOpen = false;
 }

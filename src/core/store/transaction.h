@@ -43,12 +43,17 @@ private:
     // answer of the last.
     QSqlQuery runOnServer(std::vector<ServerCommand> commands);
 
+    // A failure for a full disk, said with the room the statements run so far need.
+    StoreError withRoom(const StoreError &error) const;
+
     QSqlDatabase mDb;
     QString mOperation;
     bool mOpen = false;
     bool mServer = false;
     bool mBegun = false;  // on the server: BEGIN was sent
     qint64 mXid = 0;      // on the server: the transaction's number
+    qint64 mBytes = 0;    // of the values bound so far
+    int mStatements = 0;  // run so far
 };
 
 // One statement run many times in a transaction, prepared once: on a file here, on the server by

@@ -5,6 +5,7 @@
 #include "estimate/estimate_totals.h"
 #include "estimate/margins.h"
 #include "shell/app_state.h"
+#include "shell/condensing_delegate.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 
@@ -105,6 +106,8 @@ frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
     mGrid->setAccessibleName(QStringLiteral("見積明細"));
     mGrid->setGeometry(px(1020), px(3640), px(9915), px(3935));
     mGrid->setFont(QFont(Gothic, 11));
+    // Beside the costs the name column is narrower: a long name is condensed before it is cut.
+    mGrid->setItemDelegateForColumn(2, new CondensingDelegate(mGrid));
     connect(mGrid, &QTableWidget::cellDoubleClicked, this, &frmSub1::gridDoubleClicked);
 
     connect(&mSession, &EstimateSession::headerChanged, this, &frmSub1::showHeader);
@@ -435,7 +438,10 @@ void frmSub1::showMarginFigures()
             i->setBackground(s.belowCost() ? QBrush(BelowCostColour) : QBrush());
         }
     }
-    const QString whole = MarginSummaryText(m.total);
+    // Broken where its parts meet, so the narrow label never wraps inside a word.
+    QString whole = MarginSummaryText(m.total);
+    whole.replace(QStringLiteral("　粗利 "), QStringLiteral("\n粗利 "));
+    whole.replace(QStringLiteral("（原価不明"), QStringLiteral("\n（原価不明"));
     mMargin->setText(whole.isEmpty() ? QString() : QStringLiteral("見積全体　") + whole);
     QPalette p = mMargin->palette();
     p.setColor(QPalette::WindowText, m.total.belowCost() ? QColor(0xc0, 0, 0) : QColor(Qt::black));

@@ -7,6 +7,7 @@
 #include "estimate/estimate_session.h"
 #include "estimate/margins.h"
 #include "shell/app_state.h"
+#include "shell/condensing_delegate.h"
 #include "shell/menu_builder.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -100,6 +101,8 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     mGrid->setObjectName(QStringLiteral("Grid1"));
     mGrid->setAccessibleName(QStringLiteral("内訳"));
     mGrid->setGeometry(px(60), px(900), px(11655), px(6615));
+    // Beside the costs the name column is narrower: a long name is condensed before it is cut.
+    mGrid->setItemDelegateForColumn(1, new CondensingDelegate(mGrid));
     buildGrid();
 
     mTotalCaption = new QLabel(QStringLiteral("合　計"), page);
@@ -204,6 +207,8 @@ void frmSub2::writeRow(int row, const InputLine &line)
                               FormatAmount(line.金額, AmountPattern::Blank),
                               line.備考};
     for (int c = 1; c < 8; ++c) mGrid->item(row, c)->setText(texts[c]);
+    // Whole, where the narrower name column of the margins' view cuts a long name.
+    mGrid->item(row, 1)->setToolTip(line.名称);
     writeMargin(row, line);
 }
 

@@ -488,7 +488,7 @@ void frmSeikyu::Com_Print()
     const std::unique_ptr<PageSink> sink = makePageSink();
     qint64 recorded = 0;
     const bool printed =
-        PrintInvoice(mStore, mRecord, *mark, *sink, mMessenger, InvoiceIssuedRecorder(mStore, mPrinter.printerName(), QString(), &recorded));
+        PrintInvoice(mStore, mRecord, *mark, *sink, mMessenger, InvoiceIssuedRecorder(mStore, mMessenger, mPrinter.printerName(), QString(), &recorded));
     WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
@@ -504,7 +504,7 @@ void frmSeikyu::Com_Pdf()
     const std::optional<DraftMark> mark = askBeforeOutput();
     if (!mark) return;
     const QString file = askFile(QStringLiteral("PDF出力"), QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (!file.isEmpty()) ExportInvoicePdf(mStore, mRecord, *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, QString(), file));
+    if (!file.isEmpty()) ExportInvoicePdf(mStore, mRecord, *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, mMessenger, QString(), file));
 }
 
 void frmSeikyu::Com_Excel()
@@ -512,7 +512,7 @@ void frmSeikyu::Com_Excel()
     const std::optional<DraftMark> mark = askBeforeOutput();
     if (!mark) return;
     const QString file = askFile(QStringLiteral("Excel出力"), QStringLiteral(".xlsx"), QStringLiteral("Excel ブック (*.xlsx)"));
-    if (!file.isEmpty()) ExportInvoiceWorkbook(mStore, mRecord, *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, QString(), file));
+    if (!file.isEmpty()) ExportInvoiceWorkbook(mStore, mRecord, *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, mMessenger, QString(), file));
 }
 
 void frmSeikyu::Com_Close()

@@ -34,6 +34,26 @@ const DesignBox Design[11] = {{0, 0, 0},
 constexpr double PageWidthMm = 210.0;
 constexpr int BoxPadding = 3;  // from a box's edge to its text
 
+// The width of a text printed at `points` in the pages' fixed-pitch fonts, in millimetres.
+double printedWidth(const QString &text, double points)
+{
+    double halves = 0;
+    for (const QChar c : text) halves += c.unicode() < 0x80 || (c.unicode() >= 0xff61 && c.unicode() <= 0xff9f) ? 1 : 2;
+    return halves * points * 25.4 / 72 / 2;
+}
+
+// The first column right of `from` on the picture's rows `top` to `bottom` where something is
+// printed (another text, a rule down the page); the picture's width when nothing is.
+int nextInk(const QImage &picture, int from, int top, int bottom)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, picture.height() - 1);
+    for (int x = std::max(from, 0); x < picture.width(); ++x)
+        for (int y = top; y <= bottom; ++y)
+            if (qGray(picture.pixel(x, y)) < 160) return x;
+    return picture.width();
+}
+
 QImage blankPicture(double depthMm)
 {
     QImage image(qRound(PageWidthMm * FrmKagami::PictureScale), qRound(depthMm * FrmKagami::PictureScale),
@@ -134,7 +154,7 @@ std::array<FrmKagami::Placement, 11> FrmKagami::placements()
         const auto it = std::find_if(items.begin(), items.end(),
                                      [&](const PageItem &p) { return p.LINE_NO == mState.CoverTexts[i].LINE_NO; });
         if (it != items.end()) {
-            at[i] = {it->X1, it->Y1, true};
+            at[i] = {it->X1, it->Y1, true, it->FontSize};
         } else {
             at[i] = {Design[i].left / 15.0 / PictureScale, Design[i].top / 15.0 / PictureScale, false};
         }
@@ -160,7 +180,16 @@ void FrmKagami::placeBox(int i, const std::array<Placement, 11> &at)
         const int otherX = qRound(at[j].x * PictureScale) - BoxPadding;
         if (j != i && std::abs(at[j].y - at[i].y) < 3.0 && otherX > x) right = std::min(right, otherX - 2);
     }
-    const int wanted = std::max(metrics.horizontalAdvance(box->text()) + 2 * em, 4 * em);
+    int wanted = std::max(metrics.horizontalAdvance(box->text()) + 2 * em, 4 * em);
+    // Nor does it reach over what the page prints after its text on the same line (the subject
+    // after 「件　　名：」): it covers its own printed text and stops before the next ink.
+    if (at[i].found && at[i].points > 0) {
+        const QImage &page = i <= 8 ? mEstimatePicture : mBreakdownPicture;
+        const double textEnd = at[i].x + printedWidth(mState.CoverTexts[size_t(i)].Text1, at[i].points);
+        const int top = qRound(at[i].y * PictureScale), bottom = qRound((at[i].y + at[i].points * 25.4 / 72 * 0.9) * PictureScale);
+        right = std::min(right, nextInk(page, qRound(textEnd * PictureScale) + 2, top, bottom) - 2);
+        wanted = std::max(wanted, qRound(textEnd * PictureScale) - x + BoxPadding);
+    }
     const int left = std::clamp(x, 0, std::max(0, picture->width() - 4 * em));
     const int width = std::max(std::min(wanted, right - left), 2 * em);
     y = std::clamp(y, 0, std::max(0, picture->height() - height));

@@ -30,6 +30,7 @@ private:
     struct Placement {
         double x = 0, y = 0;  // millimetres on the page
         bool found = false;
+        double points = 0;    // the printed size of its text; 0 when not known
     };
     std::array<Placement, 11> placements();
     void drawPictures(double estimateDepth, double breakdownDepth);

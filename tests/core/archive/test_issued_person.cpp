@@ -23,9 +23,6 @@
 #include <QUuid>
 
 namespace {
-// The data version that brought the person of a record.
-constexpr int PersonSchemaVersion = 10;
-
 IssuedDocument particulars(int i)
 {
     IssuedDocument d;
@@ -179,12 +176,13 @@ private slots:
         QCOMPARE(PersonNameSetting(), QString(PersonNameLength, u'田'));
     }
 
-    // A server's database of the version before the person came, holding records without one, is
-    // upgraded by the first PC of this version: the records still verify, and new ones follow them.
+    // A server's database of the version before, holding records without a person, is upgraded by
+    // the first PC of this version: the records still verify, and new ones follow them.
     void aServerDatabaseOfTheVersionBeforeIsUpgraded()
     {
         if (!TestDataDir::onServer()) QSKIP("the files of the version before are upgraded in test_schema");
         const ServerSetting target = TestDataDir::createServerDatabase();
+        constexpr int BeforeThePerson = 9;  // the data version before records named the person
         const QString name = QStringLiteral("version-before");
         QStringList hashes;
         {
@@ -195,7 +193,7 @@ private slots:
             CreateSchema(t, {DataFileKind::Master, DataFileKind::Estimate},
                          {QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql"),
                           QStringLiteral(":/sql/master_layout.sql"), QStringLiteral(":/sql/estimate_schema.sql")},
-                         PersonSchemaVersion - 1);
+                         BeforeThePerson);
             // The records of the files of that version, as that program made them.
             QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name + QStringLiteral("-file"));
             old.setDatabaseName(QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version8/issued/見積情報.dat"));

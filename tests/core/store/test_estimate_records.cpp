@@ -417,7 +417,7 @@ void TestEstimateRecords::failedSaveWritesNothing()
         SaveNewEstimate(d.store(), d.state);
         QFAIL("the save should have failed");
     } catch (const StoreError &e) {
-        QVERIFY(e.detail().contains(QStringLiteral("disk full")));
+        QVERIFY(e.technical().contains(QStringLiteral("disk full")));
     }
     QCOMPARE(d.state.CurMSTID, -1);
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM マスタ")), 0);

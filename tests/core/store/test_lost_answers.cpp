@@ -142,7 +142,7 @@ struct Office {
                 break;
             }
             case Call::MasterRead: ReadMajorClasses(s); break;
-            case Call::CostSettings: EstimateCostSettings(s, pc.state.HeaderRecord); break;
+            case Call::CostSettings: ReadCostPolicy(s); break;
             case Call::InvoiceRead: ListInvoices(s); break;
             case Call::ArchiveRead: CountIssuedDocuments(s); break;
             default: break;
