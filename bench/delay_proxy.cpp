@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -23,6 +24,7 @@ struct Piece {
     Clock::time_point due;
     std::vector<char> bytes;
     size_t sent = 0;
+    bool last = false;  // the link dies once this is passed on
 };
 
 // One direction of one connection: what came in on `from`, waiting to go out on `to`.
@@ -32,8 +34,55 @@ struct Direction {
     bool closed = false;
 };
 
+uint32_t bigEndian(const std::string &b, size_t at)
+{
+    auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(b[at + i])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// The program's messages to the server as they pass, told apart by PostgreSQL's framing: the
+// start-up ones (a length, then a code) and then typed ones (a letter and a length). An
+// encrypted line cannot be read, and is never cut.
+struct Messages {
+    std::string buffer;  // the start of a message not whole yet
+    bool typed = false;
+    bool unreadable = false;
+    // Takes what came; gives the messages now whole.
+    std::vector<std::string> take(const char *bytes, size_t n)
+    {
+        std::vector<std::string> whole;
+        if (unreadable) return whole;
+        buffer.append(bytes, n);
+        for (;;) {
+            const size_t head = typed ? 5 : 8;
+            if (buffer.size() < head) break;
+            if (!typed && buffer.size() >= 1 && static_cast<unsigned char>(buffer[0]) == 0x16) {  // a TLS handshake
+                unreadable = true;
+                buffer.clear();
+                break;
+            }
+            const size_t length = typed ? bigEndian(buffer, 1) + 1 : bigEndian(buffer, 0);
+            if (buffer.size() < length) break;
+            if (!typed) {
+                const uint32_t code = bigEndian(buffer, 4);
+                // Asking for encryption is followed by another start-up message; anything else starts the session.
+                typed = code != 80877103 && code != 80877104;
+            }
+            whole.push_back(buffer.substr(0, length));
+            buffer.erase(0, length);
+        }
+        return whole;
+    }
+};
+
 struct Pair {
     Direction up, down;  // client to server, server to client
+    Messages messages;
+    // The cut armed for it: waiting for the marker, then (AfterMessage) for the Sync after it.
+    enum class Armed { No, Pending, Watching, AwaitingSync, Done } armed = Armed::No;
+    std::string marker;
+    DelayProxy::Cut how = DelayProxy::Cut::AfterMessage;
+    bool dead = false;
 };
 
 void nonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -56,8 +105,9 @@ int connectTo(const std::string &host, int port)
     return fd;
 }
 
-// Reads what is there into the direction's queue, due half a round trip from now.
-void take(Direction &d, int oneWayMs)
+// Reads what is there into the direction's queue, due half a round trip from now. What the
+// program sends is read message by message as well, so that an armed cut falls between two.
+void take(Direction &d, int oneWayMs, Pair *program)
 {
     char buffer[65536];
     const ssize_t n = ::read(d.from, buffer, sizeof buffer);
@@ -65,22 +115,60 @@ void take(Direction &d, int oneWayMs)
         d.closed = true;
         return;
     }
-    if (n > 0) d.waiting.push_back({Clock::now() + std::chrono::milliseconds(oneWayMs), std::vector<char>(buffer, buffer + n)});
+    if (n <= 0) return;
+    const auto due = Clock::now() + std::chrono::milliseconds(oneWayMs);
+    if (!program) {
+        d.waiting.push_back({due, std::vector<char>(buffer, buffer + n)});
+        return;
+    }
+    Pair &p = *program;
+    const std::vector<std::string> whole = p.messages.take(buffer, size_t(n));
+    if (p.armed == Pair::Armed::No || p.armed == Pair::Armed::Pending || p.messages.unreadable) {
+        d.waiting.push_back({due, std::vector<char>(buffer, buffer + n)});
+        // Armed between two messages only, so that nothing is passed twice or lost.
+        if (p.armed == Pair::Armed::Pending && p.messages.buffer.empty() && !p.messages.unreadable) p.armed = Pair::Armed::Watching;
+        return;
+    }
+    std::vector<char> passed;
+    bool last = false;
+    for (const std::string &m : whole) {
+        if (p.armed == Pair::Armed::Done) break;
+        if (p.armed == Pair::Armed::Watching && m.find(p.marker) != std::string::npos) {
+            if (p.how == DelayProxy::Cut::BeforeMessage) {
+                p.armed = Pair::Armed::Done;
+                last = true;
+                break;
+            }
+            p.armed = Pair::Armed::AwaitingSync;
+        }
+        passed.insert(passed.end(), m.begin(), m.end());
+        if (p.armed == Pair::Armed::AwaitingSync && m[0] == 'S') {
+            p.armed = Pair::Armed::Done;
+            last = true;
+        }
+    }
+    if (!passed.empty() || last) d.waiting.push_back({due, std::move(passed), 0, last});
 }
 
-// Passes on what is due; false when the other end is gone.
-bool give(Direction &d)
+enum class Given { Ok, Gone, Dies };
+
+// Passes on what is due.
+Given give(Direction &d)
 {
     const auto now = Clock::now();
     while (!d.waiting.empty() && d.waiting.front().due <= now) {
         Piece &p = d.waiting.front();
-        const ssize_t n = ::write(d.to, p.bytes.data() + p.sent, p.bytes.size() - p.sent);
-        if (n < 0) return errno == EAGAIN || errno == EINTR;
-        p.sent += size_t(n);
-        if (p.sent < p.bytes.size()) return true;
+        if (p.sent < p.bytes.size()) {
+            const ssize_t n = ::write(d.to, p.bytes.data() + p.sent, p.bytes.size() - p.sent);
+            if (n < 0) return errno == EAGAIN || errno == EINTR ? Given::Ok : Given::Gone;
+            p.sent += size_t(n);
+            if (p.sent < p.bytes.size()) return Given::Ok;
+        }
+        const bool last = p.last;
         d.waiting.pop_front();
+        if (last) return Given::Dies;
     }
-    return true;
+    return Given::Ok;
 }
 }
 
@@ -110,18 +198,41 @@ DelayProxy::~DelayProxy()
     ::close(mWake[1]);
 }
 
+void DelayProxy::cutAt(const std::string &marker, Cut how)
+{
+    {
+        std::lock_guard<std::mutex> hold(mRuleLock);
+        mNewRule = Rule{marker, how};
+    }
+    (void)!::write(mWake[1], "x", 1);
+}
+
 void DelayProxy::run()
 {
     std::list<Pair> pairs;
     while (!mStop) {
+        {
+            std::lock_guard<std::mutex> hold(mRuleLock);
+            if (mNewRule) {
+                for (Pair &p : pairs) {
+                    if (p.dead) continue;
+                    p.marker = mNewRule->marker;
+                    p.how = mNewRule->how;
+                    p.armed = p.messages.buffer.empty() ? Pair::Armed::Watching : Pair::Armed::Pending;
+                }
+                mNewRule.reset();
+            }
+        }
         const bool stalled = mStalled;
         std::vector<pollfd> fds{{mListen, POLLIN, 0}, {mWake[0], POLLIN, 0}};
+        std::vector<Direction *> polled;
         int timeout = 50;
         const auto now = Clock::now();
         for (Pair &p : pairs)
             for (Direction *d : {&p.up, &p.down}) {
-                if (stalled) continue;
+                if (stalled || p.dead) continue;
                 fds.push_back({d->from, POLLIN, 0});
+                polled.push_back(d);
                 if (!d->waiting.empty()) {
                     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(d->waiting.front().due - now).count();
                     // At least a millisecond: a write the other end cannot take yet is tried again.
@@ -130,6 +241,10 @@ void DelayProxy::run()
             }
         ::poll(fds.data(), fds.size(), timeout);
         if (mStop) break;
+        if (fds[1].revents & POLLIN) {
+            char drain[64];
+            (void)!::read(mWake[0], drain, sizeof drain);
+        }
         if (fds[0].revents & POLLIN) {
             const int client = ::accept(mListen, nullptr, nullptr);
             const int server = client >= 0 ? connectTo(mHost, mTargetPort) : -1;
@@ -141,23 +256,39 @@ void DelayProxy::run()
                     nonBlocking(fd);
                     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 }
-                pairs.push_back({{client, server, {}}, {server, client, {}}});
+                Pair p;
+                p.up = {client, server, {}};
+                p.down = {server, client, {}};
+                pairs.push_back(std::move(p));
             }
         }
         if (stalled) continue;
         const int oneWay = mRoundTripMs / 2;
-        size_t i = 2;
         for (auto it = pairs.begin(); it != pairs.end();) {
+            if (it->dead) {
+                ++it;
+                continue;
+            }
             bool alive = true;
             for (Direction *d : {&it->up, &it->down}) {
                 // A connection accepted just now has no entry yet.
-                const short events = i < fds.size() ? fds[i].revents : 0;
-                ++i;
-                if (events & (POLLIN | POLLHUP | POLLERR)) take(*d, oneWay);
-                alive = give(*d) && alive;
+                short events = 0;
+                for (size_t i = 0; i < polled.size(); ++i)
+                    if (polled[i] == d) events = fds[i + 2].revents;
+                if (events & (POLLIN | POLLHUP | POLLERR)) take(*d, oneWay, d == &it->up ? &*it : nullptr);
+                const Given given = give(*d);
+                if (given == Given::Dies) {
+                    // The link goes dead: nothing more either way, and nobody closes anything.
+                    it->dead = true;
+                    it->up.waiting.clear();
+                    it->down.waiting.clear();
+                    ++mCuts;
+                    break;
+                }
+                alive = given == Given::Ok && alive;
                 if (d->closed && d->waiting.empty()) alive = false;
             }
-            if (alive) {
+            if (it->dead || alive) {
                 ++it;
                 continue;
             }

@@ -20,3 +20,13 @@ GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO :"pcs";
 ALTER ROLE :"pcs" IN DATABASE :"database" SET lock_timeout = '10s';
 ALTER ROLE :"pcs" IN DATABASE :"database" SET statement_timeout = '60s';
 ALTER ROLE :"pcs" IN DATABASE :"database" SET idle_in_transaction_session_timeout = '60s';
+-- A PC that vanished in the middle of a save (its network gone without a word) has its session
+-- ended, and the rows it held released, within a minute: the line is probed after 10 s of silence,
+-- what the server sent may go unacknowledged for 20 s, and a statement under way looks every 10 s
+-- whether the PC is still there. (The same lines belong in the server's configuration, for
+-- anything else that connects: see the README.)
+ALTER ROLE :"pcs" IN DATABASE :"database" SET tcp_keepalives_idle = 10;
+ALTER ROLE :"pcs" IN DATABASE :"database" SET tcp_keepalives_interval = 5;
+ALTER ROLE :"pcs" IN DATABASE :"database" SET tcp_keepalives_count = 3;
+ALTER ROLE :"pcs" IN DATABASE :"database" SET tcp_user_timeout = 20000;
+ALTER ROLE :"pcs" IN DATABASE :"database" SET client_connection_check_interval = 10000;

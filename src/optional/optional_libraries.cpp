@@ -13,6 +13,7 @@ namespace {
 const LibpqFunctions LibpqTable{
     &::PQbackendPID,
     &::PQclear,
+    &::PQcmdStatus,
     &::PQcmdTuples,
     &::PQconnectPoll,
     &::PQconnectStartParams,
@@ -26,6 +27,7 @@ const LibpqFunctions LibpqTable{
     &::PQexitPipelineMode,
     &::PQfinish,
     &::PQflush,
+    &::PQfreemem,
     &::PQfname,
     &::PQftype,
     &::PQgetResult,
@@ -44,6 +46,7 @@ const LibpqFunctions LibpqTable{
     &::PQsendPrepare,
     &::PQsendQueryParams,
     &::PQsendQueryPrepared,
+    &::PQserverVersion,
     &::PQsetErrorVerbosity,
     &::PQsetSingleRowMode,
     &::PQsetnonblocking,
@@ -51,6 +54,7 @@ const LibpqFunctions LibpqTable{
     &::PQsslInUse,
     &::PQstatus,
     &::PQtransactionStatus,
+    &::PQunescapeBytea,
 };
 const ArchiveFunctions ArchiveTable{
     &::zip_close,

@@ -255,6 +255,8 @@ Journey::Journey(const StartOn &start) : d(start), bg(d.session(m), out.filePath
     if (started) begin();
 }
 
+Journey::Journey(const TestDataDir::ServerRoute &route) : d(route), bg(d.session(m), out.filePath(QStringLiteral("jobs"))) { begin(); }
+
 void Journey::begin()
 {
     QDir().mkpath(out.filePath(QStringLiteral("jobs")));

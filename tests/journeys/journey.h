@@ -147,6 +147,8 @@ public:
     // The program started on a folder that is there, through its splash, as a start on any
     // folder goes; whether it got as far as its main window is in `started`.
     explicit Journey(const StartOn &start);
+    // On the server, connecting as `route` says (through a relay of the journey's own).
+    explicit Journey(const TestDataDir::ServerRoute &route);
     ~Journey();
     Journey(const Journey &) = delete;
     Journey &operator=(const Journey &) = delete;

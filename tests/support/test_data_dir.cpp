@@ -10,10 +10,17 @@
 #include <QWidget>
 #include <stdexcept>
 
-TestDataDir::TestDataDir(Place place)
+TestDataDir::TestDataDir(Place place) : TestDataDir(place, ServerRoute()) {}
+
+TestDataDir::TestDataDir(const ServerRoute &route) : TestDataDir(Place::AsTheRunSays, route) {}
+
+TestDataDir::TestDataDir(Place place, const ServerRoute &route)
 {
     if (place == Place::AsTheRunSays && onServer()) mServerDatabase = createServerDatabase();
-    mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), mServerDatabase);
+    std::optional<ServerSetting> connect = mServerDatabase;
+    if (connect && route) connect = route(*connect);
+    mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), connect);
+    if (connect && connect->port != mServerDatabase->port) mStore->setPassword(testServerPassword());
     mStore->OpenDatabases();
     ResetProgramState(*mStore, state);
 }

@@ -6,6 +6,7 @@
 #include "store/instance_lock.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,11 @@ public:
     enum class Place { AsTheRunSays, Files };
     explicit TestDataDir(Place place = Place::AsTheRunSays);
     explicit TestDataDir(const StartOn &start);
+    // Where a run on the server connects: the test server's setting changed as `route` says (a
+    // relay's port and limits of its own); a port the server's pgpass line does not name gets its
+    // password. On the files `route` is not used.
+    using ServerRoute = std::function<ServerSetting(const ServerSetting &)>;
+    explicit TestDataDir(const ServerRoute &route);
     ~TestDataDir();
     // The test server's maintenance database, when the tests run on one.
     static std::optional<ServerSetting> testServer();
@@ -73,6 +79,8 @@ public:
     const std::optional<ServerSetting> &serverDatabase() const { return mServerDatabase; }
 
 private:
+    TestDataDir(Place place, const ServerRoute &route);
+
     QTemporaryDir mDir;
     QString mFolder;  // the folder started on, when it is not mDir
     std::unique_ptr<InstanceLock> mLock;

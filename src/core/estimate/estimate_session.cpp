@@ -229,6 +229,9 @@ void EstimateSession::resetSteps(bool saved)
     mBreakdownSteps.clear();
     mSteps.clear();
     mBelowCostSeen.clear();  // another estimate, or the same begun again: its warning is asked anew
+    // A save of the estimate left that the server could not say went through belongs to it alone;
+    // the store still asks about it before its next write.
+    mState.UnconfirmedSave.reset();
     mBreakdownSteps.setClean();
     if (saved) mSteps.setClean();
     else mSteps.resetClean();

@@ -157,20 +157,16 @@ void ApplyBulkChange(Store &store, const BulkPlan &plan, const std::function<voi
     Transaction t(store.PriceMasterDb(), Operation);
     LockForAllocation(t, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小")});
     PriceHistoryWriter history(t, PriceChangeHow::Bulk);
-    QSqlQuery update(t.db());
     // Only a row still as it was shown is changed; one changed meanwhile stops the whole change.
-    if (!update.prepare(QStringLiteral("UPDATE 分類小 SET 単価 = ?, 原価単価 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ? "
-                                       "AND 単価 = ? AND COALESCE(原価単価, -1) = ?")))
-        throw t.failure(update.lastError());
+    RepeatedStatement update(t, QStringLiteral("UPDATE 分類小 SET 単価 = ?, 原価単価 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ? "
+                                               "AND 単価 = ? AND COALESCE(原価単価, -1) = ?"));
     int written = 0;
     for (const BulkRow &row : plan.rows) {
         if (!row.changed()) continue;
         const MinorClass &b = row.before, &a = row.after;
         const QVariantList values{a.単価.raw(), CostValue(a.原価単価), b.DCODE, b.CCODE, b.SCODE, b.単価.raw(),
                                   qlonglong(b.原価単価 ? b.原価単価->raw() : -1)};
-        for (int i = 0; i < values.size(); ++i) update.bindValue(i, values[i]);
-        if (!update.exec()) throw t.failure(update.lastError());
-        if (update.numRowsAffected() != 1)
+        if (update.run(values) != 1)
             throw StoreError(Operation, QStringLiteral("「%1」が確認の後に変わったか削除されました。もう一度やり直してください。")
                                             .arg(b.名称));
         history.recordChange(b, a);

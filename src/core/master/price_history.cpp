@@ -25,22 +25,18 @@ MinorClass itemFrom(const QSqlQuery &q)
 }
 
 PriceHistoryWriter::PriceHistoryWriter(Transaction &t, const QString &how)
-    : mT(t), mHow(how), mWhen(HistoryTimestamp()), mInsert(t.db())
+    : mHow(how), mWhen(HistoryTimestamp()),
+      mInsert(t, QStringLiteral("INSERT INTO 単価履歴 (連番, DCODE, CCODE, SCODE, 名称, 日時, 項目, 旧値, 新値, 方法) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
 {
     QSqlQuery q = t.exec(QStringLiteral("SELECT MAX(連番) FROM 単価履歴"));
     if (q.next() && !q.value(0).isNull()) mNext = q.value(0).toLongLong() + 1;
-    if (!mInsert.prepare(QStringLiteral("INSERT INTO 単価履歴 (連番, DCODE, CCODE, SCODE, 名称, 日時, 項目, 旧値, 新値, 方法) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        throw t.failure(mInsert.lastError());
 }
 
 void PriceHistoryWriter::add(const MinorClass &item, const QString &what, const std::optional<Currency> &from,
                              const std::optional<Currency> &to, const QString &how)
 {
-    const QVariantList values{mNext, item.DCODE, item.CCODE, item.SCODE, nonNull(item.名称), mWhen, what,
-                              CostValue(from), CostValue(to), how};
-    for (int i = 0; i < values.size(); ++i) mInsert.bindValue(i, values[i]);
-    if (!mInsert.exec()) throw mT.failure(mInsert.lastError());
+    mInsert.run({mNext, item.DCODE, item.CCODE, item.SCODE, nonNull(item.名称), mWhen, what, CostValue(from), CostValue(to), how});
     ++mNext;
 }
 

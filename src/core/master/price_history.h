@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/rows.h"
+#include "store/transaction.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -51,11 +52,10 @@ private:
     void add(const MinorClass &item, const QString &what, const std::optional<Currency> &from,
              const std::optional<Currency> &to, const QString &how);
 
-    Transaction &mT;
     QString mHow;
     QString mWhen;
+    RepeatedStatement mInsert;
     qint64 mNext = 1;
-    QSqlQuery mInsert;
 };
 
 // Every small class under the given codes (a middle class, or a large class when `ccode` is

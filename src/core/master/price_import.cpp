@@ -35,28 +35,18 @@ PriceImportPlan PlanPriceImportFile(Store &store, const QString &fileName)
 }
 
 namespace {
-// One statement prepared once and run for every change of its kind.
+// One statement prepared once and run for every change of its kind, each changing one row.
 class Repeated {
 public:
-    Repeated(QSqlDatabase db, const QString &sql) : mDb(db), mQuery(db)
-    {
-        if (!mQuery.prepare(sql)) fail();
-    }
+    Repeated(Transaction &t, const QString &sql) : mStatement(t, sql) {}
     void run(const QVariantList &values)
     {
-        for (int i = 0; i < values.size(); ++i) mQuery.bindValue(i, values[i]);
-        if (!mQuery.exec()) fail();
-        if (mQuery.numRowsAffected() != 1)
+        if (mStatement.run(values) != 1)
             throw StoreError(InOperation, QStringLiteral("単価マスタの行が見つかりません。"));
     }
 
 private:
-    [[noreturn]] void fail()
-    {
-        throw EngineFailure(mDb, InOperation, mQuery.lastError());
-    }
-    QSqlDatabase mDb;
-    QSqlQuery mQuery;
+    RepeatedStatement mStatement;
 };
 
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -72,25 +62,25 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
         throw StoreError(InOperation, QStringLiteral("確認の後に単価マスタが変わりました。もう一度読み込んでください。"));
 
     if (!plan.newMajors.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"));
+        Repeated insert(t, QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"));
         for (const ClassChange &c : plan.newMajors) insert.run({c.dcode, orEmpty(c.name)});
     }
     if (!plan.renamedMajors.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類大 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ?"));
+        Repeated update(t, QStringLiteral("UPDATE 分類大 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ?"));
         for (const ClassChange &c : plan.renamedMajors) update.run({orEmpty(c.name), c.dcode});
     }
     if (!plan.newMiddles.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"));
+        Repeated insert(t, QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"));
         for (const ClassChange &c : plan.newMiddles) insert.run({c.dcode, c.ccode, orEmpty(c.name)});
     }
     if (!plan.renamedMiddles.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類中 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ?"));
+        Repeated update(t, QStringLiteral("UPDATE 分類中 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ?"));
         for (const ClassChange &c : plan.renamedMiddles) update.run({orEmpty(c.name), c.dcode, c.ccode});
     }
     std::optional<PriceHistoryWriter> history;
     if (!plan.newItems.empty() || !plan.changedItems.empty()) history.emplace(t, PriceChangeHow::PriceList);
     if (!plan.newItems.empty()) {
-        Repeated insert(db, QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, "
+        Repeated insert(t, QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, "
                                            "構成, 材料単価, 歩掛, 職種, 原価単価) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const ItemChange &c : plan.newItems) {
             const MinorClass &m = c.item;
@@ -100,7 +90,7 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
         }
     }
     if (!plan.changedItems.empty()) {
-        Repeated update(db, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, "
+        Repeated update(t, QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, "
                                            "構成 = ?, 材料単価 = ?, 歩掛 = ?, 職種 = ?, 原価単価 = ?, 版 = 版 + 1 "
                                            "WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"));
         for (const ItemChange &c : plan.changedItems) {

@@ -3,6 +3,7 @@
 #include "rows.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // The state of the open estimate and of the other subsystems, shared by every window.
@@ -17,6 +18,7 @@ struct AppState {
     qint16 EstimateChosen = 0;      // the last saved-estimate list ended with a choice
     EstimateHeader HeaderRecord;    // header of the open estimate
     EstimateHeader HeaderBackup;    // header as it was when 工事概要 opened
+    std::optional<PendingSave> UnconfirmedSave; // the open estimate's save whose outcome is not known yet
     std::array<EstimateLine, 24> LineTable{}; // sheet lines by 行番号, slots 1 to 23
     EstimateLine CurLine;           // sheet line being worked on
     EstimateLine LineBackup;        // that line before the item settings dialog opened

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <stdexcept>
 
@@ -29,5 +30,12 @@ private:
 void ReportFailure(Messenger &messenger, const OperationError &error);
 
 // Runs an operation; a failed operation or an amount beyond the currency range is reported
-// through the messenger and gives false. Anything else passes through.
+// through the messenger and gives false. Anything else passes through. What the operation left to
+// be told (LeaveNote) is told once it went through.
 bool Attempt(Messenger &messenger, const std::function<void()> &operation);
+
+// Something an operation that went through still has to tell the user, from deep inside it (a
+// save the server's answer to which was lost, found saved when asked again). Kept for the
+// thread's operation under way until Attempt tells it; TakeNotes gives and forgets them.
+void LeaveNote(const QString &text);
+QStringList TakeNotes();

@@ -28,6 +28,18 @@ struct EstimateHeader {
     bool operator==(const EstimateHeader &) const = default;
 };
 
+// A save of the open estimate whose answer from the server was lost and that could not be looked
+// up then: the transaction's number and its session's server process, and what it wrote (the
+// estimate's number, 版 and identity), for the next save to ask about first.
+struct PendingSave {
+    qint64 xid = 0;
+    int backend = 0;
+    qint32 MSTID = 0;
+    qint64 版 = 0;
+    QString 識別;
+    bool operator==(const PendingSave &) const = default;
+};
+
 // 見積内容: one line of the estimate sheet; 種別 0 marks an empty line.
 struct EstimateLine {
     qint16 行番号 = 0;

@@ -1,5 +1,6 @@
 #include "database.h"
 #include "backup.h"
+#include "server_link.h"
 #include "old_installation.h"
 #include "store_error.h"
 #include "transaction.h"
@@ -186,15 +187,18 @@ ServerPreparation PrepareServerDatabase(QSqlDatabase db)
     t.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4859359228851053409)"));
     check = InspectSchema(db, both, op);
     // The PCs' own role may only read and write rows: tables are made and changed by the owner.
+    std::optional<LongServerWork> longWork;
     auto mayChange = [&] {
-        QSqlQuery may(db);
-        if (may.exec(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")) && may.next() &&
-            !may.value(0).toBool())
+        QSqlQuery may = t.exec(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')"));
+        if (may.next() && !may.value(0).toBool())
             throw StoreError(op, (empty(check) ? QStringLiteral("サーバーのデータベースにはまだ表がありません。")
                                                : QStringLiteral("サーバーのデータベースは以前の版のプログラムのものです。")) +
                                      QStringLiteral("ユーザー %1 には表を作ったり変えたりする権限がないため、用意できませんでした。"
                                                     "一度、データベースの所有者のユーザーで起動してください。")
                                          .arg(db.userName()));
+        // An upgrade of many estimates may rightly take longer than any statement of a day's work.
+        t.execPlain(QStringLiteral("SET LOCAL statement_timeout = 0"));
+        longWork.emplace(db);
     };
     if (empty(check)) {
         mayChange();
@@ -240,6 +244,7 @@ Store::Store(const QString &dataDir, const QString &connectionSuffix, std::optio
 
 Store::~Store()
 {
+    setServerWaitWatcher(nullptr);
     for (const QString &name : {mMasterName, mEstimateName, mWorkName, mWorkName + QStringLiteral("-memory")}) {
         if (!QSqlDatabase::contains(name)) continue;
         {
@@ -248,6 +253,11 @@ Store::~Store()
         }
         QSqlDatabase::removeDatabase(name);
     }
+}
+
+void Store::setServerWaitWatcher(ServerWaitWatcher *watcher)
+{
+    for (const QString &name : {mMasterName, mEstimateName}) WatchServerWaits(name, watcher);
 }
 
 QString Store::displayName() const

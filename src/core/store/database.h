@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+class ServerWaitWatcher;
+
 // Where the files live: the data directory plays the part of the program's own directory.
 struct DataPaths {
     QString dir;       // ends with a separator
@@ -120,6 +122,9 @@ public:
     EstimateSource estimateSource() const;
     // Called at the points of an upgrade at start (tests stop the process there).
     void setUpgradeHook(UpgradeHook hook) { mUpgradeHook = std::move(hook); }
+    // Who is told while a call on the server waits, and may stop it (a window with 中止); nullptr
+    // for nobody. Calls on this thread only.
+    void setServerWaitWatcher(ServerWaitWatcher *watcher);
 
 private:
     void openFiles(const StartupProgress &progress);

@@ -46,14 +46,17 @@ QString StatementFor(Engine engine, const QString &statement)
 
 QStringList TableNames(QSqlDatabase db)
 {
+    QStringList names;
+    if (EngineOf(db) == Engine::PostgreSQL) {
+        QSqlQuery q = Select(db, QStringLiteral("データベースの確認"),
+                             QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                            "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"));
+        while (q.next()) names << q.value(0).toString();
+        return names;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = EngineOf(db) == Engine::SQLite
-                        ? q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"))
-                        : q.exec(QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                                "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"));
-    QStringList names;
-    if (ok)
+    if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")))
         while (q.next()) names << q.value(0).toString();
     return names;
 }
@@ -61,20 +64,20 @@ QStringList TableNames(QSqlDatabase db)
 QStringList ColumnNames(QSqlDatabase db, const QString &table)
 {
     QStringList cols;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     if (EngineOf(db) == Engine::SQLite) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
         // A table name cannot be bound; it comes from our own schema, quoted as an identifier.
         if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(u'"', QStringLiteral("\"\"")))))
             while (q.next()) cols << q.value(1).toString();
         return cols;
     }
     // Unquoted names fold to lower case on the server: 入力DATA is stored as 入力data.
-    q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                             "WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position"));
-    q.addBindValue(table);
-    if (q.exec())
-        while (q.next()) cols << q.value(0).toString();
+    QSqlQuery q = Select(db, QStringLiteral("データベースの確認"),
+                         QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                        "WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position"),
+                         {table});
+    while (q.next()) cols << q.value(0).toString();
     return cols;
 }
 
@@ -287,6 +290,8 @@ void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &ta
         const char *state = r ? pq.PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
         const QString sqlstate = state ? QString::fromLatin1(state) : QString();
         if (r) pq.PQclear(r);
+        // The rest of the answer is read, so that the connection can roll its transaction back.
+        while (PGresult *rest = pq.PQgetResult(conn)) pq.PQclear(rest);
         throw ServerFailure(db, operation, text, sqlstate);
     };
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();

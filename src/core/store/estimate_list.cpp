@@ -54,13 +54,8 @@ QHash<qint32, QString> ReadLineNamesOfAll(const EstimateSource &source)
     std::optional<StoreError> failure;
     try {
         QSqlDatabase db = source.open(name);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(LineNamesOfAllQuery(EngineOf(db)))) {
-            failure = EngineFailure(db, operation, q.lastError());
-        } else {
-            while (q.next()) names.insert(q.value(0).toInt(), q.value(1).toString());
-        }
+        QSqlQuery q = Select(db, operation, LineNamesOfAllQuery(EngineOf(db)));
+        while (q.next()) names.insert(q.value(0).toInt(), q.value(1).toString());
     } catch (const StoreError &e) {
         failure = e;
     }

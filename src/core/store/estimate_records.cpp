@@ -1,11 +1,13 @@
 #include "estimate_records.h"
 #include "database.h"
 #include "input_lines.h"
+#include "server_link.h"
 #include "save_space.h"
 #include "statement_batch.h"
 #include "invoice_store.h"
 #include "transaction.h"
 #include "shell/app_state.h"
+#include "shell/operation_error.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -228,6 +230,47 @@ QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines)
 }
 
 namespace {
+// A save of this estimate whose answer was lost and could not be looked up then is asked about
+// first. One that went through is the estimate's stored version: the state follows it (its
+// number, 版 and identity, the work rows under its number), so that this save writes over it
+// rather than making a second estimate or taking its own save for another PC's. Gives whether it
+// went through; throws StoreError while the server cannot say.
+bool settlePendingSave(Store &store, AppState &state, const QString &operation)
+{
+    if (!state.UnconfirmedSave) return false;
+    const PendingSave p = *state.UnconfirmedSave;
+    const CommitOutcome outcome = AskCommitOutcome(store.EstimateDb(), operation, p.xid, p.backend);
+    if (outcome == CommitOutcome::Unknown)
+        throw StoreError(operation, QStringLiteral("接続が切れたときの保存が、サーバーに届いたかどうかをまだ確かめられません。"
+                                                   "二重に保存しないよう、保存しませんでした。画面の内容はそのまま残っています。"
+                                                   "サーバーにつながるようになってから、もう一度保存してください。"));
+    state.UnconfirmedSave.reset();
+    if (outcome == CommitOutcome::RolledBack) return false;
+    const bool wasNew = state.CurMSTID != p.MSTID;
+    state.CurMSTID = p.MSTID;
+    state.HeaderRecord.MSTID = p.MSTID;
+    state.HeaderRecord.版 = p.版;
+    state.HeaderRecord.識別 = p.識別;
+    if (wasNew && store.WorkDb().connectionName() != store.EstimateDb().connectionName()) RenumberWorkRows(store, p.MSTID);
+    LeaveNote(QStringLiteral("接続が切れたときの保存は、サーバーに届いて保存されていました。今の画面の内容で上書保存しました。"));
+    return true;
+}
+
+// Runs the save's commit; a commit whose outcome cannot be found out now is kept in the state
+// for the next save to ask about.
+void commitSave(StatementBatch &b, AppState &state, const PendingSave &writing)
+{
+    try {
+        b.commit();
+    } catch (const CommitUnconfirmed &e) {
+        PendingSave p = writing;
+        p.xid = e.xid();
+        p.backend = e.backend();
+        state.UnconfirmedSave = p;
+        throw;
+    }
+}
+
 // A save refused for a full disk says how much room the estimate needs.
 template <class Save> void savingWithRoom(Store &store, AppState &state, Save save)
 {
@@ -239,20 +282,20 @@ template <class Save> void savingWithRoom(Store &store, AppState &state, Save sa
     }
 }
 
+void overwrite(Store &store, AppState &state);
+
 void saveNew(Store &store, AppState &state)
 {
     const QString op = QStringLiteral("見積の保存");
-    // On a server the number is taken on its own, before the save: two PCs saving at once wait
-    // for each other only as long as that one statement runs, and a number once taken is never
-    // given again, whether this save goes through or not. A file has one writer at a time, which
-    // takes it inside its save.
-    const bool onServer = store.engine() == Engine::PostgreSQL;
-    StatementBatch next(store.EstimateDb(), op, StatementBatch::Read);
+    if (settlePendingSave(store, state, op)) return overwrite(store, state);
+    // On a server the number is taken on its own, before the save's transaction (in the same
+    // round trip as its start): two PCs saving at once wait for each other only as long as that
+    // one statement runs, and a number once taken is never given again, whether this save goes
+    // through or not. A file has one writer at a time, which takes it inside its save.
     StatementBatch b(store.EstimateDb(), op, StatementBatch::Write);
-    StatementBatch &taking = onServer ? next : b;
-    const int taken = taking.add(NextEstimateNumberStatement(store.engine()));
-    taking.send();
-    const qint64 n = taking.rows(taken).empty() ? 0 : taking.rows(taken)[0][0].toLongLong();
+    const int taken = b.addOnItsOwn(NextEstimateNumberStatement(store.engine()));
+    b.send();
+    const qint64 n = b.rows(taken).empty() ? 0 : b.rows(taken)[0][0].toLongLong();
     if (n < 1 || n > std::numeric_limits<qint32>::max()) throw StoreError(op, QStringLiteral("見積の番号が上限に達しました"));
     const qint32 id = qint32(n);
     const QString identity = QUuid::createUuid().toString(QUuid::Id128);
@@ -269,7 +312,7 @@ void saveNew(Store &store, AppState &state)
     addWorkKindCosts(b, state, id);
     const bool workInFile = store.WorkDb().connectionName() == store.EstimateDb().connectionName();
     if (workInFile) b.add(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {id});
-    b.commit();
+    commitSave(b, state, {0, 0, id, 0, identity});
     if (!workInFile) RenumberWorkRows(store, id);
     state.CurMSTID = id;
     state.HeaderRecord.MSTID = id;
@@ -279,8 +322,10 @@ void saveNew(Store &store, AppState &state)
 
 void overwrite(Store &store, AppState &state)
 {
+    const QString op = QStringLiteral("見積の上書保存");
+    settlePendingSave(store, state, op);
     const qint32 id = state.CurMSTID;
-    StatementBatch b(store.EstimateDb(), QStringLiteral("見積の上書保存"), StatementBatch::Write);
+    StatementBatch b(store.EstimateDb(), op, StatementBatch::Write);
     QVariantList values = headerValues(state.HeaderRecord);
     values << id << state.HeaderRecord.版 << state.HeaderRecord.識別;
     // The header row is written first: from here until the commit, a second PC overwriting the
@@ -301,7 +346,7 @@ void overwrite(Store &store, AppState &state)
     addWorkKindCosts(b, state, id);
     b.send();
     if (b.affected(header) != 1) throw EstimateChangedElsewhere(b.rows(there).empty());
-    b.commit();
+    commitSave(b, state, {0, 0, id, state.HeaderRecord.版 + 1, state.HeaderRecord.識別});
     state.HeaderRecord.版 += 1;
 }
 }

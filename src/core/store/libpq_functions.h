@@ -10,6 +10,7 @@
 struct LibpqFunctions {
     decltype(&::PQbackendPID) PQbackendPID;
     decltype(&::PQclear) PQclear;
+    decltype(&::PQcmdStatus) PQcmdStatus;
     decltype(&::PQcmdTuples) PQcmdTuples;
     decltype(&::PQconnectPoll) PQconnectPoll;
     decltype(&::PQconnectStartParams) PQconnectStartParams;
@@ -23,6 +24,7 @@ struct LibpqFunctions {
     decltype(&::PQexitPipelineMode) PQexitPipelineMode;
     decltype(&::PQfinish) PQfinish;
     decltype(&::PQflush) PQflush;
+    decltype(&::PQfreemem) PQfreemem;
     decltype(&::PQfname) PQfname;
     decltype(&::PQftype) PQftype;
     decltype(&::PQgetResult) PQgetResult;
@@ -41,6 +43,7 @@ struct LibpqFunctions {
     decltype(&::PQsendPrepare) PQsendPrepare;
     decltype(&::PQsendQueryParams) PQsendQueryParams;
     decltype(&::PQsendQueryPrepared) PQsendQueryPrepared;
+    decltype(&::PQserverVersion) PQserverVersion;
     decltype(&::PQsetErrorVerbosity) PQsetErrorVerbosity;
     decltype(&::PQsetSingleRowMode) PQsetSingleRowMode;
     decltype(&::PQsetnonblocking) PQsetnonblocking;
@@ -48,6 +51,7 @@ struct LibpqFunctions {
     decltype(&::PQsslInUse) PQsslInUse;
     decltype(&::PQstatus) PQstatus;
     decltype(&::PQtransactionStatus) PQtransactionStatus;
+    decltype(&::PQunescapeBytea) PQunescapeBytea;
 };
 
 inline const LibpqFunctions &Libpq() { return OptionalTable<LibpqFunctions>("libpq"); }

@@ -1,4 +1,5 @@
 #include "migration.h"
+#include "server_link.h"
 
 #include "compaction.h"
 #include "database.h"
@@ -205,6 +206,7 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
     // The copy may take longer than any one statement of the program's: it shows its progress
     // and may be stopped instead.
     t.execPlain(QStringLiteral("SET LOCAL statement_timeout = 0"));
+    const LongServerWork longWork(db);
     QStringList all;
     for (const Source &s : Sources) all += s.tables;
     // Nobody else writes these tables until the copy is committed (or rolled back).
@@ -256,8 +258,11 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
     t.commit();
     // The planner's figures for the new rows now, rather than when autovacuum next comes by:
     // until then it guesses, and the list of estimates is read the slow way.
-    QSqlQuery analyze(db);
-    analyze.exec(QStringLiteral("ANALYZE"));
+    try {
+        RunOnServer(db, Operation, {{QByteArrayLiteral("ANALYZE"), {}, false, true, false}}, {}, ServerRetry::Never);
+    } catch (const StoreError &) {
+        // Only the planner's figures wait for autovacuum then; the data is in.
+    }
     return counts;
 }
 

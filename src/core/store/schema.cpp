@@ -371,7 +371,7 @@ void CreateSchema(Transaction &t, const SchemaParts &parts, const QStringList &s
         // first start over a slow line feels.
         QStringList all;
         for (const QString &stmt : statements) all << StatementFor(engine, stmt);
-        t.execPlain(all.join(QStringLiteral(";\n")));
+        t.execPlain(all);
     }
     if (version == 0) return;
     // A new database of the server holds the company's rows already; a new file has no estimates.

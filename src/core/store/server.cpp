@@ -13,6 +13,8 @@
 #include <QUuid>
 
 #include <QDeadlineTimer>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <poll.h>
@@ -25,17 +27,22 @@ const QString SettingsOperation = QStringLiteral("データベースの設定");
 const QStringList SslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
                            QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
-// What the server is told for this PC's sessions: the limits, and its own TCP keepalives, so that
-// a session whose PC went away is ended by the server rather than left holding its locks.
+// What the server is told for this PC's sessions: the limits, and its own TCP keepalives and how
+// long what it sent may go unacknowledged, so that a session whose PC went away is ended by the
+// server rather than left holding its locks: within a minute, whatever this PC's own keepalive
+// (probes after `idle` seconds of silence, three of them a third of that apart).
 QString sessionOptions(const ServerLimits &l)
 {
+    const int idle = std::min(l.keepalive, 30);
     return QStringLiteral("-c lock_timeout=%1s -c statement_timeout=%2s -c idle_in_transaction_session_timeout=%3s "
-                          "-c tcp_keepalives_idle=%4 -c tcp_keepalives_interval=%5 -c tcp_keepalives_count=3")
+                          "-c tcp_keepalives_idle=%4 -c tcp_keepalives_interval=%5 -c tcp_keepalives_count=3 "
+                          "-c tcp_user_timeout=%6")
         .arg(l.lock)
         .arg(l.statement)
         .arg(l.idleInTransaction)
-        .arg(l.keepalive)
-        .arg(std::max(1, l.keepalive / 3));
+        .arg(idle)
+        .arg(std::max(1, idle / 3))
+        .arg(idle * 2000);
 }
 
 // The client's side of the same: keepalives, and how long sent data may go unacknowledged.
@@ -174,6 +181,7 @@ const LimitKey LimitKeys[] = {
     {"statement_timeout", &ServerLimits::statement, 3600},
     {"idle_in_transaction_session_timeout", &ServerLimits::idleInTransaction, 3600},
     {"keepalives_idle", &ServerLimits::keepalive, 600},
+    {"answer_timeout", &ServerLimits::answer, 600},
 };
 }
 
@@ -230,7 +238,8 @@ void SaveConfiguredServer(const std::optional<ServerSetting> &server)
     if (server) {
         text += "server=" + server->uri().toUtf8() + '\n';
         text += "# Seconds this PC waits for another PC's save, for one statement, for a PC silent in the middle\n"
-                "# of a save (the server then ends its session), and of silence before TCP checks the line.\n";
+                "# of a save (the server then ends its session), of silence before TCP checks the line, and for\n"
+                "# the server to say anything at all before this PC gives up waiting.\n";
         for (const LimitKey &k : LimitKeys)
             text += QByteArray(k.key) + '=' + QByteArray::number(server->limits.*k.field) + '\n';
     }
@@ -240,8 +249,24 @@ void SaveConfiguredServer(const std::optional<ServerSetting> &server)
         throw StoreError(SettingsOperation, QStringLiteral("%1 に書き込めません: %2").arg(path, f.errorString()));
 }
 
+namespace {
+// The limits of each server connection by its name: connections of several threads are set up.
+QMutex limitsLock;
+QHash<QString, ServerLimits> connectionLimits;
+}
+
+ServerLimits ServerLimitsOf(const QSqlDatabase &db)
+{
+    QMutexLocker hold(&limitsLock);
+    return connectionLimits.value(db.connectionName());
+}
+
 void ConfigureServerConnection(QSqlDatabase db, const ServerSetting &server, const QString &password)
 {
+    {
+        QMutexLocker hold(&limitsLock);
+        connectionLimits.insert(db.connectionName(), server.limits);
+    }
     db.setHostName(server.host);
     db.setPort(server.port);
     db.setDatabaseName(server.database);

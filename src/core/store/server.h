@@ -5,13 +5,16 @@
 #include <optional>
 
 // How long this PC waits on the server before it gives up and says why, in seconds. The server
-// enforces them on this PC's own sessions, so a PC whose network went away in the middle of a save
-// holds nobody else up for longer than idleInTransaction.
+// enforces the first four on this PC's own sessions, so a PC whose network went away in the
+// middle of a save holds nobody else up for longer than idleInTransaction; the last is this PC's
+// own watch on every call, so no window waits on a silent server for longer than it.
 struct ServerLimits {
     int lock = 5;                 // waiting for rows or a table another PC is writing (lock_timeout)
-    int statement = 30;           // one statement (statement_timeout)
+    int statement = 10;           // one statement (statement_timeout)
     int idleInTransaction = 30;   // a session silent inside a transaction is ended (idle_in_transaction_session_timeout)
-    int keepalive = 10;           // silence on the line before TCP asks whether the other end is still there
+    int keepalive = 10;           // silence on the line before TCP asks whether the other end is still there; also
+                                  // how often the server looks whether a PC it works for is still connected
+    int answer = 15;              // silence from the server before this PC gives a call up as lost
     bool operator==(const ServerLimits &) const = default;
 };
 
@@ -54,8 +57,11 @@ std::optional<ServerSetting> ConfiguredServer();
 void SaveConfiguredServer(const std::optional<ServerSetting> &server);
 
 // Sets a QPSQL connection up for the server (the password only when one was given), with TCP
-// keepalives on both ends and the server told the limits for this session.
+// keepalives on both ends and the server told the limits for this session; the connection's
+// limits are kept for ServerLimitsOf.
 void ConfigureServerConnection(QSqlDatabase db, const ServerSetting &server, const QString &password);
+// The limits a server connection was set up with (the defaults for one set up otherwise).
+ServerLimits ServerLimitsOf(const QSqlDatabase &db);
 
 // The outcome of trying the server, in words the user can act on.
 struct ServerCheck {

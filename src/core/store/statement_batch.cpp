@@ -15,6 +15,7 @@ struct StatementBatch::Statement {
     // in `values`.
     std::vector<QVariantList> fileRows;
     bool rowsOnly = false;
+    bool own = false;  // addOnItsOwn
     qint64 affected = -1;
     QStringList columns;
     std::vector<QVariantList> rows;
@@ -84,6 +85,13 @@ int StatementBatch::add(const QString &sql, const QVariantList &values)
     s->values = values;
     mStatements.push_back(std::move(s));
     return int(mStatements.size() - 1);
+}
+
+int StatementBatch::addOnItsOwn(const QString &sql, const QVariantList &values)
+{
+    const int i = add(sql, values);
+    mStatements.back()->own = true;
+    return i;
 }
 
 int StatementBatch::addRows(const QString &table, const QStringList &columns, const QStringList &integers,
@@ -205,44 +213,67 @@ void StatementBatch::runOnServer(const BatchProgress &progress, bool commit)
 {
     std::vector<ServerCommand> commands;
     std::vector<Statement *> owners;  // the statement each command answers, null for our own
-    if (mKind == Write && !mBegun) {
-        commands.push_back({QByteArrayLiteral("BEGIN"), {}, false});
-        owners.push_back(nullptr);
-    }
-    for (size_t i = mSent; i < mStatements.size(); ++i) {
-        Statement &s = *mStatements[i];
-        if (s.sql.isEmpty()) {  // rows of none
-            s.affected = 0;
-            continue;
+    const bool write = mKind == Write;
+    const bool beginning = write && !mBegun;
+    size_t xidAt = 0;
+    auto queue = [&](bool own) {
+        for (size_t i = mSent; i < mStatements.size(); ++i) {
+            Statement &s = *mStatements[i];
+            if (s.own != own) continue;
+            if (s.sql.isEmpty()) {  // rows of none
+                s.affected = 0;
+                continue;
+            }
+            commands.push_back({ServerPlaceholders(s.sql), s.values, !s.rowsOnly && progress, false, write});
+            owners.push_back(&s);
         }
-        commands.push_back({ServerPlaceholders(s.sql), s.values, !s.rowsOnly && progress});
-        owners.push_back(&s);
+    };
+    if (beginning) {
+        // A write repeated after a lost answer is not made twice: the last one is looked up first.
+        SettleUnconfirmedCommit(mDb, mOperation);
+        queue(true);
+        for (const ServerCommand &c : BeginCommands()) {
+            commands.push_back(c);
+            owners.push_back(nullptr);
+        }
+        xidAt = commands.size() - 1;
     }
-    if (commit) {
-        commands.push_back({QByteArrayLiteral("COMMIT"), {}, false});
+    queue(false);
+    // The commit goes in a round trip after the one that learnt the transaction's number, so that
+    // its answer, when lost, can be looked up by it.
+    const bool committing = commit && write && !beginning;
+    if (committing) {
+        commands.push_back({QByteArrayLiteral("COMMIT"), {}, false, true, true});
         owners.push_back(nullptr);
     }
     mSent = mStatements.size();
     if (commands.empty()) return;
-    const bool beginning = mKind == Write && !mBegun;
     if (beginning) mBegun = true;
     std::vector<ServerAnswer> answers;
     try {
-        // A read is tried once more on a connection opened again; a write only when nothing of it
-        // can have reached the server yet.
-        const ServerRetry retry = mKind == Read ? ServerRetry::OnceWhenLost : beginning ? ServerRetry::ReviveFirst : ServerRetry::Never;
-        answers = RunOnServer(mDb, mOperation, commands, progress, retry);
+        if (committing) {
+            answers = CommitOnServer(mDb, mOperation, commands, mXid);
+        } else {
+            // A read is tried once more on a connection opened again, and so is the start of a
+            // transaction: neither commits anything (an own statement that commits on its own and
+            // is sent twice only takes one more number).
+            answers = RunOnServer(mDb, mOperation, commands, progress,
+                                  !write || beginning ? ServerRetry::OnceWhenLost : ServerRetry::Never);
+        }
     } catch (...) {
         // The server rolled the transaction back, or will once told: nothing of it stays.
-        if (mBegun) RollBackOnServer(mDb);
+        if (mBegun && !committing) RollBackOnServer(mDb);
         mFinished = true;
         throw;
     }
+    if (beginning) mXid = TransactionNumber(answers, xidAt);
     for (size_t i = 0; i < answers.size(); ++i) {
         if (!owners[i]) continue;
         owners[i]->affected = answers[i].affected;
         owners[i]->columns = answers[i].columns;
         owners[i]->rows = std::move(answers[i].rows);
     }
-    if (commit) mFinished = true;
+    if (committing) mFinished = true;
+    // A transaction sent whole at its commit: the commit follows in a round trip of its own.
+    else if (commit && write) runOnServer({}, true);
 }

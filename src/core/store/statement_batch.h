@@ -28,8 +28,11 @@ public:
 // run one after another. Values are always bound, never spliced into the text.
 //
 // A Write batch is one transaction: send() runs what is queued inside it, commit() sends the rest
-// with the commit in the same round trip, and a batch destroyed uncommitted is rolled back. A Read
-// batch has no transaction of its own.
+// with the commit in the same round trip, and a batch destroyed uncommitted is rolled back. On the
+// server its first round trip also learns the transaction's number, so that a commit whose answer
+// is lost can be looked up (CommitOnServer), and the server settles each statement before it
+// reads the next, so that a line cut in the middle leaves a session the server's idle limit ends.
+// A Read batch has no transaction of its own.
 class StatementBatch {
 public:
     enum Kind { Read, Write };
@@ -40,6 +43,10 @@ public:
 
     // Queues one statement; its result is found by the index returned.
     int add(const QString &sql, const QVariantList &values = {});
+    // Queues a statement of a Write batch that holds nothing past its own end: on the server it
+    // commits on its own, before the batch's transaction begins (in the same round trip); on a
+    // file, with one writer at a time, it is the transaction's first.
+    int addOnItsOwn(const QString &sql, const QVariantList &values = {});
     // Queues the rows for `table` as one statement on the server (one array per column; the
     // columns listed in `integers` are whole numbers, the others texts), row by row on a file.
     int addRows(const QString &table, const QStringList &columns, const QStringList &integers,
@@ -72,6 +79,8 @@ private:
     Kind mKind;
     bool mBegun = false;     // the transaction is open
     bool mFinished = false;  // committed or rolled back
+    qint64 mXid = 0;         // on the server: the transaction's number
     std::vector<std::unique_ptr<Statement>> mStatements;
+    size_t mOwn = 0;         // statements of their own, queued before the transaction's
     size_t mSent = 0;        // statements already run
 };

@@ -8,9 +8,15 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVariantList>
+#include <QStringList>
+#include <vector>
+
+struct ServerCommand;
 
 // One user-level operation on one connection: commits whole, or rolls back when it goes out of
-// scope uncommitted (an exception on the way out included).
+// scope uncommitted (an exception on the way out included). On the server it begins with its
+// first statement (in the same round trip) and learns its own number then, so that a commit whose
+// answer is lost can be looked up (see CommitOnServer).
 class Transaction {
 public:
     Transaction(QSqlDatabase db, const QString &operation);
@@ -23,6 +29,8 @@ public:
     // Runs one statement of the program's own, without values, unprepared: the server prepares
     // no DDL or LOCK, and a statement run once needs no preparing. Throws StoreError.
     void execPlain(const QString &sql);
+    // Several of them, on the server in one round trip.
+    void execPlain(const QStringList &statements);
     // The failure of a statement run on this transaction's connection, in the user's words.
     StoreError failure(const QSqlError &error) const;
     void commit();
@@ -31,18 +39,41 @@ public:
     const QString &operation() const { return mOperation; }
 
 private:
+    // The commands in one round trip, the transaction begun with them when it was not; the
+    // answer of the last.
+    QSqlQuery runOnServer(std::vector<ServerCommand> commands);
+
     // A failure for a full disk, said with the room the statements run so far need.
     StoreError withRoom(const StoreError &error) const;
 
     QSqlDatabase mDb;
     QString mOperation;
     bool mOpen = false;
+    bool mServer = false;
+    bool mBegun = false;  // on the server: BEGIN was sent
+    qint64 mXid = 0;      // on the server: the transaction's number
     qint64 mBytes = 0;    // of the values bound so far
     int mStatements = 0;  // run so far
 };
 
+// One statement run many times in a transaction, prepared once: on a file here, on the server by
+// the store's link, once per session.
+class RepeatedStatement {
+public:
+    RepeatedStatement(Transaction &t, const QString &sql);
+    // Runs it with these values bound in order and gives the number of rows it changed; throws
+    // StoreError.
+    int run(const QVariantList &values);
+
+private:
+    Transaction &mT;
+    QString mSql;
+    QSqlQuery mQuery;  // on a file
+};
+
 // A read outside any transaction: forward-only, values bound in order; throws StoreError. A read
-// that finds the server's connection gone opens it again and reads once more.
+// that finds the server's connection gone opens it again and reads once more; one inside a
+// transaction of the connection reads in it.
 QSqlQuery Select(QSqlDatabase db, const QString &operation, const QString &sql,
                  const QVariantList &values = {});
 

@@ -5,6 +5,7 @@
 #include "frm_about.h"
 #include "frm_database.h"
 #include "frm_tantou.h"
+#include "server_wait_window.h"
 #include "menu_builder.h"
 #include "view_settings.h"
 #include "estimate/estimate_session.h"
@@ -35,6 +36,8 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmBG"));
     setWindowTitle(QStringLiteral("CorvassaVer7.1.0"));
+    // A call on the server that keeps every window waiting says so after a second and can be stopped.
+    new ServerWaitWindow(session.store(), this);
     mMdi->setObjectName(QStringLiteral("MdiArea"));
     mMdi->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mMdi);

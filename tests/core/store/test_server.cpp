@@ -17,6 +17,7 @@
 #include "store/schema.h"
 #include "store/transaction.h"
 #include "store/server.h"
+#include "support/own_server.h"
 #include "support/server_pc.h"
 #include "support/test_data_dir.h"
 
@@ -36,73 +37,6 @@ qint64 number(QSqlDatabase db, const QString &sql, const QVariantList &values = 
     return TestDataDir::scalar(db, sql, values).toLongLong();
 }
 
-QStringList run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    return {QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()),
-            QString::number(p.exitCode())};
-}
-
-// A server of the test's own, for what would disturb the shared one (stopping it, changing its
-// settings); stopped and removed at the end.
-struct OwnServer {
-    QTemporaryDir state;
-    QString error;  // why it did not start
-    ServerSetting server;
-    QString cluster;
-    QByteArray pgpass = qgetenv("PGPASSFILE");
-    QString connection;
-
-    OwnServer()
-    {
-        const QStringList r = run(QStringLiteral("bash"), {script(), QStringLiteral("start"), state.path()});
-        if (r[2] != QStringLiteral("0")) {
-            error = r[1];
-            return;
-        }
-        QFile uri(state.filePath(QStringLiteral("uri")));
-        QFile where(state.filePath(QStringLiteral("cluster")));
-        if (!uri.open(QIODevice::ReadOnly) || !where.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("no state");
-            return;
-        }
-        server = *ParseServerUri(QString::fromUtf8(uri.readAll()).trimmed());
-        cluster = QString::fromUtf8(where.readAll()).trimmed();
-        qputenv("PGPASSFILE", QFile::encodeName(state.filePath(QStringLiteral("pgpass"))));
-    }
-    ~OwnServer()
-    {
-        if (!connection.isEmpty()) QSqlDatabase::removeDatabase(connection);
-        run(QStringLiteral("bash"), {script(), QStringLiteral("stop"), state.path()});
-        qputenv("PGPASSFILE", pgpass);
-    }
-    static QString script() { return QStringLiteral(CORVASSA_SOURCE_DIR "/scripts/test-server"); }
-
-    // pg_ctl on the cluster, as its owner.
-    QStringList ctl(const QStringList &args)
-    {
-        const QString version = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-        QStringList all{QStringLiteral("/usr/lib/postgresql/") + version + QStringLiteral("/bin/pg_ctl"), QStringLiteral("-D"),
-                        cluster + QStringLiteral("/data"), QStringLiteral("-w")};
-        all += args;
-        return getuid() == 0 ? run(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + all)
-                             : run(all.takeFirst(), all);
-    }
-
-    // A connection to its maintenance database.
-    QSqlDatabase maintenance()
-    {
-        if (connection.isEmpty()) {
-            connection = QStringLiteral("own-server-") + QUuid::createUuid().toString(QUuid::Id128);
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-            ConfigureServerConnection(db, server, QString());
-            db.open();
-        }
-        return QSqlDatabase::database(connection);
-    }
-};
 }
 
 class TestServer : public QObject {
@@ -184,7 +118,7 @@ private slots:
             QString root = empty.filePath(QStringLiteral("none.crt"));
             if (parts[1] == QStringLiteral("other")) {
                 root = empty.filePath(QStringLiteral("other.crt"));
-                const QStringList made = run(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
+                const QStringList made = RunToEnd(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
                                                                          QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-nodes"),
                                                                          QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                                                                          QStringLiteral("-keyout"), empty.filePath(QStringLiteral("other.key")),
@@ -623,11 +557,51 @@ private slots:
         QVERIFY(!chosen.fellBack);
     }
 
+    // The server restarts between two saves (its administrator's restart, or a crash): every
+    // connection of the PC is opened again before the first statement of its next operation, its
+    // statements prepared afresh, and the user sees no failure.
+    void aServerThatRestartedIsReconnectedUnseen_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("restart") << QStringLiteral("fast");
+        QTest::newRow("crash") << QStringLiteral("immediate");
+    }
+    void aServerThatRestartedIsReconnectedUnseen()
+    {
+        QFETCH(QString, mode);
+        OwnServer own;
+        QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
+        // A crash keeps what was committed, as on an office's server (the test servers trade that for speed).
+        TestDataDir::exec(own.maintenance(), QStringLiteral("ALTER SYSTEM SET synchronous_commit = on"));
+        TestDataDir::exec(own.maintenance(), QStringLiteral("SELECT pg_reload_conf()"));
+        ServerPc pc(own.server);
+        pc.session.prepareNew();
+        QVERIFY(pc.session.startNew(pc.state.HeaderRecord));
+        typeLine(pc.session, 1, 2, QStringLiteral("再起動の前"), "100");
+        QVERIFY(pc.session.save());
+        QCOMPARE(ReadMajorClasses(pc.store).empty(), false);
+
+        const QStringList restarted = own.ctl({QStringLiteral("-m"), mode, QStringLiteral("-l"), own.cluster + QStringLiteral("/server.log"),
+                                               QStringLiteral("restart")});
+        QVERIFY2(restarted[2] == QStringLiteral("0"), qPrintable(restarted[1]));
+
+        typeLine(pc.session, 2, 2, QStringLiteral("再起動の後"), "50");
+        QVERIFY2(pc.session.overwrite(), qPrintable(pc.messenger.informations.join(u'|')));
+        QCOMPARE(ReadMajorClasses(pc.store).empty(), false);
+        QVERIFY(pc.session.copyAsNew());
+        QVERIFY2(pc.session.save(), qPrintable(pc.messenger.informations.join(u'|')));
+        QVERIFY2(pc.messenger.informations.isEmpty(), qPrintable(pc.messenger.informations.join(u'|')));
+        QCOMPARE(number(pc.store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 2);
+        QCOMPARE(number(pc.store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE 名称 = '再起動の後'")), 2);
+    }
+
     void serverStoppedInTheMiddleOfASave()
     {
         OwnServer own;
         QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
-        const ServerSetting server = own.server;
+        ServerSetting server = own.server;
+        // The server is asked again for a few seconds only, rather than the office's fifteen.
+        server.limits.answer = 3;
         const QString cluster = own.cluster;
         auto ctl = [&](const QStringList &args) { return own.ctl(args); };
 
@@ -652,18 +626,18 @@ private slots:
             QFAIL("the save went through a stopped server");
         } catch (const StoreError &e) {
             stopper.join();
-            QVERIFY2(e.detail().contains(QStringLiteral("接続が切れました")), qPrintable(e.detail()));
+            // The commit was on its way: with the server down, nobody can say whether it arrived.
+            QVERIFY2(e.detail().contains(QStringLiteral("保存されたかどうかを確かめられませんでした")), qPrintable(e.detail()));
             QVERIFY(!e.detail().contains(QStringLiteral("password")));
         }
         QCOMPARE(s.CurMSTID, unsaved);
 
-        // While it is down: a clear message, nothing else.
+        // While it is down: a clear message, nothing else (the save before is still asked about first).
         try {
             SaveNewEstimate(store, s);
             QFAIL("saved with the server down");
         } catch (const StoreError &e) {
-            QVERIFY2(e.detail().contains(QStringLiteral("接続が切れました")) || e.detail().contains(QStringLiteral("サーバー")),
-                     qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(QStringLiteral("まだ確かめられません")), qPrintable(e.detail()));
         }
 
         // Back again: the same store goes on (its connection is opened again by the next save), and

@@ -29,6 +29,7 @@ ServerLimits testLimits()
     l.statement = 2;
     l.idleInTransaction = 3;
     l.keepalive = 2;
+    l.answer = 2;
     return l;
 }
 
@@ -134,17 +135,20 @@ private slots:
                                      {b.state.CurMSTID}).toString(),
                  QStringLiteral("Bの追加"));
 
-        // A itself hears within the statement limit (and a margin for the answer) that its link
-        // is gone; nothing of its save stays. Once the link is back, its next save goes through.
+        // A itself hears within its answer limit that its link is gone, and then, asking the
+        // server again within the limit, what became of its save: not saved when the server could
+        // be asked (its session was ended), not known while the link stays dead. Nothing of it
+        // stays. Once the link is back, its next save goes through.
         QElapsedTimer told;
         told.start();
         try {
             held.commit();
             QFAIL("committed over a lost link");
         } catch (const StoreError &e) {
-            QVERIFY2(e.detail().contains(QStringLiteral("接続が切れました")), qPrintable(e.detail()));
+            const QString expected = killed ? QStringLiteral("保存されませんでした") : QStringLiteral("保存されたかどうかを確かめられませんでした");
+            QVERIFY2(e.detail().contains(expected), qPrintable(e.detail()));
         }
-        QVERIFY2(told.elapsed() < (testLimits().statement + 5 + 3) * 1000, qPrintable(QString::number(told.elapsed())));
+        QVERIFY2(told.elapsed() < (2 * testLimits().answer + 3) * 1000, qPrintable(QString::number(told.elapsed())));
         relay.stall(false);
         a.session.prepareNew();
         QVERIFY(a.session.startNew(a.state.HeaderRecord));
