@@ -107,7 +107,7 @@ void BM_InvoiceListShown(benchmark::State &state)
         auto list = std::make_unique<frmSeikyuList>(*f.store, f.messenger);
         list->show();
         list->list()->viewport()->repaint();
-        if (list->list()->topLevelItemCount() < int(f.estimates.size())) state.SkipWithError("wrong list");
+        if (list->list()->model()->rowCount() < int(f.estimates.size())) state.SkipWithError("wrong list");
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();

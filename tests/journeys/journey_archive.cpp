@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 class JourneyArchive : public QObject {
     Q_OBJECT
@@ -98,12 +98,12 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
     QString firstCheck;
     j.onModal<frmHakko>([&](frmHakko *w) {
         Journey::snapshot(w, QStringLiteral("archive_list"));
-        QCOMPARE(w->list()->topLevelItemCount(), 3);
+        QCOMPARE(w->list()->model()->rowCount(), 3);
         TypeText(Child<QLineEdit>(w, "Txt_Counterparty"), QStringLiteral("見本"));
         Child<QComboBox>(w, "Cmb_Kind")->setCurrentText(QStringLiteral("見積書"));
         click(w, "Com_Search");
-        QCOMPARE(w->list()->topLevelItemCount(), 3);
-        QCOMPARE(w->list()->topLevelItem(0)->text(NumberColumn), QStringLiteral("J0001"));
+        QCOMPARE(w->list()->model()->rowCount(), 3);
+        QCOMPARE(w->shownText(0, NumberColumn), QStringLiteral("J0001"));
         j.m.choiceAnswers << 0;
         j.m.fileNames << zip;
         click(w, "Com_Export");
@@ -175,15 +175,15 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
     j.press("P_3", preview);
     j.press("Byu_2", preview);
     j.onModal<frmHakko>([&](frmHakko *w) {
-        QTreeWidgetItem *newest = nullptr;
-        for (int i = 0; i < w->list()->topLevelItemCount(); ++i)
-            if (w->list()->topLevelItem(i)->text(RecordColumn) == QStringLiteral("3")) newest = w->list()->topLevelItem(i);
-        QVERIFY(newest);
-        QCOMPARE(newest->text(HowColumn), QStringLiteral("PDF"));
-        QCOMPARE(newest->text(PersonColumn), QStringLiteral("山田　花子"));
+        int newest = -1;
+        for (int i = 0; i < w->list()->model()->rowCount(); ++i)
+            if (w->shownText(i, RecordColumn) == QStringLiteral("3")) newest = i;
+        QVERIFY(newest >= 0);
+        QCOMPARE(w->shownText(newest, HowColumn), QStringLiteral("PDF"));
+        QCOMPARE(w->shownText(newest, PersonColumn), QStringLiteral("山田　花子"));
         TypeText(Child<QLineEdit>(w, "Txt_Person"), QStringLiteral("山田"));
         click(w, "Com_Search");
-        QCOMPARE(w->list()->topLevelItemCount(), 1);
+        QCOMPARE(w->list()->model()->rowCount(), 1);
         Journey::snapshot(w, QStringLiteral("archive_person_found"));
         click(w, "Com_Close");
     });

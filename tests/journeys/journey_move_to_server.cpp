@@ -81,7 +81,7 @@ void JourneyMoveToServer::filesMovedAndTheNextStartOnTheServer()
     QCOMPARE(next.store()->engine(), Engine::PostgreSQL);
     QVERIFY(!j.canPress("MENU_F7", main));
     j.onModal<frmSel>([](frmSel *list) {
-        QCOMPARE(list->list()->topLevelItemCount(), 1);
+        QCOMPARE(list->list()->model()->rowCount(), 1);
         QTest::mouseClick(Child<QPushButton>(list, "Com_Sel"), Qt::LeftButton);
     });
     j.press("MENU_F2", main);
