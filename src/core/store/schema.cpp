@@ -6,6 +6,7 @@
 #include "invoice_schema.h"
 #include "issued_schema.h"
 #include "line_amount_schema.h"
+#include "server_guards.h"
 #include "store_error.h"
 #include "transaction.h"
 #include "shell/honorific.h"
@@ -260,6 +261,8 @@ const UpgradeStep UpgradeSteps[] = {
      nullptr, &AddIssuedPersonColumn, &AddIssuedPersonObjects},
     {"見積の工事種別の金額は、どれも内訳書の行の金額（数量×単価を円未満切り捨て）の合計になりました。",
      nullptr, &WorkKindLinesFromTheirRows, &SameObjects},
+    {"サーバーでは、発行書類の記録をサーバーが鍵で封印し、発行した請求書・その明細と入金、見積と請求書の番号、単価の履歴とデータの版を、各パソコンのユーザーが書き換えられないようにしました。",
+     nullptr, &SealArchiveAndGuardTaxRecords, &SealAndGuardObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
@@ -316,6 +319,13 @@ QString HistoryTimestamp()
 }
 
 int CurrentSchemaVersion() { return int(std::size(UpgradeSteps)); }
+
+int SealedServerVersion()
+{
+    for (int v = 0; v < CurrentSchemaVersion(); ++v)
+        if (UpgradeSteps[v].estimate == &SealArchiveAndGuardTaxRecords) return v + 1;
+    throw std::logic_error("the step sealing the server's archive is missing");
+}
 
 SchemaObjects ExpectedObjects(int version)
 {
@@ -387,6 +397,9 @@ int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeConte
         if (step.estimate && parts.contains(DataFileKind::Estimate)) step.estimate(t, context);
     }
     writeVersion(t, to);
+    // The owner's rights rule, applied again at every upgrade: tables a step adds are granted to
+    // the PCs by the server's default privileges, and the version table only now exists.
+    if (t.engine() == Engine::PostgreSQL && to >= SealedServerVersion()) LimitPcRights(t);
     // A step that did other than its description says is the program's fault: nothing of it stays.
     const SchemaCheck after = InspectSchema(t.db(), parts, t.operation());
     if (!after.ok())

@@ -7,6 +7,7 @@
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
+#include "store/store_error.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 QLineEdit *numberBox(QWidget *parent, const QString &name, const QString &caption)
@@ -96,6 +98,12 @@ frmRoumu::frmRoumu(EstimateSession &session, QWidget *parent) : QDialog(parent),
     connect(ok, &QPushButton::clicked, this, &frmRoumu::accept);
 
     Attempt(session.messenger(), [&] { mRead = ReadCostTables(session.store()); });
+    showRead();
+}
+
+void frmRoumu::showRead()
+{
+    mGrid->setRowCount(0);
     const CostSettings &settings = mRead.settings;
     for (const LabourRate &r : mRead.rates) addRow(r);
     for (int i = 0; i < InsuranceCount; ++i) mInsurance[size_t(i)]->setText(RateText(settings.insuranceRates[size_t(i)]));
@@ -159,7 +167,25 @@ void frmRoumu::accept()
         mSession.messenger().errorBox(fault);
         return;
     }
-    if (!Attempt(mSession.messenger(), [&] { SaveCostTables(mSession.store(), mRead, {rates, settings}); })) return;
+    Messenger &messenger = mSession.messenger();
+    std::optional<QString> elsewhere;
+    const bool saved = Attempt(messenger, [&] {
+        try {
+            SaveCostTables(mSession.store(), mRead, {rates, settings});
+        } catch (const RowChangedElsewhere &e) {
+            elsewhere = e.detail();
+        }
+    });
+    if (!saved) return;
+    // Another PC saved the tables since they were read: nothing was written. Reading them again
+    // loses what was typed here, so it is asked.
+    if (elsewhere) {
+        if (messenger.questionBox(*elsewhere + QStringLiteral("\n\n保存されている%1を読み直しますか？\n（この画面で入力した内容は失われます）")
+                                                   .arg(windowTitle())) == Messenger::Yes &&
+            Attempt(messenger, [&] { mRead = ReadCostTables(mSession.store()); }))
+            showRead();
+        return;
+    }
     mSession.costSettingsEdited(settings);
     QDialog::accept();
 }

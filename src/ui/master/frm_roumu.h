@@ -20,6 +20,8 @@ public:
     explicit frmRoumu(EstimateSession &session, QWidget *parent = nullptr);
 
 private:
+    // The tables as read (mRead) into the boxes, replacing what they held.
+    void showRead();
     void addRow(const LabourRate &rate);
     void removeRow();
     void accept() override;

@@ -377,7 +377,8 @@ private slots:
               "INSERT INTO マスタ (MSTID, 見積番号, 設置者名, 消費税率) VALUES (2, 'R8-013', '見本　花子', 10);;"
               "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (2, 1, 1, '給水設備工事', '1', '式', 3911050000);;"
               "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (2, 1, 1, '給水管工事', 10000, 3911050000)");
-        for (const QString &f : {p.master, p.estimate}) setVersion(f, CurrentSchemaVersion() - 1);
+        constexpr int BeforeTheRowSums = 10;  // the data version before lines were the sums of their rows
+        for (const QString &f : {p.master, p.estimate}) setVersion(f, BeforeTheRowSums);
 
         Store s(dir.path(), uniqueSuffix());
         const QString notice = s.OpenDatabases().join(u'\n');

@@ -5,6 +5,7 @@
 #include "estimate/estimate_session.h"
 #include "master/frm_roumu.h"
 #include "master/labour_rates.h"
+#include "shell/text_rules.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
@@ -56,8 +57,17 @@ private slots:
         QCOMPARE(ReadLabourRates(d.store()), read.rates);
     }
 
+    // Another PC saved the tables while the dialog was open: OK writes nothing and says so; はい
+    // shows the tables as stored now, いいえ keeps what was typed. Either way the dialog stays.
+    void anotherPcsSaveIsNotOverwritten_data()
+    {
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("read again") << true;
+        QTest::newRow("kept") << false;
+    }
     void anotherPcsSaveIsNotOverwritten()
     {
+        QFETCH(bool, reread);
         TestDataDir d;
         ScriptedMessenger m;
         frmRoumu w(d.session(m));
@@ -70,11 +80,25 @@ private slots:
 
         box(w, "TXT_Kijun")->setText(QStringLiteral("80"));
         QSignalSpy accepted(&w, &QDialog::accepted);
+        m.answers = {reread ? Messenger::Yes : Messenger::No};
         ok(w);
         QCOMPARE(accepted.count(), 0);
-        const QString said = (m.informations + m.errors).join(u'\n');
-        QVERIFY2(said.contains(QStringLiteral("ほかのパソコンで変更されています")), qPrintable(said));
+        QCOMPARE(m.questions.size(), 1);
+        QVERIFY2(m.questions[0].contains(QStringLiteral("ほかのパソコンで変更されています")) &&
+                     m.questions[0].contains(QStringLiteral("読み直しますか")),
+                 qPrintable(m.questions[0]));
         QCOMPARE(ReadCostTables(d.store()), other);
+        auto *grid = w.findChild<QTableWidget *>(QStringLiteral("GRD_Roumu"));
+        QCOMPARE(grid->item(0, 1)->text(), FormatAmount((reread ? other : before).rates[0].単価, AmountPattern::Zero));
+        QCOMPARE(box(w, "TXT_Kijun")->text(), reread ? QString::number(other.settings.standardShare) : QStringLiteral("80"));
+        QCOMPARE(grid->rowCount(), int(other.rates.size()));
+        if (!reread) return;
+        // Read again, the next OK saves on top of the other PC's save.
+        box(w, "TXT_Kijun")->setText(QStringLiteral("80"));
+        ok(w);
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(ReadCostTables(d.store()).settings.standardShare, 80);
+        QCOMPARE(ReadCostTables(d.store()).rates[0].単価, other.rates[0].単価);
     }
 };
 
