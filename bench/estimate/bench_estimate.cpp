@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 #include <stdexcept>
 
@@ -78,7 +78,7 @@ void BM_ListShown(benchmark::State &state)
         auto list = std::make_unique<frmSel>(*f.session);
         list->show();
         list->list()->viewport()->repaint();
-        if (list->list()->topLevelItemCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
+        if (list->list()->model()->rowCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();

@@ -19,6 +19,7 @@
 #include "store/print_settings.h"
 #include "store/schema.h"
 #include "store/server.h"
+#include "store/server_guards.h"
 #include "store/transaction.h"
 #include "support/line_typing.h"
 #include "support/money.h"
@@ -375,6 +376,65 @@ private slots:
         QVERIFY(!check.ok());
         QCOMPARE(check.brokenAt, forged.記録ID);
         QVERIFY2(check.problem.contains(QStringLiteral("サーバーの封印と合いません")), qPrintable(check.problem));
+    }
+
+    // An office set up before the group: its PCs share one login role that the owner's tables are
+    // granted to, and its archive was hashed as the files' are. The owner's first start of this
+    // version upgrades it: that role loses what the group may not do, the records it had still
+    // verify, and the next one is sealed.
+    void anOfficeOfTheVersionBeforeIsLimitedByTheUpgrade()
+    {
+        OfficeServer before;
+        QVERIFY2(before.made, qPrintable(before.scriptOutput));
+        const QString shared = before.pcs;
+        asAdministrator(QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD '%2'").arg(shared, before.password));
+        {
+            Session owner(before, before.owner);
+            Transaction t(owner.db(), QStringLiteral("test"));
+            CreateSchema(t, {DataFileKind::Master, DataFileKind::Estimate},
+                         {QStringLiteral(":/sql/master_schema.sql"), QStringLiteral(":/sql/master_rows.sql"),
+                          QStringLiteral(":/sql/master_layout.sql"), QStringLiteral(":/sql/estimate_schema.sql")},
+                         SealedServerVersion() - 1);
+            t.commit();
+        }
+        // Two records as that version's program wrote them, by the shared role.
+        Session old(before, shared);
+        QString previous = FirstPreviousHash();
+        for (qint64 id = 1; id <= 2; ++id) {
+            IssuedDocument r;
+            r.記録ID = id;
+            r.種類 = QStringLiteral("見積書");
+            r.番号 = QStringLiteral("J%1").arg(id);
+            r.取引日 = QStringLiteral("2026-04-0%1").arg(id);
+            r.内容 = QByteArray("%PDF-") + QByteArray::number(id);
+            r.SHA256 = QString::fromLatin1(Sha256Hex(r.内容));
+            r.前ハッシュ = previous;
+            r.記録ハッシュ = previous = QString::fromLatin1(IssuedRecordHash(r));
+            QCOMPARE(old.run(QStringLiteral("INSERT INTO 発行書類 (記録ID, 種類, 番号, 取引日, SHA256, 前ハッシュ, 記録ハッシュ, 内容) "
+                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {r.記録ID, r.種類, r.番号, r.取引日, r.SHA256, r.前ハッシュ, r.記録ハッシュ, r.内容}),
+                     QString());
+        }
+        QCOMPARE(old.run(QStringLiteral("UPDATE 単価履歴 SET 新値 = 新値")), QString());
+
+        {
+            ServerPc upgrading(before.as(before.owner), before.password);
+        }
+        for (const char *sql : {"UPDATE 単価履歴 SET 新値 = 新値", "DELETE FROM 採番", "UPDATE データ版 SET 版数 = 99",
+                                "INSERT INTO 発行書類 (記録ID) VALUES (3)", "SELECT 内鍵 FROM 発行書類鍵"})
+            QVERIFY2(!old.run(QString::fromUtf8(sql)).isEmpty(), sql);
+        ServerPc pc(before.as(shared), before.password);
+        IssuedDocument next;
+        next.種類 = IssuedKind::Estimate;
+        next.番号 = QStringLiteral("J3");
+        next.取引日 = QStringLiteral("2026-04-03");
+        ArchiveIssued(pc.store, next, IssuedHow::Pdf, QString(), QByteArray("%PDF-3"), QStringLiteral(".pdf"));
+        const ChainCheck check = VerifyIssuedChain(pc.store);
+        QVERIFY2(check.ok(), qPrintable(ChainCheckText(check)));
+        QCOMPARE(check.records, qint64(3));
+        const IssuedDocument sealed = ReadIssuedDocument(pc.store, 3);
+        QCOMPARE(sealed.前ハッシュ, previous);
+        QVERIFY(QString::fromLatin1(IssuedRecordHash(sealed)) != sealed.記録ハッシュ);
     }
 };
 
