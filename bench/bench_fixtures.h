@@ -16,7 +16,8 @@ class SilentMessenger : public Messenger {
 public:
     void errorBox(const QString &text) override { throw std::runtime_error(text.toStdString()); }
     int questionBox(const QString &) override { return No; }
-    void information(const QString &, const QString &text) override { throw std::runtime_error(text.toStdString()); }
+    using Messenger::information;
+    void information(const QString &, const QString &text, const QString &) override { throw std::runtime_error(text.toStdString()); }
     QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
 };
 

@@ -45,9 +45,10 @@ struct ComposedEstimate {
             }
             state.WorkKindCosts[n] = {qint32(n % 5 + 1), 1, 0, 0, 0, 0};
         }
-        CostSettings settings = ReadCostSettings(*store);
-        settings.safetyRate = 1000;
-        SaveCostSettings(*store, settings);
+        const CostTables read = ReadCostTables(*store);
+        CostTables tables = read;
+        for (CostRates &r : tables.rates) r.safetyRate = 1000;
+        SaveCostTables(*store, read, tables);
     }
 };
 
@@ -60,8 +61,9 @@ ComposedEstimate &estimate()
 void BM_ComputeStatement(benchmark::State &st)
 {
     ComposedEstimate &e = estimate();
-    const CostSettings settings = ReadCostSettings(*e.store);
-    const std::vector<LabourRate> rates = ReadLabourRates(*e.store);
+    const StatementRates r = EstimateStatementRates(*e.store, e.state.HeaderRecord);
+    const CostSettings &settings = r.settings;
+    const DesignRates &rates = r.design;
     for (auto _ : st) {
         CostStatement s = ComputeCostStatement(e.state.LineTable, e.state.StoredBreakdowns, e.state.WorkKindCosts, settings, rates);
         benchmark::DoNotOptimize(s);

@@ -8,12 +8,15 @@
 #include "master/class_grid.h"
 #include "master/frm_sub3.h"
 #include "print/printer_sink.h"
+#include "shell/frm_splash.h"
+#include "shell/frm_date.h"
 #include "support/office.h"
 #include "ui/estimate/estimate_test_helpers.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -114,7 +117,10 @@ QString MenuItemKey(const QAction *item)
 {
     const QWidget *window = OwningWindow(item);
     static const QRegularExpression lineEntry(QStringLiteral("^Utiwake_[1-9][0-9]*$"));
-    const QString name = lineEntry.match(item->objectName()).hasMatch() ? QStringLiteral("Utiwake_n") : item->objectName();
+    static const QRegularExpression detailEntry(QStringLiteral("^Meisai_[1-9][0-9]*$"));
+    const QString name = lineEntry.match(item->objectName()).hasMatch()     ? QStringLiteral("Utiwake_n")
+                         : detailEntry.match(item->objectName()).hasMatch() ? QStringLiteral("Meisai_n")
+                                                                           : item->objectName();
     return (window ? window->objectName() : QStringLiteral("?")) + u'/' + name;
 }
 
@@ -237,7 +243,19 @@ FreshHome::~FreshHome()
 
 // --- One run ---
 
-Journey::Journey(TestDataDir::Place place) : d(place), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+Journey::Journey(TestDataDir::Place place) : d(place), bg(d.session(m), out.filePath(QStringLiteral("jobs"))) { begin(); }
+
+Journey::Journey(const StartOn &start) : d(start), bg(d.session(m), out.filePath(QStringLiteral("jobs")))
+{
+    // As the program starts: the splash prepares and opens the files, and tells in one box what
+    // it had to leave undone.
+    frmSplash splash(session());
+    splash.exec();
+    started = splash.succeeded();
+    if (started) begin();
+}
+
+void Journey::begin()
 {
     QDir().mkpath(out.filePath(QStringLiteral("jobs")));
     bg.show();
@@ -382,7 +400,15 @@ QString Journey::breakdownRow(frmSub2 *breakdown, int row)
 
 void Journey::newEstimate(const Outline &o)
 {
-    onModal<frmKouji>([o](frmKouji *dlg) {
+    onModal<frmKouji>([this, o](frmKouji *dlg) {
+        if (o.date.isValid()) {
+            onModal<frmDate>([o](frmDate *picker) { emit picker->calendar()->clicked(o.date); });
+            QTest::mouseClick(Child<QPushButton>(dlg, "CmdDAY"), Qt::LeftButton);
+        }
+        if (!o.prefecture.isEmpty()) {
+            auto *prefecture = Child<QComboBox>(dlg, "Cmb_Ken");
+            prefecture->setCurrentIndex(prefecture->findText(o.prefecture));
+        }
         retype(Child<QLineEdit>(dlg, "Text4"), o.number);
         retype(Child<QLineEdit>(dlg, "Text1"), o.customer);
         auto *honorific = Child<QComboBox>(dlg, "Cmb_Keisho");

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,8 @@ class frmSel;
 
 // An item's name for the coverage: the window that holds its menu and its own name
 // ("frmSub2/MENU_V1"); a line's entry in the preview's 表示 menu is one item for all lines
-// ("frmVyu/Utiwake_n"), since which lines exist depends on the estimate.
+// ("frmVyu/Utiwake_n"), since which lines exist depends on the estimate, and so is a detail page
+// of the statement of costs ("frmVyu/Meisai_n").
 QString MenuItemKey(const QAction *item);
 // Every item of the menus of the window's menu bar (no separators, no menus of their own).
 QList<QAction *> MenuActionsOf(const QWidget *window);
@@ -124,6 +126,8 @@ struct Outline {
     QString number = QStringLiteral("J0001");
     QString validity = QStringLiteral("御見積後３０日");
     QString honorific = QStringLiteral("様");  // chosen after the name: 様, 御中, 殿 or empty for none
+    QDate date;          // picked in the calendar of ▼; today's when not given
+    QString prefecture;  // the work's, chosen by its name; the company's when not given
 };
 
 // One item picked from the master in the picker: its list positions (1 upwards) in the large,
@@ -140,6 +144,9 @@ struct Pick {
 class Journey {
 public:
     explicit Journey(TestDataDir::Place place = TestDataDir::Place::AsTheRunSays);
+    // The program started on a folder that is there, through its splash, as a start on any
+    // folder goes; whether it got as far as its main window is in `started`.
+    explicit Journey(const StartOn &start);
     ~Journey();
     Journey(const Journey &) = delete;
     Journey &operator=(const Journey &) = delete;
@@ -149,6 +156,7 @@ public:
     ScriptedMessenger m;
     QTemporaryDir out;  // files the journey writes: PDFs, workbooks, price lists, backups
     JourneyMainWindow bg;
+    bool started = true;
 
     EstimateSession &session() { return d.session(m); }
     const AppState &state() const { return d.state; }
@@ -238,6 +246,7 @@ public:
     static QStringList overlaps(QWidget *window);
 
 private:
+    void begin();
     void awaitModal(const char *className, std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> act);
     void pressItem(const char *name, QWidget *window, bool record);
     QStringList reachProblems(QAction *action) const;

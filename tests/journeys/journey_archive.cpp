@@ -132,15 +132,20 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
     // (b) then the last record cut off.
     const QString paperHash = slip.lastHash.left(SlipDigitsToType);
     QString alone, againstFile, afterCut, againstPaper;
+    // A chain that holds is followed by the offer of a new 検証票 (作らない); a broken one is not.
+    // On a server the rewritten record breaks it (below).
+    const bool sealed = TestDataDir::onServer();
     j.onModal<frmHakko>([&](frmHakko *w) {
-        j.m.choiceAnswers << 2 << 2;
+        j.m.choiceAnswers << 2;
+        if (!sealed) j.m.choiceAnswers << 2;
         alone = verify(j, w);
         j.m.choiceAnswers << 0;
         j.m.openNames << slipFile + QStringLiteral(".txt");
         againstFile = verify(j, w);
         dropTriggers(j.d);
         TestDataDir::exec(j.d.store().EstimateDb(), QStringLiteral("DELETE FROM 発行書類 WHERE 記録ID = 3"));
-        j.m.choiceAnswers << 2 << 2;
+        j.m.choiceAnswers << 2;
+        if (!sealed) j.m.choiceAnswers << 2;
         afterCut = verify(j, w);
         // The slip on paper: its count and the digits in its box, as a person types them.
         j.m.choiceAnswers << 1;
@@ -152,9 +157,14 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
         click(w, "Com_Close");
     });
     j.press("MENU_F52");
-    // Without the slip nothing shows.
-    QVERIFY2(alone.contains(QStringLiteral("正しくつながっています")), qPrintable(alone));
-    QVERIFY2(afterCut.contains(QStringLiteral("正しくつながっています")), qPrintable(afterCut));
+    // Without the slip nothing shows; on a server, whose records are sealed with a key the
+    // rewriter could not read, the rewritten record shows at once.
+    for (const QString &check : {alone, afterCut}) {
+        if (sealed)
+            QVERIFY2(check.contains(QStringLiteral("記録 1")) && check.contains(QStringLiteral("サーバーの封印と合いません")), qPrintable(check));
+        else
+            QVERIFY2(check.contains(QStringLiteral("正しくつながっています")), qPrintable(check));
+    }
     // Against it, each is named.
     QVERIFY2(againstFile.contains(QStringLiteral("以前の検証票と合いません")) && againstFile.contains(QStringLiteral("記録 3 のハッシュが")) &&
                  againstFile.contains(QStringLiteral("書き換えられ")),

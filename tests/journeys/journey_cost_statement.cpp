@@ -1,7 +1,7 @@
 // The statement of costs (材料費等内訳書): what a price is made of entered for an item in
 // 材料の編集, the company's labour rate and safety rate in 労務単価・材料費等の設定, an estimate
 // made with that item, 材料費等の内訳... read and the work kind's days entered, the page shown
-// in the preview, and 印刷の範囲 deciding how far PDF出力 and 全頁 go.
+// and its detail in the preview, and 印刷の範囲 deciding how far PDF出力 and 全頁 go.
 
 #include "journey.h"
 #include "estimate/frm_zairyo.h"
@@ -91,7 +91,7 @@ void JourneyCostStatement::composedPricedShownAndPrintedInScope()
         const char *item;
         int pages;
     };
-    for (const Scope &s : {Scope{"P_71", 1}, Scope{"P_72", 2}, Scope{"P_73", 3}}) {
+    for (const Scope &s : {Scope{"P_71", 1}, Scope{"P_72", 2}, Scope{"P_73", 4}}) {
         j.press(s.item, preview);
         QVERIFY(j.item(s.item, preview)->isChecked());
         const QString pdf = j.outFile(QStringLiteral("%1.pdf").arg(QLatin1String(s.item)));
@@ -104,11 +104,17 @@ void JourneyCostStatement::composedPricedShownAndPrintedInScope()
         QVERIFY2(statement.contains(QString::fromUtf8(word)), qPrintable(QStringLiteral("no %1 in:\n%2").arg(QString::fromUtf8(word), statement)));
     Journey::keepOutput(j.outFile(QStringLiteral("P_73.pdf")), QStringLiteral("cost_statement.pdf"));
 
-    // 全頁 in the same scope: one job a page, the statement last.
+    // The page after it gives each composed row beside its 歩掛.
+    const QString detail = Journey::pdfText(j.outFile(QStringLiteral("P_73.pdf")), 4);
+    for (const char *word : {"材料費等内訳書（明細）", "0.02", "25,000", "6,250"})
+        QVERIFY2(detail.contains(QString::fromUtf8(word)), qPrintable(QStringLiteral("no %1 in:\n%2").arg(QString::fromUtf8(word), detail)));
+
+    // 全頁 in the same scope: one job a page, the statement and its detail last.
     j.m.answers << Messenger::Yes;
     j.press("P_21", preview);
-    QCOMPARE(preview->jobs.size(), 3);
+    QCOMPARE(preview->jobs.size(), 4);
     QVERIFY(Journey::pdfText(preview->jobs[2]).contains(QStringLiteral("材料費等内訳書")));
+    QVERIFY(Journey::pdfText(preview->jobs[3]).contains(QStringLiteral("材料費等内訳書（明細）")));
 }
 
 CORVASSA_JOURNEY(JourneyCostStatement)

@@ -83,6 +83,18 @@ void JourneyInvoice::madeIssuedPaidListedCorrectedAndCancelled()
         QCOMPARE(Child<QComboBox>(w, "Cmb_Keisho")->currentData().toString(), QStringLiteral("御中"));
         // November's progress: 30 % of every line.
         billShare(w, QStringLiteral("30"));
+        const QString thirty = label(w, "Lbl_Total");
+        // A slip of the hand, 50 %, taken back with 元に戻す; a typed 備考 too.
+        billShare(w, QStringLiteral("50"));
+        QVERIFY(label(w, "Lbl_Total") != thirty);
+        Journey::retype(Child<QLineEdit>(w, "Txt_Biko"), QStringLiteral("仮の備考"));
+        QVERIFY(Child<QPushButton>(w, "Com_Undo")->toolTip().contains(QStringLiteral("備考")));
+        click(w, "Com_Undo");
+        QVERIFY(Child<QLineEdit>(w, "Txt_Biko")->text().isEmpty());
+        QVERIFY(Child<QPushButton>(w, "Com_Undo")->toolTip().contains(QStringLiteral("行")));
+        for (int back = 0; back < 4 && label(w, "Lbl_Total") != thirty; ++back) click(w, "Com_Undo");
+        QCOMPARE(label(w, "Lbl_Total"), thirty);
+        QCOMPARE(w->grid()->rows(), w->record().rows);
         auto *dates = Child<QComboBox>(w, "Cmb_Torihiki");
         dates->setCurrentIndex(dates->findText(QStringLiteral("取引期間")));
         QVERIFY(Child<QDateEdit>(w, "Dat_From")->isVisible());

@@ -123,7 +123,7 @@ void JourneyMoveToServer::filesMovedAndTheNextStartOnTheServer()
     j.onModal<frmRoumu>([&](frmRoumu *dlg) {
         const CostTables read = ReadCostTables(other);
         CostTables raised = read;
-        raised.settings.standardShare = 90;
+        raised.policy.standardShare = 90;
         SaveCostTables(other, read, raised);
         Journey::retype(Child<QLineEdit>(dlg, "TXT_Anzen"), QStringLiteral("2"));
         // This start's own messenger asks with a real box: はい.
@@ -143,8 +143,9 @@ void JourneyMoveToServer::filesMovedAndTheNextStartOnTheServer()
     QVERIFY2(asked.contains(QStringLiteral("ほかのパソコンで変更されています")) && asked.contains(QStringLiteral("読み直しますか")),
              qPrintable(asked));
     const CostTables stored = ReadCostTables(other);
-    QCOMPARE(stored.settings.standardShare, 90);
-    QCOMPARE(stored.settings.safetyRate, 2000);  // 2 %, in thousandths of a percent
+    QCOMPARE(stored.policy.standardShare, 90);
+    QVERIFY(stored.ratesAt(QDate::currentDate()));
+    QCOMPARE(stored.ratesAt(QDate::currentDate())->safetyRate, 2000);  // 2 %, in thousandths of a percent
     j.press("SUB_2", editor);
     QTRY_VERIFY(!main->materialEditor());
     // The open estimate's statement of costs followed the new safety rate: closing it asks first,

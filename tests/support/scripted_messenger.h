@@ -12,10 +12,12 @@ public:
     QStringList errors;       // texts of error boxes
     QStringList questions;    // texts of question boxes
     QStringList informations; // "title|text" of plain boxes
+    QStringList details;      // the 詳細 of the plain boxes that had one, in order
     QList<int> answers;       // answers to give, in order; when empty, defaultAnswer
     int defaultAnswer = No;
     QStringList fileNames;    // file names to give to save dialogs, in order
     QStringList openNames;    // file names to give to open dialogs, in order
+    QStringList folderNames;  // folders to give to folder dialogs, in order
     QStringList fileCaptions; // captions of the file dialogs shown, in order
     QStringList fileSuggestions; // the names the save dialogs offered, in order
     QStringList choices;      // texts of the boxes with buttons of their own
@@ -29,7 +31,12 @@ public:
         questions << text;
         return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
     }
-    void information(const QString &title, const QString &text) override { informations << title + u'|' + text; }
+    using Messenger::information;
+    void information(const QString &title, const QString &text, const QString &detail) override
+    {
+        informations << title + u'|' + text;
+        if (!detail.isEmpty()) details << detail;
+    }
     QString saveFileName(const QString &caption, const QString &suggested, const QString &) override
     {
         fileCaptions << caption;
@@ -40,6 +47,11 @@ public:
     {
         fileCaptions << caption;
         return openNames.isEmpty() ? QString() : openNames.takeFirst();
+    }
+    QString folderName(const QString &caption, const QString &) override
+    {
+        fileCaptions << caption;
+        return folderNames.isEmpty() ? QString() : folderNames.takeFirst();
     }
     int choiceBox(const QString &text, const QStringList &) override
     {
@@ -56,6 +68,7 @@ public:
         errors.clear();
         questions.clear();
         informations.clear();
+        details.clear();
         choices.clear();
         textPrompts.clear();
     }

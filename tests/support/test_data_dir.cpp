@@ -18,10 +18,21 @@ TestDataDir::TestDataDir(Place place)
     ResetProgramState(*mStore, state);
 }
 
+TestDataDir::TestDataDir(const StartOn &start) : mFolder(start.folder)
+{
+    mLock = std::make_unique<InstanceLock>(mFolder, LockHost::current(), KnownBootsFile());
+    const InstanceLock::Outcome taken = mLock->acquire();
+    if (taken != InstanceLock::Outcome::Acquired && taken != InstanceLock::Outcome::ReadOnly)
+        throw std::runtime_error(("the folder's lock: " + mLock->message()).toStdString());
+    mStore = std::make_unique<Store>(mFolder, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (taken == InstanceLock::Outcome::ReadOnly) mStore->setReadOnly(mLock->message());
+}
+
 TestDataDir::~TestDataDir()
 {
     mSession.reset();
     mStore.reset();
+    mLock.reset();
     if (mServerDatabase) dropServerDatabase(*mServerDatabase);
 }
 

@@ -3,6 +3,7 @@
 #include "estimate/estimate_session.h"
 #include "shell/app_state.h"
 #include "store/database.h"
+#include "store/instance_lock.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -12,12 +13,20 @@
 // CORVASSA_TEST_SERVER naming the state folder of scripts/test-server, the master and estimates
 // are on a fresh database of that server instead (dropped again at the end), and only the work
 // table stays in the directory.
+// A data folder that is there already (on a small disk of the test's own), on which the program
+// starts as it starts on any folder: the lock taken, the files read-only when the folder cannot be
+// written; the start itself (the splash) is left to the caller.
+struct StartOn {
+    QString folder;
+};
+
 class TestDataDir {
 public:
     // Where the data goes: as the run says (the test server when CORVASSA_TEST_SERVER is set),
     // or on the files even then (for a test that moves the files to the server itself).
     enum class Place { AsTheRunSays, Files };
     explicit TestDataDir(Place place = Place::AsTheRunSays);
+    explicit TestDataDir(const StartOn &start);
     ~TestDataDir();
     // The test server's maintenance database, when the tests run on one.
     static std::optional<ServerSetting> testServer();
@@ -28,7 +37,7 @@ public:
     // A new, empty database on the test server; its setting.
     static ServerSetting createServerDatabase();
     static void dropServerDatabase(const ServerSetting &database);
-    QString path() const { return mDir.path(); }
+    QString path() const { return mFolder.isEmpty() ? mDir.path() : mFolder; }
     Store &store() { return *mStore; }
     AppState state;
     // The estimate session over this directory's store and state, made on first use with the
@@ -65,6 +74,8 @@ public:
 
 private:
     QTemporaryDir mDir;
+    QString mFolder;  // the folder started on, when it is not mDir
+    std::unique_ptr<InstanceLock> mLock;
     QTemporaryDir mOtherPcDir;
     std::optional<ServerSetting> mServerDatabase;
     std::unique_ptr<Store> mStore;

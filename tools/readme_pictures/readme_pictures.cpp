@@ -55,7 +55,8 @@ public:
     QStringList shown;
     void errorBox(const QString &text) override { shown << text; }
     int questionBox(const QString &) override { return Yes; }
-    void information(const QString &title, const QString &text) override { shown << title + u'|' + text; }
+    using Messenger::information;
+    void information(const QString &title, const QString &text, const QString &) override { shown << title + u'|' + text; }
     QString saveFileName(const QString &, const QString &, const QString &) override { return pdfPath; }
 };
 
@@ -287,10 +288,11 @@ int main(int argc, char *argv[])
                                       messenger.pdfPath, prefix});
     if (rc != 0) Fail(QStringLiteral("pdftoppm failed"));
     for (const char *page : {"-1", "-2"}) std::printf("%s%s.png\n", qPrintable(prefix), page);
-    // The statement of costs, the last page when the print goes that far.
+    // The statement of costs, the page after the breakdowns when the print goes that far.
     const QString statementPdf = dataDir.filePath(QStringLiteral("statement.pdf"));
     WriteEstimatePdf(store, state, statementPdf, {}, PrintScope::CostStatement);
-    const int pages = int(PrintedPages(state, PrintScope::CostStatement).size());
+    const std::vector<qint16> printed = PrintedPages(state, PrintScope::CostStatement);
+    const int pages = int(std::find(printed.begin(), printed.end(), CostStatementPage) - printed.begin()) + 1;
     const QString statementPng = QDir(out).filePath(QStringLiteral("cost-statement-page"));
     if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
                                                        QStringLiteral("-f"), QString::number(pages), QStringLiteral("-singlefile"),

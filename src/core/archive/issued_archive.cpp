@@ -1,6 +1,7 @@
 #include "issued_archive.h"
 
 #include "issued_person.h"
+#include "issued_unrecorded.h"
 
 #include "estimate/estimate_search.h"
 #include "estimate/estimate_totals.h"
@@ -16,12 +17,12 @@
 
 namespace {
 QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+}
 
-QString folded(const QString &text)
+QString FoldedCounterparty(const QString &text)
 {
     SearchFolding folding;
     return folding.fold(text);
-}
 }
 
 IssuedDocument EstimateParticulars(const AppState &state)
@@ -62,8 +63,8 @@ QString IssuedFileName(const IssuedDocument &d, const QString &suffix)
     return (number.isEmpty() ? d.種類 : d.種類 + u'_' + number) + suffix;
 }
 
-IssuedDocument ArchiveIssued(Store &store, IssuedDocument d, const QString &how, const QString &to, const QByteArray &bytes,
-                             const QString &suffix)
+IssuedDocument IssuedRecordOf(IssuedDocument d, const QString &how, const QString &to, const QByteArray &bytes,
+                              const QString &suffix)
 {
     const QDateTime now = QDateTime::currentDateTime();
     d.作成日時 = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
@@ -73,27 +74,36 @@ IssuedDocument ArchiveIssued(Store &store, IssuedDocument d, const QString &how,
     d.送付先 = to;
     d.ファイル名 = bytes.isEmpty() ? QString() : IssuedFileName(d, suffix);
     d.内容 = bytes;
-    AppendIssuedDocument(store, d, folded(d.取引先));
     return d;
 }
 
-OutputRecorder IssuedRecorder(Store &store, const IssuedDocument &particulars, const QString &how, const QString &to,
-                              const QString &suffix)
+IssuedDocument ArchiveIssued(Store &store, const IssuedDocument &particulars, const QString &how, const QString &to,
+                             const QByteArray &bytes, const QString &suffix)
 {
-    return [&store, particulars, how, to, suffix](const QByteArray &bytes) {
-        ArchiveIssued(store, particulars, how, to, bytes, suffix);
+    IssuedDocument d = IssuedRecordOf(particulars, how, to, bytes, suffix);
+    AppendIssuedDocument(store, d, FoldedCounterparty(d.取引先));
+    return d;
+}
+
+OutputRecorder IssuedRecorder(Store &store, Messenger &messenger, const IssuedDocument &particulars, const QString &how,
+                              const QString &to, const QString &suffix)
+{
+    return [&store, &messenger, particulars, how, to, suffix](const QByteArray &bytes) {
+        RecordOutput(store, messenger, particulars, how, to, bytes, suffix);
     };
 }
 
-InvoiceOutputRecorder InvoiceIssuedRecorder(Store &store, const QString &printer, const QString &fileName, qint64 *recorded)
+InvoiceOutputRecorder InvoiceIssuedRecorder(Store &store, Messenger &messenger, const QString &printer, const QString &fileName,
+                                            qint64 *recorded)
 {
-    return [&store, printer, fileName, recorded](const InvoiceRecord &record, InvoiceOutputKind kind, const QByteArray &bytes) {
+    return [&store, &messenger, printer, fileName, recorded](const InvoiceRecord &record, InvoiceOutputKind kind,
+                                                             const QByteArray &bytes) {
         const IssuedDocument d = InvoiceParticulars(record);
         IssuedDocument made;
         switch (kind) {
-        case InvoiceOutputKind::Printer: made = ArchiveIssued(store, d, IssuedHow::Printed, printer, bytes, QStringLiteral(".pdf")); break;
-        case InvoiceOutputKind::Pdf: made = ArchiveIssued(store, d, IssuedHow::Pdf, fileName, bytes, QStringLiteral(".pdf")); break;
-        case InvoiceOutputKind::Workbook: made = ArchiveIssued(store, d, IssuedHow::Workbook, fileName, bytes, QStringLiteral(".xlsx")); break;
+        case InvoiceOutputKind::Printer: made = RecordOutput(store, messenger, d, IssuedHow::Printed, printer, bytes, QStringLiteral(".pdf")); break;
+        case InvoiceOutputKind::Pdf: made = RecordOutput(store, messenger, d, IssuedHow::Pdf, fileName, bytes, QStringLiteral(".pdf")); break;
+        case InvoiceOutputKind::Workbook: made = RecordOutput(store, messenger, d, IssuedHow::Workbook, fileName, bytes, QStringLiteral(".xlsx")); break;
         }
         if (recorded) *recorded = made.記録ID;
     };

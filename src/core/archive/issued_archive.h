@@ -16,7 +16,9 @@ struct InvoiceRecord;
 // Keeping what leaves the program. Every way out (印刷, PDF出力, Excel出力, メールで送る) makes the
 // exact bytes first and hands them to a recorder; the recorders made here store them in the
 // archive before the document is written or sent, so nothing leaves unrecorded: when the record
-// cannot be stored, the output stops with the reason.
+// cannot be stored, the output stops with the reason. Only where the data lives can keep the
+// record from being made (the data may only be read, its disk is full) does the output go on,
+// the user told and offered to keep the record in a folder (see issued_unrecorded.h).
 
 // What a search needs of the open estimate: 見積書, its MSTID and number, its date (the day of
 // the output when the date text is no date), the customer (設置者名) and the total with tax.
@@ -25,18 +27,25 @@ IssuedDocument EstimateParticulars(const AppState &state);
 // The same of an invoice: 請求書, its number, 請求日, 宛名 and the amount billed with tax.
 IssuedDocument InvoiceParticulars(const InvoiceRecord &record);
 
-// Stores `particulars` with the bytes, how and to whom they left, now, on this PC and by this PC's
-// person (ThisPersonName), as the next record. `suffix` (".pdf", ".xlsx") names the file as it will be exported. Throws StoreError.
-IssuedDocument ArchiveIssued(Store &store, IssuedDocument particulars, const QString &how, const QString &to,
-                             const QByteArray &bytes, const QString &suffix);
-
-// A recorder storing what it is given as ArchiveIssued does.
-OutputRecorder IssuedRecorder(Store &store, const IssuedDocument &particulars, const QString &how, const QString &to,
+// The record of `particulars` with the bytes, how and to whom they left, now, on this PC and by
+// this PC's person (ThisPersonName), not yet stored. `suffix` (".pdf", ".xlsx") names the file as
+// it will be exported.
+IssuedDocument IssuedRecordOf(IssuedDocument particulars, const QString &how, const QString &to, const QByteArray &bytes,
                               const QString &suffix);
-// The recorder of the invoice's outputs: 印刷 to the printer `printer`, PDF and Excel to the file.
-// `recorded`, when given, receives the 記録ID of the record made.
-InvoiceOutputRecorder InvoiceIssuedRecorder(Store &store, const QString &printer, const QString &fileName,
-                                            qint64 *recorded = nullptr);
+// Stores that record as the next one and gives it. Throws StoreError.
+IssuedDocument ArchiveIssued(Store &store, const IssuedDocument &particulars, const QString &how, const QString &to,
+                             const QByteArray &bytes, const QString &suffix);
+// The counterparty as the search matches it.
+QString FoldedCounterparty(const QString &text);
+
+// A recorder storing what it is given as RecordOutput does.
+OutputRecorder IssuedRecorder(Store &store, Messenger &messenger, const IssuedDocument &particulars, const QString &how,
+                              const QString &to, const QString &suffix);
+// The recorder of the invoice's outputs: 印刷 to the printer `printer`, PDF and Excel to the file,
+// as RecordOutput records them. `recorded`, when given, receives the 記録ID of the record made
+// (0 when none could be).
+InvoiceOutputRecorder InvoiceIssuedRecorder(Store &store, Messenger &messenger, const QString &printer,
+                                            const QString &fileName, qint64 *recorded = nullptr);
 
 // A print is recorded before its job is sent; when the job then fails (the queue refused it, the
 // printer went away), the record made for it is withdrawn with that reason, so the archive never

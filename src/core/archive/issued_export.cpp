@@ -1,13 +1,14 @@
 #include "issued_export.h"
+#include "store/data_file.h"
 
 #include "shell/operation_error.h"
+#include "store/archive_file.h"
 #include "store/archive_functions.h"
 #include "store/issued_documents.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <list>
 
@@ -27,9 +28,8 @@ QString yen(Currency amount) { return QString::number(amount.roundedYen()); }
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw OperationError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(path, f.errorString()));
+    QString technical;
+    if (const QString why = SaveUserFile(path, bytes, &technical); !why.isEmpty()) throw OperationError(Operation, why, technical);
 }
 
 QString toFolder(Store &store, const std::vector<IssuedDocument> &records, const QString &folder)
@@ -44,15 +44,13 @@ QString toFolder(Store &store, const std::vector<IssuedDocument> &records, const
     return folder;
 }
 
-QString zipReason(zip_t *za) { return QString::fromUtf8(ArchiveLibraries().zip_error_strerror(ArchiveLibraries().zip_get_error(za))); }
-
 void add(zip_t *za, const QString &name, const QByteArray &bytes)
 {
     const ArchiveFunctions &z = ArchiveLibraries();
     zip_source_t *src = z.zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
     if (!src || z.zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         if (src) z.zip_source_free(src);
-        throw OperationError(Operation, zipReason(za));
+        throw OperationError(Operation, ZipReason(za));
     }
 }
 
@@ -75,7 +73,7 @@ QString toZip(Store &store, const std::vector<IssuedDocument> &records, const QS
         throw;
     }
     if (z.zip_close(za) != 0) {
-        const QString why = zipReason(za);
+        const QString why = ZipReason(za);
         z.zip_discard(za);
         QFile::remove(part);
         throw OperationError(Operation, QStringLiteral("「%1」を書き終えられません。\n%2").arg(target, why));

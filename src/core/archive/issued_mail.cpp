@@ -1,6 +1,8 @@
 #include "issued_mail.h"
+#include "store/data_file.h"
 
 #include "issued_archive.h"
+#include "issued_unrecorded.h"
 #include "print/page_layout.h"
 #include "print/pdf_export.h"
 #include "shell/app_state.h"
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -68,14 +69,13 @@ MailOutcome MailEstimate(Store &store, const AppState &state, Messenger &messeng
     out.archived = Attempt(messenger, [&] {
         particulars = EstimateParticulars(state);
         bytes = EstimatePdfBytes(store, state, PrintedPages(state));
-        ArchiveIssued(store, particulars, IssuedHow::Mail, address.trimmed(), bytes, QStringLiteral(".pdf"));
+        RecordOutput(store, messenger, particulars, IssuedHow::Mail, address.trimmed(), bytes, QStringLiteral(".pdf"));
         QDir dir(SentDocumentsFolder());
         if (!dir.mkpath(QStringLiteral(".")))
             throw OperationError(Operation, QStringLiteral("フォルダ「%1」を作れません。").arg(dir.path()));
         out.file = freeName(dir, IssuedFileName(particulars, QStringLiteral(".pdf")));
-        QSaveFile f(out.file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            throw OperationError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(out.file, f.errorString()));
+        QString technical;
+        if (const QString why = SaveUserFile(out.file, bytes, &technical); !why.isEmpty()) throw OperationError(Operation, why, technical);
     });
     if (!out.archived) return out;
     out.why = HandToMailProgram(address, EstimateMailSubject(state), out.file);

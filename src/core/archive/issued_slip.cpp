@@ -1,4 +1,5 @@
 #include "issued_slip.h"
+#include "store/data_file.h"
 
 #include "issued_archive.h"
 #include "issued_person.h"
@@ -13,7 +14,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 const QString Reading = QStringLiteral("検証票の読み込み");
@@ -155,9 +155,8 @@ QString VerificationSlipFileName(const VerificationSlip &s)
 void WriteVerificationSlip(const VerificationSlip &slip, const QString &path)
 {
     const QByteArray bytes = VerificationSlipFile(slip);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw OperationError(Writing, QStringLiteral("「%1」に書き込めません。\n%2").arg(path, f.errorString()));
+    QString technical;
+    if (const QString why = SaveUserFile(path, bytes, &technical); !why.isEmpty()) throw OperationError(Writing, why, technical);
 }
 
 VerificationSlip ReadVerificationSlip(const QString &path)

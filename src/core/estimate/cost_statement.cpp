@@ -1,5 +1,9 @@
 #include "cost_statement.h"
 
+#include "master/prefectures.h"
+#include "estimate_search.h"
+#include "shell/app_state.h"
+#include "shell/row_amount.h"
 #include "shell/text_rules.h"
 
 #include <QHash>
@@ -16,53 +20,40 @@ Currency share(Currency value, qint64 thousandthsOfPercent)
 
 Currency wholeYen(Currency value) { return Currency::fromYen(value.roundedYen()); }
 
+// Whole yen of an exact product given in units of 1 / `scale` yen, cut toward zero.
+Currency yenOf(__int128 product, __int128 scale)
+{
+    const __int128 yen = product / scale;
+    if (yen > std::numeric_limits<qint64>::max() / Currency::Scale || yen < std::numeric_limits<qint64>::min() / Currency::Scale)
+        throw CurrencyOverflow();
+    return Currency::fromYen(qint64(yen));
+}
+
+constexpr __int128 Scale2 = __int128(Currency::Scale) * Currency::Scale;
+
 void addTrade(std::vector<TradeLabour> &trades, const TradeLabour &t)
 {
     for (TradeLabour &known : trades) {
-        if (known.職種 != t.職種) continue;
+        if (known.職種 != t.職種 || known.労務単価 != t.労務単価) continue;
         known.人工 += t.人工;
         known.労務費 += t.労務費;
-        known.exactCost += t.exactCost;
         known.below = known.below || t.below;
         return;
     }
     trades.push_back(t);
 }
 
-// The labour of one line's composed rows by trade, rates and check filled in.
-std::vector<TradeLabour> tradesOf(const BreakdownRows &rows, const QHash<QString, Currency> &design, qint32 standardShare)
+Currency standardOf(const QHash<QString, Currency> &design, const QString &trade, qint32 standardShare)
 {
-    struct Sum {
-        Currency days, cost;
-    };
-    std::vector<std::pair<QString, Sum>> sums;
-    for (int i = 1; i <= 39; ++i) {
-        const InputLine &r = rows[size_t(i)];
-        if (r.数量.isZero() || !r.構成 || r.歩掛 == 0) continue;
-        const Currency days = r.数量 * Currency::fromRaw(qint64(r.歩掛) * 10);
-        auto it = std::find_if(sums.begin(), sums.end(), [&](const auto &s) { return s.first == r.職種; });
-        if (it == sums.end()) it = sums.insert(sums.end(), {r.職種, {}});
-        it->second.days += days;
-        it->second.cost += days * r.労務単価;
-    }
-    std::vector<TradeLabour> trades;
-    for (const auto &[name, sum] : sums) {
-        TradeLabour t;
-        t.職種 = name;
-        t.人工 = sum.days;
-        t.労務費 = sum.cost.truncated();
-        t.exactCost = sum.cost;
-        t.unknownTrade = !design.contains(name);
-        t.基準 = t.unknownTrade ? Currency() : share(design.value(name), qint64(standardShare) * 1000);
-        trades.push_back(t);
-    }
-    return trades;
+    return design.contains(trade) ? share(design.value(trade), qint64(standardShare) * 1000) : Currency();
 }
 
-void checkTrade(TradeLabour &t)
+// The check of one trade at one rate: below when the rate it was priced with is under the standard.
+void checkTrade(TradeLabour &t, const QHash<QString, Currency> &design, qint32 standardShare)
 {
-    t.単価 = t.人工.isZero() ? Currency() : Currency::fromRaw(__int128(t.労務費.raw()) * Currency::Scale / t.人工.raw()).truncated();
-    t.below = !t.基準.isZero() && !t.人工.isZero() && t.exactCost < t.人工 * t.基準;
+    t.unknownTrade = !design.contains(t.職種);
+    t.基準 = standardOf(design, t.職種, standardShare);
+    t.below = !t.unknownTrade && !t.人工.isZero() && t.労務単価 < t.基準;
 }
 
 void addInto(WorkKindCost &sum, const WorkKindCost &c)
@@ -72,13 +63,12 @@ void addInto(WorkKindCost &sum, const WorkKindCost &c)
     sum.労務費 += c.労務費;
     sum.人工 += c.人工;
     for (int i = 0; i < InsuranceCount; ++i) sum.保険[size_t(i)] += c.保険[size_t(i)];
+    sum.介護対象 += c.介護対象;
     sum.法定福利費 += c.法定福利費;
     sum.安全衛生経費 += c.安全衛生経費;
     sum.建退共掛金 += c.建退共掛金;
     sum.その他 += c.その他;
     sum.区分なし += c.区分なし;
-    sum.作業日数 += c.作業日数;
-    sum.準備日数 += c.準備日数;
     for (const TradeLabour &t : c.trades) addTrade(sum.trades, t);
     sum.below = sum.below || c.below;
 }
@@ -92,30 +82,38 @@ WorkKindCost workKindCost(int n, const EstimateLine &line, const BreakdownRows &
     c.金額 = wholeYen(line.金額);
     c.作業日数 = entry.作業日数;
     c.準備日数 = entry.準備日数;
-    Currency material, unclassified;
     bool anyRow = false;
     for (int i = 1; i <= 39; ++i) {
         const InputLine &r = rows[size_t(i)];
         if (r.数量.isZero()) continue;
         anyRow = true;
         if (!r.構成) {
-            unclassified += r.数量 * r.単価;
+            c.区分なし += RowAmount(r.数量, r.単価);
             c.区分なし行 << i;
             continue;
         }
-        material += r.数量 * r.材料単価;
+        ComposedRow composed = ComposeRow(i, r);
+        c.材料費 += composed.材料費;
+        if (composed.歩掛 != 0) {
+            TradeLabour t;
+            t.職種 = composed.職種;
+            t.労務単価 = composed.労務単価;
+            t.人工 = composed.人工;
+            t.労務費 = composed.労務費;
+            checkTrade(t, design, settings.standardShare);
+            composed.below = t.below;
+            addTrade(c.trades, t);
+            c.労務費 += composed.労務費;
+            c.人工 += composed.人工;
+            c.below = c.below || t.below;
+        }
+        c.rows.push_back(std::move(composed));
     }
-    c.材料費 = material.truncated();
-    c.区分なし = anyRow ? unclassified.truncated() : c.金額;
-    c.trades = tradesOf(rows, design, settings.standardShare);
-    for (TradeLabour &t : c.trades) {
-        checkTrade(t);
-        c.労務費 += t.労務費;
-        c.人工 += t.人工;
-        c.below = c.below || t.below;
-    }
+    if (!anyRow) c.区分なし = c.金額;
+    c.介護対象 = share(c.労務費, qint64(settings.careShare) * 1000);
     for (int i = 0; i < InsuranceCount; ++i) {
-        c.保険[size_t(i)] = share(c.労務費, settings.insuranceRates[size_t(i)]);
+        const Currency base = Insurance(i) == Insurance::Care ? c.介護対象 : c.労務費;
+        c.保険[size_t(i)] = share(base, settings.insuranceRates[size_t(i)]);
         c.法定福利費 += c.保険[size_t(i)];
     }
     c.安全衛生経費 = entry.安全衛生方式 == 2 ? Currency::fromRaw(entry.安全衛生値).truncated()
@@ -129,7 +127,50 @@ WorkKindCost workKindCost(int n, const EstimateLine &line, const BreakdownRows &
 }
 }
 
+ComposedRow ComposeRow(int slot, const InputLine &r)
+{
+    ComposedRow c;
+    c.row = slot;
+    c.名称 = r.名称;
+    c.形状寸法 = r.形状寸法;
+    c.数量書式 = r.数量書式;
+    c.数量 = r.数量;
+    c.金額 = RowAmount(r.数量, r.単価);
+    c.材料単価 = r.材料単価;
+    c.材料費 = yenOf(__int128(r.数量.raw()) * r.材料単価.raw(), Scale2);
+    c.歩掛 = r.歩掛;
+    if (r.歩掛 == 0) return c;
+    c.職種 = r.職種;
+    c.労務単価 = r.労務単価;
+    // 数量 (ten-thousandths) × 歩掛 (thousandths) is exact in ten-millionths of a worker-day.
+    const __int128 days = __int128(r.数量.raw()) * r.歩掛;
+    const __int128 roundedDays = (days + (days >= 0 ? 500 : -500)) / 1000;
+    if (roundedDays > std::numeric_limits<qint64>::max() || roundedDays < std::numeric_limits<qint64>::min()) throw CurrencyOverflow();
+    c.人工 = Currency::fromRaw(qint64(roundedDays));
+    c.労務費 = yenOf(days * r.労務単価.raw(), Scale2 * 1000);
+    return c;
+}
+
+QString WorkerDaysText(Currency days)
+{
+    QString text = QString::number(days.toDouble(), 'f', 4);
+    while (text.endsWith(u'0') && text.indexOf(u'.') < text.size() - 3) text.chop(1);
+    return text;
+}
+
 namespace {
+// "東京都" or "都道府県の指定なし" as the notices name a design table's place.
+QString designPlace(const DesignRates &d)
+{
+    return d.都道府県 ? PrefectureName(d.都道府県) : QStringLiteral("都道府県の指定なし");
+}
+
+// "設計労務単価（東京都・令和８年３月１日から）".
+QString designName(const DesignRates &d)
+{
+    return QStringLiteral("設計労務単価（%1・%2）").arg(designPlace(d), TableDateCaption(d.適用日));
+}
+
 Currency welfareLineAmount(const CostStatement &s)
 {
     for (const WorkKindCost &c : s.lines)
@@ -155,7 +196,13 @@ int CostStatement::unclassifiedRows() const
 
 QStringList CostStatement::notices() const
 {
-    QStringList out;
+    QStringList out = rateNotices;
+    if (design.適用日.isEmpty() && design.都道府県 == 0)
+        out << QStringLiteral("工事の都道府県が選ばれていないため、労務費を設計労務単価と比べられません。工事概要で都道府県を選んでください。");
+    else if (design.適用日.isEmpty())
+        out << QStringLiteral("%1の設計労務単価の表がないため、労務費を基準と比べられません。"
+                              "労務単価・材料費等の設定で国土交通省の表を読み込んでください。")
+                   .arg(designPlace(design));
     for (const WorkKindCost &c : lines) {
         if (!c.workKind) continue;
         const QString item = QStringLiteral("項目 %1「%2」").arg(c.row).arg(c.名称.trimmed());
@@ -168,13 +215,17 @@ QStringList CostStatement::notices() const
         } else if (c.区分なし.raw() != 0) {
             out << item + QStringLiteral("：内訳の行がなく、金額の全体が区分なしです。");
         }
+        QStringList namedUnknown;
         for (const TradeLabour &t : c.trades) {
-            if (t.unknownTrade)
-                out << item + QStringLiteral("：職種「%1」が労務単価の表にないため、労務費の基準と比べられません。").arg(t.職種);
+            if (t.unknownTrade && !namedUnknown.contains(t.職種)) {
+                namedUnknown << t.職種;
+                out << item + QStringLiteral("：%1に職種「%2」の設計労務単価がないため、労務費の基準と比べられません。")
+                                  .arg(designName(design), t.職種);
+            }
             if (t.below)
                 out << item + QStringLiteral("：%1の労務費が１人工あたり %2 円で、基準の %3 円（設計労務単価の %4％）を下回っています。"
                                              "基準を著しく下回る労務費の見積は建設業法に反するおそれがあります。")
-                                  .arg(t.職種, FormatAmount(t.単価, AmountPattern::Zero), FormatAmount(t.基準, AmountPattern::Zero))
+                                  .arg(t.職種, FormatAmount(t.労務単価, AmountPattern::Zero), FormatAmount(t.基準, AmountPattern::Zero))
                                   .arg(standardShare);
         }
         if (c.その他 < Currency())
@@ -191,13 +242,16 @@ QStringList CostStatement::notices() const
 
 CostStatement ComputeCostStatement(const std::array<EstimateLine, 24> &lines, const std::array<BreakdownRows, 24> &breakdowns,
                                    const std::array<WorkKindCostEntry, 24> &entries, const CostSettings &settings,
-                                   const std::vector<LabourRate> &rates)
+                                   const DesignRates &rates)
 {
     QHash<QString, Currency> design;
-    for (const LabourRate &r : rates) design.insert(r.職種, r.設計単価);
+    for (auto it = rates.単価.cbegin(); it != rates.単価.cend(); ++it) design.insert(it.key(), it.value());
     CostStatement s;
     s.welfareOnTop = settings.welfareOnTop;
     s.standardShare = settings.standardShare;
+    s.careShare = settings.careShare;
+    s.ratesFrom = settings.ratesFrom;
+    s.design = rates;
     s.total.名称 = QStringLiteral("合計");
     for (int n = 1; n <= 23; ++n) {
         const EstimateLine &line = lines[size_t(n)];
@@ -227,10 +281,6 @@ CostStatement ComputeCostStatement(const std::array<EstimateLine, 24> &lines, co
     // Added on top, the work kinds' welfare is beside their amounts, and the estimate carries it
     // as its own line: the total counts that line once.
     if (s.welfareOnTop && s.welfareLine) s.total.法定福利費 = welfareLineAmount(s);
-    for (TradeLabour &t : s.total.trades) {
-        t.基準 = t.unknownTrade ? Currency() : share(design.value(t.職種), qint64(settings.standardShare) * 1000);
-        checkTrade(t);
-    }
     return s;
 }
 
@@ -246,26 +296,23 @@ bool ParseRate(const QString &text, qint32 &thousandthsOfPercent)
 RowsSummary SummariseRows(const BreakdownRows &rows)
 {
     RowsSummary s;
-    Currency material, labour, composed, unclassified;
+    Currency composed;
     for (int i = 1; i <= 39; ++i) {
         const InputLine &r = rows[size_t(i)];
         if (r.数量.isZero()) continue;
         if (!r.構成) {
-            unclassified += r.金額;
+            s.unclassified += RowAmount(r.数量, r.単価);
             ++s.unclassifiedRows;
             continue;
         }
         s.anyComposed = true;
-        composed += r.金額;
-        material += r.数量 * r.材料単価;
-        const Currency days = r.数量 * Currency::fromRaw(qint64(r.歩掛) * 10);
-        s.days += days;
-        labour += days * r.労務単価;
+        const ComposedRow c = ComposeRow(i, r);
+        composed += c.金額;
+        s.material += c.材料費;
+        s.labour += c.労務費;
+        s.days += c.人工;
     }
-    s.material = material.truncated();
-    s.labour = labour.truncated();
     s.rest = composed - s.material - s.labour;
-    s.unclassified = unclassified;
     return s;
 }
 
@@ -286,7 +333,7 @@ QString figure(Currency v) { return FormatAmount(v, AmountPattern::Zero); }
 
 QStringList CostStatementHeadings()
 {
-    return {QStringLiteral("工種"),     QStringLiteral("金額"),     QStringLiteral("材料費"),   QStringLiteral("労務費"),
+    return {QStringLiteral("工種"),     QStringLiteral("金額（税抜）"),     QStringLiteral("材料費"),   QStringLiteral("労務費"),
             QStringLiteral("人工"),     QStringLiteral("法定福利費"), QStringLiteral("安全衛生経費"), QStringLiteral("建退共掛金"),
             QStringLiteral("その他"),   QStringLiteral("区分なし"), QStringLiteral("作業日数"), QStringLiteral("準備日数")};
 }
@@ -294,9 +341,12 @@ QStringList CostStatementHeadings()
 QStringList CostStatementNotes(const CostStatement &s)
 {
     QStringList notes{
-        QStringLiteral("・各欄は工種ごとに円未満を切り捨て、その他経費は金額から他の欄を引いた残りです。法定福利費は保険ごとに切り捨てています。"),
-        QStringLiteral("・労務費は職種ごとに 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。区分なしは、単価の内訳のない行の金額です。"),
-        QStringLiteral("・▲ 労務費が基準（公共工事設計労務単価の%1％）を下回っています。").arg(s.standardShare)};
+        QStringLiteral("・金額はすべて税抜です。材料費・労務費は行ごとに円未満を切り捨てた計、その他経費は残りです。"),
+        QStringLiteral("・労務費は 数量×歩掛×労務単価、人工は 数量×歩掛 の計です。法定福利費は保険ごとに切り捨てています。"),
+        QStringLiteral("・区分なしは、単価の内訳（材料単価・歩掛・職種）のない行の金額です。"),
+        s.design.適用日.isEmpty() ? QStringLiteral("・設計労務単価の表がないため、労務費を基準と比べていません。")
+                                : QStringLiteral("・▲ 労務単価が基準（%1の%2％）を下回っています。").arg(designName(s.design)).arg(s.standardShare),
+        QStringLiteral("・介護保険は、労務費のうち40〜64歳の労働者の分（%1％）に掛けています。").arg(s.careShare)};
     if (s.welfareOnTop) notes << QStringLiteral("・※ 法定福利費は金額に含まず、見積書に別に計上しています。");
     return notes;
 }
@@ -304,10 +354,49 @@ QStringList CostStatementNotes(const CostStatement &s)
 QStringList CostStatementCells(const WorkKindCost &c, bool welfareOnTop)
 {
     QStringList cells{c.名称, figure(c.金額), figure(c.材料費), figure(c.労務費) + (c.below ? QStringLiteral("▲") : QString()),
-                      c.人工.isZero() ? QString() : QString::number(c.人工.toDouble(), 'f', 2),
+                      c.人工.isZero() ? QString() : WorkerDaysText(c.人工),
                       figure(c.法定福利費) + (welfareOnTop && c.workKind && !c.法定福利費.isZero() ? QStringLiteral("※") : QString()),
                       figure(c.安全衛生経費), figure(c.建退共掛金), figure(c.その他), figure(c.区分なし),
                       c.作業日数 ? QString::number(c.作業日数) : QString(), c.準備日数 ? QString::number(c.準備日数) : QString()};
     return cells;
 }
 
+
+QDate EstimateRatesDate(const EstimateHeader &header)
+{
+    const QDate date = EstimateDate(header.日付);
+    return date.isValid() ? date : QDate::currentDate();
+}
+
+StatementRates EstimateStatementRates(Store &store, const EstimateHeader &header)
+{
+    StatementRates own;
+    bool designKept = false;
+    const bool kept = !header.材料費等設定.isEmpty() && ParseStatementRatesText(header.材料費等設定, own, designKept);
+    if (kept && designKept) return own;
+    StatementRates now = ReadStatementRatesAt(store, header.都道府県, EstimateRatesDate(header));
+    if (kept) now.settings = own.settings;
+    return now;
+}
+
+QStringList StatementRatesNotices(const StatementRates &rates, const QDate &date)
+{
+    QStringList out;
+    const int year = FiscalYear(date);
+    if (rates.settings.ratesFrom.isEmpty())
+        out << QStringLiteral("保険料率などの表（料率）がないため、既定の率で計算しています。");
+    else if (FiscalYear(TableDate(rates.settings.ratesFrom)) < year && TableDate(rates.settings.ratesFrom) < QDate(year, 3, 1))
+        out << QStringLiteral("見積の日付の年度の保険料率などの表がないため、%1の表を使っています。").arg(TableDateCaption(rates.settings.ratesFrom));
+    if (!rates.design.適用日.isEmpty() && TableDate(rates.design.適用日) < QDate(year, 2, 1))
+        out << QStringLiteral("見積の日付の年度の設計労務単価（%1）がないため、%2の表と比べています。")
+                   .arg(designPlace(rates.design), TableDateCaption(rates.design.適用日));
+    return out;
+}
+
+CostStatement ComputeEstimateStatement(Store &store, const AppState &state)
+{
+    const StatementRates rates = EstimateStatementRates(store, state.HeaderRecord);
+    CostStatement s = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, rates.settings, rates.design);
+    s.rateNotices = StatementRatesNotices(rates, EstimateRatesDate(state.HeaderRecord));
+    return s;
+}

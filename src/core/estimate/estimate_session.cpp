@@ -1,4 +1,5 @@
 #include "estimate_session.h"
+#include "master/labour_rates.h"
 #include "shell/row_amount.h"
 
 #include "master/composition_columns.h"
@@ -14,19 +15,16 @@
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
 #include "store/print_settings.h"
+#include "store/save_space.h"
 #include "store/store_error.h"
 #include "master/price_items.h"
 
 #include <optional>
 
 EstimateSession::EstimateSession(Store &store, AppState &state, Messenger &messenger, QObject *parent)
-    : QObject(parent), mStore(store), mState(state), mMessenger(messenger)
+    : Document(store, messenger, parent), mState(state)
 {
-    // DataChanged follows the steps: set by every edit, cleared again by undoing back to the save.
-    for (QUndoStack *steps : {&mSteps, &mBreakdownSteps}) {
-        connect(steps, &QUndoStack::indexChanged, this, &EstimateSession::updateDataChanged);
-        connect(steps, &QUndoStack::cleanChanged, this, &EstimateSession::updateDataChanged);
-    }
+    watch(mBreakdownSteps);
 }
 
 EstimateSession::~EstimateSession()
@@ -198,8 +196,11 @@ void EstimateSession::prepareNew()
     h.F_Size = 11;
     // A new estimate is made at the company's rate, and keeps it once saved.
     h.消費税率 = mState.TaxRate;
-    // Its statement follows the company's settings until it is saved.
+    // Its statement follows the tables at its date until it is saved; its work is in the
+    // company's prefecture until the outline says otherwise.
     h.材料費等設定.clear();
+    h.都道府県 = 0;
+    Attempt(mMessenger, [&] { h.都道府県 = ReadCostPolicy(mStore).prefecture; });
 }
 
 bool EstimateSession::startNew(const EstimateHeader &header)
@@ -212,7 +213,20 @@ bool EstimateSession::startNew(const EstimateHeader &header)
     mStored = false;
     resetSteps(true);
     emit opened();
+    warnOfNoRoom(QStringLiteral("新規作成"));
     return true;
+}
+
+void EstimateSession::warnOfNoRoom(const QString &operation)
+{
+    // An estimate typed for an hour on a disk without room could not be saved: said before the work.
+    QString why;
+    try {
+        why = RoomForEstimateSave(mStore, mState);
+    } catch (const StoreError &) {
+        return;
+    }
+    if (!why.isEmpty()) mMessenger.information(operation, why);
 }
 
 bool EstimateSession::open(qint32 mstid)
@@ -338,13 +352,22 @@ bool EstimateSession::copyAsNew()
     resetSteps(false);
     emit copiedAsNew();
     emit headerChanged(mState.HeaderRecord);
+    warnOfNoRoom(QStringLiteral("複製して新規作成"));
     return true;
 }
 
 bool EstimateSession::planRepricing(RepricePlan &plan)
 {
     return Attempt(mMessenger, [&] {
-        plan = PlanRepricing(ReadWorkRows(mStore, mState.CurMSTID), ReadPricedItems(mStore));
+        // Re-priced now, for an estimate of today (a copy is dated today): the labour rates of the
+        // version in force at its date.
+        std::vector<PricedItem> master = ReadPricedItems(mStore);
+        const std::vector<LabourRate> rates = ReadLabourRatesAt(mStore, EstimateRatesDate(mState.HeaderRecord));
+        for (PricedItem &item : master)
+            for (const LabourRate &r : rates)
+                if (item.composition.構成 && item.composition.歩掛 != 0 && r.職種 == item.composition.職種)
+                    item.composition.労務単価 = r.単価;
+        plan = PlanRepricing(ReadWorkRows(mStore, mState.CurMSTID), master);
         plan.oldTaxRate = mState.HeaderRecord.消費税率;
         plan.newTaxRate = mState.TaxRate;
     });
@@ -421,8 +444,15 @@ void EstimateSession::endOutlineEdit(const std::optional<EstimateHeader> &accept
         return;
     }
     const EstimateHeader before = mState.HeaderBackup;
-    applyHeader(*accepted);
-    push(mSteps, new HeaderStep(*this, before, *accepted, QStringLiteral("工事概要")));
+    EstimateHeader after = *accepted;
+    // Another date or prefecture is another year's rates or another design table: a saved
+    // estimate takes those in the same step.
+    if (!after.材料費等設定.isEmpty() && (after.日付 != before.日付 || after.都道府県 != before.都道府県)) {
+        after.材料費等設定.clear();
+        if (!takeStatementRates(after)) after.材料費等設定 = before.材料費等設定;
+    }
+    applyHeader(after);
+    push(mSteps, new HeaderStep(*this, before, after, QStringLiteral("工事概要")));
 }
 
 void EstimateSession::applyHeader(const EstimateHeader &header)
@@ -503,34 +533,6 @@ const QUndoStack &EstimateSession::activeSteps() const
     return mBreakdownOpen || mBreakdownSteps.count() > 0 ? mBreakdownSteps : mSteps;
 }
 
-bool EstimateSession::canUndo() const { return activeSteps().canUndo(); }
-bool EstimateSession::canRedo() const { return activeSteps().canRedo(); }
-QString EstimateSession::undoText() const { return activeSteps().undoText(); }
-QString EstimateSession::redoText() const { return activeSteps().redoText(); }
-
-void EstimateSession::undo() { takeStep(false); }
-void EstimateSession::redo() { takeStep(true); }
-
-void EstimateSession::takeStep(bool forward)
-{
-    QUndoStack &steps = activeSteps();
-    if (forward ? !steps.canRedo() : !steps.canUndo()) return;
-    mStepFailed = false;
-    forward ? steps.redo() : steps.undo();
-    if (!mStepFailed) return;
-    // Nothing was done: the stack goes back, and the step stays the one to take. (The stack hands
-    // its commands out as const; they are this session's own steps.)
-    const int at = forward ? steps.index() - 1 : steps.index();
-    static_cast<Step *>(const_cast<QUndoCommand *>(steps.command(at)))->skipNext();
-    forward ? steps.undo() : steps.redo();
-}
-
-void EstimateSession::push(QUndoStack &steps, Step *step)
-{
-    step->skipNext();
-    steps.push(step);
-}
-
 void EstimateSession::resetSteps(bool saved)
 {
     mBreakdownSteps.clear();
@@ -539,11 +541,13 @@ void EstimateSession::resetSteps(bool saved)
     mBreakdownSteps.setClean();
     if (saved) mSteps.setClean();
     else mSteps.resetClean();
-    updateDataChanged();
+    stepsChanged();
 }
 
-void EstimateSession::updateDataChanged()
+bool EstimateSession::isModified() const { return !mSteps.isClean() || !mBreakdownSteps.isClean(); }
+
+void EstimateSession::stepsChanged()
 {
-    mState.DataChanged = mSteps.isClean() && mBreakdownSteps.isClean() ? 0 : 1;
-    emit undoStateChanged();
+    mState.DataChanged = isModified() ? 1 : 0;
+    Document::stepsChanged();
 }

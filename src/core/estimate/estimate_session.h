@@ -5,10 +5,10 @@
 #include "estimate_totals.h"
 #include "margins.h"
 #include "master/price_lookup.h"
+#include "shell/document.h"
 #include "shell/rows.h"
 #include "store/input_lines.h"
 
-#include <QObject>
 #include <QSet>
 #include <QUndoStack>
 #include <array>
@@ -18,9 +18,6 @@
 
 struct AppState;
 struct InvoiceSettings;
-class Messenger;
-class Store;
-
 // The open estimate: every operation on it (new, open, close, save, overwrite, delete, header and
 // line edits, one breakdown at a time, the import into it, re-pricing, totals), performed on the
 // one AppState, with questions asked through the messenger. It is the only writer of that state:
@@ -33,15 +30,13 @@ class Store;
 // import are steps of the breakdown, and storing the breakdown folds them into one step of the
 // estimate ("項目 3 の内訳"), so what is undone always matches what the work table holds. Saving
 // marks the clean state; DataChanged is set exactly when the estimate differs from it.
-class EstimateSession : public QObject {
+class EstimateSession : public Document {
     Q_OBJECT
 public:
     EstimateSession(Store &store, AppState &state, Messenger &messenger, QObject *parent = nullptr);
     ~EstimateSession() override;
 
-    Store &store() const { return mStore; }
     const AppState &state() const { return mState; }
-    Messenger &messenger() const { return mMessenger; }
 
     // An estimate is open (new or opened).
     bool isOpen() const;
@@ -83,9 +78,19 @@ public:
     // After those dialogs closed: the views show the particulars (and the totals their tax rate).
     void printSettingsEdited();
     void coverTextsEdited();
-    // After 労務単価・材料費等の設定 saved `settings`: the open estimate's statement follows them,
-    // as one step (saving it keeps them); saved estimates keep their own.
-    void costSettingsEdited(const CostSettings &settings);
+    // After 労務単価・材料費等の設定 saved the tables: the open estimate's statement takes the rates
+    // they now give for its date and prefecture, as one step (saving it keeps them); saved
+    // estimates keep their own.
+    void costTablesEdited();
+    // The company's labour rate of the row's trade in the version in force at the open estimate's
+    // date, for a row priced from the master now; the row's own when the trade is not in it.
+    // Failures are reported; the row is then as it was.
+    InputLine priceLabourAtEstimateDate(InputLine row);
+    BreakdownRows priceLabourAtEstimateDate(BreakdownRows rows);
+    // Whether the program said this run that the tables of the fiscal year are missing (said once
+    // a run, in 労務単価・材料費等の設定).
+    bool missingTablesTold() const { return mMissingTablesTold; }
+    void setMissingTablesTold() { mMissingTablesTold = true; }
 
     // --- Its life ---
     // 新規作成, before the work outline dialog: empty lines, today's date, empty header texts.
@@ -173,9 +178,9 @@ public:
     // again only when a row below cost turns up that was not in the question answered.
     bool confirmBelowCost();
     // --- The statement of costs (材料費等の内訳) ---
-    // The statement of the estimate as it stands (the open breakdown's rows as shown), with the
-    // company's settings and labour rates read now; false (reported) when they cannot be read or
-    // a figure is beyond the range.
+    // The statement of the estimate as it stands (the open breakdown's rows as shown), with its
+    // rates (its own once saved, the tables' at its date until then); false (reported) when they
+    // cannot be read or a figure is beyond the range.
     bool costStatement(CostStatement &statement);
     // What work-kind line `row` adds to the statement (days, safety, retirement aid), as one step.
     bool setWorkKindCost(int row, const WorkKindCostEntry &entry);
@@ -183,17 +188,12 @@ public:
     // statement's sum, or that line takes the sum: one step. False when there is no room.
     bool carryWelfareLine(const CostStatement &statement);
 
-    // --- Undo and redo ---
+    // --- Undo and redo (Document) ---
     // While a breakdown is open they act on its edits, otherwise on the estimate's steps. The
-    // texts name the step ("行 3 の数量"); empty when there is none.
-    bool canUndo() const;
-    bool canRedo() const;
-    QString undoText() const;
-    QString redoText() const;
-    void undo();
-    void redo();
-    // The estimate's steps, and those of the open breakdown not yet stored.
-    const QUndoStack &undoStack() const { return mSteps; }
+    // texts name the step ("行 3 の数量").
+    // The estimate or its open breakdown differs from what was saved (DataChanged).
+    bool isModified() const override;
+    // The steps of the open breakdown not yet stored.
     const QUndoStack &breakdownUndoStack() const { return mBreakdownSteps; }
 
 signals:
@@ -212,8 +212,6 @@ signals:
     void workKindCostChanged(int row, const WorkKindCostEntry &entry);
     void printSettingsChanged();
     void coverTextsChanged();
-    // canUndo, canRedo or the texts may have changed.
-    void undoStateChanged();
     void marginsShownChanged(bool shown);
 
 private:
@@ -222,9 +220,12 @@ private:
     SettingsSave saveReadRows(const QString &what, const std::function<void()> &save, const std::function<void()> &restore,
                               const std::function<void()> &load);
 
-    // An estimate stored without statement settings of its own takes the
-    // company's statement settings as they are now.
+    // An estimate stored without statement rates of its own takes the tables' at its date and
+    // for its prefecture; one that kept settings before design rates were kept keeps them and
+    // takes those design rates.
     bool keepCostSettings();
+    // The rates the tables give `header` (its date and prefecture), in the text it keeps them in.
+    bool takeStatementRates(EstimateHeader &header);
 
     // The undo steps (session_steps.h): nested, so they act through the operations below.
     class Step;
@@ -237,17 +238,12 @@ private:
     class RepriceStep;
     class CostStep;
 
-    QUndoStack &activeSteps();
-    const QUndoStack &activeSteps() const;
-    // Records a change already made as the top step of `steps`.
-    void push(QUndoStack &steps, Step *step);
-    // Undo (back) or redo (forward) on the active stack.
-    void takeStep(bool forward);
-    // A step's undo or redo could not be done (reported): the stack goes back to where it was.
-    void stepFailed() { mStepFailed = true; }
+    QUndoStack &activeSteps() override;
+    const QUndoStack &activeSteps() const override;
     // Empties both stacks; the estimate is then unchanged (or, for a copy, never saved).
     void resetSteps(bool saved);
-    void updateDataChanged();
+    // DataChanged follows the steps: set by every edit, cleared again by undoing back to the save.
+    void stepsChanged() override;
 
     // What the steps do, forward and back.
     void applyHeader(const EstimateHeader &header);
@@ -263,14 +259,13 @@ private:
     bool storeOpenBreakdown();
     // 上書保存 found the stored estimate changed or deleted by another PC: asks what to do.
     bool overwriteRefused(bool deleted);
+    // Tells the user, naming `operation`, when the disk has no room for saving the open estimate.
+    void warnOfNoRoom(const QString &operation);
 
-    Store &mStore;
     AppState &mState;
-    Messenger &mMessenger;
-    QUndoStack mSteps;
     QUndoStack mBreakdownSteps;
-    bool mStepFailed = false;
     bool mMarginsShown = false;  // the main window turns it on as the user left it
+    bool mMissingTablesTold = false;
     QSet<QString> mBelowCostSeen;  // the below-cost rows the user has been told of and went on
     bool mStored = false;  // the open estimate has a stored copy to overwrite
     bool mBreakdownOpen = false;

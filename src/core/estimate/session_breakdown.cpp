@@ -86,7 +86,7 @@ bool EstimateSession::storeBreakdown()
     if (changed) push(mSteps, new StoreStep(*this, row, mBreakdownLine, mVisitRows, after, mVisitAmount, mState.BreakdownTotal));
     mVisitRows = after;
     mVisitAmount = mState.BreakdownTotal;
-    updateDataChanged();
+    stepsChanged();
     return true;
 }
 
@@ -99,7 +99,7 @@ bool EstimateSession::endBreakdown()
     mBreakdownSteps.clear();
     mBreakdownSteps.setClean();
     emit breakdownEnded();
-    updateDataChanged();
+    stepsChanged();
     return true;
 }
 
@@ -148,9 +148,11 @@ bool EstimateSession::clearBreakdown()
     return true;
 }
 
-bool EstimateSession::importBreakdown(const BreakdownRows &rows)
+bool EstimateSession::importBreakdown(const BreakdownRows &imported)
 {
     if (mBreakdownOpen && !mBreakdownLoaded) return false;
+    // Rows priced from the master now take the labour rates of the estimate's date.
+    const BreakdownRows rows = priceLabourAtEstimateDate(imported);
     const BreakdownRows before = mState.BreakdownTable;
     mState.WorkKindNo = 1;
     applyBreakdownRows(rows);

@@ -6,36 +6,66 @@
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 
-// The statement of costs of the open estimate: computed from the state and the master's
-// settings, and the per-line entries and the welfare line as steps of the estimate.
+// The statement of costs of the open estimate: computed from the state and the rates it keeps (or
+// the tables' at its date), and the per-line entries and the welfare line as steps of the estimate.
+
+bool EstimateSession::takeStatementRates(EstimateHeader &header)
+{
+    return Attempt(mMessenger, [&] {
+        StatementRates rates = ReadStatementRatesAt(mStore, header.都道府県, EstimateRatesDate(header));
+        StatementRates own;
+        bool designKept = false;
+        // An estimate saved before design rates were kept keeps the settings it was saved with.
+        if (!header.材料費等設定.isEmpty() && ParseStatementRatesText(header.材料費等設定, own, designKept) && !designKept)
+            rates.settings = own.settings;
+        header.材料費等設定 = StatementRatesText(rates);
+    });
+}
 
 bool EstimateSession::keepCostSettings()
 {
-    if (!mState.HeaderRecord.材料費等設定.isEmpty()) return true;
-    return Attempt(mMessenger, [&] { mState.HeaderRecord.材料費等設定 = CostSettingsText(ReadCostSettings(mStore)); });
+    StatementRates own;
+    bool designKept = false;
+    if (!mState.HeaderRecord.材料費等設定.isEmpty() && ParseStatementRatesText(mState.HeaderRecord.材料費等設定, own, designKept)
+        && designKept)
+        return true;
+    return takeStatementRates(mState.HeaderRecord);
 }
 
-void EstimateSession::costSettingsEdited(const CostSettings &settings)
+void EstimateSession::costTablesEdited()
 {
     if (!isOpen()) return;
-    const QString text = CostSettingsText(settings);
-    if (mState.HeaderRecord.材料費等設定 == text) return;
+    EstimateHeader after = mState.HeaderRecord;
+    // An estimate not saved yet follows the tables anyway; a saved one takes them anew, as if the
+    // tables had been as they are now when it was made.
+    if (after.材料費等設定.isEmpty()) return;
+    after.材料費等設定.clear();
+    if (!takeStatementRates(after) || after.材料費等設定 == mState.HeaderRecord.材料費等設定) return;
     const EstimateHeader before = mState.HeaderRecord;
-    EstimateHeader after = before;
-    after.材料費等設定 = text;
     applyHeader(after);
     push(mSteps, new HeaderStep(*this, before, after, QStringLiteral("材料費等の設定")));
 }
 
+InputLine EstimateSession::priceLabourAtEstimateDate(InputLine row)
+{
+    BreakdownRows one;
+    one[1] = row;
+    return priceLabourAtEstimateDate(one)[1];
+}
+
+BreakdownRows EstimateSession::priceLabourAtEstimateDate(BreakdownRows rows)
+{
+    const bool any = std::any_of(rows.begin(), rows.end(), [](const InputLine &r) { return r.構成 && r.歩掛 != 0; });
+    std::vector<LabourRate> rates;
+    if (!any || !Attempt(mMessenger, [&] { rates = ReadLabourRatesAt(mStore, EstimateRatesDate(mState.HeaderRecord)); })) return rows;
+    for (InputLine &r : rows) r = WithLabourRate(r, rates);
+    return rows;
+}
+
 bool EstimateSession::costStatement(CostStatement &statement)
 {
-    CostSettings settings;
-    std::vector<LabourRate> rates;
-    if (!Attempt(mMessenger, [&] {
-            settings = EstimateCostSettings(mStore, mState.HeaderRecord);
-            rates = ReadLabourRates(mStore);
-        }))
-        return false;
+    StatementRates rates;
+    if (!Attempt(mMessenger, [&] { rates = EstimateStatementRates(mStore, mState.HeaderRecord); })) return false;
     std::array<BreakdownRows, 24> rows = mState.StoredBreakdowns;
     std::array<EstimateLine, 24> lines = mState.LineTable;
     // The open breakdown counts as the user sees it, with its total as the line's amount.
@@ -45,7 +75,8 @@ bool EstimateSession::costStatement(CostStatement &statement)
             lines[size_t(mBreakdownRow)].金額 = mState.BreakdownTotal;
     }
     try {
-        statement = ComputeCostStatement(lines, rows, mState.WorkKindCosts, settings, rates);
+        statement = ComputeCostStatement(lines, rows, mState.WorkKindCosts, rates.settings, rates.design);
+        statement.rateNotices = StatementRatesNotices(rates, EstimateRatesDate(mState.HeaderRecord));
     } catch (const CurrencyOverflow &) {
         mMessenger.ShowError(AmountRangeError);
         return false;

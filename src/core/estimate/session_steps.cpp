@@ -4,24 +4,6 @@
 
 #include <QStringList>
 
-void EstimateSession::Step::undo()
-{
-    if (mSkip) {
-        mSkip = false;
-        return;
-    }
-    if (!apply(false)) mSession.stepFailed();
-}
-
-void EstimateSession::Step::redo()
-{
-    if (mSkip) {
-        mSkip = false;
-        return;
-    }
-    if (!apply(true)) mSession.stepFailed();
-}
-
 EstimateSession::HeaderStep::HeaderStep(EstimateSession &session, const EstimateHeader &before, const EstimateHeader &after,
                                         const QString &name)
     : Step(session, name), mBefore(before), mAfter(after) {}

@@ -11,21 +11,12 @@
 // undo and redo go back and forth between the step's two sides. A side that cannot be reached
 // (the work table refused a write) has been reported, and the stack stays where it was.
 
-class EstimateSession::Step : public QUndoCommand {
+class EstimateSession::Step : public Document::Step {
 public:
-    Step(EstimateSession &session, const QString &text) : QUndoCommand(text), mSession(session) {}
-    void undo() final;
-    void redo() final;
-    // The next undo or redo does nothing: the change is already made, or was never left.
-    void skipNext() { mSkip = true; }
+    Step(EstimateSession &session, const QString &text) : Document::Step(session, text), mSession(session) {}
 
 protected:
-    // Goes to the side after the edit (forward) or before it; false when that failed (reported).
-    virtual bool apply(bool forward) = 0;
     EstimateSession &mSession;
-
-private:
-    bool mSkip = true;
 };
 
 // The header: 工事概要, or the estimate's tax rate following the company's.

@@ -7,7 +7,9 @@ struct CostSettings;
 struct CostStatement;
 
 // The statement of costs as the last sheet of the estimate's workbook, in the columns and order of
-// its printed page (see EstimateWorkbookLayout). Figures are numbers (worker-days to four places,
-// shown to two); the marks of the page are number formats, so the cells stay figures.
+// its printed pages (see EstimateWorkbookLayout): the statement, its insurances and notes, then
+// the detail of every composed row with its 歩掛 and trade, each work kind's sums as formulas.
+// Figures are numbers (worker-days to four places); the marks of the page are number formats, so
+// the cells stay figures. `issuer` is the company name the other pages print.
 void WriteCostStatementSheet(workbook::Book &book, lxw_worksheet *ws, const AppState &state, const CostStatement &statement,
-                             const CostSettings &settings);
+                             const CostSettings &settings, const QString &issuer);

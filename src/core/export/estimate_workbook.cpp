@@ -397,10 +397,11 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
         writeCompany(book, ws, company);
         writeLines(book, ws, state, totals.mixed());
         writeTotals(book, ws, state, totals);
-        const CostSettings settings = EstimateCostSettings(store, state.HeaderRecord);
+        const StatementRates rates = EstimateStatementRates(store, state.HeaderRecord);
+        const CostSettings &settings = rates.settings;
         const CostStatement statement = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts,
-                                                             settings, ReadLabourRates(store));
-        WriteCostStatementSheet(book, book.sheet(CostStatementSheetName()), state, statement, settings);
+                                                             settings, rates.design);
+        WriteCostStatementSheet(book, book.sheet(CostStatementSheetName()), state, statement, settings, companyName.trimmed());
         Xlsxwriter().worksheet_activate(ws);
         book.close();
     }

@@ -38,7 +38,7 @@ public:
     }
     static void check(lxw_error e)
     {
-        if (e != LXW_NO_ERROR) throw PrintError(Operation, QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
+        if (e != LXW_NO_ERROR) throw PrintError(Operation, WorkbookFailureWords(e), QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "invoice_workbook.h"
+#include "workbook_file.h"
 #include "xlsx_functions.h"
 
 #include "invoice/invoice_rules.h"
@@ -24,7 +25,7 @@ const char *const RateFormat = "[=8]0\"%※\";0\"%\"";
 
 void check(lxw_error e)
 {
-    if (e != LXW_NO_ERROR) throw PrintError(Operation, QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) throw PrintError(Operation, WorkbookFailureWords(e), QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
 }
 
 struct Style {

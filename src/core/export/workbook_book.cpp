@@ -1,4 +1,5 @@
 #include "workbook_book.h"
+#include "workbook_file.h"
 
 #include "print/draw_target.h"
 
@@ -80,7 +81,7 @@ void Book::close()
 
 void check(lxw_error e)
 {
-    if (e != LXW_NO_ERROR) throw PrintError(Operation, QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) throw PrintError(Operation, WorkbookFailureWords(e), QString::fromUtf8(Xlsxwriter().lxw_strerror(e)));
 }
 
 void text(lxw_worksheet *ws, int row, int col, const QString &value, lxw_format *f)

@@ -1,4 +1,5 @@
 #include "invoice_output.h"
+#include "store/data_file.h"
 
 #include "export/invoice_workbook.h"
 #include "invoice_rules.h"
@@ -12,16 +13,12 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 void writeFile(const QString &operation, const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PrintError(operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw PrintError(operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
+    QString technical;
+    if (const QString why = SaveUserFile(fileName, bytes, &technical); !why.isEmpty()) throw PrintError(operation, why, technical);
 }
 
 QByteArray pdfOf(const InvoicePrintData &data)

@@ -5,11 +5,13 @@
 #include <QString>
 
 // The columns of a small class's composition as every read of 分類小 asks for them, the last one
-// the trade's rate from the company's table as it stands (none when the trade is not there).
+// the trade's rate in the newest version of the company's table (none when the trade is not
+// there). A row priced for an estimate takes the rate of the version in force at the estimate's
+// date instead (EstimateSession::priceLabourAtEstimateDate).
 inline QString MinorCompositionColumns()
 {
     return QStringLiteral("分類小.構成, 分類小.材料単価, 分類小.歩掛, 分類小.職種, "
-                          "(SELECT MAX(労務単価.単価) FROM 労務単価 WHERE 労務単価.職種 = 分類小.職種)");
+                          "(SELECT l.単価 FROM 会社労務単価 l WHERE l.職種 = 分類小.職種 ORDER BY l.適用日 DESC LIMIT 1)");
 }
 
 // A row priced from `item` takes what the price is made of with it.

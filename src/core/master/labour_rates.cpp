@@ -1,179 +1,481 @@
 #include "labour_rates.h"
 
+#include "prefectures.h"
+#include "shell/text_rules.h"
 #include "store/database.h"
 #include "store/engine.h"
 #include "store/transaction.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 namespace {
-// The rows of 材料費等設定 by ID.
-enum SettingId { HealthId = 1, WelfareOnTopId = 6, SafetyId = 7, KentaikyoId = 8, ShareId = 9 };
+// 料率 by ID: the insurances 1 to 6 in Insurance's order, then the safety rate and 建退共.
+enum RateId { FirstInsuranceId = 1, SafetyId = 7, KentaikyoId = 8 };
+// 材料費等設定 by ID.
+enum PolicyId { WelfareOnTopId = 6, ShareId = 9, CareShareId = 10, PrefectureId = 11 };
+
+const QString LabourQuery = QStringLiteral("SELECT 適用日, ID, 職種, 単価 FROM 会社労務単価 ORDER BY 適用日, ID");
+const QString RatesQuery = QStringLiteral("SELECT 適用日, ID, 数値 FROM 料率 ORDER BY 適用日, ID");
+const QString DesignQuery = QStringLiteral("SELECT 適用日, 都道府県, 職種, 単価 FROM 設計労務単価 ORDER BY 適用日, 都道府県, 職種");
+const QString PolicyQuery = QStringLiteral("SELECT ID, 数値 FROM 材料費等設定");
+
+using Query = std::function<QSqlQuery(const QString &)>;
+
+void readLabourRows(QSqlQuery &q, CostTables &t)
+{
+    while (q.next()) {
+        const QString date = q.value(0).toString();
+        if (t.labour.empty() || t.labour.back().適用日 != date) t.labour.push_back({date, {}});
+        t.labour.back().rates.push_back({qint16(q.value(1).toInt()), q.value(2).toString(), Currency::fromRaw(q.value(3).toLongLong())});
+    }
 }
+
+void readPolicy(QSqlQuery &q, CostPolicy &policy)
+{
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        const qint64 v = q.value(1).toLongLong();
+        if (id == WelfareOnTopId) policy.welfareOnTop = v != 0;
+        else if (id == ShareId) policy.standardShare = qint32(v);
+        else if (id == CareShareId) policy.careShare = qint32(v);
+        else if (id == PrefectureId) policy.prefecture = qint16(v);
+    }
+}
+
+// Every table; the design rates only when asked for (they may be thousands of rows).
+CostTables readTables(const Query &query, bool withDesign = true)
+{
+    CostTables t;
+    {
+        QSqlQuery q = query(LabourQuery);
+        readLabourRows(q, t);
+    }
+    {
+        QSqlQuery q = query(RatesQuery);
+        while (q.next()) {
+            const QString date = q.value(0).toString();
+            if (t.rates.empty() || t.rates.back().適用日 != date) {
+                t.rates.emplace_back();
+                t.rates.back().適用日 = date;
+                t.rates.back().insuranceRates.fill(0);
+            }
+            CostRates &r = t.rates.back();
+            const int id = q.value(1).toInt();
+            const qint64 v = q.value(2).toLongLong();
+            if (id >= FirstInsuranceId && id < FirstInsuranceId + InsuranceCount) r.insuranceRates[size_t(id - FirstInsuranceId)] = qint32(v);
+            else if (id == SafetyId) r.safetyRate = qint32(v);
+            else if (id == KentaikyoId) r.kentaikyoDaily = Currency::fromYen(v);
+        }
+    }
+    if (withDesign) {
+        QSqlQuery q = query(DesignQuery);
+        while (q.next())
+            t.design.push_back({q.value(0).toString(), qint16(q.value(1).toInt()), q.value(2).toString(), Currency::fromRaw(q.value(3).toLongLong())});
+    }
+    {
+        QSqlQuery q = query(PolicyQuery);
+        readPolicy(q, t.policy);
+    }
+    return t;
+}
+
+void check(const QString &op, const CostTables &t)
+{
+    QSet<QString> dates;
+    for (const LabourRates &v : t.labour) {
+        if (!TableDate(v.適用日).isValid()) throw StoreError(op, QStringLiteral("労務単価に適用日のない表があります。"));
+        if (dates.contains(v.適用日)) throw StoreError(op, QStringLiteral("労務単価に適用日 %1 の表が二つあります。").arg(v.適用日));
+        dates.insert(v.適用日);
+        QSet<QString> names;
+        for (const LabourRate &r : v.rates) {
+            const QString name = r.職種.trimmed();
+            if (name.isEmpty()) throw StoreError(op, QStringLiteral("職種の名前がない行があります。"));
+            if (names.contains(name)) throw StoreError(op, QStringLiteral("職種「%1」が二つあります。").arg(name));
+            if (r.単価 < Currency()) throw StoreError(op, QStringLiteral("職種「%1」の単価がマイナスです。").arg(name));
+            names.insert(name);
+        }
+    }
+    dates.clear();
+    for (const CostRates &r : t.rates) {
+        if (!TableDate(r.適用日).isValid()) throw StoreError(op, QStringLiteral("料率に適用日のない表があります。"));
+        if (dates.contains(r.適用日)) throw StoreError(op, QStringLiteral("料率に適用日 %1 の表が二つあります。").arg(r.適用日));
+        dates.insert(r.適用日);
+    }
+    QSet<QString> keys;
+    for (const DesignRate &d : t.design) {
+        const QString key = d.適用日 + u'\x1f' + QString::number(d.都道府県) + u'\x1f' + d.職種.trimmed();
+        if (!TableDate(d.適用日).isValid() || d.都道府県 < 0 || d.都道府県 > PrefectureCount || d.職種.trimmed().isEmpty())
+            throw StoreError(op, QStringLiteral("設計労務単価に、適用日・都道府県・職種のそろわない行があります。"));
+        if (keys.contains(key))
+            throw StoreError(op, QStringLiteral("設計労務単価（%1・%2）に職種「%3」が二つあります。").arg(d.適用日, PrefectureName(d.都道府県), d.職種));
+        if (d.単価 < Currency()) throw StoreError(op, QStringLiteral("設計労務単価の「%1」がマイナスです。").arg(d.職種));
+        keys.insert(key);
+    }
+}
+
+// Many rows in few statements: a server answers each statement with a round trip, and an imported
+// table of design rates holds a few thousand.
+void insertRows(Transaction &t, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    constexpr qsizetype Chunk = 100;
+    const QString one = u'(' + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    for (qsizetype start = 0; start < rows.size(); start += Chunk) {
+        const qsizetype n = std::min(Chunk, rows.size() - start);
+        QVariantList values;
+        for (qsizetype i = start; i < start + n; ++i) values += rows[i];
+        t.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))) + QStringList(n, one).join(QStringLiteral(", ")),
+               values);
+    }
+}
+
+void writeTables(Transaction &t, const CostTables &now, const CostTables &wanted)
+{
+    if (now.labour != wanted.labour) {
+        t.exec(QStringLiteral("DELETE FROM 会社労務単価"));
+        QList<QVariantList> rows;
+        for (const LabourRates &v : wanted.labour) {
+            int id = 0;
+            for (const LabourRate &r : v.rates) rows.append({v.適用日, ++id, r.職種.trimmed(), r.単価.raw()});
+        }
+        insertRows(t, QStringLiteral("会社労務単価"), {QStringLiteral("適用日"), QStringLiteral("ID"), QStringLiteral("職種"), QStringLiteral("単価")}, rows);
+    }
+    if (now.rates != wanted.rates) {
+        t.exec(QStringLiteral("DELETE FROM 料率"));
+        QList<QVariantList> rows;
+        for (const CostRates &r : wanted.rates) {
+            for (int i = 0; i < InsuranceCount; ++i)
+                rows.append({r.適用日, FirstInsuranceId + i, InsuranceName(Insurance(i)), r.insuranceRates[size_t(i)]});
+            rows.append({r.適用日, int(SafetyId), QStringLiteral("安全衛生経費率"), r.safetyRate});
+            rows.append({r.適用日, int(KentaikyoId), QStringLiteral("建退共掛金日額（円）"), r.kentaikyoDaily.roundedYen()});
+        }
+        insertRows(t, QStringLiteral("料率"), {QStringLiteral("適用日"), QStringLiteral("ID"), QStringLiteral("名称"), QStringLiteral("数値")}, rows);
+    }
+    if (now.design != wanted.design) {
+        // Only what changed: a table of every prefecture is thousands of rows.
+        auto key = [](const DesignRate &d) { return d.適用日 + u'\x1f' + QString::number(d.都道府県) + u'\x1f' + d.職種; };
+        QHash<QString, Currency> before;
+        for (const DesignRate &d : now.design) before.insert(key(d), d.単価);
+        QSet<QString> kept;
+        QList<QVariantList> added;
+        for (DesignRate d : wanted.design) {
+            d.職種 = d.職種.trimmed();
+            const QString k = key(d);
+            kept.insert(k);
+            const auto found = before.constFind(k);
+            if (found == before.constEnd()) added.append({d.適用日, d.都道府県, d.職種, d.単価.raw()});
+            else if (*found != d.単価)
+                t.exec(QStringLiteral("UPDATE 設計労務単価 SET 単価 = ? WHERE 適用日 = ? AND 都道府県 = ? AND 職種 = ?"),
+                       {d.単価.raw(), d.適用日, d.都道府県, d.職種});
+        }
+        for (const DesignRate &d : now.design)
+            if (!kept.contains(key(d)))
+                t.exec(QStringLiteral("DELETE FROM 設計労務単価 WHERE 適用日 = ? AND 都道府県 = ? AND 職種 = ?"), {d.適用日, d.都道府県, d.職種});
+        insertRows(t, QStringLiteral("設計労務単価"), {QStringLiteral("適用日"), QStringLiteral("都道府県"), QStringLiteral("職種"), QStringLiteral("単価")},
+                   added);
+    }
+    if (now.policy != wanted.policy) {
+        auto set = [&t](int id, qint64 value) { t.exec(QStringLiteral("UPDATE 材料費等設定 SET 数値 = ? WHERE ID = ?"), {value, id}); };
+        set(WelfareOnTopId, wanted.policy.welfareOnTop ? 1 : 0);
+        set(ShareId, wanted.policy.standardShare);
+        set(CareShareId, wanted.policy.careShare);
+        set(PrefectureId, wanted.policy.prefecture);
+    }
+}
+
+template <class T> const T *inForce(const std::vector<T> &versions, const QString &date)
+{
+    if (versions.empty()) return nullptr;
+    const T *found = &versions.front();
+    for (const T &v : versions)
+        if (v.適用日 <= date) found = &v;
+    return found;
+}
+
+QString eraText(const QDate &date)
+{
+    const EraDate e = MakeEraDate(date);
+    const QString era = e.display.left(e.display.size() - 9);
+    return era + ToFullWidthDigits(QString::number(e.YY.toInt())) + u'年' + ToFullWidthDigits(QString::number(date.month())) + u'月'
+           + ToFullWidthDigits(QString::number(date.day())) + u'日';
+}
+
+QString eraYear(int fiscalYear)
+{
+    const QString date = eraText(QDate(fiscalYear, 4, 1));
+    return date.left(date.indexOf(u'年') + 1);
+}
+}  // namespace
 
 const QString &InsuranceName(Insurance insurance)
 {
     static const QString names[InsuranceCount] = {QStringLiteral("健康保険"), QStringLiteral("介護保険"),
                                                   QStringLiteral("厚生年金"), QStringLiteral("子ども・子育て拠出金"),
-                                                  QStringLiteral("雇用保険")};
+                                                  QStringLiteral("雇用保険"), QStringLiteral("子ども・子育て支援金")};
     return names[int(insurance)];
 }
 
-namespace {
-std::vector<LabourRate> ratesFrom(QSqlQuery &q)
-{
-    std::vector<LabourRate> rates;
-    while (q.next())
-        rates.push_back({qint16(q.value(0).toInt()), q.value(1).toString(), Currency::fromRaw(q.value(2).toLongLong()),
-                         Currency::fromRaw(q.value(3).toLongLong())});
-    return rates;
-}
-const QString RatesQuery = QStringLiteral("SELECT ID, 職種, 単価, 設計単価 FROM 労務単価 ORDER BY ID");
+QString TableDateText(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QDate TableDate(const QString &text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); }
 
-CostSettings settingsFrom(QSqlQuery &q)
+QString TableDateCaption(const QString &date)
+{
+    const QDate d = TableDate(date);
+    return d.isValid() ? eraText(d) + QStringLiteral("から") : QStringLiteral("（表がありません）");
+}
+
+CostSettings SettingsOf(const CostRates &rates, const CostPolicy &policy)
 {
     CostSettings s;
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        const qint64 v = q.value(1).toLongLong();
-        if (id >= HealthId && id < HealthId + InsuranceCount) s.insuranceRates[size_t(id - HealthId)] = qint32(v);
-        else if (id == WelfareOnTopId) s.welfareOnTop = v != 0;
-        else if (id == SafetyId) s.safetyRate = qint32(v);
-        else if (id == KentaikyoId) s.kentaikyoDaily = Currency::fromYen(v);
-        else if (id == ShareId) s.standardShare = qint32(v);
-    }
+    s.insuranceRates = rates.insuranceRates;
+    s.safetyRate = rates.safetyRate;
+    s.kentaikyoDaily = rates.kentaikyoDaily;
+    s.ratesFrom = rates.適用日;
+    s.welfareOnTop = policy.welfareOnTop;
+    s.standardShare = policy.standardShare;
+    s.careShare = policy.careShare;
     return s;
 }
-const QString SettingsQuery = QStringLiteral("SELECT ID, 数値 FROM 材料費等設定");
 
-void checkRates(const QString &op, const std::vector<LabourRate> &rates)
+const LabourRates *CostTables::labourAt(const QDate &date) const { return inForce(labour, TableDateText(date)); }
+const CostRates *CostTables::ratesAt(const QDate &date) const { return inForce(rates, TableDateText(date)); }
+
+DesignRates CostTables::designAt(qint16 prefecture, const QDate &date) const
 {
-    QSet<QString> names;
-    for (const LabourRate &r : rates) {
-        const QString name = r.職種.trimmed();
-        if (name.isEmpty()) throw StoreError(op, QStringLiteral("職種の名前がない行があります。"));
-        if (names.contains(name)) throw StoreError(op, QStringLiteral("職種「%1」が二つあります。").arg(name));
-        if (r.単価 < Currency() || r.設計単価 < Currency())
-            throw StoreError(op, QStringLiteral("職種「%1」の単価がマイナスです。").arg(name));
-        names.insert(name);
+    const QString when = TableDateText(date);
+    QString latest, earliest;
+    for (const DesignRate &d : design) {
+        if (d.都道府県 != prefecture) continue;
+        if (d.適用日 <= when && d.適用日 > latest) latest = d.適用日;
+        if (earliest.isEmpty() || d.適用日 < earliest) earliest = d.適用日;
     }
+    const QString chosen = latest.isEmpty() ? earliest : latest;
+    DesignRates out;
+    out.都道府県 = prefecture;
+    out.適用日 = chosen;
+    for (const DesignRate &d : design)
+        if (d.都道府県 == prefecture && d.適用日 == chosen) out.単価.insert(d.職種, d.単価);
+    return out;
 }
 
-void writeRates(Transaction &t, const std::vector<LabourRate> &rates)
+StatementRates CostTables::statementAt(qint16 prefecture, const QDate &date) const
 {
-    t.exec(QStringLiteral("DELETE FROM 労務単価"));
-    int id = 0;
-    for (const LabourRate &r : rates)
-        t.exec(QStringLiteral("INSERT INTO 労務単価 (ID, 職種, 単価, 設計単価) VALUES (?, ?, ?, ?)"),
-               {++id, r.職種.trimmed(), r.単価.raw(), r.設計単価.raw()});
+    StatementRates s;
+    const CostRates *r = ratesAt(date);
+    s.settings = SettingsOf(r ? *r : CostRates(), policy);
+    if (!r) s.settings.ratesFrom.clear();
+    s.design = designAt(prefecture, date);
+    return s;
 }
 
-void writeSettings(Transaction &t, const CostSettings &s)
+QStringList CostTables::designDates(int prefecture) const
 {
-    auto set = [&t](int id, qint64 value) {
-        t.exec(QStringLiteral("UPDATE 材料費等設定 SET 数値 = ? WHERE ID = ?"), {value, id});
-    };
-    for (int i = 0; i < InsuranceCount; ++i) set(HealthId + i, s.insuranceRates[size_t(i)]);
-    set(WelfareOnTopId, s.welfareOnTop ? 1 : 0);
-    set(SafetyId, s.safetyRate);
-    set(KentaikyoId, s.kentaikyoDaily.roundedYen());
-    set(ShareId, s.standardShare);
-}
-}  // namespace
-
-std::vector<LabourRate> ReadLabourRates(Store &store)
-{
-    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("労務単価の読み込み"), RatesQuery);
-    return ratesFrom(q);
+    QStringList dates;
+    for (const DesignRate &d : design)
+        if ((prefecture < 0 || d.都道府県 == prefecture) && !dates.contains(d.適用日)) dates << d.適用日;
+    std::sort(dates.begin(), dates.end());
+    return dates;
 }
 
-void SaveLabourRates(Store &store, const std::vector<LabourRate> &rates)
+CostTables ReadCostTables(Store &store)
 {
-    const QString op = QStringLiteral("労務単価の保存");
-    checkRates(op, rates);
+    const QString op = QStringLiteral("労務単価・材料費等の設定の読み込み");
+    // Reads, not a transaction: the tables are read as well from data that may not be written.
+    return readTables([&](const QString &sql) { return Select(store.PriceMasterDb(), op, sql); });
+}
+
+void SaveCostTables(Store &store, const CostTables &read, const CostTables &wanted)
+{
+    const QString op = QStringLiteral("労務単価・材料費等の設定の保存");
+    check(op, wanted);
     Transaction t(store.PriceMasterDb(), op);
-    writeRates(t, rates);
+    // The tables have no count of changes of their own: what they hold now, read under the lock
+    // that keeps other writers out until the commit, is compared with what was shown.
+    LockForAllocation(t, {QStringLiteral("会社労務単価"), QStringLiteral("料率"), QStringLiteral("設計労務単価"), QStringLiteral("材料費等設定")});
+    const CostTables now = readTables([&t](const QString &sql) { return t.exec(sql); });
+    if (!(now == read)) throw RowChangedElsewhere(op, QStringLiteral("労務単価・材料費等の設定"), false);
+    writeTables(t, now, wanted);
     t.commit();
 }
 
-CostSettings ReadCostSettings(Store &store)
+CostPolicy ReadCostPolicy(Store &store)
 {
-    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("材料費等の設定の読み込み"), SettingsQuery);
-    return settingsFrom(q);
+    CostTables t;
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("材料費等の設定の読み込み"), PolicyQuery);
+    readPolicy(q, t.policy);
+    return t.policy;
 }
 
-QString CostSettingsText(const CostSettings &s)
+StatementRates ReadStatementRatesAt(Store &store, qint16 prefecture, const QDate &date)
 {
-    QStringList parts{QStringLiteral("1")};
-    for (const qint32 rate : s.insuranceRates) parts << QString::number(rate);
-    parts << QString::number(s.welfareOnTop ? 1 : 0) << QString::number(s.safetyRate) << QString::number(s.kentaikyoDaily.raw())
-          << QString::number(s.standardShare);
-    return parts.join(u';');
+    const QString op = QStringLiteral("材料費等の設定の読み込み");
+    CostTables tables = readTables([&](const QString &sql) { return Select(store.PriceMasterDb(), op, sql); }, false);
+    QSqlQuery q = Select(store.PriceMasterDb(), op,
+                         QStringLiteral("SELECT 適用日, 都道府県, 職種, 単価 FROM 設計労務単価 WHERE 都道府県 = ? ORDER BY 適用日, 職種"),
+                         {prefecture});
+    while (q.next())
+        tables.design.push_back({q.value(0).toString(), qint16(q.value(1).toInt()), q.value(2).toString(), Currency::fromRaw(q.value(3).toLongLong())});
+    return tables.statementAt(prefecture, date);
 }
 
-bool ParseCostSettingsText(const QString &text, CostSettings &settings)
+namespace {
+CostTables readLabour(Store &store)
+{
+    CostTables t;
+    QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("労務単価の読み込み"), LabourQuery);
+    readLabourRows(q, t);
+    return t;
+}
+}
+
+std::vector<LabourRate> ReadLabourRates(Store &store)
+{
+    const CostTables t = readLabour(store);
+    return t.labour.empty() ? std::vector<LabourRate>() : t.labour.back().rates;
+}
+
+std::vector<LabourRate> ReadLabourRatesAt(Store &store, const QDate &date)
+{
+    const CostTables t = readLabour(store);
+    const LabourRates *v = t.labourAt(date);
+    return v ? v->rates : std::vector<LabourRate>();
+}
+
+InputLine WithLabourRate(InputLine row, const std::vector<LabourRate> &rates)
+{
+    if (!row.構成 || row.歩掛 == 0 || row.職種.isEmpty()) return row;
+    for (const LabourRate &r : rates)
+        if (r.職種 == row.職種) row.労務単価 = r.単価;
+    return row;
+}
+
+QString StatementRatesText(const StatementRates &r)
+{
+    const CostSettings &s = r.settings;
+    QJsonArray insurance;
+    for (const qint32 rate : s.insuranceRates) insurance.append(rate);
+    QJsonObject rates{{QStringLiteral("適用日"), s.ratesFrom},
+                      {QStringLiteral("率"), insurance},
+                      {QStringLiteral("介護割合"), s.careShare},
+                      {QStringLiteral("別計上"), s.welfareOnTop},
+                      {QStringLiteral("安全衛生"), s.safetyRate},
+                      {QStringLiteral("建退共"), s.kentaikyoDaily.raw()},
+                      {QStringLiteral("基準"), s.standardShare}};
+    QJsonObject design{{QStringLiteral("適用日"), r.design.適用日}, {QStringLiteral("都道府県"), r.design.都道府県}};
+    QJsonObject byTrade;
+    for (auto it = r.design.単価.cbegin(); it != r.design.単価.cend(); ++it) byTrade.insert(it.key(), it.value().raw());
+    design.insert(QStringLiteral("単価"), byTrade);
+    const QJsonObject all{{QStringLiteral("版"), 2}, {QStringLiteral("料率"), rates}, {QStringLiteral("設計"), design}};
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+}
+
+namespace {
+bool parseFirstForm(const QString &text, CostSettings &settings)
 {
     const QStringList parts = text.split(u';');
-    if (parts.size() != 2 + InsuranceCount + 3 || parts[0] != QStringLiteral("1")) return false;
-    std::array<qint64, 2 + InsuranceCount + 2> n{};
+    if (parts.size() != 10 || parts[0] != QStringLiteral("1")) return false;
+    std::array<qint64, 9> n{};
     for (size_t i = 0; i < n.size(); ++i) {
         bool ok = false;
         n[i] = parts[qsizetype(i) + 1].toLongLong(&ok);
         if (!ok || n[i] < 0) return false;
     }
     CostSettings s;
-    for (int i = 0; i < InsuranceCount; ++i) {
+    for (int i = 0; i < 5; ++i) {
         if (n[size_t(i)] > 100000) return false;
         s.insuranceRates[size_t(i)] = qint32(n[size_t(i)]);
     }
-    const qint64 onTop = n[InsuranceCount], safety = n[InsuranceCount + 1], daily = n[InsuranceCount + 2],
-                 share = n[InsuranceCount + 3];
-    if (onTop > 1 || safety > 100000 || daily > 100000LL * Currency::Scale || share > 1000) return false;
-    s.welfareOnTop = onTop == 1;
-    s.safetyRate = qint32(safety);
-    s.kentaikyoDaily = Currency::fromRaw(daily);
-    s.standardShare = qint32(share);
+    s.insuranceRates[size_t(Insurance::Support)] = 0;
+    if (n[5] > 1 || n[6] > 100000 || n[7] > 100000LL * Currency::Scale || n[8] > 1000) return false;
+    s.welfareOnTop = n[5] == 1;
+    s.safetyRate = qint32(n[6]);
+    s.kentaikyoDaily = Currency::fromRaw(n[7]);
+    s.standardShare = qint32(n[8]);
+    // As the statement was then worked: 介護保険 on all of the labour.
+    s.careShare = 100;
     settings = s;
     return true;
 }
 
-CostSettings EstimateCostSettings(Store &store, const EstimateHeader &header)
+bool whole(const QJsonValue &v, qint64 low, qint64 high, qint64 &out)
 {
-    CostSettings own;
-    if (!header.材料費等設定.isEmpty() && ParseCostSettingsText(header.材料費等設定, own)) return own;
-    return ReadCostSettings(store);
+    if (!v.isDouble()) return false;
+    const double d = v.toDouble();
+    if (d != std::floor(d) || d < double(low) || d > double(high)) return false;
+    out = qint64(d);
+    return true;
+}
 }
 
-void SaveCostSettings(Store &store, const CostSettings &s)
+bool ParseStatementRatesText(const QString &text, StatementRates &rates, bool &designKept)
 {
-    Transaction t(store.PriceMasterDb(), QStringLiteral("材料費等の設定の保存"));
-    writeSettings(t, s);
-    t.commit();
+    StatementRates r;
+    if (parseFirstForm(text, r.settings)) {
+        rates.settings = r.settings;
+        designKept = false;
+        return true;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
+    const QJsonObject all = doc.object();
+    if (all.value(QStringLiteral("版")).toInt() != 2) return false;
+    const QJsonObject s = all.value(QStringLiteral("料率")).toObject();
+    const QJsonArray insurance = s.value(QStringLiteral("率")).toArray();
+    if (insurance.size() != InsuranceCount) return false;
+    qint64 v = 0;
+    for (int i = 0; i < InsuranceCount; ++i) {
+        if (!whole(insurance[i], 0, 100000, v)) return false;
+        r.settings.insuranceRates[size_t(i)] = qint32(v);
+    }
+    if (!whole(s.value(QStringLiteral("介護割合")), 0, 100, v)) return false;
+    r.settings.careShare = qint32(v);
+    if (!s.value(QStringLiteral("別計上")).isBool()) return false;
+    r.settings.welfareOnTop = s.value(QStringLiteral("別計上")).toBool();
+    if (!whole(s.value(QStringLiteral("安全衛生")), 0, 100000, v)) return false;
+    r.settings.safetyRate = qint32(v);
+    if (!whole(s.value(QStringLiteral("建退共")), 0, 100000LL * Currency::Scale, v)) return false;
+    r.settings.kentaikyoDaily = Currency::fromRaw(v);
+    if (!whole(s.value(QStringLiteral("基準")), 0, 1000, v)) return false;
+    r.settings.standardShare = qint32(v);
+    r.settings.ratesFrom = s.value(QStringLiteral("適用日")).toString();
+    const QJsonObject d = all.value(QStringLiteral("設計")).toObject();
+    r.design.適用日 = d.value(QStringLiteral("適用日")).toString();
+    if (!whole(d.value(QStringLiteral("都道府県")), 0, PrefectureCount, v)) return false;
+    r.design.都道府県 = qint16(v);
+    const QJsonObject byTrade = d.value(QStringLiteral("単価")).toObject();
+    for (auto it = byTrade.constBegin(); it != byTrade.constEnd(); ++it) {
+        if (!whole(it.value(), 0, 10000000LL * Currency::Scale, v)) return false;
+        r.design.単価.insert(it.key(), Currency::fromRaw(v));
+    }
+    rates = r;
+    designKept = true;
+    return true;
 }
 
-CostTables ReadCostTables(Store &store) { return {ReadLabourRates(store), ReadCostSettings(store)}; }
+int FiscalYear(const QDate &date) { return date.month() >= 4 ? date.year() : date.year() - 1; }
 
-void SaveCostTables(Store &store, const CostTables &read, const CostTables &wanted)
+QStringList MissingYearTables(const CostTables &tables, qint16 prefecture, const QDate &today)
 {
-    const QString op = QStringLiteral("労務単価・材料費等の設定の保存");
-    checkRates(op, wanted.rates);
-    Transaction t(store.PriceMasterDb(), op);
-    // The tables have no count of changes of their own: what they hold now, read under the lock
-    // that keeps other writers out until the commit, is compared with what was shown.
-    LockForAllocation(t, {QStringLiteral("労務単価"), QStringLiteral("材料費等設定")});
-    CostTables now;
-    {
-        QSqlQuery q = t.exec(RatesQuery);
-        now.rates = ratesFrom(q);
-    }
-    {
-        QSqlQuery q = t.exec(SettingsQuery);
-        now.settings = settingsFrom(q);
-    }
-    if (!(now == read)) throw RowChangedElsewhere(op, QStringLiteral("労務単価・材料費等の設定"), false);
-    writeRates(t, wanted.rates);
-    writeSettings(t, wanted.settings);
-    t.commit();
+    const int year = FiscalYear(today);
+    QStringList missing;
+    const QString ratesFrom = TableDateText(QDate(year, 3, 1));
+    if (std::none_of(tables.rates.begin(), tables.rates.end(), [&](const CostRates &r) { return r.適用日 >= ratesFrom; }))
+        missing << QStringLiteral("%1度の保険料率などの表（料率）がありません。公表された率で新しい適用日の表を作ってください。").arg(eraYear(year));
+    const QString designFrom = TableDateText(QDate(year, 2, 1));
+    const bool design = std::any_of(tables.design.begin(), tables.design.end(), [&](const DesignRate &d) {
+        return d.適用日 >= designFrom && (prefecture == 0 || d.都道府県 == prefecture);
+    });
+    if (!design)
+        missing << QStringLiteral("%1度の設計労務単価（%2）がありません。国土交通省の表を読み込んでください。")
+                       .arg(eraYear(year), prefecture ? PrefectureName(prefecture) : QStringLiteral("都道府県を問わず"));
+    return missing;
 }

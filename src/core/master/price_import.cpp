@@ -38,7 +38,7 @@ namespace {
 // One statement prepared once and run for every change of its kind.
 class Repeated {
 public:
-    Repeated(QSqlDatabase db, const QString &sql) : mQuery(db)
+    Repeated(QSqlDatabase db, const QString &sql) : mDb(db), mQuery(db)
     {
         if (!mQuery.prepare(sql)) fail();
     }
@@ -53,9 +53,9 @@ public:
 private:
     [[noreturn]] void fail()
     {
-        const QSqlError e = mQuery.lastError();
-        throw StoreError(InOperation, e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        throw EngineFailure(mDb, InOperation, mQuery.lastError());
     }
+    QSqlDatabase mDb;
     QSqlQuery mQuery;
 };
 

@@ -1,5 +1,6 @@
 // The master read as a price list, and written out as one.
 #include "price_list.h"
+#include "store/data_file.h"
 
 #include "shell/spreadsheet_text.h"
 #include "shell/text_rules.h"
@@ -8,7 +9,6 @@
 #include "store/transaction.h"
 
 #include <QCryptographicHash>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <limits>
 #include <tuple>
@@ -83,7 +83,8 @@ PriceMaster ReadPriceMaster(QSqlDatabase db, const QString &operation)
         feedNumber(m.原価単価 ? m.原価単価->raw() : -1);
         s.items.emplace(PriceMaster::ItemKey{m.DCODE, m.CCODE, m.SCODE}, std::move(m));
     }
-    q = Select(db, operation, QStringLiteral("SELECT 職種 FROM 労務単価 ORDER BY ID"));
+    q = Select(db, operation,
+               QStringLiteral("SELECT 職種 FROM 会社労務単価 WHERE 適用日 = (SELECT MAX(適用日) FROM 会社労務単価) ORDER BY ID"));
     while (q.next()) s.trades << textAt(q, 0);
     s.stamp = hash.result();
     return s;
@@ -162,9 +163,8 @@ int WritePriceList(Store &store, const QString &fileName, TextEncoding encoding)
     if (!EncodeText(text, encoding, bytes, &offending))
         throw PriceListError(OutOperation, QStringLiteral("%1の「%2」はShift_JISで書けない文字です。UTF-8で書き出してください。")
                                                .arg(lineHolding(text, offending), offending));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PriceListError(OutOperation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
+    QString technical;
+    if (const QString why = SaveUserFile(fileName, bytes, &technical); !why.isEmpty()) throw PriceListError(OutOperation, why, technical);
     return count;
 }
 

@@ -264,7 +264,7 @@ void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable
 void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode)
 {
     if (page == 0) DrawEstimatePage(store, state, target, mode);
-    else if (page == CostStatementPage) DrawCostStatementPage(store, state, target, mode);
+    else if (IsCostStatementPage(page)) DrawCostStatementPage(store, state, target, mode, page);
     else DrawBreakdownPage(store, state, target, page, mode);
 }
 
@@ -283,6 +283,7 @@ QString PageTitle(const AppState &state, qint16 page)
         return number.isEmpty() ? QStringLiteral("見積書") : QStringLiteral("見積書 ") + number;
     }
     if (page == CostStatementPage) return QStringLiteral("材料費等内訳書");
+    if (IsCostStatementPage(page)) return QStringLiteral("材料費等内訳書 明細 %1").arg(page - CostStatementPage);
     return lineOf(state, page).名称 + QStringLiteral(" 内訳書");
 }
 

@@ -39,7 +39,8 @@ void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, 
 // when one is given: another word, or nothing.
 void DrawPageItems(Store &store, const AppState &state, DrawTarget &target, PageTable table, OutputMode mode,
                    const std::optional<QString> &honorific = std::nullopt);
-// The estimate page (0), the breakdown page of line `page`, or the statement of costs (24).
+// The estimate page (0), the breakdown page of line `page`, or a page of the statement of costs
+// (24 and after).
 void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode);
 
 // The narrowest a condensed header character may print: a full-width character at least 8

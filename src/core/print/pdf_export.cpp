@@ -5,13 +5,13 @@
 #include "painter_target.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
+#include "store/data_file.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 const QString Operation = QStringLiteral("PDF出力");
@@ -48,9 +48,8 @@ void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileNa
 {
     const QByteArray bytes = EstimatePdfBytes(store, state, PrintedPages(state, scope));
     if (recorder) recorder(bytes);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PrintError(Operation, QStringLiteral("「%1」に書き込めません。\n%2").arg(fileName, file.errorString()));
+    QString technical;
+    if (const QString why = SaveUserFile(fileName, bytes, &technical); !why.isEmpty()) throw PrintError(Operation, why, technical);
 }
 
 bool ExportEstimatePdf(Store &store, const AppState &state, Messenger &messenger, const QString &fileName,

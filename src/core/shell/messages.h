@@ -28,13 +28,14 @@ public:
 
     virtual void errorBox(const QString &text) = 0;
     virtual int questionBox(const QString &text) = 0;
-    // A plain box with an OK button only.
-    virtual void information(const QString &title, const QString &text) = 0;
+    // A plain box with an OK button only. `details`, when not empty, is shown only on request
+    // (詳細): what an engine or library said in its own words, for whoever is asked to help.
+    virtual void information(const QString &title, const QString &text, const QString &details) = 0;
+    void information(const QString &title, const QString &text) { information(title, text, QString()); }
     // A failure of the store, the printer or a file, named by the operation that failed.
-    void failure(const QString &operation, const QString &detail)
+    void failure(const QString &operation, const QString &detail, const QString &technical = QString())
     {
-        information(QStringLiteral("Corvassa"),
-                    operation + QStringLiteral("に失敗しました。\n") + detail);
+        information(QStringLiteral("Corvassa"), operation + QStringLiteral("に失敗しました。\n") + detail, technical);
     }
     // A file to write; empty when cancelled.
     virtual QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) = 0;
@@ -50,6 +51,13 @@ public:
     {
         (void)title, (void)label;
         return std::nullopt;
+    }
+    // A folder to write into, starting at `suggested`; empty when cancelled. A messenger with no
+    // one to ask cancels.
+    virtual QString folderName(const QString &caption, const QString &suggested)
+    {
+        (void)caption, (void)suggested;
+        return {};
     }
     // An existing file to read; empty when cancelled. A messenger with no one to ask cancels.
     virtual QString openFileName(const QString &caption, const QString &folder, const QString &filter)

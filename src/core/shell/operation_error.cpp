@@ -5,7 +5,7 @@
 
 void ReportFailure(Messenger &messenger, const OperationError &error)
 {
-    messenger.failure(error.operation(), error.detail());
+    messenger.failure(error.operation(), error.detail(), error.technical());
 }
 
 bool Attempt(Messenger &messenger, const std::function<void()> &operation)

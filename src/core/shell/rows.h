@@ -19,9 +19,11 @@ struct EstimateHeader {
     qint64 版 = 0;  // the stored header's overwrite count when it was read
     qint16 消費税率 = 10;  // the consumption tax percent the estimate was made with (new ones: the company's)
     QString 識別;          // the stored estimate's own identity, given when it was first saved
-    // The statement of costs' settings (insurance rates and the rest) the estimate keeps, in
-    // CostSettingsText's form; empty until it is first saved (until then: the company's).
+    // The rates of the statement of costs (insurances and the rest, the design rates of its
+    // prefecture) the estimate keeps, in StatementRatesText's form; empty until it is first saved
+    // (until then: the tables' at its date).
     QString 材料費等設定;
+    qint16 都道府県 = 0;  // the prefecture of the work (JIS code), whose design rates check its labour
     QString 敬称 = QStringLiteral("様");  // printed after 設置者名: 様, 御中, 殿, or empty for none
     bool operator==(const EstimateHeader &) const = default;
 };
@@ -127,13 +129,11 @@ struct BukkenEntry {
     qint16 selected = 0;
 };
 
-// 労務単価: the company's rate of one trade per worker-day, beside the published design rate the
-// labour cost is checked against.
+// 会社労務単価: the company's rate of one trade per worker-day (in one dated version of the table).
 struct LabourRate {
     qint16 ID = 0;
     QString 職種;
     Currency 単価;
-    Currency 設計単価;
     bool operator==(const LabourRate &) const = default;
 };
 

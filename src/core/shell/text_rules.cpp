@@ -148,6 +148,20 @@ QString CurrencyText(Currency value)
     return negative ? u'-' + text : text;
 }
 
+QString GroupedDecimalText(Currency value)
+{
+    const qint64 raw = value.raw();
+    const bool negative = raw < 0;
+    const quint64 m = negative ? quint64(0) - quint64(raw) : quint64(raw);
+    QString text = groupDigits(m / Currency::Scale);
+    if (const quint64 frac = m % Currency::Scale) {
+        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
+        while (f.endsWith(u'0')) f.chop(1);
+        text += u'.' + f;
+    }
+    return negative ? u'-' + text : text;
+}
+
 QString RightAlign(const QString &text, int n)
 {
     if (text.size() >= n) return text.left(n);

@@ -28,6 +28,8 @@ QString FormatAmount(const QString &value, AmountPattern pattern);
 
 // Shortest plain decimal text: 10, 1.5, 0.25, -3.
 QString CurrencyText(Currency value);
+// The same with the whole part grouped by thousands: 23,800, 1,111.5, -0.25.
+QString GroupedDecimalText(Currency value);
 // Worker-days per unit (歩掛), kept in thousandths: "0.125", "2" — three places at most, no
 // trailing zeros. ParseBukake takes such text (blanks around it allowed); false when it is not a
 // number of up to three places from 0 to 9999.999.

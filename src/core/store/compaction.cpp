@@ -55,20 +55,6 @@ QString groupName(gid_t gid)
     return QString::number(gid);
 }
 
-// A size as the user reads it: kilobytes below a megabyte, one decimal below ten megabytes.
-// Rounded up or down, so that a size that is less never reads as much as one that is more.
-QString sizeText(qint64 bytes, bool up)
-{
-    auto rounded = [up](qint64 n, qint64 unit) { return up ? (n + unit - 1) / unit : n / unit; };
-    constexpr qint64 KB = 1024, MB = 1024 * 1024;
-    if (bytes < MB) return QStringLiteral("%1KB").arg(rounded(bytes, KB));
-    if (bytes < 10 * MB) {
-        const qint64 tenths = rounded(bytes * 10, MB);
-        return QStringLiteral("%1.%2MB").arg(tenths / 10).arg(tenths % 10);
-    }
-    return QStringLiteral("%1MB").arg(rounded(bytes, MB));
-}
-
 const QString DataKept = QStringLiteral("データは元のまま使えます。");
 
 QString skipped(const QString &name, const QString &why)
@@ -79,16 +65,12 @@ QString skipped(const QString &name, const QString &why)
 // The engine's failure in the user's words; empty when it says the file is damaged.
 QString engineReason(const QSqlError &e, bool &damaged)
 {
-    damaged = false;
-    switch (e.nativeErrorCode().toInt() & 0xff) {
-    case 13: return QStringLiteral("ディスクの空きが足りません");              // SQLITE_FULL
-    case 3: case 8: case 14: return QStringLiteral("書き込みができません");      // PERM, READONLY, CANTOPEN
-    case 10: return QStringLiteral("読み書きの途中でエラーが起きました");         // SQLITE_IOERR
-    case 11: case 26: damaged = true; return QString();                        // CORRUPT, NOTADB
-    default: break;
-    }
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text;
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    if (damaged) return QString();
+    if (code == SQLITE_FULL) return QStringLiteral("ディスクの空きが足りません");
+    if (code == SQLITE_PERM || code == SQLITE_READONLY || code == SQLITE_CANTOPEN) return QStringLiteral("書き込みができません");
+    return EngineReason(e);
 }
 
 // True when a quick check of the file finds damage.
@@ -191,7 +173,8 @@ bool WritableDataFile(const QString &path)
 {
     struct stat st;
     const QByteArray p = native(path);
-    return ::stat(p.constData(), &st) == 0 && (st.st_mode & S_IWUSR) && ::access(p.constData(), W_OK) == 0;
+    return ::stat(p.constData(), &st) == 0 && (st.st_mode & S_IWUSR) && ::access(p.constData(), W_OK) == 0 &&
+           ::access(native(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
 }
 
 namespace {
@@ -261,7 +244,7 @@ std::optional<QStringList> reasonToLeaveAlone(const Compaction &c, const PageCou
         const qint64 available = qint64(fs.f_bavail) * qint64(fs.f_frsize);
         if (available < needed)
             return QStringList{skipped(c.name, QStringLiteral("ディスクの空きが足りないため（必要 約%1、空き 約%2）")
-                                                   .arg(sizeText(needed, true), sizeText(available, false)))};
+                                                   .arg(SizeText(needed, true), SizeText(available, false)))};
     }
     return std::nullopt;
 }

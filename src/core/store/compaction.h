@@ -39,6 +39,8 @@ private:
     QString mName;
 };
 
-// True when the program may write the file: its owner may write it and so may we. A file without
-// write permission is read-only to the program even where the system would let it write.
+// True when the program may write the file: its owner may write it and so may we, and we may write
+// its folder, where every save makes its journal (and whence a cut-off save's journal is played
+// back). A file without write permission is read-only to the program even where the system
+// would let it write.
 bool WritableDataFile(const QString &path);

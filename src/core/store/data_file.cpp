@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +111,65 @@ QString EngineReason(const QSqlError &error)
     return EngineReason(code);
 }
 
+StoreCause ErrnoCause(int errnum)
+{
+    switch (errnum) {
+    case ENOSPC: case EDQUOT: return StoreCause::DiskFull;
+    case EROFS: case EACCES: case EPERM: return StoreCause::ReadOnly;
+    default: return StoreCause::Other;
+    }
+}
+
+StoreCause EngineCause(int resultCode, int systemErrno)
+{
+    switch (resultCode & 0xff) {
+    case SQLITE_FULL: return StoreCause::DiskFull;
+    case SQLITE_READONLY: return StoreCause::ReadOnly;
+    case SQLITE_IOERR: case SQLITE_CANTOPEN: case SQLITE_PERM: return ErrnoCause(systemErrno);
+    default: return StoreCause::Other;
+    }
+}
+
+qint64 FreeSpace(const QString &path)
+{
+    // The nearest folder that is there: a file about to be made has none of its own yet.
+    QFileInfo at(path);
+    QString probe = at.isDir() ? at.absoluteFilePath() : at.absolutePath();
+    struct statvfs fs;
+    for (int up = 0; up < 64; ++up) {
+        if (::statvfs(native(probe).constData(), &fs) == 0) return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        if (errno != ENOENT || probe == QLatin1String("/")) return -1;
+        probe = QFileInfo(probe).absolutePath();
+    }
+    return -1;
+}
+
+QString SizeText(qint64 bytes, bool up)
+{
+    auto rounded = [up](qint64 n, qint64 unit) { return up ? (n + unit - 1) / unit : n / unit; };
+    constexpr qint64 KB = 1024, MB = 1024 * 1024, GB = 1024 * MB;
+    auto oneDecimal = [&](qint64 unit, const char *name) {
+        const qint64 tenths = rounded(bytes * 10, unit);
+        return QStringLiteral("%1.%2%3").arg(tenths / 10).arg(tenths % 10).arg(QLatin1String(name));
+    };
+    if (bytes < MB) return QStringLiteral("%1KB").arg(rounded(bytes, KB));
+    if (bytes < 10 * MB) return oneDecimal(MB, "MB");
+    if (bytes < GB) return QStringLiteral("%1MB").arg(rounded(bytes, MB));
+    if (bytes < 10 * GB) return oneDecimal(GB, "GB");
+    return QStringLiteral("%1GB").arg(rounded(bytes, GB));
+}
+
+QString DiskFullWords(const QString &path, qint64 needed)
+{
+    QFileInfo at(path);
+    const QString folder = QDir::toNativeSeparators(at.isDir() ? at.absoluteFilePath() : at.absolutePath());
+    const qint64 free = FreeSpace(path);
+    QStringList said;
+    if (free >= 0) said << QStringLiteral("%1 の空き 約%2").arg(folder, SizeText(free, false));
+    if (needed > 0) said << QStringLiteral("少なくとも約%1の空きが要ります").arg(SizeText(needed, true));
+    return QStringLiteral("ディスクの空きが足りません") + (said.isEmpty() ? QString() : u'（' + said.join(u'。') + u'）');
+}
+
 QString ResolveDataFile(const QString &path)
 {
     const QByteArray p = native(path);
@@ -153,6 +214,27 @@ void SyncFolder(const QString &dir)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+QString SaveUserFile(const QString &path, const QByteArray &bytes, QString *technical)
+{
+    QSaveFile file(path);
+    errno = 0;
+    bool ok = file.open(QIODevice::WriteOnly);
+    int failed = errno;
+    if (ok) {
+        ok = file.write(bytes) == bytes.size();
+        if (!ok) failed = errno;
+    }
+    if (ok) {
+        ok = file.commit();
+        if (!ok) failed = errno;
+    }
+    if (ok) return {};
+    if (technical) *technical = file.errorString();
+    const QString where = QDir::toNativeSeparators(path);
+    if (!failed) return QStringLiteral("「%1」に書き込めません。").arg(where);
+    return QStringLiteral("「%1」に書き込めません（%2）。").arg(where, PlainReason(failed));
 }
 
 void RenameOver(const QString &from, const QString &to, const QString &operation)
@@ -210,11 +292,23 @@ sqlite3 *SqliteHandle(QSqlDatabase db)
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
     // Debian's driver links the system library, as we do; a driver built with a copy of its own
-    // would take our calls for its structures. The library is the same for the whole process.
-    static const bool sameLibrary = [&db] {
-        QSqlQuery q(db);
-        return q.exec(QStringLiteral("SELECT sqlite_source_id()")) && q.next() &&
-               q.value(0).toString() == QLatin1String(sqlite3_sourceid());
+    // would take our calls for its structures. The library is the same for the whole process, and
+    // asked on a connection of its own: on the caller's, the statement would overwrite the result
+    // of a failure the caller is about to read.
+    static const bool sameLibrary = [] {
+        const QString name = QStringLiteral("corvassa-library-check");
+        bool same = false;
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            probe.setDatabaseName(QStringLiteral(":memory:"));
+            if (probe.open()) {
+                QSqlQuery q(probe);
+                same = q.exec(QStringLiteral("SELECT sqlite_source_id()")) && q.next() &&
+                       q.value(0).toString() == QLatin1String(sqlite3_sourceid());
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return same;
     }();
     if (!sameLibrary) return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store_error.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -21,6 +23,21 @@ QString EngineReason(int resultCode, int systemErrno = 0);
 QString EngineReason(sqlite3 *db);
 // The same for a failure QtSql reports of a SQLite connection.
 QString EngineReason(const QSqlError &error);
+// Whether such a failure is a lasting state of the place the file is in (it may only be read,
+// or its disk is full) rather than a fault of the operation.
+StoreCause EngineCause(int resultCode, int systemErrno = 0);
+StoreCause ErrnoCause(int errnum);
+
+// The room the disk under `path` (a file or a folder, there or not yet) has free for this user,
+// in bytes; -1 when it cannot be told.
+qint64 FreeSpace(const QString &path);
+// A size as the user reads it: kilobytes below a megabyte, megabytes below a gigabyte, one
+// decimal below ten of either.
+// Rounded up or down, so that a size that is less never reads as much as one that is more.
+QString SizeText(qint64 bytes, bool up);
+// The words for a disk without room, naming the place and, when known, how much a write needs:
+// "ディスクの空きが足りません（/home の空き 約0KB。少なくとも約40KBの空きが要ります）".
+QString DiskFullWords(const QString &path, qint64 needed = -1);
 
 // The file a database path stands for: the path itself, or for a link the file it points to, so
 // that whatever is written reaches the link's target and the link stays a link. A link whose
@@ -35,6 +52,12 @@ void SyncFile(const QString &path, const QString &operation);
 // Flushes a folder, so that a rename in it survives a power cut. Some file systems refuse it;
 // that is no reason to fail.
 void SyncFolder(const QString &dir);
+
+// Writes `bytes` as the whole of a file the user chose, replacing it in one rename (a file
+// replaced keeps its mode; a new one gets the umask's). Empty when written; otherwise the words
+// for the failure ("「/mnt/usb/見積書.pdf」に書き込めません（ディスクがいっぱいです）。"), with the
+// system's own text in `technical`.
+QString SaveUserFile(const QString &path, const QByteArray &bytes, QString *technical = nullptr);
 
 // Renames `from` over `to` (replacing it); throws StoreError(operation, "name: reason").
 void RenameOver(const QString &from, const QString &to, const QString &operation);

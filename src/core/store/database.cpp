@@ -1,5 +1,6 @@
 #include "database.h"
 #include "backup.h"
+#include "old_installation.h"
 #include "store_error.h"
 #include "transaction.h"
 
@@ -41,7 +42,7 @@ QString readOnlyWhy(const QString &path)
     if (::stat(native(path).constData(), &st) == 0 && !(st.st_mode & S_IWUSR)) return QStringLiteral("このファイルは読み取り専用です");
     const QString folder = QFileInfo(path).absolutePath();
     if (::access(native(folder).constData(), W_OK) != 0)
-        return QStringLiteral("ファイルのあるフォルダ（%1）に書き込めません（%2）").arg(QDir::toNativeSeparators(folder), PlainReason(errno));
+        return QStringLiteral("そのフォルダに書き込めません（%1）").arg(PlainReason(errno));
     if (::access(native(path).constData(), W_OK) != 0) return QStringLiteral("このファイルに書き込めません（%1）").arg(PlainReason(errno));
     return QStringLiteral("このファイルに書き込めません");
 }
@@ -81,7 +82,7 @@ QStringList CompactDatabases(const DataPaths &paths, const CompactHook &hook, co
 
 const QStringList &DeliveredSql(DataFileKind kind) { return kind == DataFileKind::Master ? MasterSql : EstimateSql; }
 
-void CheckReadable(const QString &path)
+void CheckReadable(const QString &path, bool readOnlyStore)
 {
     const QString op = reading(path);
     QFile f(path);
@@ -91,27 +92,35 @@ void CheckReadable(const QString &path)
     if (head != QByteArray("SQLite format 3\0", 16))
         throw StoreError(op, QStringLiteral("データベースファイルではありません: ") + path);
     f.close();
-    const bool readOnly = !WritableDataFile(path);
+    const bool readOnly = readOnlyStore || !WritableDataFile(path);
     MaintenanceConnection c(path, readOnly);
     QSqlQuery q(c.db());
     if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next()) return;
     const int code = q.lastError().nativeErrorCode().toInt();
     // The journal of a save that was cut off has to be played back before the file can be read,
-    // and that means writing the file: a file that may not be written stays as it is, unharmed.
-    if ((code & 0xff) == SQLITE_READONLY || (readOnly && QFileInfo::exists(path + QStringLiteral("-journal"))))
-        throw StoreError(op, QStringLiteral("%1 には、保存の途中で止まった記録（%1-journal）が残っています。"
-                                            "保存の前の状態に戻すにはファイルに書き込む必要がありますが、%2。"
-                                            "書き込みできるようにしてから、もう一度起動してください。"
-                                            "データは壊れていません。")
-                                 .arg(fileName(path), readOnlyWhy(path)));
+    // and that means writing the file and removing the journal from its folder: a file that may
+    // not be written, or that lies in a folder that may not, stays as it is, unharmed.
+    const QString journal = QFileInfo::exists(path + QStringLiteral("-wal")) && !QFileInfo::exists(path + QStringLiteral("-journal"))
+                                ? path + QStringLiteral("-wal")
+                                : path + QStringLiteral("-journal");
+    if ((code & 0xff) == SQLITE_READONLY || (readOnly && QFileInfo::exists(journal)))
+        throw StoreError(op,
+                         QStringLiteral("%1 には、保存の途中で止まった記録（%2）が残っています。"
+                                        "保存の前の状態に戻すには、ファイルとそのフォルダ（%3）に書き込む必要がありますが、%4。\n"
+                                        "フォルダとファイルに書き込めるようにしてから（読み取り専用でつないだドライブなら、"
+                                        "書き込みできるようにつなぎ直してから）、もう一度起動してください。"
+                                        "それまで %1 には何も書き込みません。データは壊れていません。")
+                             .arg(fileName(path), fileName(journal), QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+                                  readOnlyWhy(path)),
+                         q.lastError().text(), StoreCause::ReadOnly);
     if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
         throw StoreError(op, QStringLiteral("データベースが壊れています（%1）: ").arg(EngineReason(code)) + path);
     throw StoreError(op, QStringLiteral("データベースを読めません（%1）: ").arg(EngineReason(code)) + path);
 }
 
-int CheckDataFile(const QString &path, DataFileKind kind)
+int CheckDataFile(const QString &path, DataFileKind kind, bool readOnly)
 {
-    CheckReadable(path);
+    CheckReadable(path, readOnly);
     MaintenanceConnection c(path, true);
     const SchemaCheck check = InspectSchema(c.db(), {kind}, reading(path));
     if (const QString problems = SchemaProblems(check, fileName(path), {kind}); !problems.isEmpty())
@@ -216,7 +225,7 @@ QSqlDatabase EstimateSource::open(const QString &connectionName) const
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
     }
-    if (!db.open()) throw StoreError(op, FailureText(db, db.lastError().text()));
+    if (!db.open()) throw EngineFailure(db, op, db.lastError());
     return db;
 }
 
@@ -231,7 +240,7 @@ Store::Store(const QString &dataDir, const QString &connectionSuffix, std::optio
 
 Store::~Store()
 {
-    for (const QString &name : {mMasterName, mEstimateName, mWorkName}) {
+    for (const QString &name : {mMasterName, mEstimateName, mWorkName, mWorkName + QStringLiteral("-memory")}) {
         if (!QSqlDatabase::contains(name)) continue;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -289,16 +298,21 @@ QStringList Store::openServer(const StartupProgress &progress)
         const ServerCheck check = CheckServer(*mServer, mPassword);
         const bool askable = check.result == ServerCheck::NeedsPassword || check.result == ServerCheck::WrongPassword;
         if (check.result == ServerCheck::Ok) {
-            throw StoreError(op, QSqlDatabase::database(failed.first(), false).lastError().text());
+            QSqlDatabase db = QSqlDatabase::database(failed.first(), false);
+            throw EngineFailure(db, op, db.lastError());
         }
-        if (!askable || !mPrompt || attempt >= 3) throw StoreError(op, check.text);
+        if (!askable || !mPrompt || attempt >= 3) throw StoreError(op, check.text, check.technical);
         const QString password = mPrompt(check.text);
-        if (password.isEmpty()) throw StoreError(op, check.text);
+        if (password.isEmpty()) throw StoreError(op, check.text, check.technical);
         mPassword = password;
     }
     QStringList notices;
     const ServerPreparation prepared = PrepareServerDatabase(PriceMasterDb());
-    if (prepared.upgradedFrom >= 0) notices << UpgradedNotice(prepared.upgradedFrom, QString(), prepared.notes);
+    if (prepared.upgradedFrom >= 0) {
+        QString notice = UpgradedNotice(prepared.upgradedFrom, QString(), prepared.notes);
+        if (const QString narrowed = MakeInstallationPrivate(mPaths, true).text(); !narrowed.isEmpty()) notice += QStringLiteral("\n\n") + narrowed;
+        notices << notice;
+    }
 
     // This PC's work table: only 入力TEMP of it is used, but it is a file of the estimates' kind
     // like any other, checked and brought up to the current version the same way.
@@ -313,8 +327,8 @@ QStringList Store::openServer(const StartupProgress &progress)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mWorkName);
     db.setDatabaseName(work);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    if (!db.open()) throw StoreError(reading(mPaths.work), db.lastError().text());
-    mSeparateWork = true;
+    if (!db.open()) throw EngineFailure(db, reading(mPaths.work), db.lastError());
+    mWorkConnection = mWorkName;
     return notices;
 }
 
@@ -329,6 +343,9 @@ QStringList Store::upgradeFiles(int fromVersion, const StartupProgress &progress
                                                 "書き込みができません。書き込みできるようにしてから、もう一度起動してください。"
                                                 "%1 には何も書き込んでいません。").arg(fileName(file)));
     if (progress) progress(StartupStep::Upgrade, fileName(mPaths.master));
+    // What an earlier version left readable by others is the user's alone before anything more is
+    // written beside it.
+    const Narrowing narrowing = MakeInstallationPrivate(mPaths, false);
     // The data as it was is kept first, where the automatic generations are: whatever happens
     // on the way, it can be restored.
     QString kept;
@@ -344,7 +361,9 @@ QStringList Store::upgradeFiles(int fromVersion, const StartupProgress &progress
         if (progress) progress(StartupStep::Upgrade, fileName(path));
         UpgradeDataFile(file, kind, context, mUpgradeHook);
     }
-    return {UpgradedNotice(fromVersion, QDir::toNativeSeparators(kept), *context.notes)};
+    QString notice = UpgradedNotice(fromVersion, QDir::toNativeSeparators(kept), *context.notes);
+    if (const QString narrowed = narrowing.text(); !narrowed.isEmpty()) notice += QStringLiteral("\n\n") + narrowed;
+    return {notice};
 }
 
 namespace {
@@ -377,7 +396,7 @@ QStringList Store::PrepareFiles(const CompactHook &hook, const StartupProgress &
         if (readOnly() && ::lstat(native(f.path).constData(), &st) != 0)
             throw StoreError(reading(f.path), QStringLiteral("%1 がありません。データフォルダに書き込めないため、作ることもできません。")
                                                   .arg(fileName(f.path)));
-        oldest = qMin(oldest, CheckDataFile(ResolveDataFile(f.path), f.kind));
+        oldest = qMin(oldest, CheckDataFile(ResolveDataFile(f.path), f.kind, readOnly()));
     }
     // Read-only: nothing is compacted, and a file of an earlier version says it cannot be upgraded.
     QStringList notices = readOnly() ? QStringList{mReadOnlyNotice} : CompactDatabases(mPaths, hook, progress);
@@ -398,7 +417,7 @@ void Store::openFiles(const StartupProgress &progress)
         const bool readOnlyFile = readOnly() || !WritableDataFile(file);
         db.setConnectOptions(readOnlyFile ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
                                           : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!db.open()) throw StoreError(reading(path), db.lastError().text());
+        if (!db.open()) throw EngineFailure(db, reading(path), db.lastError());
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         if (&path == &mPaths.estimate) estimatesReadOnly = readOnlyFile;
@@ -411,13 +430,51 @@ void Store::openFiles(const StartupProgress &progress)
 void Store::openWorkInMemory()
 {
     const QString op = QStringLiteral("内訳作業表の準備");
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mWorkName);
+    const QString name = mWorkName + QStringLiteral("-memory");
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open()) throw StoreError(op, db.lastError().text());
+    if (!db.open()) throw EngineFailure(db, op, db.lastError());
     Transaction t(db, op);
     CreateSchema(t, {DataFileKind::Estimate}, EstimateSql);
     t.commit();
-    mSeparateWork = true;
+    mWorkConnection = name;
+    mWorkInMemory = true;
+}
+
+void Store::moveWorkToMemory()
+{
+    if (mWorkInMemory) return;
+    const QString op = QStringLiteral("内訳作業表の準備");
+    const QSqlDatabase from = WorkDb();
+    const QStringList columns = ColumnNames(from, QStringLiteral("入力TEMP"));
+    const QString list = columns.join(QStringLiteral(", "));
+    QSqlQuery rows = Select(from, op, QStringLiteral("SELECT %1 FROM 入力TEMP").arg(list));
+    std::vector<QVariantList> kept;
+    while (rows.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns.size(); ++i) row << rows.value(i);
+        kept.push_back(std::move(row));
+    }
+    rows.finish();
+    openWorkInMemory();
+    Transaction t(WorkDb(), op);
+    const QString insert = QStringLiteral("INSERT INTO 入力TEMP (%1) VALUES (%2)").arg(list, QStringList(columns.size(), QStringLiteral("?")).join(u','));
+    for (const QVariantList &row : kept) t.exec(insert, row);
+    t.commit();
+}
+
+QString ReadOnlyStartNotice(const QString &folder, const QString &why)
+{
+    return QStringLiteral("データフォルダ %1 に書き込めないため（%2）、読み取り専用で開きます。\n\n"
+                          "できること：見積の一覧と開く、新規作成と複製（保存はできません）、印刷プレビュー、"
+                          "印刷・PDF出力・Excel出力・メールで送る、請求一覧と請求書の印刷・出力、発行書類の検索と表示、"
+                          "バックアップ作成。\n"
+                          "ただし、印刷や出力は発行書類には記録できません。そのたびにお知らせしますので、"
+                          "書類と記録の内容を別のフォルダに保存しておき、後で記録してください。\n\n"
+                          "できないこと：見積の保存・上書保存・削除、請求書の作成と変更、材料の編集と単価の変更、"
+                          "会社名・鑑の文字・労務単価などの設定の変更、発行書類の取消、バックアップからの復元、"
+                          "終了時の自動バックアップ。")
+        .arg(QDir::toNativeSeparators(folder), why);
 }
 
 QString ReadOnlyReason(const QString &file)

@@ -41,13 +41,16 @@ const QStringList &DeliveredSql(DataFileKind kind);
 // delivered set of the kind when none are), at the current version: built beside the file, taken
 // through the upgrade steps and renamed in. An existing file is never touched. Throws StoreError.
 void CreateDeliveredFile(const QString &path, DataFileKind kind, const QStringList &sqlResources = {});
-// Throws StoreError naming the file when it is not a readable database.
-void CheckReadable(const QString &path);
+// Throws StoreError naming the file when it is not a readable database. The file is opened for
+// reading only when it or its folder may not be written (or `readOnly`): the journal of a save
+// that was cut off is then left as it is, with a message that says so, for the engine would write
+// the file to play it back.
+void CheckReadable(const QString &path, bool readOnly = false);
 
 // Throws StoreError naming the file and what is wrong when it is not a readable database of this
 // kind at a version the program reads: its objects are checked against the program's list for
 // that version (see schema.h), and a file of a newer version is refused. Gives its version.
-int CheckDataFile(const QString &path, DataFileKind kind);
+int CheckDataFile(const QString &path, DataFileKind kind, bool readOnly = false);
 
 // A way to open one more connection to the estimates, for a read on another thread: it carries
 // what it needs by value, so it can be handed to that thread.
@@ -99,7 +102,12 @@ public:
     QSqlDatabase PriceMasterDb() const { return QSqlDatabase::database(mMasterName, false); }
     QSqlDatabase EstimateDb() const { return QSqlDatabase::database(mEstimateName, false); }
     // 入力TEMP's connection: the estimate file's own on SQLite.
-    QSqlDatabase WorkDb() const { return QSqlDatabase::database(mSeparateWork ? mWorkName : mEstimateName, false); }
+    QSqlDatabase WorkDb() const { return QSqlDatabase::database(mWorkConnection.isEmpty() ? mEstimateName : mWorkConnection, false); }
+    // The working rows of the open estimate leave a file whose disk is full for a table in memory,
+    // which the rest of the run uses, so that estimates can still be made, opened, viewed and
+    // printed; the rows there are taken along. Throws StoreError.
+    void moveWorkToMemory();
+    bool workInMemory() const { return mWorkInMemory; }
     const DataPaths &paths() const { return mPaths; }
 
     Engine engine() const { return mServer ? Engine::PostgreSQL : Engine::SQLite; }
@@ -126,11 +134,16 @@ private:
     PasswordPrompt mPrompt;
     UpgradeHook mUpgradeHook;
     QString mReadOnlyNotice;
-    bool mSeparateWork = false;  // 入力TEMP on a connection of its own: on a server, or in memory
+    // 入力TEMP's own connection when it is not the estimate file's: on a server, or in memory.
+    QString mWorkConnection;
+    bool mWorkInMemory = false;
 };
 
 // Why a write to a database opened read-only cannot be done, naming the file or its folder.
 QString ReadOnlyReason(const QString &file);
+// What the start tells the user of a data folder it cannot write (`why` in words): that the
+// program opens it read-only, what can be done and what cannot.
+QString ReadOnlyStartNotice(const QString &folder, const QString &why);
 
 // Sets up an empty server database with the delivered tables and rows, or brings one of an older
 // version up to the current one, under a lock so that two PCs starting at once do it once; a

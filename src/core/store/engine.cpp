@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "data_file.h"
 #include "libpq_functions.h"
 #include "server.h"
 #include "server_link.h"
@@ -9,6 +10,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 // A server connection that failed and was not opened again counts as lost too.
@@ -156,27 +159,89 @@ int connectionLimit(const QSqlDatabase &db, const char *name, int otherwise)
 }
 }
 
-QString FailureText(QSqlDatabase db, const QString &engineText, const QString &sqlstate)
+namespace {
+// The server's words for its code: the ones the user can act on said plainly, the rest by the
+// class of the code, which names what kind of thing went wrong.
+std::pair<QString, StoreCause> serverWords(QSqlDatabase db, const QString &sqlstate)
 {
-    // The server's own words for these are English and say nothing the user can act on.
+    const QString again = QStringLiteral("しばらくしてから、もう一度やり直してください。画面の内容はそのまま残っています。");
     if (sqlstate == QStringLiteral("55P03"))
-        return QStringLiteral("ほかのパソコンの保存が終わらないため、%1秒待っても書き込めませんでした。"
-                              "しばらくしてから、もう一度やり直してください。画面の内容はそのまま残っています。")
-            .arg(connectionLimit(db, "lock_timeout", ServerLimits().lock));
+        return {QStringLiteral("ほかのパソコンの保存が終わらないため、%1秒待っても書き込めませんでした。")
+                    .arg(connectionLimit(db, "lock_timeout", ServerLimits().lock)) + again, StoreCause::Other};
     if (sqlstate == QStringLiteral("57014"))
-        return QStringLiteral("データベースサーバーの処理が%1秒のうちに終わらなかったため、取りやめました。"
-                              "しばらくしてから、もう一度やり直してください。画面の内容はそのまま残っています。")
-            .arg(connectionLimit(db, "statement_timeout", ServerLimits().statement));
+        return {QStringLiteral("データベースサーバーの処理が%1秒のうちに終わらなかったため、取りやめました。")
+                    .arg(connectionLimit(db, "statement_timeout", ServerLimits().statement)) + again, StoreCause::Other};
     if (sqlstate == QStringLiteral("42501"))
-        return QStringLiteral("データベースサーバーが、ユーザー %1 にこの操作を許していません。サーバーの管理者に確かめてください。")
-            .arg(db.userName());
+        return {QStringLiteral("データベースサーバーが、ユーザー %1 にこの操作を許していません。サーバーの管理者に確かめてください。")
+                    .arg(db.userName()), StoreCause::Other};
     if (sqlstate == QStringLiteral("40P01") || sqlstate == QStringLiteral("40001"))
-        return QStringLiteral("ほかのパソコンと同時に同じところへ書き込もうとしたため、取りやめました。"
-                              "もう一度やり直してください。画面の内容はそのまま残っています。");
-    if (!connectionLost(db) && sqlstate != QStringLiteral("25P03") && sqlstate != QStringLiteral("57P01")) return engineText;
+        return {QStringLiteral("ほかのパソコンと同時に同じところへ書き込もうとしたため、取りやめました。"
+                               "もう一度やり直してください。画面の内容はそのまま残っています。"), StoreCause::Other};
+    if (sqlstate == QStringLiteral("53100"))
+        return {QStringLiteral("データベースサーバーのディスクの空きが足りません。サーバーの管理者に連絡してください。"
+                               "画面の内容はそのまま残っています。"), StoreCause::DiskFull};
+    if (sqlstate == QStringLiteral("25006"))
+        return {QStringLiteral("データベースサーバーが読み取り専用になっていて、書き込めません。サーバーの管理者に確かめてください。"),
+                StoreCause::ReadOnly};
+    if (sqlstate == QStringLiteral("23505"))
+        return {QStringLiteral("同じ番号や名前のデータがすでにあるため、書き込めませんでした。"), StoreCause::Other};
+    const QString kind = sqlstate.left(2);
+    if (kind == QStringLiteral("23")) return {QStringLiteral("データの決まりに合わないため、書き込めませんでした。"), StoreCause::Other};
+    if (kind == QStringLiteral("22")) return {QStringLiteral("データベースサーバーが扱えない値があります。"), StoreCause::Other};
+    if (kind == QStringLiteral("53"))
+        return {QStringLiteral("データベースサーバーのメモリや接続の数が足りません。") + again, StoreCause::Other};
+    if (kind == QStringLiteral("28"))
+        return {QStringLiteral("データベースサーバーにログインできません。ユーザー名とパスワードを確かめてください。"), StoreCause::Other};
+    if (kind == QStringLiteral("42") || kind == QStringLiteral("3F"))
+        return {QStringLiteral("データベースサーバーの表が、このプログラムの知っている形と違います。"), StoreCause::Other};
+    if (kind == QStringLiteral("P0"))
+        return {QStringLiteral("データベースサーバーが、この変更を受け付けませんでした。"), StoreCause::Other};
+    if (kind == QStringLiteral("XX") || kind == QStringLiteral("58"))
+        return {QStringLiteral("データベースサーバーの中でエラーが起きました。サーバーの管理者に連絡してください。"), StoreCause::Other};
+    if (sqlstate.isEmpty()) return {QStringLiteral("データベースサーバーが応答しません。") + again, StoreCause::Other};
+    return {QStringLiteral("データベースサーバーのエラーです（コード %1）。").arg(sqlstate), StoreCause::Other};
+}
+
+QString lostWords(const QSqlDatabase &db)
+{
     return QStringLiteral("データベースサーバー（%1）との接続が切れました。サーバーが動いているか、ネットワークを確かめてください。"
                           "保存されていない内容は画面に残っています。")
         .arg(db.hostName() + (db.port() > 0 ? u':' + QString::number(db.port()) : QString()));
+}
+}
+
+StoreError ServerFailure(QSqlDatabase db, const QString &operation, const QString &serverText, const QString &sqlstate)
+{
+    // A server shutting down or gone: said as the connection lost, whatever the code.
+    const bool lost = sqlstate == QStringLiteral("25P03") || sqlstate == QStringLiteral("57P01") ||
+                      sqlstate.startsWith(QStringLiteral("08")) || (connectionLost(db) && sqlstate != QStringLiteral("53100"));
+    if (lost) return StoreError(operation, lostWords(db), serverText);
+    const auto [words, cause] = serverWords(db, sqlstate);
+    return StoreError(operation, words, serverText, cause);
+}
+
+StoreError EngineFailure(QSqlDatabase db, const QString &operation, const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty()) text = error.text();
+    if (EngineOf(db) == Engine::PostgreSQL) return ServerFailure(db, operation, text, error.nativeErrorCode());
+    bool known = false;
+    int code = error.nativeErrorCode().toInt(&known);
+    int systemErrno = 0;
+    // The connection's own record adds the extended code and the system's error behind a failed
+    // read or write, when it is still about this failure.
+    if (sqlite3 *handle = SqliteHandle(db); handle && (!known || (sqlite3_errcode(handle) & 0xff) == (code & 0xff))) {
+        code = sqlite3_extended_errcode(handle);
+        systemErrno = sqlite3_system_errno(handle);
+        known = true;
+    }
+    const QString technical = known ? QStringLiteral("%1 (SQLite %2)").arg(text).arg(code) : text;
+    if (!known) return StoreError(operation, QStringLiteral("データベースを使えません"), technical);
+    const StoreCause cause = EngineCause(code, systemErrno);
+    const QString file = db.databaseName();
+    const bool onDisk = !file.isEmpty() && file != QLatin1String(":memory:");
+    if (cause == StoreCause::DiskFull && onDisk) return StoreError(operation, DiskFullWords(file), technical, cause);
+    return StoreError(operation, EngineReason(code, systemErrno), technical, cause);
 }
 
 namespace {
@@ -218,9 +283,11 @@ void CopyIntoServer(QSqlDatabase db, const QString &operation, const QString &ta
     PGconn *conn = ServerHandle(db);
     if (!conn) throw StoreError(operation, QStringLiteral("サーバーへの接続がありません。"));
     auto failed = [&](PGresult *r) {
-        const QString words = FailureText(db, QString::fromUtf8(pq.PQerrorMessage(conn)).trimmed());
+        const QString text = QString::fromUtf8(pq.PQerrorMessage(conn)).trimmed();
+        const char *state = r ? pq.PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const QString sqlstate = state ? QString::fromLatin1(state) : QString();
         if (r) pq.PQclear(r);
-        throw StoreError(operation, words);
+        throw ServerFailure(db, operation, text, sqlstate);
     };
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
     PGresult *start = pq.PQexec(conn, sql.constData());

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store_error.h"
+
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -52,10 +55,14 @@ QString StoredOrder(Engine engine);
 // For the server: true when the connection answered nothing and was opened again, so that a read
 // can be retried. Never used inside a transaction: the server rolled that back already.
 bool ReviveIfLost(QSqlDatabase db);
-// The words for a failed statement: for a connection to the server that is gone, a lock or a
-// statement that ran out of time, or a deadlock, plain words that say so instead of the driver's.
-// `sqlstate` is the server's code of the error, when there is one.
-QString FailureText(QSqlDatabase db, const QString &engineText, const QString &sqlstate = QString());
+// A failed statement, commit or connection as the StoreError of `operation`: the words the user
+// reads, mapped from the engine's code (a server gone, a lock or a statement out of time, a
+// deadlock, a disk full, a file that may only be read…), never the engine's own English, which
+// goes to the error's technical text for 詳細; and the cause the program acts on.
+StoreError EngineFailure(QSqlDatabase db, const QString &operation, const QSqlError &error);
+// The same for the server's answer in a pipeline: its text and its code (SQLSTATE); with no code,
+// the connection's own failure.
+StoreError ServerFailure(QSqlDatabase db, const QString &operation, const QString &serverText, const QString &sqlstate = QString());
 
 // The server's bulk load: rows from `next` (false when there are no more) go into the table's
 // columns through COPY, inside the connection's open transaction. Throws StoreError.

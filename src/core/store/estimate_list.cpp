@@ -51,20 +51,20 @@ QHash<qint32, QString> ReadLineNamesOfAll(const EstimateSource &source)
     static QAtomicInt serial;
     const QString name = QStringLiteral("corvassa-line-names-%1").arg(serial.fetchAndAddRelaxed(1));
     QHash<qint32, QString> names;
-    QString failure;
+    std::optional<StoreError> failure;
     try {
         QSqlDatabase db = source.open(name);
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(LineNamesOfAllQuery(EngineOf(db)))) {
-            failure = q.lastError().text();
+            failure = EngineFailure(db, operation, q.lastError());
         } else {
             while (q.next()) names.insert(q.value(0).toInt(), q.value(1).toString());
         }
     } catch (const StoreError &e) {
-        failure = e.detail();
+        failure = e;
     }
     QSqlDatabase::removeDatabase(name);
-    if (!failure.isEmpty()) throw StoreError(operation, failure);
+    if (failure) throw *failure;
     return names;
 }

@@ -1,6 +1,7 @@
 #include "estimate_records.h"
 #include "database.h"
 #include "input_lines.h"
+#include "save_space.h"
 #include "statement_batch.h"
 #include "invoice_store.h"
 #include "transaction.h"
@@ -69,7 +70,8 @@ QVariantList headerValues(const EstimateHeader &h)
 {
     return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
             nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size, h.消費税率,
-            h.材料費等設定.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(h.材料費等設定), nonNull(h.敬称)};
+            h.材料費等設定.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(h.材料費等設定), nonNull(h.敬称),
+            h.都道府県};
 }
 
 // A statement's rows read by column name.
@@ -107,6 +109,7 @@ void fillHeader(const Rows &r, EstimateHeader &h)
     h.識別 = r.value(0, "識別").toString();
     h.材料費等設定 = r.value(0, "材料費等設定").toString();
     h.敬称 = r.value(0, "敬称").toString();
+    h.都道府県 = qint16(r.value(0, "都道府県").toInt());
 }
 
 void fillLines(const Rows &r, AppState &state)
@@ -224,7 +227,19 @@ QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines)
         .arg(list);
 }
 
-void SaveNewEstimate(Store &store, AppState &state)
+namespace {
+// A save refused for a full disk says how much room the estimate needs.
+template <class Save> void savingWithRoom(Store &store, AppState &state, Save save)
+{
+    try {
+        save();
+    } catch (const StoreError &e) {
+        if (e.cause() != StoreCause::DiskFull) throw;
+        throw WithRoomNeeded(e, store.EstimateDb(), SpaceForEstimateSave(store, state));
+    }
+}
+
+void saveNew(Store &store, AppState &state)
 {
     const QString op = QStringLiteral("見積の保存");
     // On a server the number is taken on its own, before the save: two PCs saving at once wait
@@ -246,7 +261,7 @@ void SaveNewEstimate(Store &store, AppState &state)
     values += headerValues(state.HeaderRecord);
     values << identity;
     b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 材料費等設定, 敬称, "
-                         "識別, 版) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                         "都道府県, 識別, 版) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
           values);
     // The work table holds the rows of this estimate only: all of them become the new one's.
     StoreWorkRows(b, store, std::nullopt, id);
@@ -262,7 +277,7 @@ void SaveNewEstimate(Store &store, AppState &state)
     state.HeaderRecord.識別 = identity;
 }
 
-void OverwriteEstimate(Store &store, AppState &state)
+void overwrite(Store &store, AppState &state)
 {
     const qint32 id = state.CurMSTID;
     StatementBatch b(store.EstimateDb(), QStringLiteral("見積の上書保存"), StatementBatch::Write);
@@ -273,7 +288,7 @@ void OverwriteEstimate(Store &store, AppState &state)
     // round trip and is rolled back when the header was not the one read.
     const int header =
         b.add(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 材料費等設定 = ?, 敬称 = ?, 版 = 版 + 1 "
+                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 材料費等設定 = ?, 敬称 = ?, 都道府県 = ?, 版 = 版 + 1 "
                              "WHERE MSTID = ? AND 版 = ? AND 識別 = ?"),
               values);
     // Gone, or its number now another estimate's: either way the one opened is not there.
@@ -289,6 +304,11 @@ void OverwriteEstimate(Store &store, AppState &state)
     b.commit();
     state.HeaderRecord.版 += 1;
 }
+}
+
+void SaveNewEstimate(Store &store, AppState &state) { savingWithRoom(store, state, [&] { saveNew(store, state); }); }
+
+void OverwriteEstimate(Store &store, AppState &state) { savingWithRoom(store, state, [&] { overwrite(store, state); }); }
 
 void DeleteEstimate(Store &store, AppState &state)
 {

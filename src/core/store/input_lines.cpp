@@ -36,6 +36,19 @@ QVariantList compositionValues(const InputLine &l)
 
 bool sameConnection(const Store &store) { return store.WorkDb().connectionName() == store.EstimateDb().connectionName(); }
 
+// A write of the work table. The table holds only what is on the screen, so a disk without room
+// for it is no reason to stop: the table moves to memory and the write is made there.
+template <class Write> void writeWork(Store &store, Write write)
+{
+    try {
+        write();
+    } catch (const StoreError &e) {
+        if (e.cause() != StoreCause::DiskFull || store.workInMemory()) throw;
+        store.moveWorkToMemory();
+        write();
+    }
+}
+
 // Rows of 入力DATA or 入力TEMP as they are stored, of one estimate or all.
 std::vector<QVariantList> readRows(QSqlDatabase db, const QString &operation, const QString &table,
                                    std::optional<qint32> mstid)
@@ -72,47 +85,55 @@ const QStringList IntegerColumns{QStringLiteral("MSTID"), QStringLiteral("工事
 
 void ClearInputTemp(Store &store)
 {
-    Transaction t(store.WorkDb(), QStringLiteral("内訳作業表の消去"));
-    t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
-    t.commit();
+    writeWork(store, [&] {
+        Transaction t(store.WorkDb(), QStringLiteral("内訳作業表の消去"));
+        t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
+        t.commit();
+    });
 }
 
 void CopyInputDataToTemp(Store &store, const AppState &state)
 {
     const QString op = QStringLiteral("内訳の読み込み");
-    if (sameConnection(store)) {
+    writeWork(store, [&] {
+        if (sameConnection(store)) {
+            Transaction t(store.WorkDb(), op);
+            t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) SELECT %1 FROM 入力DATA WHERE MSTID = ?").arg(RowColumns), {state.CurMSTID});
+            t.commit();
+            return;
+        }
+        const std::vector<QVariantList> rows = readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID);
         Transaction t(store.WorkDb(), op);
-        t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) SELECT %1 FROM 入力DATA WHERE MSTID = ?").arg(RowColumns), {state.CurMSTID});
+        insertRows(t, QStringLiteral("入力TEMP"), rows);
         t.commit();
-        return;
-    }
-    const std::vector<QVariantList> rows = readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID);
-    Transaction t(store.WorkDb(), op);
-    insertRows(t, QStringLiteral("入力TEMP"), rows);
-    t.commit();
+    });
 }
 
 void ReplaceInputTempWithStored(Store &store, const AppState &state)
 {
     const QString op = QStringLiteral("内訳の読み込み");
-    if (sameConnection(store)) {
-        Transaction t(store.WorkDb(), op);
-        t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
-        t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) SELECT %1 FROM 入力DATA WHERE MSTID = ?").arg(RowColumns), {state.CurMSTID});
-        t.commit();
-        return;
-    }
-    ReplaceWorkRows(store, readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID));
+    writeWork(store, [&] {
+        if (sameConnection(store)) {
+            Transaction t(store.WorkDb(), op);
+            t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
+            t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) SELECT %1 FROM 入力DATA WHERE MSTID = ?").arg(RowColumns), {state.CurMSTID});
+            t.commit();
+            return;
+        }
+        ReplaceWorkRows(store, readRows(store.EstimateDb(), op, QStringLiteral("入力DATA"), state.CurMSTID));
+    });
 }
 
 QStringList WorkRowColumns() { return RowColumns.split(QStringLiteral(", ")); }
 
 void ReplaceWorkRows(Store &store, const std::vector<QVariantList> &rows)
 {
-    Transaction t(store.WorkDb(), QStringLiteral("内訳の読み込み"));
-    t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
-    insertRows(t, QStringLiteral("入力TEMP"), rows);
-    t.commit();
+    writeWork(store, [&] {
+        Transaction t(store.WorkDb(), QStringLiteral("内訳の読み込み"));
+        t.exec(QStringLiteral("DELETE FROM 入力TEMP"));
+        insertRows(t, QStringLiteral("入力TEMP"), rows);
+        t.commit();
+    });
 }
 
 void StoreWorkRows(StatementBatch &b, Store &store, std::optional<qint32> from, qint32 as)
@@ -133,9 +154,11 @@ void StoreWorkRows(StatementBatch &b, Store &store, std::optional<qint32> from, 
 
 void RenumberWorkRows(Store &store, qint32 mstid)
 {
-    Transaction t(store.WorkDb(), QStringLiteral("見積の保存"));
-    t.exec(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {mstid});
-    t.commit();
+    writeWork(store, [&] {
+        Transaction t(store.WorkDb(), QStringLiteral("見積の保存"));
+        t.exec(QStringLiteral("UPDATE 入力TEMP SET MSTID = ?"), {mstid});
+        t.commit();
+    });
 }
 
 void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
@@ -166,23 +189,27 @@ void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
 
 void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::array<InputLine, 40> &rows)
 {
-    Transaction t(store.WorkDb(), QStringLiteral("内訳の書き込み"));
-    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
-    for (int i = 1; i <= 39; ++i) {
-        const InputLine &l = rows[size_t(i)];
-        if (l.数量.isZero()) continue;
-        t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) VALUES (%2)").arg(RowColumns, QStringList(RowWidth, QStringLiteral("?")).join(u',')),
-               QVariantList{mstid, workKind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
-                            l.単価.raw(), orBlanks(l.備考, 3)} + compositionValues(l));
-    }
-    t.commit();
+    writeWork(store, [&] {
+        Transaction t(store.WorkDb(), QStringLiteral("内訳の書き込み"));
+        t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
+        for (int i = 1; i <= 39; ++i) {
+            const InputLine &l = rows[size_t(i)];
+            if (l.数量.isZero()) continue;
+            t.exec(QStringLiteral("INSERT INTO 入力TEMP (%1) VALUES (%2)").arg(RowColumns, QStringList(RowWidth, QStringLiteral("?")).join(u',')),
+                   QVariantList{mstid, workKind, l.行番号, l.名称, orBlanks(l.形状寸法, 2), l.数量.raw(), l.数量書式,
+                                l.単価.raw(), orBlanks(l.備考, 3)} + compositionValues(l));
+        }
+        t.commit();
+    });
 }
 
 void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind)
 {
-    Transaction t(store.WorkDb(), QStringLiteral("内訳の削除"));
-    t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
-    t.commit();
+    writeWork(store, [&] {
+        Transaction t(store.WorkDb(), QStringLiteral("内訳の削除"));
+        t.exec(QStringLiteral("DELETE FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?"), {mstid, workKind});
+        t.commit();
+    });
 }
 
 std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
@@ -211,12 +238,14 @@ std::vector<WorkRow> ReadWorkRows(Store &store, qint32 mstid)
 
 void UpdateWorkRowPrices(Store &store, qint32 mstid, const std::vector<WorkRow> &rows)
 {
-    Transaction t(store.WorkDb(), QStringLiteral("単価の見直し"));
-    for (const WorkRow &w : rows)
-        t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ?, 構成 = ?, 材料単価 = ?, 歩掛 = ?, 職種 = ?, 労務単価 = ?, 原価単価 = ? "
-                              "WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
-               QVariantList{w.row.単価.raw()} + compositionValues(w.row) + QVariantList{mstid, w.line, w.row.行番号});
-    t.commit();
+    writeWork(store, [&] {
+        Transaction t(store.WorkDb(), QStringLiteral("単価の見直し"));
+        for (const WorkRow &w : rows)
+            t.exec(QStringLiteral("UPDATE 入力TEMP SET 単価 = ?, 構成 = ?, 材料単価 = ?, 歩掛 = ?, 職種 = ?, 労務単価 = ?, 原価単価 = ? "
+                                  "WHERE MSTID = ? AND 工事種別 = ? AND 行番号 = ?"),
+                   QVariantList{w.row.単価.raw()} + compositionValues(w.row) + QVariantList{mstid, w.line, w.row.行番号});
+        t.commit();
+    });
 }
 
 InputLine StoredForm(const InputLine &row, qint16 line)

@@ -276,9 +276,7 @@ InstanceLock::Verdict InstanceLock::cannotOpen(int err, bool overrideOtherPc, Ou
     const bool folderWritable = ::access(QFile::encodeName(mDir).constData(), W_OK) == 0;
     if (err == EROFS || ((err == EACCES || err == EPERM) && !folderWritable)) {
         // Nothing can be written here, the lock included: the files can still be read.
-        mMessage = QStringLiteral("データフォルダ %1 に書き込めないため（%2）、読み取り専用で開きます。\n"
-                                  "見積の一覧、表示、印刷と書き出しはできますが、保存や材料などの変更はできません。")
-                       .arg(mDir, PlainReason(err));
+        mMessage = ReadOnlyStartNotice(mDir, PlainReason(err));
         return stop(out, Outcome::ReadOnly);
     }
     if (err == EACCES && ::lstat(path.constData(), &st) == 0) {

@@ -304,7 +304,7 @@ IssuedRestoreMerge MergeIssuedIntoRestored(const QString &restored, const QStrin
     {
         QSqlQuery attach(db);
         if (!attach.prepare(QStringLiteral("ATTACH DATABASE ? AS current_data")) || (attach.addBindValue(current), !attach.exec()))
-            throw StoreError(Merging, attach.lastError().text());
+            throw EngineFailure(db, Merging, attach.lastError());
     }
     IssuedRestoreMerge m;
     Transaction t(db, Merging);

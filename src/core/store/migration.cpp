@@ -24,7 +24,8 @@ struct Source {
 const Source Sources[] = {
     {DataFileKind::Master, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小"), QStringLiteral("緒言"),
                             QStringLiteral("印刷表紙"), QStringLiteral("印刷内訳書"), QStringLiteral("請求設定"),
-                            QStringLiteral("労務単価"), QStringLiteral("材料費等設定"), QStringLiteral("単価履歴")}},
+                            QStringLiteral("会社労務単価"), QStringLiteral("料率"), QStringLiteral("設計労務単価"),
+                            QStringLiteral("材料費等設定"), QStringLiteral("単価履歴")}},
     {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA"), QStringLiteral("採番"),
                               QStringLiteral("請求書"), QStringLiteral("請求明細"), QStringLiteral("入金"), QStringLiteral("請求採番"),
                               QStringLiteral("発行書類"), QStringLiteral("工種経費")}},

@@ -2,6 +2,7 @@
 
 #include "compaction.h"
 #include "composition_schema.h"
+#include "cost_rates_schema.h"
 #include "engine.h"
 #include "invoice_schema.h"
 #include "issued_schema.h"
@@ -261,6 +262,10 @@ const UpgradeStep UpgradeSteps[] = {
      nullptr, &AddIssuedPersonColumn, &AddIssuedPersonObjects},
     {"見積の工事種別の金額は、どれも内訳書の行の金額（数量×単価を円未満切り捨て）の合計になりました。",
      nullptr, &WorkKindLinesFromTheirRows, &SameObjects},
+    {"労務単価・保険料率などと設計労務単価が、適用日ごとの表になりました。見積はその日付に適用される表を使い、保存すると使った率を持ちます。"
+     "令和８年３月・４月からの保険料率（健康保険は協会けんぽの全国平均なので、会社の支部の率に直してください）と、出典の見つかった設計労務単価を入れてあります。"
+     "見積ごとに工事の都道府県を選べるようになりました（編集→材料の編集→表示→労務単価・材料費等の設定）。",
+     &DateTheCostTables, &AddPrefectureToEstimates, &CostTablesByDateObjects},
     {"サーバーでは、発行書類の記録をサーバーが鍵で封印し、発行した請求書・その明細と入金、見積と請求書の番号、単価の履歴とデータの版を、各パソコンのユーザーが書き換えられないようにしました。",
      nullptr, &SealArchiveAndGuardTaxRecords, &SealAndGuardObjects},
 };

@@ -382,9 +382,9 @@ ServerCheck refusalOf(const Attempted &a, const ServerSetting &server, const QSt
         return checked(ServerCheck::Refused, QStringLiteral("サーバー %1 は接続の数が上限に達しています。しばらくしてからもう一度試してください。").arg(where));
     if (code == QStringLiteral("57P03"))
         return checked(ServerCheck::Refused, QStringLiteral("サーバー %1 は起動中か停止中です。しばらくしてからもう一度試してください。").arg(where));
-    QString text = QStringLiteral("サーバー %1 が接続を受け付けません。").arg(where);
-    if (!a.words.isEmpty()) text += QStringLiteral("\n（サーバーの応答: %1）").arg(a.words);
-    return checked(ServerCheck::Refused, text);
+    ServerCheck c = checked(ServerCheck::Refused, QStringLiteral("サーバー %1 が接続を受け付けません。サーバーの管理者に確かめてください。").arg(where));
+    c.technical = a.words;
+    return c;
 }
 }
 

@@ -74,6 +74,7 @@ struct ServerCheck {
     };
     Result result = Ok;
     QString text;            // the plain sentence shown to the user
+    QString technical;       // what the server itself said, for 詳細; empty when nothing more
     bool encrypted = false;  // Ok: the connection runs over TLS
     bool fellBack = false;   // Ok: TLS was preferred, but the server offers none
 };

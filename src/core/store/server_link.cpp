@@ -179,7 +179,7 @@ public:
         }
         if (!mError.isEmpty()) {
             if (mErrorState == QStringLiteral("26000")) forgetPrepared(mConn);
-            throw StoreError(mOperation, FailureText(mDb, mError, mErrorState));
+            throw ServerFailure(mDb, mOperation, mError, mErrorState);
         }
         return std::move(mAnswers);
     }
@@ -275,7 +275,7 @@ private:
     [[noreturn]] void fail(const QString &words)
     {
         if (pq().PQstatus(mConn) != CONNECTION_OK) forgetPrepared(mConn);
-        throw StoreError(mOperation, FailureText(mDb, words));
+        throw ServerFailure(mDb, mOperation, words);
     }
 
     QSqlDatabase mDb;
@@ -309,7 +309,7 @@ std::vector<ServerAnswer> RunOnServer(QSqlDatabase db, const QString &operation,
     if (retry != ServerRetry::Never) ReviveIfLost(db);
     for (int attempt = 0;; ++attempt) {
         PGconn *conn = ServerHandle(db);
-        if (!conn || pq().PQstatus(conn) != CONNECTION_OK) throw StoreError(operation, FailureText(db, QString()));
+        if (!conn || pq().PQstatus(conn) != CONNECTION_OK) throw ServerFailure(db, operation, QString());
         Pipeline pipeline(db, conn, operation, commands);
         try {
             return pipeline.run(progress);

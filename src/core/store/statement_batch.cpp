@@ -1,4 +1,5 @@
 #include "statement_batch.h"
+#include "save_space.h"
 #include "server_link.h"
 #include "transaction.h"
 
@@ -21,11 +22,6 @@ struct StatementBatch::Statement {
 
 namespace {
 const std::vector<QVariantList> NoRows;
-
-QString sqlError(const QSqlError &e)
-{
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
 
 // One column of rows as the server's array literal: {1,2,NULL} or {"a","b \"c\""}.
 QVariant arrayOf(const std::vector<QVariantList> &rows, int column, bool integer, const QString &operation)
@@ -68,6 +64,17 @@ StatementBatch::~StatementBatch()
         return;
     }
     RollBackOnServer(mDb);
+}
+
+StoreError StatementBatch::withRoom(const StoreError &error) const
+{
+    qint64 bytes = 0;
+    for (const auto &s : mStatements) {
+        bytes += BoundBytes(s->values);
+        for (const QVariantList &row : s->fileRows) bytes += BoundBytes(row);
+    }
+    // What the statements changed is not known here: as much as they wrote, to be sure.
+    return WithRoomNeeded(error, mDb, SpaceForWrite(mDb, bytes, bytes, int(mStatements.size())));
 }
 
 int StatementBatch::add(const QString &sql, const QVariantList &values)
@@ -141,9 +148,9 @@ void StatementBatch::finishFile(bool commit)
     if (!mBegun || mFinished) return;
     mFinished = true;
     if (commit && !mDb.commit()) {
-        const QString detail = FailureText(mDb, sqlError(mDb.lastError()));
+        const StoreError failed = withRoom(EngineFailure(mDb, mOperation, mDb.lastError()));
         mDb.rollback();
-        throw StoreError(mOperation, detail);
+        throw failed;
     }
     if (!commit) mDb.rollback();
 }
@@ -152,13 +159,13 @@ void StatementBatch::runOnFile(const BatchProgress &progress)
 {
     if (mKind == Write && !mBegun) {
         RefuseWriteIfReadOnly(mDb, mOperation);
-        if (!mDb.transaction()) throw StoreError(mOperation, FailureText(mDb, sqlError(mDb.lastError())));
+        if (!mDb.transaction()) throw EngineFailure(mDb, mOperation, mDb.lastError());
         mBegun = true;
     }
     auto fail = [&](const QSqlQuery &q) {
-        const QString detail = FailureText(mDb, sqlError(q.lastError()));
+        const StoreError failed = withRoom(EngineFailure(mDb, mOperation, q.lastError()));
         finishFile(false);
-        throw StoreError(mOperation, detail);
+        throw failed;
     };
     qint64 seen = 0;
     for (; mSent < mStatements.size(); ++mSent) {

@@ -64,6 +64,8 @@ private:
     void runOnFile(const BatchProgress &progress);
     void runOnServer(const BatchProgress &progress, bool commit);
     void finishFile(bool commit);
+    // A failure for a full disk, said with the room the batch's statements need.
+    StoreError withRoom(const StoreError &error) const;
 
     QSqlDatabase mDb;
     QString mOperation;

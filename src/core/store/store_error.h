@@ -2,10 +2,21 @@
 
 #include "shell/operation_error.h"
 
-// A failed operation of the store: what the user was doing, and the engine's own words.
+// Why a write could not be done, where the program acts on it: data that may only be read, or a
+// disk without room, are lasting states of the place the data lives, not faults of the operation.
+enum class StoreCause { Other, ReadOnly, DiskFull };
+
+// A failed operation of the store: what the user was doing, why in the user's words, and the
+// engine's own text for 詳細.
 class StoreError : public OperationError {
 public:
-    using OperationError::OperationError;
+    StoreError(const QString &operation, const QString &detail, const QString &technical = QString(),
+               StoreCause cause = StoreCause::Other)
+        : OperationError(operation, detail, technical), mCause(cause) {}
+    StoreCause cause() const { return mCause; }
+
+private:
+    StoreCause mCause;
 };
 
 // A row that another PC changed or deleted since this one read it: nothing was written. `what`

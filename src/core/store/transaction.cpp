@@ -1,28 +1,20 @@
 #include "transaction.h"
 #include "database.h"
+#include "save_space.h"
 
 #include <QSet>
 #include <QSqlError>
 
 namespace {
-QString engineText(QSqlDatabase db, const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty()) t = e.text();
-    return FailureText(db, t, EngineOf(db) == Engine::PostgreSQL ? e.nativeErrorCode() : QString());
-}
-
 QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
     // Forward-only on the server streams rows one at a time, and the next statement on the
     // connection would throw away what is not read yet: there the whole result is fetched.
     q.setForwardOnly(EngineOf(db) == Engine::SQLite);
-    if (!q.prepare(sql))
-        throw StoreError(operation, engineText(db, q.lastError()));
+    if (!q.prepare(sql)) throw EngineFailure(db, operation, q.lastError());
     for (const QVariant &v : values) q.addBindValue(v);
-    if (!q.exec())
-        throw StoreError(operation, engineText(db, q.lastError()));
+    if (!q.exec()) throw EngineFailure(db, operation, q.lastError());
     return q;
 }
 }
@@ -30,7 +22,7 @@ QSqlQuery run(QSqlDatabase db, const QString &operation, const QString &sql, con
 void RefuseWriteIfReadOnly(QSqlDatabase db, const QString &operation)
 {
     if (EngineOf(db) == Engine::SQLite && db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
-        throw StoreError(operation, ReadOnlyReason(db.databaseName()));
+        throw StoreError(operation, ReadOnlyReason(db.databaseName()), QString(), StoreCause::ReadOnly);
 }
 
 // Connections of this thread inside a Transaction: a read there must never open the connection
@@ -42,8 +34,7 @@ Transaction::Transaction(QSqlDatabase db, const QString &operation) : mDb(db), m
     RefuseWriteIfReadOnly(mDb, mOperation);
     // A server that went away and came back: the connection is opened again before anything of
     // this operation ran.
-    if (!mDb.transaction() && !(ReviveIfLost(mDb) && mDb.transaction()))
-        throw StoreError(mOperation, engineText(mDb, mDb.lastError()));
+    if (!mDb.transaction() && !(ReviveIfLost(mDb) && mDb.transaction())) throw EngineFailure(mDb, mOperation, mDb.lastError());
     mOpen = true;
     connectionsInTransaction.insert(mDb.connectionName());
 }
@@ -56,27 +47,37 @@ Transaction::~Transaction()
 
 QSqlQuery Transaction::exec(const QString &sql, const QVariantList &values)
 {
-    return run(mDb, mOperation, sql, values);
+    mBytes += BoundBytes(values);
+    ++mStatements;
+    try {
+        return run(mDb, mOperation, sql, values);
+    } catch (const StoreError &e) {
+        throw withRoom(e);
+    }
 }
 
 void Transaction::execPlain(const QString &sql)
 {
+    ++mStatements;
     QSqlQuery q(mDb);
     if (!q.exec(sql)) throw failure(q.lastError());
 }
 
-StoreError Transaction::failure(const QSqlError &error) const
+StoreError Transaction::withRoom(const StoreError &error) const
 {
-    return StoreError(mOperation, engineText(mDb, error));
+    // What the statements changed is not known here: as much as they wrote, to be sure.
+    return WithRoomNeeded(error, mDb, SpaceForWrite(mDb, mBytes, mBytes, mStatements));
 }
+
+StoreError Transaction::failure(const QSqlError &error) const { return withRoom(EngineFailure(mDb, mOperation, error)); }
 
 void Transaction::commit()
 {
     if (!mDb.commit()) {
-        const QString detail = engineText(mDb, mDb.lastError());
+        const StoreError failed = failure(mDb.lastError());
         mDb.rollback();
         mOpen = false;
-        throw StoreError(mOperation, detail);
+        throw failed;
     }
     mOpen = false;
 }

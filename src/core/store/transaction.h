@@ -31,9 +31,14 @@ public:
     const QString &operation() const { return mOperation; }
 
 private:
+    // A failure for a full disk, said with the room the statements run so far need.
+    StoreError withRoom(const StoreError &error) const;
+
     QSqlDatabase mDb;
     QString mOperation;
     bool mOpen = false;
+    qint64 mBytes = 0;    // of the values bound so far
+    int mStatements = 0;  // run so far
 };
 
 // A read outside any transaction: forward-only, values bound in order; throws StoreError. A read

@@ -340,7 +340,7 @@ void frmBunrui::項目設定()
         mMessenger.ShowError(4);  // the item is gone from the master
         return;
     }
-    mLine = PickedItemRow(*item, mRow, mState.WorkKindNo);
+    mLine = mSession.priceLabourAtEstimateDate(PickedItemRow(*item, mRow, mState.WorkKindNo));
     const InputLine &l = mLine;
     mItemName->setText(l.名称);
     mItemShape->setText(l.形状寸法);

@@ -1,5 +1,6 @@
 #include "frm_kouji.h"
 #include "estimate/estimate_session.h"
+#include "master/prefectures.h"
 #include "print/page_layout.h"
 #include "shell/operation_error.h"
 #include "shell/app_state.h"
@@ -79,6 +80,16 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     mTaxRate->setObjectName(QStringLiteral("LblTaxRate"));
     mTaxRate->setAccessibleName(QStringLiteral("消費税率"));
     lblTax->setBuddy(mTaxRate);
+
+    // Where the work is: the labour of the statement is checked against that prefecture's
+    // design rates.
+    auto *lblPrefecture = new QLabel(QStringLiteral("都道府県　："), this);
+    mPrefecture = new QComboBox(this);
+    mPrefecture->setObjectName(QStringLiteral("Cmb_Ken"));
+    mPrefecture->setAccessibleName(QStringLiteral("工事の都道府県"));
+    for (int code = 0; code <= PrefectureCount; ++code) mPrefecture->addItem(PrefectureName(code), code);
+    mPrefecture->setMaxVisibleItems(16);
+    lblPrefecture->setBuddy(mPrefecture);
 
     mText1 = textBox(this, "Text1");
     mText1->setAccessibleName(QStringLiteral("お客様名"));
@@ -161,6 +172,8 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     top->addLayout(customer, 2, 1, 1, 3);
     top->addWidget(lblTax, 3, 0);
     top->addWidget(mTaxRate, 3, 1, 1, 3);
+    top->addWidget(lblPrefecture, 4, 0);
+    top->addWidget(mPrefecture, 4, 1, 1, 2, Qt::AlignLeft);
     top->setColumnStretch(2, 1);
     mText4->setFixedWidth(QFontMetrics(mText4->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")) + 12);
 
@@ -179,7 +192,8 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     setTabOrder(mText4, cmdDay);
     setTabOrder(cmdDay, mText1);
     setTabOrder(mText1, mKeisho);
-    setTabOrder(mKeisho, mText2);
+    setTabOrder(mKeisho, mPrefecture);
+    setTabOrder(mPrefecture, mText2);
     setTabOrder(mText2, mText3);
     setTabOrder(mText3, mText5);
     setTabOrder(mText5, mOption[0]);
@@ -201,6 +215,7 @@ void frmKouji::fill()
     mText4->setText(h.見積番号);
     mText5->setText(h.期限);
     mTaxRate->setText(QStringLiteral("%1％").arg(h.消費税率));
+    mPrefecture->setCurrentIndex(std::max(0, mPrefecture->findData(int(h.都道府県))));
     for (int i = 0; i < 3; ++i) mOption[i]->setChecked(h.F_Size == 10 + i);
     applyTextSize(h.F_Size);
     for (int i = 0; i < 3; ++i) {
@@ -301,6 +316,7 @@ void frmKouji::accept()
     h.現場名称 = mText3->text();
     h.見積番号 = mText4->text();
     h.期限 = mText5->text();
+    h.都道府県 = qint16(mPrefecture->currentData().toInt());
     mSession.setOutlineAccepted(true);
     QDialog::accept();
 }

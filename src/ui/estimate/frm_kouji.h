@@ -42,6 +42,7 @@ private:
     QLabel *mDate;
     QComboBox *mKeisho = nullptr;  // the honorific printed after the customer's name
     QLabel *mTaxRate;  // the estimate's own consumption tax rate, shown only
+    QComboBox *mPrefecture = nullptr;  // the prefecture of the work: its design rates check the labour
     QLabel *mLabelM[3]; // Label_M elements 3, 4, 5
     QRadioButton *mOption[3]; // Option1 elements 10, 11, 12
     QLabel *mFit;             // what will not print well, as the user types

@@ -1,6 +1,7 @@
 #include "frm_zairyo.h"
 
 #include "estimate/estimate_session.h"
+#include "master/prefectures.h"
 #include "shell/app_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -43,6 +44,11 @@ frmZairyo::frmZairyo(EstimateSession &session, QWidget *parent) : QDialog(parent
     mGrid->setColumnWidth(PrepDays, 60);
     mGrid->setMinimumSize(1080, 300);
     layout->addWidget(mGrid);
+    mRates = new QLabel(this);
+    mRates->setObjectName(QStringLiteral("LBL_Ritsu"));
+    mRates->setAccessibleName(QStringLiteral("計算に使う率"));
+    mRates->setWordWrap(true);
+    layout->addWidget(mRates);
 
     auto *lower = new QHBoxLayout;
     auto *entry = new QGroupBox(QStringLiteral("選んだ工種の日数と経費"), this);
@@ -132,6 +138,12 @@ void frmZairyo::refresh()
     int row = 0;
     for (const WorkKindCost &c : mStatement.lines) put(row++, c);
     put(row, mStatement.total);
+    const CostStatement &s = mStatement;
+    mRates->setText(QStringLiteral("保険料率など：%1　設計労務単価：%2（%3）　介護保険の対象：労務費の%4％　労務費の基準：設計労務単価の%5％")
+                        .arg(TableDateCaption(s.ratesFrom), s.design.都道府県 ? PrefectureName(s.design.都道府県) : QStringLiteral("都道府県の指定なし"),
+                             TableDateCaption(s.design.適用日))
+                        .arg(s.careShare)
+                        .arg(s.standardShare));
     QStringList notices = mStatement.notices();
     if (mStatement.welfareOnTop)
         notices.prepend(QStringLiteral("※ 法定福利費は単価に含めず、見積に別に計上する設定です。"));

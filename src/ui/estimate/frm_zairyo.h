@@ -34,6 +34,7 @@ private:
     CostStatement mStatement;
     QTableWidget *mGrid = nullptr;
     QPlainTextEdit *mNotices = nullptr;
+    QLabel *mRates = nullptr;  // which rates and design table the statement is worked with
     QLabel *mSelected = nullptr;
     QSpinBox *mWorkDays = nullptr, *mPrepDays = nullptr;
     QComboBox *mSafetyKind = nullptr, *mAidKind = nullptr;

@@ -1,11 +1,10 @@
 #include "frm_nyukin.h"
 
 #include "shell/half_width_box.h"
+#include "invoice/invoice_document.h"
 #include "invoice/invoice_rules.h"
 #include "shell/messages.h"
-#include "shell/operation_error.h"
 #include "shell/text_rules.h"
-#include "store/invoice_store.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -33,11 +32,23 @@ bool readYen(const QString &typed, Currency &value)
 }
 }
 
+frmNyukin::frmNyukin(InvoiceDocument &invoice, QWidget *parent) : QDialog(parent), mInvoice(invoice) { build(); }
+
 frmNyukin::frmNyukin(Store &store, Messenger &messenger, InvoiceRecord record, QWidget *parent)
-    : QDialog(parent), mStore(store), mMessenger(messenger), mRecord(std::move(record))
+    : QDialog(parent), mOwned(std::make_unique<InvoiceDocument>(store, messenger, std::move(record))), mInvoice(*mOwned)
 {
+    build();
+}
+
+frmNyukin::~frmNyukin() = default;
+
+const InvoiceRecord &frmNyukin::record() const { return mInvoice.record(); }
+
+void frmNyukin::build()
+{
+    connect(&mInvoice, &InvoiceDocument::paymentsChanged, this, &frmNyukin::showPayments);
     setObjectName(QStringLiteral("frmNyukin"));
-    setWindowTitle(QStringLiteral("入金登録　請求書 ") + InvoiceNumberText(mRecord.header.請求ID));
+    setWindowTitle(QStringLiteral("入金登録　請求書 ") + InvoiceNumberText(record().header.請求ID));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
 
     mDate = new QDateEdit(QDate::currentDate());
@@ -105,7 +116,7 @@ frmNyukin::frmNyukin(Store &store, Messenger &messenger, InvoiceRecord record, Q
     outer->addLayout(buttons);
     showPayments();
     // What is still open is offered as the amount.
-    const Currency open = mRecord.header.請求額 - ReceivedOf(mRecord.payments);
+    const Currency open = record().header.請求額 - mInvoice.received();
     if (open > Currency()) mAmount->setText(money(open));
 }
 
@@ -133,17 +144,18 @@ QGridLayout *frmNyukin::buildSummary()
 void frmNyukin::showPayments()
 {
     mList->clear();
-    for (const InvoicePayment &p : mRecord.payments) {
+    const InvoiceRecord &r = record();
+    for (const InvoicePayment &p : r.payments) {
         auto *item = new QTreeWidgetItem({QString::number(p.入金番号), p.入金日, money(p.金額), PaymentKindText(PaymentKind(p.入金方法)),
                                           money(p.振込手数料), p.備考});
         for (int c : {2, 4}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         mList->addTopLevelItem(item);
     }
-    const Currency received = ReceivedOf(mRecord.payments);
-    mBilled->setText(money(mRecord.header.請求額));
+    const Currency received = mInvoice.received();
+    mBilled->setText(money(r.header.請求額));
     mReceived->setText(money(received));
-    mOpen->setText(money(mRecord.header.請求額 - received));
-    mState->setText(PaymentStateText(PaymentStateOf(mRecord.header.請求額, received)));
+    mOpen->setText(money(r.header.請求額 - received));
+    mState->setText(PaymentStateText(PaymentStateOf(r.header.請求額, received)));
 }
 
 void frmNyukin::Com_Add()
@@ -153,22 +165,17 @@ void frmNyukin::Com_Add()
     p.入金方法 = qint16(mKind->currentIndex());
     p.備考 = mNote->text().trimmed();
     if (!readYen(mAmount->text(), p.金額) || !readYen(mFee->text(), p.振込手数料)) {
-        mMessenger.errorBox(QStringLiteral("入金額と振込手数料は円単位の数字で入力してください。"));
+        mInvoice.messenger().errorBox(QStringLiteral("入金額と振込手数料は円単位の数字で入力してください。"));
         return;
     }
     if (p.金額.isZero() && p.振込手数料.isZero()) {
-        mMessenger.errorBox(QStringLiteral("入金額を入力してください。"));
+        mInvoice.messenger().errorBox(QStringLiteral("入金額を入力してください。"));
         return;
     }
-    const Currency after = ReceivedOf(mRecord.payments) + p.金額 + p.振込手数料;
-    if (PaymentStateOf(mRecord.header.請求額, after) == PaymentState::Overpaid &&
-        mMessenger.questionBox(QStringLiteral("入金の合計が御請求額を超えます（過入金）。このまま登録しますか？")) != Messenger::Yes)
-        return;
-    if (!Attempt(mMessenger, [&] { AddPayment(mStore, mRecord, p); })) return;
+    if (!mInvoice.addPayment(p)) return;
     mAmount->clear();
     mFee->clear();
     mNote->clear();
-    showPayments();
 }
 
 void frmNyukin::Com_Del()
@@ -176,9 +183,8 @@ void frmNyukin::Com_Del()
     QTreeWidgetItem *item = mList->currentItem();
     if (!item) return;
     const qint16 no = qint16(item->text(0).toInt());
-    if (mMessenger.questionBox(QStringLiteral("%1 の入金 %2 円を削除します。よろしいですか？").arg(item->text(1), item->text(2))) !=
+    if (mInvoice.messenger().questionBox(QStringLiteral("%1 の入金 %2 円を削除します。よろしいですか？").arg(item->text(1), item->text(2))) !=
         Messenger::Yes)
         return;
-    if (!Attempt(mMessenger, [&] { DeletePayment(mStore, mRecord, no); })) return;
-    showPayments();
+    mInvoice.deletePayment(no);
 }

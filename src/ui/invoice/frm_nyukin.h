@@ -3,7 +3,9 @@
 #include "invoice/invoice_types.h"
 
 #include <QDialog>
+#include <memory>
 
+class InvoiceDocument;
 class Messenger;
 class QComboBox;
 class QDateEdit;
@@ -18,21 +20,25 @@ class Store;
 class frmNyukin : public QDialog {
     Q_OBJECT
 public:
+    // The payments of the invoice a window shows.
+    explicit frmNyukin(InvoiceDocument &invoice, QWidget *parent = nullptr);
+    // The payments of an invoice chosen in a list.
     frmNyukin(Store &store, Messenger &messenger, InvoiceRecord record, QWidget *parent = nullptr);
+    ~frmNyukin() override;
 
-    const InvoiceRecord &record() const { return mRecord; }
+    const InvoiceRecord &record() const;
     QTreeWidget *list() const { return mList; }
 
     void Com_Add();  // 登録
     void Com_Del();  // 削除 of the payment selected
 
 private:
+    void build();
     QGridLayout *buildSummary();
     void showPayments();
 
-    Store &mStore;
-    Messenger &mMessenger;
-    InvoiceRecord mRecord;
+    std::unique_ptr<InvoiceDocument> mOwned;
+    InvoiceDocument &mInvoice;
     QDateEdit *mDate;
     QLineEdit *mAmount, *mFee, *mNote;
     QComboBox *mKind;

@@ -14,6 +14,8 @@
 #include "shell/text_rules.h"
 #include "store/invoice_store.h"
 
+#include <QKeySequence>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -47,7 +49,7 @@ enum TransactionDates { AsInvoiceDate = 0, Period = 1, Completed = 2 };
 }
 
 frmSeikyu::frmSeikyu(Store &store, Messenger &messenger, InvoiceRecord record, QWidget *parent)
-    : QDialog(parent), mStore(store), mMessenger(messenger), mRecord(std::move(record))
+    : QDialog(parent), mStore(store), mMessenger(messenger), mInvoice(store, messenger, std::move(record))
 {
     setObjectName(QStringLiteral("frmSeikyu"));
     setWindowTitle(QStringLiteral("請求書"));
@@ -55,18 +57,28 @@ frmSeikyu::frmSeikyu(Store &store, Messenger &messenger, InvoiceRecord record, Q
     mPrinter.setPageSize(QPageSize(QPageSize::A4));
     mPrinter.setPageOrientation(QPageLayout::Portrait);
     mPrinter.setResolution(PaperResolution);
-    Attempt(mMessenger, [&] { mSettings = ReadInvoiceSettings(mStore); });
-    // A draft follows what was billed since it was saved (an earlier invoice may be cancelled).
-    Attempt(mMessenger, [&] { RefreshPreviouslyBilled(mStore, mRecord); });
-
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(buildHeader());
     mGrid = new InvoiceRowGrid(mMessenger, this);
     mGrid->setMinimumSize(900, 300);
-    connect(mGrid, &InvoiceRowGrid::rowsEdited, this, &frmSeikyu::edited);
+    connect(mGrid, &InvoiceRowGrid::rowsEdited, this, [this] {
+        mTaking = true;
+        mInvoice.setRows(mGrid->rows());
+        mTaking = false;
+    });
     outer->addWidget(mGrid, 1);
     outer->addLayout(buildTotals());
     outer->addLayout(buildButtons());
+    connect(&mInvoice, &InvoiceDocument::recordChanged, this, &frmSeikyu::showRecord);
+    connect(&mInvoice, &InvoiceDocument::paymentsChanged, this, &frmSeikyu::showRecord);
+    connect(&mInvoice, &InvoiceDocument::headerChanged, this, [this] {
+        if (!mTaking) showHeader();
+    });
+    connect(&mInvoice, &InvoiceDocument::rowsChanged, this, [this](const std::vector<InvoiceRow> &rows) {
+        if (!mTaking) mGrid->setRows(rows, mInvoice.isDraft());
+        showTotals();
+    });
+    connect(&mInvoice, &Document::undoStateChanged, this, &frmSeikyu::showUndoState);
     showRecord();
     resize(960, 720);
 }
@@ -147,31 +159,29 @@ QGridLayout *frmSeikyu::buildHeader()
     g->addLayout(dates, 4, 1, 1, 5);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(2, 1);
-    for (QLineEdit *e : {mAtena, mKenmei, mGenba, mBiko}) connect(e, &QLineEdit::textEdited, this, &frmSeikyu::edited);
+    const std::pair<QLineEdit *, QString> texts[] = {{mAtena, QStringLiteral("宛名")}, {mKenmei, QStringLiteral("件名")},
+                                                     {mGenba, QStringLiteral("工事場所")}, {mBiko, QStringLiteral("備考")}};
+    for (const auto &[box, field] : texts) connect(box, &QLineEdit::textEdited, this, [this, field] { headerEdited(field); });
     // A name typed with its own honorific is printed with no other.
     connect(mAtena, &QLineEdit::textEdited, this, [this](const QString &name) {
         if (EndsWithHonorific(name)) mKeisho->setCurrentIndex(mKeisho->findData(QString()));
     });
-    connect(mKeisho, &QComboBox::currentIndexChanged, this, [this] {
-        if (!mShowing) edited();
-    });
+    connect(mKeisho, &QComboBox::currentIndexChanged, this, [this] { headerEdited(QStringLiteral("敬称")); });
     connect(mTorihiki, &QComboBox::currentIndexChanged, this, [this] {
         showTransactionDates();
-        if (!mShowing) edited();
+        headerEdited(QStringLiteral("取引年月日"));
     });
     for (QDateEdit *d : {mFrom, mTo, mKansei})
-        connect(d, &QDateEdit::dateChanged, this, [this] {
-            if (!mShowing) edited();
-        });
+        connect(d, &QDateEdit::dateChanged, this, [this] { headerEdited(QStringLiteral("取引年月日")); });
     connect(mDate, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (mShowing) return;
-        // The due date follows the invoice date by the company's term.
-        mDue->setDate(DueDate(d, mSettings.支払月, mSettings.支払日));
-        edited();
+        // The due date follows the invoice date by the company's term, in the same step.
+        mShowing = true;
+        mDue->setDate(DueDate(d, mInvoice.settings().支払月, mInvoice.settings().支払日));
+        mShowing = false;
+        headerEdited(QStringLiteral("請求日"));
     });
-    connect(mDue, &QDateEdit::dateChanged, this, [this] {
-        if (!mShowing) edited();
-    });
+    connect(mDue, &QDateEdit::dateChanged, this, [this] { headerEdited(QStringLiteral("支払期限")); });
     return g;
 }
 
@@ -223,6 +233,11 @@ QHBoxLayout *frmSeikyu::buildButtons()
         row->addWidget(b);
         return b;
     };
+    mUndo = button("Com_Undo", QStringLiteral("元に戻す"), [this] { Com_Undo(); });
+    mUndo->setShortcut(QKeySequence::Undo);
+    mRedo = button("Com_Redo", QStringLiteral("やり直し"), [this] { Com_Redo(); });
+    mRedo->setShortcut(QKeySequence::Redo);
+    row->addSpacing(16);
     mSave = button("Com_Save", QStringLiteral("保存"), [this] { Com_Save(); });
     mIssue = button("Com_Issue", QStringLiteral("発行"), [this] { Com_Issue(); });
     mCancel = button("Com_Cancel", QStringLiteral("取消"), [this] { Com_Cancel(); });
@@ -240,14 +255,30 @@ QHBoxLayout *frmSeikyu::buildButtons()
 
 void frmSeikyu::showRecord()
 {
+    const InvoiceRecord &r = mInvoice.record();
+    const InvoiceState state = r.state();
+    const bool draft = state == InvoiceState::Draft;
+    showHeader();
+    mGrid->setRows(r.rows, draft);
+    mSave->setEnabled(draft);
+    mIssue->setEnabled(draft);
+    mCancel->setEnabled(state != InvoiceState::Cancelled && !r.isNew());
+    mCorrect->setEnabled(state == InvoiceState::Issued);
+    mPayment->setEnabled(state == InvoiceState::Issued);
+    showTotals();
+    showUndoState();
+}
+
+void frmSeikyu::showHeader()
+{
     mShowing = true;
-    const InvoiceHeader &h = mRecord.header;
-    const InvoiceState state = mRecord.state();
+    const InvoiceRecord &r = mInvoice.record();
+    const InvoiceHeader &h = r.header;
+    const InvoiceState state = r.state();
     const bool draft = state == InvoiceState::Draft;
     mNumber->setText(h.請求ID ? InvoiceNumberText(h.請求ID) : QStringLiteral("（保存時に採番）"));
     QString stateText = InvoiceStateText(state);
-    if (state == InvoiceState::Issued)
-        stateText += QStringLiteral("・") + PaymentStateText(PaymentStateOf(h.請求額, ReceivedOf(mRecord.payments)));
+    if (state == InvoiceState::Issued) stateText += QStringLiteral("・") + PaymentStateText(PaymentStateOf(h.請求額, mInvoice.received()));
     if (state == InvoiceState::Cancelled) stateText += QStringLiteral("（%1）").arg(h.取消理由);
     mState->setText(stateText);
     mCorrects->setText(h.訂正元ID ? QStringLiteral("請求書 %1 の訂正").arg(InvoiceNumberText(h.訂正元ID)) : QString());
@@ -267,15 +298,17 @@ void frmSeikyu::showRecord()
     mBiko->setText(h.備考);
     for (QWidget *w : std::initializer_list<QWidget *>{mDate, mDue, mAtena, mKeisho, mKenmei, mGenba, mBiko, mTorihiki, mFrom, mTo, mKansei})
         w->setEnabled(draft);
-    mGrid->setRows(mRecord.rows, draft);
-    mSave->setEnabled(draft);
-    mIssue->setEnabled(draft);
-    mCancel->setEnabled(state != InvoiceState::Cancelled && !mRecord.isNew());
-    mCorrect->setEnabled(state == InvoiceState::Issued);
-    mPayment->setEnabled(state == InvoiceState::Issued);
     setWindowTitle(QStringLiteral("請求書 ") + (h.請求ID ? InvoiceNumberText(h.請求ID) : QStringLiteral("（新規）")));
-    showTotals();
     mShowing = false;
+}
+
+void frmSeikyu::showUndoState()
+{
+    const bool draft = mInvoice.isDraft();
+    mUndo->setEnabled(draft && mInvoice.canUndo());
+    mRedo->setEnabled(draft && mInvoice.canRedo());
+    mUndo->setToolTip(mInvoice.canUndo() ? QStringLiteral("元に戻す: ") + mInvoice.undoText() : QString());
+    mRedo->setToolTip(mInvoice.canRedo() ? QStringLiteral("やり直し: ") + mInvoice.redoText() : QString());
 }
 
 void frmSeikyu::showTransactionDates()
@@ -287,7 +320,7 @@ void frmSeikyu::showTransactionDates()
 
 void frmSeikyu::showTotals()
 {
-    const InvoiceTotals t = ComputeInvoiceTotals(mGrid->rows(), TaxRounding(mRecord.header.端数処理));
+    const InvoiceTotals t = mInvoice.totals();
     mBase10->setText(money(t.base10));
     mTax10->setText(money(t.tax10));
     mBase8->setText(money(t.base8));
@@ -299,19 +332,12 @@ void frmSeikyu::showTotals()
     mNet->setText(money(t.net()));
     mCumulative->setText(money(t.cumulative));
     mRemaining->setText(money(t.remaining));
-    mReceived->setText(money(ReceivedOf(mRecord.payments)));
+    mReceived->setText(money(mInvoice.received()));
 }
 
-void frmSeikyu::edited()
+InvoiceHeader frmSeikyu::headerShown() const
 {
-    if (mShowing) return;
-    mChanged = true;
-    Attempt(mMessenger, [&] { showTotals(); });
-}
-
-void frmSeikyu::takeHeader()
-{
-    InvoiceHeader &h = mRecord.header;
+    InvoiceHeader h = mInvoice.record().header;
     h.請求日 = mDate->date().toString(Qt::ISODate);
     h.支払期限 = mDue->date().toString(Qt::ISODate);
     h.宛名 = mAtena->text();
@@ -323,146 +349,69 @@ void frmSeikyu::takeHeader()
     h.取引期間自 = chosen == Period ? mFrom->date().toString(Qt::ISODate) : QString();
     h.取引期間至 = chosen == Period ? mTo->date().toString(Qt::ISODate) : QString();
     h.完成日 = chosen == Completed ? mKansei->date().toString(Qt::ISODate) : QString();
-    mRecord.rows = mGrid->rows();
+    return h;
 }
 
-void frmSeikyu::refreshPrevious()
+void frmSeikyu::headerEdited(const QString &field)
 {
-    const std::vector<InvoiceRow> before = mRecord.rows;
-    if (!Attempt(mMessenger, [&] { RefreshPreviouslyBilled(mStore, mRecord); })) return;
-    if (mRecord.rows == before) return;
-    const bool changed = mChanged;
-    showRecord();
-    mChanged = changed;
+    if (mShowing || !mInvoice.isDraft()) return;
+    mTaking = true;
+    mInvoice.setHeader(headerShown(), field);
+    mTaking = false;
 }
 
-bool frmSeikyu::askBeyondContract()
+void frmSeikyu::takeShown()
 {
-    QStringList names;
-    for (const InvoiceRow &r : mGrid->rows())
-        if (BeyondContract(r)) names << QStringLiteral("「%1」").arg(r.名称);
-    if (names.isEmpty()) return true;
-    return mMessenger.questionBox(QStringLiteral("次の行は、請求累計が御契約金額を超えます（100%を超える請求）。\n%1\n\nこのまま保存しますか？")
-                                      .arg(names.mid(0, 5).join(u'\n'))) == Messenger::Yes;
+    if (!mInvoice.isDraft()) return;
+    mTaking = true;
+    mInvoice.setHeader(headerShown(), QStringLiteral("見出し"));
+    mInvoice.setRows(mGrid->rows());
+    mTaking = false;
 }
 
 bool frmSeikyu::Com_Save()
 {
-    if (mRecord.state() != InvoiceState::Draft) return false;
-    takeHeader();
-    refreshPrevious();
-    if (!askBeyondContract()) return false;
-    InvoiceRecord saving = mRecord;
-    if (!Attempt(mMessenger, [&] { SaveInvoice(mStore, saving); })) return false;
-    mRecord = saving;
-    mChanged = false;
-    showRecord();
-    return true;
+    if (!mInvoice.isDraft()) return false;
+    takeShown();
+    return mInvoice.save();
 }
 
 bool frmSeikyu::Com_Issue()
 {
-    if (mRecord.state() != InvoiceState::Draft) return false;
-    takeHeader();
-    refreshPrevious();
-    if (!askBeyondContract()) return false;
-    Attempt(mMessenger, [&] { mSettings = ReadInvoiceSettings(mStore); });
-    if (CheckRegistrationNumber(mSettings.登録番号).result == RegistrationNumberCheck::Empty &&
-        mMessenger.questionBox(QStringLiteral("会社名の設定に登録番号がありません。登録番号のない請求書は適格請求書になりません"
-                                              "（お客様は消費税を控除できません）。\nこのまま発行しますか？")) != Messenger::Yes)
-        return false;
-    const QString question = QStringLiteral("請求書を発行します。発行した請求書は変更できません（取消と訂正だけができます）。\n"
-                                            "今回御請求額 %1 円。よろしいですか？")
-                                 .arg(money(ComputeInvoiceTotals(mRecord.rows, TaxRounding(mRecord.header.端数処理)).total()));
-    if (mMessenger.questionBox(question) != Messenger::Yes) return false;
-    InvoiceRecord issuing = mRecord;
-    if (!Attempt(mMessenger, [&] { IssueInvoice(mStore, issuing, mSettings, QDateTime::currentDateTime()); })) {
-        // Another invoice of the estimate may have been issued meanwhile: the figures follow it.
-        refreshPrevious();
-        return false;
-    }
-    mRecord = issuing;
-    mChanged = false;
-    showRecord();
-    return true;
+    if (!mInvoice.isDraft()) return false;
+    takeShown();
+    return mInvoice.issue();
 }
 
-void frmSeikyu::Com_Cancel()
-{
-    if (mRecord.isNew() || mRecord.state() == InvoiceState::Cancelled) return;
-    const std::optional<QString> reason =
-        mMessenger.textBox(QStringLiteral("請求書の取消"),
-                           QStringLiteral("請求書 %1 を取消します。番号は取消として残ります。\n取消の理由：").arg(InvoiceNumberText(mRecord.header.請求ID)));
-    if (!reason) return;
-    if (reason->trimmed().isEmpty()) {
-        mMessenger.errorBox(QStringLiteral("取消の理由を入力してください。"));
-        return;
-    }
-    InvoiceRecord cancelling = mRecord;
-    if (!Attempt(mMessenger, [&] { CancelInvoice(mStore, cancelling, *reason, QDate::currentDate()); })) return;
-    mRecord = cancelling;
-    mChanged = false;
-    showRecord();
-}
+void frmSeikyu::Com_Cancel() { mInvoice.cancel(); }
 
-void frmSeikyu::Com_Correct()
-{
-    if (mRecord.state() != InvoiceState::Issued) return;
-    if (mMessenger.questionBox(QStringLiteral("請求書 %1 を訂正する新しい請求書を作ります。新しい請求書を発行すると、%1 は取消になり、"
-                                              "その入金は新しい請求書に移ります。よろしいですか？")
-                                   .arg(InvoiceNumberText(mRecord.header.請求ID))) != Messenger::Yes)
-        return;
-    InvoiceRecord correction;
-    if (!Attempt(mMessenger, [&] { correction = NewCorrection(mStore, mRecord, mSettings); })) return;
-    mRecord = correction;
-    mChanged = true;
-    showRecord();
-}
+void frmSeikyu::Com_Correct() { mInvoice.correct(); }
+
+void frmSeikyu::Com_Undo() { mInvoice.undo(); }
+
+void frmSeikyu::Com_Redo() { mInvoice.redo(); }
 
 void frmSeikyu::Com_Payment()
 {
-    if (mRecord.state() != InvoiceState::Issued) return;
-    frmNyukin dialog(mStore, mMessenger, mRecord, this);
+    if (mInvoice.record().state() != InvoiceState::Issued) return;
+    frmNyukin dialog(mInvoice, this);
     runDialog(dialog);
-    mRecord = dialog.record();
-    showRecord();
 }
 
 void frmSeikyu::Com_Preview()
 {
-    const std::optional<InvoiceRecord> shown = outputRecord();
-    if (!shown) return;
-    frmSeikyuVyu preview(mStore, mMessenger, *shown, this);
-    runDialog(preview);
-}
-
-std::optional<InvoiceRecord> frmSeikyu::outputRecord()
-{
     // A draft goes out as the window shows it; an issued or cancelled invoice exactly as stored.
-    if (mRecord.state() == InvoiceState::Draft) {
-        takeHeader();
-        return mRecord;
-    }
-    InvoiceRecord stored;
-    if (!Attempt(mMessenger, [&] { stored = ReadInvoice(mStore, mRecord.header.請求ID); })) return std::nullopt;
-    return stored;
+    takeShown();
+    if (!mInvoice.isDraft() && !mInvoice.prepareOutput()) return;
+    frmSeikyuVyu preview(mStore, mMessenger, mInvoice.record(), this);
+    runDialog(preview);
 }
 
 std::optional<DraftMark> frmSeikyu::askBeforeOutput()
 {
-    if (mRecord.state() != InvoiceState::Draft) {
-        const std::optional<InvoiceRecord> stored = outputRecord();
-        if (!stored) return std::nullopt;
-        mRecord = *stored;
-        return DraftMark::Without;
-    }
-    if (mMessenger.questionBox(QStringLiteral("この請求書はまだ発行されていません。発行してから出力しますか？")) == Messenger::Yes)
-        return Com_Issue() ? std::optional(DraftMark::Without) : std::nullopt;
-    if (mMessenger.questionBox(QStringLiteral("発行せずに、「（下書き）」と入れて出力しますか？")) != Messenger::Yes) return std::nullopt;
-    takeHeader();
-    return DraftMark::With;
+    takeShown();
+    return mInvoice.prepareOutput();
 }
-
 std::unique_ptr<PageSink> frmSeikyu::makePageSink() { return std::make_unique<PrinterSink>(mPrinter); }
 
 bool frmSeikyu::execPrinterSetup(QPrinter &printer)
@@ -488,13 +437,13 @@ void frmSeikyu::Com_Print()
     const std::unique_ptr<PageSink> sink = makePageSink();
     qint64 recorded = 0;
     const bool printed =
-        PrintInvoice(mStore, mRecord, *mark, *sink, mMessenger, InvoiceIssuedRecorder(mStore, mPrinter.printerName(), QString(), &recorded));
+        PrintInvoice(mStore, mInvoice.record(), *mark, *sink, mMessenger, InvoiceIssuedRecorder(mStore, mMessenger, mPrinter.printerName(), QString(), &recorded));
     WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
 
 QString frmSeikyu::askFile(const QString &caption, const QString &suffix, const QString &filter)
 {
-    QString file = mMessenger.saveFileName(caption, QDir::home().filePath(InvoiceFileName(mRecord, suffix)), filter);
+    QString file = mMessenger.saveFileName(caption, QDir::home().filePath(InvoiceFileName(mInvoice.record(), suffix)), filter);
     if (!file.isEmpty() && !file.endsWith(suffix, Qt::CaseInsensitive)) file += suffix;
     return file;
 }
@@ -504,7 +453,7 @@ void frmSeikyu::Com_Pdf()
     const std::optional<DraftMark> mark = askBeforeOutput();
     if (!mark) return;
     const QString file = askFile(QStringLiteral("PDF出力"), QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (!file.isEmpty()) ExportInvoicePdf(mStore, mRecord, *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, QString(), file));
+    if (!file.isEmpty()) ExportInvoicePdf(mStore, mInvoice.record(), *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, mMessenger, QString(), file));
 }
 
 void frmSeikyu::Com_Excel()
@@ -512,31 +461,23 @@ void frmSeikyu::Com_Excel()
     const std::optional<DraftMark> mark = askBeforeOutput();
     if (!mark) return;
     const QString file = askFile(QStringLiteral("Excel出力"), QStringLiteral(".xlsx"), QStringLiteral("Excel ブック (*.xlsx)"));
-    if (!file.isEmpty()) ExportInvoiceWorkbook(mStore, mRecord, *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, QString(), file));
+    if (!file.isEmpty()) ExportInvoiceWorkbook(mStore, mInvoice.record(), *mark, file, mMessenger, InvoiceIssuedRecorder(mStore, mMessenger, QString(), file));
 }
 
 void frmSeikyu::Com_Close()
 {
-    if (mChanged && mRecord.state() == InvoiceState::Draft &&
+    if (changed() &&
         mMessenger.questionBox(QStringLiteral("請求書が変更されています。保存せずに閉じますか？")) != Messenger::Yes)
         return;
-    done(mRecord.isNew() ? QDialog::Rejected : QDialog::Accepted);
+    done(mInvoice.record().isNew() ? QDialog::Rejected : QDialog::Accepted);
 }
 
 void frmSeikyu::reject() { Com_Close(); }
 
 int CreateInvoiceOfEstimate(Store &store, Messenger &messenger, qint32 mstid, QWidget *parent)
 {
-    InvoiceRecord record;
-    if (!Attempt(messenger, [&] {
-            record = NewInvoiceFromEstimate(store, mstid, ReadInvoiceSettings(store), QDate::currentDate());
-        }))
-        return QDialog::Rejected;
-    if (NothingLeftToBill(record.rows)) {
-        messenger.information(QStringLiteral("請求書作成"),
-                              QStringLiteral("この見積はすべて請求済みです（残額０円）。\n請求書を直すときは、請求一覧で元の請求書を開いて「訂正」してください。"));
-        return QDialog::Rejected;
-    }
-    frmSeikyu window(store, messenger, std::move(record), parent);
+    std::optional<InvoiceRecord> record = NewInvoiceOfEstimate(store, messenger, mstid, QDate::currentDate());
+    if (!record) return QDialog::Rejected;
+    frmSeikyu window(store, messenger, std::move(*record), parent);
     return window.exec();
 }

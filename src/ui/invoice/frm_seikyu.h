@@ -1,5 +1,6 @@
 #pragma once
 
+#include "invoice/invoice_document.h"
 #include "invoice/invoice_output.h"
 #include "invoice/invoice_types.h"
 
@@ -20,21 +21,23 @@ class QLineEdit;
 class QPushButton;
 class Store;
 
-// The invoice window (請求書): one invoice made from a saved estimate, a draft until it is
-// issued. A draft's dates, texts and rows may change; 保存 stores it (giving it its number the
-// first time), 発行 fixes it. An issued invoice is only shown: it can be cancelled with a reason,
-// corrected by a new invoice, paid, printed and exported. Modal; the caller runs exec().
+// The invoice window (請求書), a view of one invoice document: made from a saved estimate, a draft
+// until it is issued. A draft's dates, texts and rows may change (元に戻す and やり直し step
+// through the changes); 保存 stores it (giving it its number the first time), 発行 fixes it. An
+// issued invoice is only shown: it can be cancelled with a reason, corrected by a new invoice,
+// paid, printed and exported. Modal; the caller runs exec().
 class frmSeikyu : public QDialog {
     Q_OBJECT
 public:
     frmSeikyu(Store &store, Messenger &messenger, InvoiceRecord record, QWidget *parent = nullptr);
     ~frmSeikyu() override;
 
-    const InvoiceRecord &record() const { return mRecord; }
+    const InvoiceRecord &record() const { return mInvoice.record(); }
+    const InvoiceDocument &invoice() const { return mInvoice; }
     InvoiceRowGrid *grid() const { return mGrid; }
     QPrinter &printer() { return mPrinter; }
     // The draft has changes that are not stored.
-    bool changed() const { return mChanged; }
+    bool changed() const { return mInvoice.isDraft() && mInvoice.isModified(); }
 
     // Commands, one per button.
     bool Com_Save();     // 保存
@@ -47,6 +50,8 @@ public:
     void Com_Pdf();      // PDF出力
     void Com_Excel();    // Excel出力
     void Com_Close();    // 閉じる
+    void Com_Undo();     // 元に戻す
+    void Com_Redo();     // やり直し
 
 public slots:
     void reject() override;  // the close box is 閉じる
@@ -63,26 +68,27 @@ private:
     QGridLayout *buildTotals();
     QHBoxLayout *buildButtons();
     void showRecord();
+    void showHeader();
     void showTransactionDates();
-    // Before a draft is saved or issued: its 前回 follows the invoices issued meanwhile.
-    void refreshPrevious();
     void showTotals();
-    void takeHeader();
-    void edited();
-    bool askBeyondContract();
+    void showUndoState();
+    // The header as the boxes show it.
+    InvoiceHeader headerShown() const;
+    // A box of the header was changed by the user: the draft takes it as a step named `field`.
+    void headerEdited(const QString &field);
+    // What the boxes and the grid show that the document does not hold yet (a box filled by a
+    // program rather than typed) becomes a step before the draft is saved, issued or output.
+    void takeShown();
     // Before a draft leaves the program: issue it first, or mark it; nothing when the user stops.
     std::optional<DraftMark> askBeforeOutput();
-    // What an output shows: the draft as on the screen, an issued invoice as stored.
-    std::optional<InvoiceRecord> outputRecord();
     QString askFile(const QString &caption, const QString &suffix, const QString &filter);
 
     Store &mStore;
     Messenger &mMessenger;
-    InvoiceRecord mRecord;
-    InvoiceSettings mSettings;
+    InvoiceDocument mInvoice;
     QPrinter mPrinter{QPrinter::HighResolution};
-    bool mChanged = false;
     bool mShowing = false;
+    bool mTaking = false;  // a change of the boxes is going to the document: they need not be shown again
     QLabel *mNumber = nullptr, *mState = nullptr, *mCorrects = nullptr;
     QDateEdit *mDate = nullptr, *mDue = nullptr;
     QLineEdit *mAtena = nullptr, *mKenmei = nullptr, *mGenba = nullptr, *mBiko = nullptr;
@@ -96,6 +102,7 @@ private:
     QLabel *mContract = nullptr, *mPrevious = nullptr, *mNet = nullptr, *mCumulative = nullptr, *mRemaining = nullptr,
            *mReceived = nullptr;
     QPushButton *mSave = nullptr, *mIssue = nullptr, *mCancel = nullptr, *mCorrect = nullptr, *mPayment = nullptr;
+    QPushButton *mUndo = nullptr, *mRedo = nullptr;
 };
 
 // 請求書作成 on a saved estimate: a new invoice of it in the invoice window. Refused with a word

@@ -1,6 +1,7 @@
 #include "frm_vyu.h"
 #include "archive/issued_archive.h"
 #include "archive/issued_mail.h"
+#include "archive/issued_unrecorded.h"
 #include <QActionGroup>
 #include "estimate/estimate_session.h"
 #include "preview_widgets.h"
@@ -117,6 +118,13 @@ void frmVyu::buildMenus()
     QMenu *view = AddMenu(menuBar(), "Byu_1", QStringLiteral("表示"));
     AddItem(view, "Vyu_1", QStringLiteral("見積書"), this, &frmVyu::Vyu_1);
     AddItem(view, "Vyu_2", QStringLiteral("材料費等内訳書"), this, [this] { showPage(CostStatementPage); });
+    // The statement's detail takes as many pages as its composed rows fill: one entry each.
+    for (int k = 1; k < int(mDetails.size()); ++k) {
+        QAction *a = AddItem(view, QStringLiteral("Meisai_%1").arg(k).toLatin1().constData(),
+                             QStringLiteral("材料費等内訳書 明細 %1").arg(k), this, [this, k] { showPage(qint16(CostStatementPage + k)); });
+        a->setVisible(false);
+        mDetails[size_t(k)] = a;
+    }
     mSeparator = AddSeparator(view, "Utiwake_0");
     mSeparator->setVisible(false);
     for (int n = 1; n <= 23; ++n) {
@@ -142,6 +150,8 @@ void frmVyu::rebuildLineEntries()
         mLines[n]->setVisible(workKind);
     }
     mSeparator->setVisible(any);
+    const int details = CostStatementPageCount(mState) - 1;
+    for (int k = 1; k < int(mDetails.size()); ++k) mDetails[size_t(k)]->setVisible(k <= details);
 }
 
 void frmVyu::Form_Activate()
@@ -158,7 +168,9 @@ void frmVyu::Redraw()
     rebuildLineEntries();
     // A breakdown page whose line is no longer a work kind (undone, say) gives way to the estimate page.
     const bool gone = mPageShown >= 1 && mPageShown <= 23 && mState.LineTable[size_t(mPageShown)].種別 != 1;
-    showPage(gone ? 0 : mPageShown);
+    // So does a detail page of the statement that the rows no longer fill, to the statement.
+    const bool detailGone = mPageShown > CostStatementPage && mPageShown - CostStatementPage >= CostStatementPageCount(mState);
+    showPage(gone ? 0 : detailGone ? CostStatementPage : mPageShown);
 }
 
 void frmVyu::showPage(qint16 page)
@@ -167,7 +179,7 @@ void frmVyu::showPage(qint16 page)
     mPageShown = page;
     mSession.setOutputPage(qint16(OutputMode::Preview), page);
     mPicture->drawPage([this, page](DrawTarget &t) {
-        if (page == CostStatementPage) return PreviewCostStatementPage(mStore, mState, t, mMessenger);
+        if (IsCostStatementPage(page)) return PreviewCostStatementPage(mStore, mState, t, mMessenger, page);
         return page == 0 ? PreviewEstimatePage(mStore, mState, t, mMessenger)
                          : PreviewBreakdownPage(mStore, mState, t, mMessenger, page);
     });
@@ -264,7 +276,7 @@ OutputRecorder frmVyu::recorder(const QString &how, const QString &to, const QSt
 {
     // The particulars are taken when the bytes are, from the estimate as it is then.
     return [this, how, to, suffix, recorded](const QByteArray &bytes) {
-        const IssuedDocument made = ArchiveIssued(mStore, EstimateParticulars(mState), how, to, bytes, suffix);
+        const IssuedDocument made = RecordOutput(mStore, mMessenger, EstimateParticulars(mState), how, to, bytes, suffix);
         if (recorded) *recorded = made.記録ID;
     };
 }

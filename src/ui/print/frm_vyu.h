@@ -91,6 +91,7 @@ private:
     QPushButton *mDown = nullptr;
     QAction *mSeparator = nullptr;
     std::array<QAction *, 24> mLines{};  // Utiwake_1 to Utiwake_23
+    std::array<QAction *, 31> mDetails{};  // Meisai_1 to Meisai_30: the statement's detail pages
     bool mActive = false;
     qint16 mPageShown = 0;  // the page on display, which 表示中頁 prints
     PrintScope mScope = PrintScope::Breakdowns;  // how far 全頁 and PDF出力 go

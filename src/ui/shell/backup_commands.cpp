@@ -96,6 +96,7 @@ bool RestoreBackupCommand(EstimateSession &session, const std::function<void()> 
 void WriteGenerationAtExit(EstimateSession &session)
 {
     // The server keeps the office's data; the files in the data directory are no longer written.
-    if (session.store().engine() == Engine::PostgreSQL) return;
+    // Data that may only be read has not changed, and its folder cannot take a generation.
+    if (session.store().engine() == Engine::PostgreSQL || session.store().readOnly()) return;
     Attempt(session.messenger(), [&] { WriteGenerationIfChanged(session.store().paths()); });
 }

@@ -112,7 +112,8 @@ void frmSplash::startUp()
     } catch (const StoreError &e) {
         mMessenger.information(QStringLiteral("Corvassa"),
                                e.operation() + QStringLiteral("に失敗しました。\n") + e.detail() +
-                                   QStringLiteral("\nプログラムを終了します"));
+                                   QStringLiteral("\nプログラムを終了します"),
+                               e.technical());
         reject();
     }
 }

@@ -29,9 +29,11 @@ int MessageBoxMessenger::questionBox(const QString &text)
     return box.clickedButton() == yes ? Yes : No;
 }
 
-void MessageBoxMessenger::information(const QString &title, const QString &text)
+void MessageBoxMessenger::information(const QString &title, const QString &text, const QString &details)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, mParent);
+    // Qt's own button for it reads 「詳細を表示...」 with the Japanese translation installed.
+    if (!details.isEmpty()) box.setDetailedText(details);
     box.exec();
 }
 
@@ -43,6 +45,11 @@ QString MessageBoxMessenger::saveFileName(const QString &caption, const QString 
 QString MessageBoxMessenger::openFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     return QFileDialog::getOpenFileName(mParent, caption, folder, filter);
+}
+
+QString MessageBoxMessenger::folderName(const QString &caption, const QString &suggested)
+{
+    return QFileDialog::getExistingDirectory(mParent, caption, suggested);
 }
 
 int MessageBoxMessenger::choiceBox(const QString &text, const QStringList &buttons)

@@ -140,7 +140,7 @@ void TestIssuedArchive::estimateOutputsAddOneRecordWithTheFilesBytes()
     sample::build(d.store(), d.state);
     const QString pdf = d.path() + QStringLiteral("/out.pdf"), xlsx = d.path() + QStringLiteral("/out.xlsx");
     const IssuedDocument particulars = EstimateParticulars(d.state);
-    QVERIFY(ExportEstimatePdf(d.store(), d.state, m, pdf, IssuedRecorder(d.store(), particulars, IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
+    QVERIFY(ExportEstimatePdf(d.store(), d.state, m, pdf, IssuedRecorder(d.store(), m, particulars, IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
     QCOMPARE(CountIssuedDocuments(d.store()), qint64(1));
     IssuedDocument r = lastRecord(d.store());
     QCOMPARE(r.内容, fileBytes(pdf));
@@ -158,7 +158,7 @@ void TestIssuedArchive::estimateOutputsAddOneRecordWithTheFilesBytes()
     QVERIFY(!QDateTime::fromString(r.作成日時, Qt::ISODateWithMs).isNull());
 
     QVERIFY(ExportEstimateWorkbook(d.store(), d.state, m, xlsx,
-                                   IssuedRecorder(d.store(), particulars, IssuedHow::Workbook, xlsx, QStringLiteral(".xlsx"))));
+                                   IssuedRecorder(d.store(), m, particulars, IssuedHow::Workbook, xlsx, QStringLiteral(".xlsx"))));
     QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
     r = lastRecord(d.store());
     QCOMPARE(r.内容, fileBytes(xlsx));
@@ -177,8 +177,8 @@ void TestIssuedArchive::invoiceOutputsAddOneRecordWithTheFilesBytes()
     InvoiceRecord inv = NewSampleInvoice(d, mstid);
     IssueInvoice(d.store(), inv, ReadInvoiceSettings(d.store()), QDateTime(QDate(2026, 5, 31), QTime(10, 0)));
     const QString pdf = d.path() + QStringLiteral("/inv.pdf"), xlsx = d.path() + QStringLiteral("/inv.xlsx");
-    QVERIFY(ExportInvoicePdf(d.store(), inv, DraftMark::Without, pdf, m, InvoiceIssuedRecorder(d.store(), QString(), pdf)));
-    QVERIFY(ExportInvoiceWorkbook(d.store(), inv, DraftMark::Without, xlsx, m, InvoiceIssuedRecorder(d.store(), QString(), xlsx)));
+    QVERIFY(ExportInvoicePdf(d.store(), inv, DraftMark::Without, pdf, m, InvoiceIssuedRecorder(d.store(), m, QString(), pdf)));
+    QVERIFY(ExportInvoiceWorkbook(d.store(), inv, DraftMark::Without, xlsx, m, InvoiceIssuedRecorder(d.store(), m, QString(), xlsx)));
     QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
     const IssuedDocument a = ReadIssuedDocument(d.store(), 1), b = ReadIssuedDocument(d.store(), 2);
     QCOMPARE(a.内容, fileBytes(pdf));
@@ -202,7 +202,7 @@ void TestIssuedArchive::aFailedRecordStopsTheOutput()
                         QString(), QStringLiteral("disk full"));
     const QString pdf = d.path() + QStringLiteral("/out.pdf");
     QVERIFY(!ExportEstimatePdf(d.store(), d.state, m, pdf,
-                               IssuedRecorder(d.store(), EstimateParticulars(d.state), IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
+                               IssuedRecorder(d.store(), m, EstimateParticulars(d.state), IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
     QVERIFY(!QFile::exists(pdf));
     const QStringList told = m.errors + m.informations;
     QCOMPARE(told.size(), 1);

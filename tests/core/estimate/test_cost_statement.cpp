@@ -13,6 +13,10 @@ private slots:
     void everyFigureIsAsComputedByHand();
     void welfarePerInsuranceIsTruncated();
     void eachLineAddsUpToItsAmount();
+    void fractionalRowsAsPrinted_data();
+    void fractionalRowsAsPrinted();
+    void labourByTradeAtTheStoredRate();
+    void noColumnNegativeWithoutADiscount();
     void welfareOnTopStandsBesideTheAmount();
     void labourCheckMarksExactlyTheLinesBelowTheStandard_data();
     void labourCheckMarksExactlyTheLinesBelowTheStandard();
@@ -24,7 +28,7 @@ private slots:
 namespace {
 CostStatement compute(const CostExample &e)
 {
-    return ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.rates);
+    return ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.design);
 }
 const WorkKindCost &lineOf(const CostStatement &s, int row)
 {
@@ -96,7 +100,7 @@ void TestCostStatement::welfarePerInsuranceIsTruncated()
     QCOMPARE(drainLine.trades[0].職種, QStringLiteral("普通作業員"));
     QCOMPARE(drainLine.trades[0].人工, yen("0.15"));
     QCOMPARE(drainLine.trades[0].労務費, yen("2850"));
-    QCOMPARE(drainLine.trades[0].単価, yen("19000"));
+    QCOMPARE(drainLine.trades[0].労務単価, yen("19000"));
     QCOMPARE(drainLine.trades[1].労務費, yen("1500"));
     QCOMPARE(drainLine.作業日数, 3);
     QCOMPARE(drainLine.準備日数, 1);
@@ -117,6 +121,134 @@ void TestCostStatement::eachLineAddsUpToItsAmount()
             if (!onTop || !c.workKind) sum += c.法定福利費;
             QCOMPARE(sum, c.金額);
             QCOMPARE(c.金額, Currency::fromYen(e.lines[size_t(c.row)].金額.roundedYen()));
+        }
+    }
+}
+
+void TestCostStatement::fractionalRowsAsPrinted_data()
+{
+    QTest::addColumn<bool>("discount");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<Currency>("amount");
+    QTest::addColumn<Currency>("material");
+    QTest::addColumn<Currency>("labour");
+    QTest::addColumn<Currency>("other");
+    QTest::addColumn<Currency>("unclassified");
+    QTest::addColumn<Currency>("workerDays");
+    // Worked by hand in cost_example.h.
+    QTest::newRow("no composition") << false << 1 << yen("3998") << yen("0") << yen("0") << yen("0") << yen("3998") << yen("0");
+    QTest::newRow("composed") << false << 2 << yen("3998") << yen("898") << yen("3099") << yen("1") << yen("0") << yen("0.1265");
+    QTest::newRow("total") << false << 0 << yen("7996") << yen("898") << yen("3099") << yen("1") << yen("3998") << yen("0.1265");
+    // The discount is the estimate's own: it alone stands below zero, in its own line's rest.
+    QTest::newRow("discount line") << true << 3 << yen("-1000") << yen("0") << yen("0") << yen("-1000") << yen("0") << yen("0");
+    QTest::newRow("total with the discount") << true << 0 << yen("6996") << yen("898") << yen("3099") << yen("-999") << yen("3998")
+                                             << yen("0.1265");
+}
+
+void TestCostStatement::fractionalRowsAsPrinted()
+{
+    QFETCH(bool, discount);
+    QFETCH(int, row);
+    const FractionalExample e(discount);
+    const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.design);
+    QCOMPARE(int(s.lines.size()), discount ? 3 : 2);
+    const WorkKindCost &c = row ? lineOf(s, row) : s.total;
+    QTEST(c.金額, "amount");
+    QTEST(c.材料費, "material");
+    QTEST(c.労務費, "labour");
+    QTEST(c.その他, "other");
+    QTEST(c.区分なし, "unclassified");
+    QTEST(c.人工, "workerDays");
+    QCOMPARE(c.材料費 + c.労務費 + c.法定福利費 + c.安全衛生経費 + c.建退共掛金 + c.その他 + c.区分なし, c.金額);
+}
+
+void TestCostStatement::labourByTradeAtTheStoredRate()
+{
+    const FractionalExample e;
+    const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.design);
+    const WorkKindCost &c = lineOf(s, 2);
+    // One trade at two rates is two entries, each at the rate its rows were priced with.
+    QCOMPARE(int(c.trades.size()), 2);
+    QCOMPARE(c.trades[0].労務単価, yen("24700"));
+    QCOMPARE(c.trades[0].人工, yen("0.1013"));
+    QCOMPARE(c.trades[0].労務費, yen("2500"));
+    QCOMPARE(c.trades[1].労務単価, yen("23800"));
+    QCOMPARE(c.trades[1].人工, yen("0.0252"));
+    QCOMPARE(c.trades[1].労務費, yen("599"));
+    // Each composed row: its material and labour beside its 歩掛 and trade.
+    QCOMPARE(int(c.rows.size()), 3);
+    QCOMPARE(c.rows[0].材料費, yen("499"));
+    QCOMPARE(c.rows[0].労務費, yen("0"));
+    QCOMPARE(c.rows[2].歩掛, 84);
+    QCOMPARE(c.rows[2].職種, QStringLiteral("配管工"));
+    QCOMPARE(c.rows[2].材料費, yen("399"));
+    QCOMPARE(c.rows[2].労務費, yen("599"));
+    QCOMPARE(c.rows[2].金額, yen("999"));
+    // A labour-only item at 0.2 × 23,800 = 4,760, twice 0.33: 1,570 a row (1,570.8 cut), 0.132
+    // worker-days; the rate stays 23,800 however the days fall.
+    FractionalExample two;
+    two.rows[2] = {};
+    two.rows[2][1] = CostExample::composed("撤去手間", "0.33", "4760", "0", 200, "配管工", "23800");
+    two.rows[2][2] = two.rows[2][1];
+    two.lines[2].金額 = yen("3140");
+    const WorkKindCost &labourOnly = lineOf(ComputeCostStatement(two.lines, two.rows, two.entries, two.settings, two.design), 2);
+    QCOMPARE(int(labourOnly.trades.size()), 1);
+    QCOMPARE(labourOnly.trades[0].労務単価, yen("23800"));
+    QCOMPARE(labourOnly.trades[0].人工, yen("0.132"));
+    QCOMPARE(labourOnly.労務費, yen("3140"));
+    QCOMPARE(labourOnly.その他, yen("0"));
+    QCOMPARE(WorkerDaysText(labourOnly.trades[0].人工), QStringLiteral("0.132"));
+    QCOMPARE(WorkerDaysText(yen("1.37")), QStringLiteral("1.37"));
+    QCOMPARE(WorkerDaysText(yen("2")), QStringLiteral("2.00"));
+    QCOMPARE(WorkerDaysText(yen("0.1013")), QStringLiteral("0.1013"));
+}
+
+void TestCostStatement::noColumnNegativeWithoutADiscount()
+{
+    // Rows of every kind of fraction whose composition stays within the price: no column of any
+    // work kind goes below zero, and each adds up to the amount the pages print.
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        FractionalExample e;
+        e.rows = {};
+        e.lines = {};
+        for (int n = 1; n <= 3; ++n) {
+            Currency sum;
+            for (int i = 1; i <= 12; ++i) {
+                InputLine r = CostExample::row("品目", "1", "1");
+                r.数量 = Currency::fromRaw(qint64(1 + next(99999)));             // up to 9.9999
+                r.単価 = Currency::fromRaw(qint64(1 + next(99999999)));           // up to 9,999.9999
+                if (next(4) != 0) {
+                    r.構成 = true;
+                    r.歩掛 = qint32(next(300));
+                    r.職種 = QStringLiteral("配管工");
+                    r.労務単価 = Currency::fromYen(19000 + qint64(next(6000)));
+                    const Currency labour = Currency::fromRaw(qint64(r.歩掛) * 10) * r.労務単価;
+                    if (labour > r.単価) r.単価 = labour + Currency::fromRaw(qint64(next(100000)));
+                    r.材料単価 = Currency::fromRaw(qint64(next(quint32((r.単価 - labour).raw() + 1))));
+                }
+                sum += RowAmount(r.数量, r.単価);
+                e.rows[size_t(n)][size_t(i)] = r;
+            }
+            e.lines[size_t(n)] = {qint16(n), 1, QStringLiteral("工事"), QStringLiteral("1"), QStringLiteral("式"), sum};
+        }
+        const CostStatement s = ComputeCostStatement(e.lines, e.rows, e.entries, e.settings, e.design);
+        for (const WorkKindCost &c : s.lines) {
+            for (Currency v : {c.材料費, c.労務費, c.法定福利費, c.安全衛生経費, c.建退共掛金, c.区分なし})
+                QVERIFY(v >= Currency());
+            QVERIFY2(c.その他 >= Currency(), qPrintable(QStringLiteral("round %1 line %2: %3").arg(round).arg(c.row).arg(c.その他.toDouble())));
+            QCOMPARE(c.材料費 + c.労務費 + c.法定福利費 + c.安全衛生経費 + c.建退共掛金 + c.その他 + c.区分なし, c.金額);
+            Currency material, labour;
+            for (const ComposedRow &r : c.rows) {
+                material += r.材料費;
+                labour += r.労務費;
+            }
+            QCOMPARE(material, c.材料費);
+            QCOMPARE(labour, c.労務費);
         }
     }
 }
@@ -163,7 +295,7 @@ void TestCostStatement::labourCheckMarksExactlyTheLinesBelowTheStandard()
     QFETCH(QList<int>, below);
     CostExample e;
     e.settings.standardShare = share;
-    QVERIFY(Currency::tryParse(designPlumber, e.rates[0].設計単価));
+    QVERIFY(Currency::tryParse(designPlumber, e.design.単価[QStringLiteral("配管工")]));
     const CostStatement s = compute(e);
     QList<int> marked;
     for (const WorkKindCost &c : s.lines)
@@ -180,7 +312,7 @@ void TestCostStatement::noticesNameTheRowsToComplete()
     const QString all = n.join(u'\n');
     QVERIFY2(all.contains(QStringLiteral("項目 2「排水工事」：内訳の行 3 に単価の内訳")), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("項目 3「撤去工事」：内訳の行 1 に単価の内訳")));
-    QVERIFY(all.contains(QStringLiteral("職種「溶接工」が労務単価の表にない")));
+    QVERIFY2(all.contains(QStringLiteral("設計労務単価（東京都・令和７年３月１日から）に職種「溶接工」の設計労務単価がない")), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("普通作業員の労務費が１人工あたり 19,000 円で、基準の 19,900 円")));
     QCOMPARE(compute(e).unclassifiedRows(), 2);
 }

@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
+#include "shell/text_rules.h"
 #include "support/line_typing.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
@@ -26,6 +27,7 @@ private slots:
     void linesWithoutARowAreKeptAndNamedAtOpening();
     void openingRefusesAStoredRowBeyondTheRange();
     void aMasterChangeAfterSavingLeavesTheStatement();
+    void anEstimateTakesTheRatesOfItsDate();
     void costSettingsText_data();
     void costSettingsText();
 
@@ -392,16 +394,18 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     const QStringList before = statementTexts(s);
     QVERIFY2(before.contains(QStringLiteral("7,600")), qPrintable(before.join(u'|')));  // 10 × 400 + 3 × 1,200
 
-    // Every item of the master gets another composition; every trade another rate.
+    // Every item of the master gets another composition; every trade another rate; every version
+    // of the insurance rates another health rate and safety rate.
     TestDataDir::exec(d.store().PriceMasterDb(),
                       QStringLiteral("UPDATE 分類小 SET 材料単価 = 材料単価 + 990000, 歩掛 = 歩掛 + 7, 職種 = '特殊作業員'"));
-    std::vector<LabourRate> rates = ReadLabourRates(d.store());
-    for (LabourRate &r : rates) r.単価 = r.単価 + yen("5000");
-    SaveLabourRates(d.store(), rates);
     const CostTables read = ReadCostTables(d.store());
     CostTables raised = read;
-    raised.settings.insuranceRates[0] = 5500;  // health insurance, 5.5 %
-    raised.settings.safetyRate = 2000;
+    for (LabourRates &v : raised.labour)
+        for (LabourRate &r : v.rates) r.単価 = r.単価 + yen("5000");
+    for (CostRates &r : raised.rates) {
+        r.insuranceRates[0] = 5500;  // health insurance, 5.5 %
+        r.safetyRate = 2000;
+    }
     SaveCostTables(d.store(), read, raised);
 
     QCOMPARE(statementTexts(s), before);
@@ -414,7 +418,7 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     QCOMPARE(statementTexts(s), before);
 
     // The settings dialog saved with the estimate open: it follows, and undo takes it back.
-    s.costSettingsEdited(raised.settings);
+    s.costTablesEdited();
     const QStringList followed = statementTexts(s);
     QVERIFY(followed != before);
     QCOMPARE(d.state.DataChanged, 1);
@@ -428,14 +432,108 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     QCOMPARE(statementTexts(s), followed);
     QVERIFY(s.close());
 
-    // A new estimate after the change is made with the settings of the day.
+    // A new estimate after the change is made with the rates of the day.
     s.prepareNew();
     QVERIFY(s.startNew(d.state.HeaderRecord));
     QVERIFY(d.state.HeaderRecord.材料費等設定.isEmpty());
     QVERIFY(s.save());
-    CostSettings kept;
-    QVERIFY(ParseCostSettingsText(d.state.HeaderRecord.材料費等設定, kept));
-    QCOMPARE(kept, raised.settings);
+    StatementRates kept;
+    bool designKept = false;
+    QVERIFY(ParseStatementRatesText(d.state.HeaderRecord.材料費等設定, kept, designKept));
+    QVERIFY(designKept);
+    QCOMPARE(kept.settings.insuranceRates[0], 5500);
+    QCOMPARE(kept.settings.safetyRate, 2000);
+    QVERIFY(m.errors.isEmpty());
+}
+
+namespace {
+// A new estimate of 東京都 dated `date` with one work kind of 10,000 yen of labour (1 × 0.5
+// worker-days × 20,000) and 5,000 yen of material, saved.
+qint32 saveDatedEstimate(TestDataDir &d, EstimateSession &s, const QDate &date)
+{
+    s.prepareNew();
+    EstimateHeader h = d.state.HeaderRecord;
+    const EraDate era = MakeEraDate(date);
+    h.YY = era.YY;
+    h.MM = era.MM;
+    h.DD = era.DD;
+    h.日付 = era.display;
+    h.都道府県 = 13;
+    if (!s.startNew(h)) return 0;
+    typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
+    s.beginBreakdown(1);
+    s.setBreakdownRow(1, composed(QStringLiteral("配管手間"), "1", "20000", "5000", 500, QStringLiteral("配管工"), "20000"));
+    if (!s.endBreakdown() || !s.save()) return 0;
+    return d.state.CurMSTID;
+}
+
+// The work kind's insurances, as the statement worked them.
+std::array<Currency, InsuranceCount> insurances(EstimateSession &s)
+{
+    CostStatement statement;
+    if (!s.costStatement(statement)) return {};
+    return statement.lines.front().保険;
+}
+}
+
+// An estimate dated before April 2026 takes the rates of March 2026 (health and care of the new
+// year, no 子ども・子育て支援金, employment at 11/1000); one dated after, April's (支援金 0.115 %,
+// employment 10.5/1000). Each keeps them after a change of the tables, reopened; its date changed
+// in the outline takes that date's rates, as one step.
+void TestEstimateSession::anEstimateTakesTheRatesOfItsDate()
+{
+    TestDataDir d;
+    ScriptedMessenger m;
+    EstimateSession &s = d.session(m);
+    using Yen = std::array<Currency, InsuranceCount>;
+    // 10,000 × 4.95 %, × 50 % × 0.81 %, × 9.15 %, × 0.36 %, × 1.1 % or 1.05 %, × 0 or 0.115 %.
+    const Yen march{yen("495"), yen("40"), yen("915"), yen("36"), yen("110"), yen("0")};
+    const Yen april{yen("495"), yen("40"), yen("915"), yen("36"), yen("105"), yen("11")};
+    const qint32 before = saveDatedEstimate(d, s, QDate(2026, 3, 20));
+    QVERIFY(before);
+    QCOMPARE(insurances(s), march);
+    QVERIFY(s.close());
+    const qint32 after = saveDatedEstimate(d, s, QDate(2026, 4, 10));
+    QVERIFY(after);
+    QCOMPARE(insurances(s), april);
+    CostStatement statement;
+    QVERIFY(s.costStatement(statement));
+    QCOMPARE(statement.design.適用日, QStringLiteral("2026-03-01"));
+    QCOMPARE(statement.design.都道府県, qint16(13));
+    QCOMPARE(statement.ratesFrom, QStringLiteral("2026-04-01"));
+    QVERIFY(s.close());
+
+    // The tables change: every insurance rate of April's version, and 東京都's design rates.
+    const CostTables read = ReadCostTables(d.store());
+    CostTables changed = read;
+    changed.rates.back().insuranceRates = {5500, 900, 9150, 360, 1200, 200};
+    for (DesignRate &r : changed.design) r.単価 = r.単価 + yen("1000");
+    changed.policy.careShare = 80;
+    SaveCostTables(d.store(), read, changed);
+    for (const auto &[id, expected] : {std::pair{before, march}, std::pair{after, april}}) {
+        QVERIFY(s.open(id));
+        QCOMPARE(insurances(s), expected);
+        QVERIFY(s.costStatement(statement));
+        QCOMPARE(statement.design.単価.value(QStringLiteral("特殊作業員")), yen("30700"));
+        QVERIFY(s.close());
+    }
+
+    // Dated anew in the outline, the estimate takes the rates of its new date, and undo puts the
+    // kept ones back.
+    QVERIFY(s.open(before));
+    s.beginOutlineEdit();
+    EstimateHeader moved = d.state.HeaderRecord;
+    const EraDate may = MakeEraDate(QDate(2026, 5, 1));
+    moved.YY = may.YY;
+    moved.MM = may.MM;
+    moved.DD = may.DD;
+    moved.日付 = may.display;
+    s.endOutlineEdit(moved);
+    // 10,000 × 5.5 %, × 80 % × 0.9 %, × 9.15 %, × 0.36 %, × 1.2 %, × 0.2 %.
+    const Yen mayRates{yen("550"), yen("72"), yen("915"), yen("36"), yen("120"), yen("20")};
+    QCOMPARE(insurances(s), mayRates);
+    s.undo();
+    QCOMPARE(insurances(s), march);
     QVERIFY(m.errors.isEmpty());
 }
 
@@ -443,36 +541,63 @@ void TestEstimateSession::costSettingsText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("read");
-    QTest::newRow("as written") << CostSettingsText(CostSettings()) << true;
-    QTest::newRow("another form") << QStringLiteral("2;5000;795;9150;360;1100;0;0;3200000;100") << false;
-    QTest::newRow("a figure short") << QStringLiteral("1;5000;795;9150;360;1100;0;0;3200000") << false;
-    QTest::newRow("negative") << QStringLiteral("1;-5000;795;9150;360;1100;0;0;3200000;100") << false;
-    QTest::newRow("not a number") << QStringLiteral("1;5000;795;9150;360;1100;x;0;3200000;100") << false;
-    QTest::newRow("rate beyond 100 %") << QStringLiteral("1;100001;795;9150;360;1100;0;0;3200000;100") << false;
-    QTest::newRow("on top neither 0 nor 1") << QStringLiteral("1;5000;795;9150;360;1100;2;0;3200000;100") << false;
+    QTest::addColumn<bool>("designKept");
+    StatementRates odd;
+    odd.settings.insuranceRates = {4955, 800, 9150, 360, 1450, 115};
+    odd.settings.careShare = 45;
+    odd.settings.welfareOnTop = true;
+    odd.settings.safetyRate = 1234;
+    odd.settings.kentaikyoDaily = yen("330.5");
+    odd.settings.standardShare = 90;
+    odd.settings.ratesFrom = QStringLiteral("2026-04-01");
+    odd.design.適用日 = QStringLiteral("2026-03-01");
+    odd.design.都道府県 = 13;
+    odd.design.単価.insert(QStringLiteral("特殊作業員"), yen("30700"));
+    odd.design.単価.insert(QStringLiteral("交通誘導警備員Ｂ"), yen("18700"));
+    QTest::newRow("as written") << StatementRatesText(odd) << true << true;
+    QTest::newRow("the first form") << QStringLiteral("1;5000;795;9150;360;1100;0;0;3200000;100") << true << false;
+    QTest::newRow("a figure short") << QStringLiteral("1;5000;795;9150;360;1100;0;0;3200000") << false << false;
+    QTest::newRow("negative") << QStringLiteral("1;-5000;795;9150;360;1100;0;0;3200000;100") << false << false;
+    QTest::newRow("not a number") << QStringLiteral("1;5000;795;9150;360;1100;x;0;3200000;100") << false << false;
+    QTest::newRow("rate beyond 100 %") << QStringLiteral("1;100001;795;9150;360;1100;0;0;3200000;100") << false << false;
+    QTest::newRow("on top neither 0 nor 1") << QStringLiteral("1;5000;795;9150;360;1100;2;0;3200000;100") << false << false;
+    QString five = StatementRatesText(odd);
+    five.replace(QStringLiteral("[4955,800,9150,360,1450,115]"), QStringLiteral("[4955,800,9150,360,1450]"));
+    QTest::newRow("an insurance short") << five << false << false;
+    QString care = StatementRatesText(odd);
+    care.replace(QStringLiteral("\"介護割合\":45"), QStringLiteral("\"介護割合\":101"));
+    QTest::newRow("a care share beyond 100 %") << care << false << false;
+    QTest::newRow("another version") << StatementRatesText(odd).replace(QStringLiteral("\"版\":2"), QStringLiteral("\"版\":3")) << false << false;
 }
 
-// The stored text back to the settings it was written from; anything else is refused and the
-// company's settings stand in for it.
+// The stored text back to the rates it was written from; the first form with 介護保険 on all the
+// labour and no 子ども・子育て支援金, as it was printed; anything else is refused, and the tables
+// then stand in for it.
 void TestEstimateSession::costSettingsText()
 {
     QFETCH(QString, text);
     QFETCH(bool, read);
-    CostSettings s;
-    s.insuranceRates[0] = 1;
-    const CostSettings untouched = s;
-    QCOMPARE(ParseCostSettingsText(text, s), read);
-    QCOMPARE(s, read ? CostSettings() : untouched);
-
-    CostSettings odd;
-    odd.insuranceRates = {4955, 800, 9150, 360, 1450};
-    odd.welfareOnTop = true;
-    odd.safetyRate = 1234;
-    odd.kentaikyoDaily = yen("330.5");
-    odd.standardShare = 90;
-    CostSettings back;
-    QVERIFY(ParseCostSettingsText(CostSettingsText(odd), back));
-    QCOMPARE(back, odd);
+    QFETCH(bool, designKept);
+    StatementRates r;
+    r.settings.insuranceRates[0] = 1;
+    const StatementRates untouched = r;
+    bool kept = false;
+    QCOMPARE(ParseStatementRatesText(text, r, kept), read);
+    if (!read) {
+        QCOMPARE(r, untouched);
+        return;
+    }
+    QCOMPARE(kept, designKept);
+    if (designKept) {
+        QCOMPARE(StatementRatesText(r), text);
+        QCOMPARE(r.settings.careShare, 45);
+        QCOMPARE(r.design.単価.value(QStringLiteral("交通誘導警備員Ｂ")), yen("18700"));
+    } else {
+        const std::array<qint32, InsuranceCount> first{5000, 795, 9150, 360, 1100, 0};
+        QCOMPARE(r.settings.insuranceRates, first);
+        QCOMPARE(r.settings.careShare, 100);
+        QCOMPARE(r.settings.kentaikyoDaily, yen("320"));
+    }
 }
 
 void TestEstimateSession::everyKindOfEditIsOneStep_data()

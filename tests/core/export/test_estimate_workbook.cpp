@@ -284,8 +284,9 @@ private slots:
 
     // The statement's sheet read back: every figure of the worked example where its column is, the
     // trades under their line, the totals (formulas) the same recalculated as stored and equal to
-    // the estimate's sum, the marks shown by the cells' formats; with 法定福利費 inside the prices
-    // and added on top.
+    // the estimate's sum (the days of the work kinds not summed), the marks shown by the cells'
+    // formats, the issuer, and the detail of the composed rows whose sums (formulas) are the
+    // statement's; with 法定福利費 inside the prices and added on top.
     void costStatementSheetReadsBack()
     {
         SKIP_WITHOUT_OFFICE();
@@ -308,7 +309,7 @@ private slots:
               {"排水工事", {N("17000"), N("4350"), N("4350"), N("0.21"), N("711"), N("500"), N("63"), N("2026"), N("5000"), N("3"), N("1")}},
               {"撤去工事", {N("8000"), N("0"), N("0"), {}, N("0"), N("0"), N("0"), N("0"), N("8000"), N("1"), {}}},
               {"諸経費", {N("3000"), N("0"), N("0"), {}, N("0"), N("0"), N("0"), N("3000"), N("0"), {}, {}}}},
-             {N("55000"), N("13350"), N("13350"), N("0.57"), N("2186"), N("770"), N("178"), N("12166"), N("13000"), N("4"), N("1")},
+             {N("55000"), N("13350"), N("13350"), N("0.57"), N("2186"), N("770"), N("178"), N("12166"), N("13000"), {}, {}},
              {N("4,350▲"), N("2,850▲"), N("13,350▲"), N("0.795％")}},
             {"on_top", true,
              {{"給水工事", {N("27000"), N("9000"), N("9000"), N("0.36"), N("1475"), N("270"), N("115"), N("8615"), N("0"), {}, {}}},
@@ -316,7 +317,7 @@ private slots:
               {"撤去工事", {N("8000"), N("0"), N("0"), {}, N("0"), N("0"), N("0"), N("0"), N("8000"), N("1"), {}}},
               {"諸経費", {N("3000"), N("0"), N("0"), {}, N("0"), N("0"), N("0"), N("3000"), N("0"), {}, {}}},
               {"法定福利費", {N("2186"), N("0"), N("0"), {}, N("2186"), N("0"), N("0"), N("0"), N("0"), {}, {}}}},
-             {N("57186"), N("13350"), N("13350"), N("0.57"), N("2186"), N("770"), N("178"), N("14352"), N("13000"), N("4"), N("1")},
+             {N("57186"), N("13350"), N("13350"), N("0.57"), N("2186"), N("770"), N("178"), N("14352"), N("13000"), {}, {}},
              {N("1,475※"), N("711※"), N("4,350▲")}}};
 
         QStringList books;
@@ -332,8 +333,8 @@ private slots:
             d.state.WorkKindCosts = e.entries;
             d.state.HeaderRecord.消費税率 = 10;
             ComputeTotals(d.state);
-            SaveLabourRates(d.store(), e.rates);
-            SaveCostSettings(d.store(), e.settings);
+            SaveExampleTables(d.store(), e);
+            d.state.HeaderRecord.都道府県 = e.design.都道府県;
             books << work.filePath(QString::fromUtf8(b.file) + QStringLiteral(".xlsx"));
             WriteEstimateWorkbook(d.store(), d.state, books.last());
             const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
@@ -391,15 +392,43 @@ private slots:
                 int block = row + 1;
                 while (block <= rows.size() && at(rows, block, 1) != QStringLiteral("保険")) ++block;
                 QVERIFY(block <= rows.size());
-                const QStringList rates{N("5"), N("0.795"), N("9.15"), N("0.36"), N("1.1")};
-                const QStringList shares{N("667"), N("105"), N("1221"), N("47"), N("146")};
+                const QStringList rates{N("5"), N("0.795"), N("9.15"), N("0.36"), N("1.1"), N("0")};
+                const QStringList shares{N("667"), N("105"), N("1221"), N("47"), N("146"), N("0")};
                 for (int k = 0; k < InsuranceCount; ++k) {
                     QCOMPARE(at(rows, block + 1 + k, 1), InsuranceName(Insurance(k)));
                     QCOMPARE(at(rows, block + 1 + k, 2), rates[k]);
                     QCOMPARE(at(rows, block + 1 + k, 3), QStringLiteral("13350"));
                     QCOMPARE(at(rows, block + 1 + k, 4), shares[k]);
                 }
-                QCOMPARE(at(rows, block + 6, 4), QStringLiteral("2186"));
+                QCOMPARE(at(rows, block + 7, 4), QStringLiteral("2186"));
+                QCOMPARE(at(rows, 5, 9), QStringLiteral("（見本）株式会社　見本設備工業"));
+
+                // The detail: each composed row with its 歩掛 and trade beside its labour; each
+                // work kind's sums recalculated equal to its line above.
+                int detail = block + 8;
+                while (detail <= rows.size() && at(rows, detail, 1) != QStringLiteral("品名・形状寸法")) ++detail;
+                QVERIFY(detail <= rows.size());
+                const struct { const char *item, *material, *trade, *bukake, *days, *rate, *labour; } composed[] = {
+                    {"項目 1　給水工事", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+                    {"ＨＩＶＰ管 φ20", "4000", "配管工", "0.02", "0.2", "25000", "5000"},
+                    {"甲形止水栓 φ20", "5000", "配管工", "0.08", "0.16", "25000", "4000"},
+                    {"計", "9000", nullptr, nullptr, "0.36", nullptr, "9000"},
+                    {"項目 2　排水工事", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+                    {"ＶＵ管 φ100", "3600", "普通作業員", "0.05", "0.15", "19000", "2850"},
+                    {"ＶＵ管 φ75", "750", "配管工", "0.04", "0.06", "25000", "1500"},
+                    {"区分なし 1 行 5,000 円", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+                    {"計", "4350", nullptr, nullptr, "0.21", nullptr, "4350"}};
+                int at0 = detail + 1;
+                for (const auto &x : composed) {
+                    QVERIFY2(at(rows, at0, 1).trimmed() == N(x.item), qPrintable(at(rows, at0, 1)));
+                    if (x.material) QCOMPARE(at(rows, at0, 5), N(x.material));
+                    if (x.trade) QCOMPARE(at(rows, at0, 6), N(x.trade));
+                    if (x.bukake) QCOMPARE(at(rows, at0, 7), N(x.bukake));
+                    if (x.days) QCOMPARE(at(rows, at0, 8), N(x.days));
+                    if (x.rate) QCOMPARE(at(rows, at0, 9), N(x.rate));
+                    if (x.labour) QCOMPARE(at(rows, at0, 10), N(x.labour));
+                    ++at0;
+                }
             }
             const QList<QStringList> rows = sheet(sheetFile(shown, book, CostStatementSheetName()));
             QStringList all;

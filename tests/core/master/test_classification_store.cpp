@@ -321,7 +321,7 @@ private slots:
             if (operation == 4) s.CurDCODE = Dai_Toroku(d.store(), MajorClass{1, QStringLiteral("新")});
             QFAIL("the failing statement was not reported");
         } catch (const StoreError &e) {
-            QVERIFY(e.detail().contains(QStringLiteral("refused")));
+            QVERIFY(e.technical().contains(QStringLiteral("refused")));
         }
         QCOMPARE(contents(d), before);
         QCOMPARE(s.CurSCODE, qint16(0));

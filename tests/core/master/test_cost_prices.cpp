@@ -205,7 +205,7 @@ private slots:
             ApplyBulkChange(d.store(), plan, [&](int n) { written = n; });
             QFAIL("a refused update was taken for written");
         } catch (const StoreError &e) {
-            QVERIFY2(e.detail().contains(QStringLiteral("書き込めません")), qPrintable(e.detail()));
+            QVERIFY2(e.technical().contains(QStringLiteral("書き込めません")), qPrintable(e.technical()));
         }
         QCOMPARE(written, 2);
         TestDataDir::stopFailing(db(d), QStringLiteral("refuse_third"), QStringLiteral("BEFORE UPDATE ON 分類小"));

@@ -462,7 +462,7 @@ private slots:
             ApplyPriceImport(d.store(), plan);
             QFAIL("applied in spite of the failure");
         } catch (const StoreError &e) {
-            QVERIFY(e.detail().contains(QStringLiteral("injected failure")));
+            QVERIFY(e.technical().contains(QStringLiteral("injected failure")));
         }
         QCOMPARE(contents(d), before);
 

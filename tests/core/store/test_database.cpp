@@ -100,10 +100,14 @@ private slots:
                                    "X2:REAL", "Y2:REAL", "版:INTEGER"};
         QCOMPARE(columnsOf(m, QStringLiteral("印刷表紙")), pageItem);
         QCOMPARE(columnsOf(m, QStringLiteral("印刷内訳書")), pageItem);
+        QCOMPARE(columnsOf(m, QStringLiteral("会社労務単価")), QStringList({"適用日:TEXT", "ID:INTEGER", "職種:TEXT", "単価:INTEGER"}));
+        QCOMPARE(columnsOf(m, QStringLiteral("料率")), QStringList({"適用日:TEXT", "ID:INTEGER", "名称:TEXT", "数値:INTEGER"}));
+        QCOMPARE(columnsOf(m, QStringLiteral("設計労務単価")), QStringList({"適用日:TEXT", "都道府県:INTEGER", "職種:TEXT", "単価:INTEGER"}));
+        QVERIFY(columnsOf(m, QStringLiteral("労務単価")).isEmpty());
         QCOMPARE(columnsOf(e, QStringLiteral("マスタ")),
                  QStringList({"MSTID:INTEGER", "YY:TEXT", "MM:TEXT", "DD:TEXT", "日付:TEXT", "現場名称:TEXT", "件名:TEXT",
                               "設置者名:TEXT", "見積番号:TEXT", "期限:TEXT", "F_Size:INTEGER", "版:INTEGER",
-                              "消費税率:INTEGER", "識別:TEXT", "材料費等設定:TEXT", "敬称:TEXT"}));
+                              "消費税率:INTEGER", "識別:TEXT", "材料費等設定:TEXT", "敬称:TEXT", "都道府県:INTEGER"}));
         QCOMPARE(columnsOf(e, QStringLiteral("採番")), QStringList({"名前:TEXT", "最終:INTEGER"}));
         QCOMPARE(columnsOf(e, QStringLiteral("見積内容")),
                  QStringList({"MSTID:INTEGER", "行番号:INTEGER", "種別:INTEGER", "名称:TEXT", "数量:TEXT", "数量書式:TEXT",

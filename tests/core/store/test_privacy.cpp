@@ -8,6 +8,9 @@
 #include "store/database.h"
 #include "store/estimate_records.h"
 #include "store/instance_lock.h"
+#include "store/old_installation.h"
+#include "store/schema.h"
+#include "second_group.h"
 #include "store/restore.h"
 #include "store/server.h"
 
@@ -202,7 +205,109 @@ private slots:
         QVERIFY2(folders >= 9, qPrintable(QString::number(folders)));
         QVERIFY2(files >= 12, qPrintable(QString::number(files)));
     }
+
+    void anEarlierInstallationIsMadePrivateAtItsUpgrade_data();
+    void anEarlierInstallationIsMadePrivateAtItsUpgrade();
+    void onAServerTheDataFolderIsLeftAndNamed();
 };
+
+void TestPrivacy::anEarlierInstallationIsMadePrivateAtItsUpgrade_data()
+{
+    QTest::addColumn<QString>("folder");  // whose the data folder is
+    QTest::newRow("the user's own, as that version made it") << QStringLiteral("own");
+    QTest::newRow("shared with a group on purpose") << QStringLiteral("group");
+    QTest::newRow("another user's") << QStringLiteral("other");
+}
+
+// The files of data version 8 as the program of that version left them with the usual umask:
+// folders 0755, database files and backups 0644. Its upgrade makes them the user's alone and says
+// so; a data folder shared on purpose keeps its mode and its files theirs, and is named. The
+// user's own import file is never touched.
+void TestPrivacy::anEarlierInstallationIsMadePrivateAtItsUpgrade()
+{
+    QFETCH(QString, folder);
+    const gid_t group = SecondGroup();
+    if (folder == QStringLiteral("group") && !group) QSKIP("needs root or a second group of the user's own");
+    if (folder == QStringLiteral("other") && ::geteuid() != 0) QSKIP("a folder of another user's that we may write needs root");
+    const QString fixture = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version8");
+    QTemporaryDir top;
+    const QString dir = QDir(top.path()).filePath(QStringLiteral("Corvassa"));
+    const QString backups = QDir(dir).filePath(QStringLiteral("backup"));
+    QVERIFY(QDir().mkpath(backups));
+    const DataPaths p = DataPathsFor(dir);
+    for (const QString &f : {p.master, p.estimate})
+        QVERIFY(copyFile(QDir(fixture + QStringLiteral("/issued")).filePath(QFileInfo(f).fileName()), f));
+    const QStringList archives{QStringLiteral("Corvassa-auto-20260501-0900.zip"), QStringLiteral("Corvassa-auto-20260502-1800.zip"),
+                               QStringLiteral("Corvassa-before-restore-20260401-1000.zip")};
+    for (const QString &a : archives) QVERIFY(copyFile(fixture + QStringLiteral("/backup.zip"), QDir(backups).filePath(a)));
+    const QString import = QDir(dir).filePath(QStringLiteral("登録情報.csv"));
+    QFile csv(import);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("1,ポリエチレン管,φ13\n");
+    csv.close();
+
+    // As that version left them.
+    const QStringList files = QStringList{p.master, p.estimate, import} + QStringList{QDir(backups).filePath(archives[0]),
+                                                                                        QDir(backups).filePath(archives[1]),
+                                                                                        QDir(backups).filePath(archives[2])};
+    for (const QString &f : files) QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
+    for (const QString &d : {dir, backups}) QVERIFY(::chmod(QFile::encodeName(d).constData(), 0755) == 0);
+    mode_t dirMode = 0755, fileMode = 0644;
+    if (folder == QStringLiteral("group")) {
+        QVERIFY(::chown(QFile::encodeName(dir).constData(), ::geteuid(), group) == 0);
+        dirMode = 02770;
+        fileMode = 0660;
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), dirMode) == 0);
+        for (const QString &f : {p.master, p.estimate}) QVERIFY(::chmod(QFile::encodeName(f).constData(), fileMode) == 0);
+    }
+    if (folder == QStringLiteral("other")) QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+
+    Store s(dir, uniqueSuffix());
+    const QString notice = s.OpenDatabases().join(u'\n');
+    qInfo("%s", qPrintable(notice));
+    QCOMPARE(pragma(p.estimate, "user_version"), qint64(CurrentSchemaVersion()));
+    QVERIFY2(notice.contains(QStringLiteral("データの版 8 →")), qPrintable(notice));
+    QCOMPARE(modeOf(import), mode_t(0644));
+    if (folder == QStringLiteral("own")) {
+        QCOMPARE(modeOf(dir), mode_t(0700));
+        QCOMPARE(modeOf(backups), mode_t(0700));
+        for (const QString &f : {p.master, p.estimate}) QCOMPARE(modeOf(f), mode_t(0600));
+        for (const QString &a : archives) QCOMPARE(modeOf(QDir(backups).filePath(a)), mode_t(0600));
+        // The generation kept before the upgrade is private like everything new.
+        for (const QString &g : Generations(p)) QCOMPARE(modeOf(g), mode_t(0600));
+        for (const char *said : {"この利用者だけが読み書きできるようにしました", "・データフォルダ ", "・バックアップのフォルダ ",
+                                 "・単価マスタ.dat、見積情報.dat", "・自動バックアップ 2 個", "・復元の前に残したデータ 1 個"})
+            QVERIFY2(notice.contains(QString::fromUtf8(said)), qPrintable(notice));
+        QVERIFY(notice.contains(QDir::toNativeSeparators(dir)));
+        QVERIFY(!notice.contains(QStringLiteral("そのままにしています")));
+        // Said once: the next start has nothing to upgrade and nothing to narrow.
+        Store again(dir, uniqueSuffix());
+        QVERIFY(!again.OpenDatabases().join(u'\n').contains(QStringLiteral("読み書きできるように")));
+        return;
+    }
+    QCOMPARE(modeOf(dir), dirMode);
+    for (const QString &f : {p.master, p.estimate}) QCOMPARE(modeOf(f), fileMode);
+    for (const QString &a : archives) QCOMPARE(modeOf(QDir(backups).filePath(a)), mode_t(0644));
+    QVERIFY2(!notice.contains(QStringLiteral("読み書きできるようにしました")), qPrintable(notice));
+    const QString why = folder == QStringLiteral("group") ? QStringLiteral("で共有しています）") : QStringLiteral("利用者「");
+    QVERIFY2(notice.contains(QStringLiteral("次のものは共有しているため、そのままにしています。\n・データフォルダ ") + QDir::toNativeSeparators(dir)) &&
+                 notice.contains(why),
+             qPrintable(notice));
+}
+
+// On a server setting the data folder holds this PC's work table beside the office's import
+// files: the upgrade leaves it as it is and says so.
+void TestPrivacy::onAServerTheDataFolderIsLeftAndNamed()
+{
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const Narrowing n = MakeInstallationPrivate(DataPathsFor(dir.path()), true);
+    QCOMPARE(modeOf(dir.path()), mode_t(0755));
+    QVERIFY(n.narrowed.isEmpty());
+    QCOMPARE(n.leftAlone, QStringList{QStringLiteral("データフォルダ %1（サーバーのデータベースを使う設定です）").arg(dir.path())});
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
+    QVERIFY(MakeInstallationPrivate(DataPathsFor(dir.path()), true).text().isEmpty());
+}
 
 int main(int argc, char **argv)
 {

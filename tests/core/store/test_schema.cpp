@@ -9,11 +9,15 @@
 #include "archive/issued_person.h"
 #include "store/issued_documents.h"
 #include "estimate/estimate_session.h"
+#include "estimate/cost_statement.h"
+#include "master/labour_rates.h"
+#include "shell/app_state.h"
+#include "support/money.h"
+#include "support/scripted_messenger.h"
 #include "estimate/estimate_totals.h"
 #include "print/page_layout.h"
 #include "print/recording_target.h"
 #include "shell/text_rules.h"
-#include "support/scripted_messenger.h"
 #include "store/backup.h"
 #include "store/restore.h"
 #include "store/input_lines.h"
@@ -39,6 +43,7 @@ namespace {
 const QString Version0 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version0");
 const QString Version1 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version1");
 const QString Version8 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version8");
+const QString Version10 = QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version10");
 const QString MasterName = QStringLiteral("単価マスタ.dat");
 const QString EstimateName = QStringLiteral("見積情報.dat");
 
@@ -363,35 +368,30 @@ private slots:
     void oldWorkKindLinesAgreeWithTheirRows()
     {
         QTemporaryDir dir;
-        {
-            Store made(dir.path(), uniqueSuffix());
-            made.OpenDatabases();
-        }
+        copyFixture(QStringLiteral("statement"), dir.path(), Version10);
         const DataPaths p = DataPathsFor(dir.path());
         runOn(p.estimate,
-              "INSERT INTO マスタ (MSTID, 見積番号, 設置者名, 消費税率) VALUES (1, 'R8-012', '見本　太郎', 10);;"
-              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (1, 1, 1, '排水設備工事', '1', '式', 3919375000);;"
-              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (1, 2, 2, '諸経費', '1', '式', 100000000);;"
-              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (1, 1, 1, '排水トラップ', 25000, 3330000);;"
-              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (1, 1, 2, '排水管工事', 10000, 3911050000);;"
-              "INSERT INTO マスタ (MSTID, 見積番号, 設置者名, 消費税率) VALUES (2, 'R8-013', '見本　花子', 10);;"
-              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (2, 1, 1, '給水設備工事', '1', '式', 3911050000);;"
-              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (2, 1, 1, '給水管工事', 10000, 3911050000)");
-        constexpr int BeforeTheRowSums = 10;  // the data version before lines were the sums of their rows
-        for (const QString &f : {p.master, p.estimate}) setVersion(f, BeforeTheRowSums);
+              "INSERT INTO マスタ (MSTID, 見積番号, 設置者名, 消費税率) VALUES (11, 'R8-012', '見本　太郎', 10);;"
+              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (11, 1, 1, '排水設備工事', '1', '式', 3919375000);;"
+              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (11, 2, 2, '諸経費', '1', '式', 100000000);;"
+              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (11, 1, 1, '排水トラップ', 25000, 3330000);;"
+              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (11, 1, 2, '排水管工事', 10000, 3911050000);;"
+              "INSERT INTO マスタ (MSTID, 見積番号, 設置者名, 消費税率) VALUES (12, 'R8-013', '見本　花子', 10);;"
+              "INSERT INTO 見積内容 (MSTID, 行番号, 種別, 名称, 数量, 数量書式, 金額) VALUES (12, 1, 1, '給水設備工事', '1', '式', 3911050000);;"
+              "INSERT INTO 入力DATA (MSTID, 工事種別, 行番号, 名称, 数量, 単価) VALUES (12, 1, 1, '給水管工事', 10000, 3911050000)");
 
         Store s(dir.path(), uniqueSuffix());
         const QString notice = s.OpenDatabases().join(u'\n');
         QVERIFY2(notice.contains(QStringLiteral("R8-012：442,131円 → 442,130円")), qPrintable(notice));
         QVERIFY2(!notice.contains(QStringLiteral("R8-013")), qPrintable(notice));  // it agreed already
-        QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = 1 AND 行番号 = 1")).toLongLong(),
+        QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = 11 AND 行番号 = 1")).toLongLong(),
                  3919370000LL);
 
         AppState st;
         ResetProgramState(s, st);
         ScriptedMessenger m;
         EstimateSession session(s, st, m);
-        QVERIFY(session.open(1));
+        QVERIFY(session.open(11));
         QVERIFY(session.computeTotals());  // as the sheet does when it shows the estimate
         const Currency total = st.SheetTotal;
         QCOMPARE(total, Currency::fromYen(442130));
@@ -408,6 +408,86 @@ private slots:
         QCOMPARE(st.SheetTotal, total);
         QVERIFY(!session.canUndo());
         QCOMPARE(st.DataChanged, qint16(0));
+    }
+
+    // The master of version 10 with the company's own rates: its labour rates become their first
+    // version, its insurance, safety and 建退共 rates the fiscal year 2025's, followed by the
+    // published ones of March and April 2026 (employment insurance too, as it had construction's
+    // rate), its changed design rates the table of no prefecture; the estimates saved then keep
+    // the settings they were saved with, 介護保険 on all of their labour as it was printed, and
+    // their figures (worked by hand) stay; saved again, they keep them with the design rates.
+    void ratesOfVersion10BecomeTablesByDate_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("the files") << QStringLiteral("statement");
+        QTest::newRow("their backup") << QStringLiteral("backup.zip");
+    }
+    void ratesOfVersion10BecomeTablesByDate()
+    {
+        QFETCH(QString, fixture);
+        QTemporaryDir dir;
+        std::unique_ptr<Store> s;
+        if (fixture.endsWith(QStringLiteral(".zip"))) {
+            s = std::make_unique<Store>(dir.path(), uniqueSuffix());
+            s->OpenDatabases();
+            PreparedRestore prepared = PrepareRestore(s->paths(), Version10 + u'/' + fixture);
+            QCOMPARE(prepared.upgradedFrom(), 10);
+            CommitRestore(*s, prepared);
+        } else {
+            copyFixture(fixture, dir.path(), Version10);
+            QCOMPARE(pragma(DataPathsFor(dir.path()).master, "user_version"), 10);
+            s = std::make_unique<Store>(dir.path(), uniqueSuffix());
+            QVERIFY(s->OpenDatabases().join(u'\n').contains(QStringLiteral("適用日ごとの表")));
+        }
+        QCOMPARE(pragma(s->paths().master, "user_version"), qint64(CurrentSchemaVersion()));
+        const CostTables t = ReadCostTables(*s);
+        QCOMPARE(int(t.labour.size()), 1);
+        QCOMPARE(t.labour[0].適用日, QStringLiteral("2025-03-01"));
+        QCOMPARE(t.labour[0].rates[0].単価, yen("25000"));
+        QCOMPARE(t.labour[0].rates[1].単価, yen("19000"));
+        using Rates = std::array<qint32, InsuranceCount>;
+        QCOMPARE(int(t.rates.size()), 3);
+        QCOMPARE(t.rates[0].insuranceRates, (Rates{4955, 795, 9150, 360, 1100, 0}));
+        QCOMPARE(t.rates[1].insuranceRates, (Rates{4950, 810, 9150, 360, 1100, 0}));
+        QCOMPARE(t.rates[2].insuranceRates, (Rates{4950, 810, 9150, 360, 1050, 115}));
+        for (const CostRates &r : t.rates) QCOMPARE(r.safetyRate, 1000);
+        const DesignRates none = t.designAt(0, QDate(2025, 6, 2));
+        QCOMPARE(none.適用日, QStringLiteral("2025-03-01"));
+        QCOMPARE(none.単価.value(QStringLiteral("配管工")), yen("24000"));
+        QCOMPARE(none.単価.value(QStringLiteral("普通作業員")), yen("19900"));
+        QCOMPARE(t.designAt(35, QDate(2025, 6, 2)).単価.value(QStringLiteral("配管工")), yen("23800"));
+        QCOMPARE(t.policy, (CostPolicy{false, 100, 50, 0}));
+
+        // 12.5 × 1,500 and 3 × 3,000: material 5,000 + 3,600, labour 6,250 + 2,850 (0.4 worker-days);
+        // 9,100 × 4.955 %, 0.795 %, 9.15 %, 0.36 %, 1.1 % = 450 + 72 + 832 + 32 + 100; safety 1 % of
+        // 27,750; 建退共 0.4 × 320; the rest 27,750 − 8,600 − 9,100 − 1,486 − 277 − 128.
+        const QStringList expected{QStringLiteral("給水設備工事"), QStringLiteral("27,750"), QStringLiteral("8,600"),
+                                   QStringLiteral("9,100▲"), QStringLiteral("0.40"), QStringLiteral("1,486"), QStringLiteral("277"),
+                                   QStringLiteral("128"), QStringLiteral("8,159"), QStringLiteral("0"), QString(), QString()};
+        AppState state;
+        ScriptedMessenger m;
+        EstimateSession session(*s, state, m);
+        session.resetProgramState();
+        for (qint32 id : {1, 2}) {
+            QVERIFY(session.open(id));
+            QCOMPARE(state.HeaderRecord.都道府県, qint16(0));
+            CostStatement statement;
+            QVERIFY(session.costStatement(statement));
+            QCOMPARE(CostStatementCells(statement.lines.front(), false), expected);
+            QCOMPARE(statement.careShare, 100);
+            QCOMPARE(statement.design.単価.value(QStringLiteral("配管工")), yen("24000"));
+            QVERIFY(session.overwrite());
+            StatementRates kept;
+            bool designKept = false;
+            QVERIFY(ParseStatementRatesText(state.HeaderRecord.材料費等設定, kept, designKept));
+            QVERIFY(designKept);
+            QCOMPARE(kept.settings.insuranceRates[0], 4955);
+            QCOMPARE(kept.settings.careShare, 100);
+            QVERIFY(session.costStatement(statement));
+            QCOMPARE(CostStatementCells(statement.lines.front(), false), expected);
+            QVERIFY(session.close());
+        }
+        QVERIFY2(m.errors.isEmpty(), qPrintable(m.errors.join(u'\n')));
     }
 
     // Files made now are born at the current version and pass their own check; nothing is kept.

@@ -472,13 +472,15 @@ private slots:
             const TableCounts counts = MigrateFilesToServer(paths, server);
             Store local(files.path(), QStringLiteral("-source"));
             local.OpenDatabases();
-            QCOMPARE(counts.size(), 20);
+            QCOMPARE(counts.size(), 22);
             QCOMPARE(ReadIssuedDocument(server, 2).内容, bytes + "1");
             QVERIFY(VerifyIssuedChain(server).ok());
             QCOMPARE(VerifyIssuedChain(server).records, qint64(3));
             for (const auto &[table, n] : counts) {
                 QSqlDatabase from = table.startsWith(u'分') || table.startsWith(u'緒') || table.startsWith(u'印') || table == QStringLiteral("請求設定")
-                                                || table == QStringLiteral("労務単価") || table == QStringLiteral("材料費等設定") || table == QStringLiteral("単価履歴")
+                                                || table == QStringLiteral("会社労務単価") || table == QStringLiteral("料率")
+                                                || table == QStringLiteral("設計労務単価") || table == QStringLiteral("材料費等設定")
+                                                || table == QStringLiteral("単価履歴")
                                         ? local.PriceMasterDb() : local.EstimateDb();
                 QCOMPARE(n, number(from, QStringLiteral("SELECT COUNT(*) FROM ") + table));
                 QCOMPARE(number(server.PriceMasterDb(), QStringLiteral("SELECT COUNT(*) FROM ") + table), n);
@@ -590,7 +592,7 @@ private slots:
             MigrateFilesToServer(DataPathsFor(files.path()), d.store());
             QFAIL("the migration should have failed");
         } catch (const StoreError &e) {
-            QVERIFY2(e.detail().contains(QStringLiteral("disk full")), qPrintable(e.detail()));
+            QVERIFY2(e.technical().contains(QStringLiteral("disk full")), qPrintable(e.technical()));
         }
         QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")), 0);
         QCOMPARE(number(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM 入力DATA")), 0);

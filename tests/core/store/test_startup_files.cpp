@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +34,31 @@ class TestStartupFiles : public QObject {
     qint64 dataBytes() const
     {
         return QFileInfo(source(QStringLiteral("単価マスタ.dat"))).size() + QFileInfo(source(QStringLiteral("見積情報.dat"))).size();
+    }
+
+    // The data as a save cut off in the middle leaves it in `to`: the estimate file with changed
+    // pages already written, and its journal beside it.
+    void crashedInTheMiddleOfASave(const QString &to) const
+    {
+        QTemporaryDir dir;
+        copyData(dir.path());
+        const DataPaths p = DataPathsFor(dir.path()), c = DataPathsFor(to);
+        QVERIFY(copyFile(p.master, c.master));
+        const QString name = uniqueSuffix();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(p.estimate);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size = 2")));
+            QVERIFY(db.transaction());
+            QVERIFY(q.exec(QStringLiteral("UPDATE マスタ SET 件名 = '途中' || 件名")));
+            QVERIFY(QFileInfo(p.estimate + QStringLiteral("-journal")).size() > 0);
+            QVERIFY(copyFile(p.estimate, c.estimate));
+            QVERIFY(copyFile(p.estimate + QStringLiteral("-journal"), c.estimate + QStringLiteral("-journal")));
+            db.rollback();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
 private slots:
@@ -279,31 +305,9 @@ private slots:
     // leaves it as it is; once it may be written, the next start rolls the save back.
     void readOnlyFileWithAnInterruptedSaveIsNotCalledDamaged()
     {
-        QTemporaryDir dir;
-        copyData(dir.path());
-        const DataPaths p = DataPathsFor(dir.path());
         QTemporaryDir crashed;
         const DataPaths c = DataPathsFor(crashed.path());
-        QVERIFY(copyFile(p.master, c.master));
-        {
-            // A save in the middle of its transaction, its changed pages already in the file: the
-            // file and its journal are copied as a process killed then leaves them.
-            const QString name = uniqueSuffix();
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                db.setDatabaseName(p.estimate);
-                QVERIFY(db.open());
-                QSqlQuery q(db);
-                QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size = 2")));
-                QVERIFY(db.transaction());
-                QVERIFY(q.exec(QStringLiteral("UPDATE マスタ SET 件名 = '途中' || 件名")));
-                QVERIFY(QFileInfo(p.estimate + QStringLiteral("-journal")).size() > 0);
-                QVERIFY(copyFile(p.estimate, c.estimate));
-                QVERIFY(copyFile(p.estimate + QStringLiteral("-journal"), c.estimate + QStringLiteral("-journal")));
-                db.rollback();
-            }
-            QSqlDatabase::removeDatabase(name);
-        }
+        crashedInTheMiddleOfASave(crashed.path());
         QVERIFY(::chmod(native(c.estimate).constData(), 0444) == 0);
         const QByteArray before = digest(c.estimate), journal = digest(c.estimate + QStringLiteral("-journal"));
         try {
@@ -317,7 +321,7 @@ private slots:
                      qPrintable(e.detail()));
             QVERIFY2(!e.detail().contains(QStringLiteral("壊れています")), qPrintable(e.detail()));
             // The engine's English ("attempt to write a readonly database") is not shown.
-            QVERIFY2(!QString(e.detail()).remove(QStringLiteral("見積情報.dat-journal")).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))),
+            QVERIFY2(!QString(e.detail()).remove(QStringLiteral("見積情報.dat-journal")).remove(crashed.path()).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))),
                      qPrintable(e.detail()));
         }
         QCOMPARE(digest(c.estimate), before);
@@ -330,6 +334,75 @@ private slots:
         QSqlQuery q(s.EstimateDb());
         QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM マスタ WHERE 件名 LIKE '途中%'")) && q.next());
         QCOMPARE(q.value(0).toInt(), 0);
+    }
+
+    // A file that may be written, in a folder that may not, with the journal of a save that was cut
+    // off: playing it back would write the file and fail to remove the journal. The start says
+    // what is there, where and what to do, in words, and writes nothing; once the folder may be
+    // written, the next start rolls the save back.
+    void writableFileInAReadOnlyFolderWithAnInterruptedSaveIsNotWritten()
+    {
+        // Root is stopped by no folder's mode: its folder is a small disk made read-only, the
+        // file mounted into it from a disk that is not.
+        Tmpfs folder(16 << 20), writable(16 << 20);
+        QTemporaryDir plain;
+        const bool root = ::geteuid() == 0;
+        if (root) REQUIRE_TMPFS(folder);
+        if (root) REQUIRE_TMPFS(writable);
+        const QString dir = root ? folder.path() : plain.path();
+        const DataPaths c = DataPathsFor(dir);
+        crashedInTheMiddleOfASave(dir);
+        QString mounted;
+        auto unmount = qScopeGuard([&] {
+            if (!mounted.isEmpty()) ::umount2(native(mounted).constData(), MNT_DETACH);
+            if (!root) ::chmod(native(dir).constData(), 0700);
+        });
+        if (root) {
+            const QString real = QDir(writable.path()).filePath(QStringLiteral("見積情報.dat"));
+            QVERIFY(copyFile(c.estimate, real));
+            QVERIFY(::mount(native(real).constData(), native(c.estimate).constData(), nullptr, MS_BIND, nullptr) == 0);
+            mounted = c.estimate;
+            QVERIFY(folder.makeReadOnly());
+        } else {
+            QVERIFY(::chmod(native(dir).constData(), 0555) == 0);
+        }
+        QCOMPARE(::access(native(c.estimate).constData(), W_OK), 0);
+        QVERIFY(::access(native(dir).constData(), W_OK) != 0);
+        const QByteArray before = digest(c.estimate), journal = digest(c.estimate + QStringLiteral("-journal"));
+        for (const bool asTheLockFindsIt : {false, true}) {
+            try {
+                Store s(dir, uniqueSuffix());
+                if (asTheLockFindsIt) s.setReadOnly(QStringLiteral("読み取り専用で開きます"));
+                startUp(s);
+                QFAIL("a file whose cut-off save cannot be played back was opened");
+            } catch (const StoreError &e) {
+                const QString said = e.detail();
+                QVERIFY2(said.contains(QStringLiteral("見積情報.dat には、保存の途中で止まった記録（見積情報.dat-journal）が残っています")) &&
+                             said.contains(QDir::toNativeSeparators(dir)) && said.contains(QStringLiteral("そのフォルダに書き込めません")) &&
+                             said.contains(QStringLiteral("書き込めるようにしてから")) && said.contains(QStringLiteral("何も書き込みません")) &&
+                             said.contains(QStringLiteral("データは壊れていません")),
+                         qPrintable(said));
+                QVERIFY2(!said.contains(QStringLiteral("読み書きの途中でエラー")), qPrintable(said));
+                QVERIFY2(!QString(said).remove(dir).remove(QStringLiteral("見積情報.dat-journal")).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))),
+                         qPrintable(said));
+            }
+            QCOMPARE(digest(c.estimate), before);
+            QCOMPARE(digest(c.estimate + QStringLiteral("-journal")), journal);
+        }
+
+        // The folder may be written again: the save is rolled back, and the estimates are as before it.
+        if (root) {
+            QVERIFY(::mount("tmpfs", native(dir).constData(), "tmpfs", MS_REMOUNT, nullptr) == 0);
+        } else {
+            QVERIFY(::chmod(native(dir).constData(), 0700) == 0);
+        }
+        Store s(dir, uniqueSuffix());
+        startUp(s);
+        QCOMPARE(estimates(s), 1000);
+        QSqlQuery q(s.EstimateDb());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM マスタ WHERE 件名 LIKE '途中%'")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QVERIFY(!QFileInfo::exists(c.estimate + QStringLiteral("-journal")));
     }
 
     // A folder shared by a group: the compacted files keep mode, owner and group.

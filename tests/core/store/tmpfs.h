@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A small tmpfs of its own, for a disk that is full or read-only. Mounting needs root: the
@@ -49,6 +51,32 @@ private:
 
 #define REQUIRE_TMPFS(fs) \
     if (!(fs).ok()) QSKIP(qPrintable((fs).whyNot()))
+
+// A folder this process can be kept from writing: the folder's own mode does that for a user,
+// but not for root, whom a small tmpfs remounted read-only stops instead.
+class ReadOnlyFolder {
+public:
+    ReadOnlyFolder()
+    {
+        if (::geteuid() == 0) mFs = std::make_unique<Tmpfs>(16 << 20);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (!mFs) ::chmod(QFile::encodeName(mDir.path()).constData(), 0700);
+    }
+    bool ok() const { return !mFs || mFs->ok(); }
+    QString whyNot() const { return mFs ? mFs->whyNot() : QString(); }
+    QString path() const { return mFs ? mFs->path() : mDir.path(); }
+    bool makeReadOnly()
+    {
+        if (mFs) return mFs->makeReadOnly();
+        return ::chmod(QFile::encodeName(mDir.path()).constData(), 0500) == 0;
+    }
+
+private:
+    std::unique_ptr<Tmpfs> mFs;
+    QTemporaryDir mDir;
+};
 
 // Fills the file system of dir up to the last block.
 inline void fillUp(const QString &dir)

@@ -3,6 +3,7 @@
 #include "print/frm_vyu.h"
 #include "print/preview_widgets.h"
 #include "estimate_test_helpers.h"
+#include "estimate/cost_statement.h"
 #include "master/labour_rates.h"
 #include "shell/frm_bg.h"
 #include "shell/frm_date.h"
@@ -186,7 +187,8 @@ void TestEstimatePath::newSaveCloseOpenOverwrite()
     EstimateHeader expected = header;
     expected.MSTID = 1;
     expected.識別 = identity;
-    expected.材料費等設定 = CostSettingsText(CostSettings());  // the company's delivered settings, kept at 保存
+    // The rates the delivered tables give its date, kept at 保存.
+    expected.材料費等設定 = StatementRatesText(ReadStatementRatesAt(p.d.store(), header.都道府県, EstimateRatesDate(header)));
     QCOMPARE(p.d.state.HeaderRecord, expected);
     QCOMPARE(p.sheet()->grid()->item(5, 1)->text(), QStringLiteral("○"));
     QCOMPARE(p.sheet()->grid()->item(2, 5)->text(), QStringLiteral("5,000"));
@@ -298,7 +300,7 @@ void TestEstimatePath::failedSaveKeepsTheEstimateOpenAndUnsaved()
     p.menu(overwrite ? "MENU_F33" : "MENU_F3")->trigger();
 
     QCOMPARE(p.m.informations.size(), 1);
-    QVERIFY(p.m.informations[0].contains(QStringLiteral("disk full")));
+    QVERIFY(p.m.details[0].contains(QStringLiteral("disk full")));
     QVERIFY(p.m.informations[0].contains(overwrite ? QStringLiteral("上書保存") : QStringLiteral("保存")));
     QCOMPARE(p.d.state.DataChanged, 1);
     QCOMPARE(p.d.state.CurMSTID, id);

@@ -8,6 +8,7 @@
 #include "support/test_data_dir.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,8 +90,9 @@ void TestFrmKouji::showsHeaderAndCoverCaptions()
     }
     for (const char *n : {"Text1", "Text4", "Text5"}) QVERIFY(!Child<QLineEdit>(&dlg, n)->accessibleName().isEmpty());
 
-    // Tab order: number, date button, customer, honorific, subject, site, validity, sizes, OK, cancel.
-    const QStringList expected{"Text4", "CmdDAY", "Text1", "Cmb_Keisho", "Text2", "Text3", "Text5", "Option1_10",
+    // Tab order: number, date button, customer, honorific, prefecture, subject, site, validity,
+    // sizes, OK, cancel.
+    const QStringList expected{"Text4", "CmdDAY", "Text1", "Cmb_Keisho", "Cmb_Ken", "Text2", "Text3", "Text5", "Option1_10",
                                "Option1_11", "Option1_12", "Command1", "Command2"};
     QStringList order;
     QWidget *w = Child<QWidget>(&dlg, "Text4");
@@ -115,6 +117,10 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
         QTest::keyClick(Child<QLineEdit>(dlg, "Text4"), Qt::Key_End);
         QTest::keyClicks(Child<QLineEdit>(dlg, "Text4"), QStringLiteral("9"));
         Child<QLineEdit>(dlg, "Text5")->setText(QStringLiteral("60日"));
+        auto *prefecture = Child<QComboBox>(dlg, "Cmb_Ken");
+        QCOMPARE(prefecture->currentText(), QStringLiteral("（指定なし）"));
+        prefecture->setCurrentIndex(prefecture->findText(QStringLiteral("山口県")));
+        SnapshotIfAsked(dlg, QStringLiteral("frmKouji"));
         Child<QPushButton>(dlg, "Command1")->click();
     });
     // As 工事概要 does it: the session takes the outcome and the sheet repaints on its signal.
@@ -130,6 +136,7 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
     QCOMPARE(h.現場名称, QString());
     QCOMPARE(h.見積番号, QStringLiteral("A129"));
     QCOMPARE(h.期限, QStringLiteral("60日"));
+    QCOMPARE(h.都道府県, qint16(35));
     QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_1")->text(), QStringLiteral("新しい客"));
     QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_2")->text(), QStringLiteral("新しい件名"));
     QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_4")->text(), QStringLiteral("A129"));

@@ -360,9 +360,10 @@ void TestFrmSel::aFailedReadIsToldOnceTheProgressWindowIsGone()
 {
     struct Watching : ScriptedMessenger {
         QStringList windowsAtError;
-        void information(const QString &title, const QString &text) override
+        using ScriptedMessenger::information;
+        void information(const QString &title, const QString &text, const QString &details) override
         {
-            ScriptedMessenger::information(title, text);
+            ScriptedMessenger::information(title, text, details);
             for (QWidget *w : QApplication::allWidgets())
                 if (w->objectName() == QStringLiteral("frmProgress")) windowsAtError << w->objectName();
         }
@@ -373,7 +374,7 @@ void TestFrmSel::aFailedReadIsToldOnceTheProgressWindowIsGone()
     TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("ALTER TABLE 見積内容 RENAME TO 見積内容の控え"));
     frmSel dlg(d.session(m));
     QCOMPARE(m.informations.size(), 1);
-    QVERIFY2(m.informations.first().contains(QStringLiteral("見積内容")), qPrintable(m.informations.first()));
+    QVERIFY2(m.informations.first().contains(QStringLiteral("見積一覧の読み込みに失敗しました")), qPrintable(m.informations.first()));
     QCOMPARE(m.windowsAtError, QStringList());
     QCOMPARE(dlg.shownCount(), 0);
 }

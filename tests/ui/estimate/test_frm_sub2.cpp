@@ -257,7 +257,7 @@ void TestFrmSub2::storeFailureKeepsTheSheetOpen()
     QVERIFY(mSheet->isVisible());
     QCOMPARE(mMsg.informations.size(), 1);
     QVERIFY(mMsg.informations[0].contains(QStringLiteral("内訳の書き込みに失敗しました")));
-    QVERIFY(mMsg.informations[0].contains(QStringLiteral("disk is full")));
+    QVERIFY(mMsg.details[0].contains(QStringLiteral("disk is full")));
     QCOMPARE(tempRows(store, 7, 3), QStringLiteral("1:2.5x333 4:3x1200"));  // nothing half-written
     QCOMPARE(s.LineTable[3].金額, c("4432.5"));
     QCOMPARE(s.BreakdownTable[1].数量, c("10"));

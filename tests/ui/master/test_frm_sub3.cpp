@@ -779,7 +779,9 @@ private slots:
         e.button("Frame_Dai", "Cmd_Dai_Del")->click();
         QCOMPARE(e.messenger.informations.size(), 1);
         QVERIFY(e.messenger.informations.first().contains(QStringLiteral("大分類の削除")));
-        QVERIFY(e.messenger.informations.first().contains(QStringLiteral("locked")));
+        // The engine's own words only under 詳細.
+        QVERIFY(!e.messenger.informations.first().contains(QStringLiteral("locked")));
+        QVERIFY(e.messenger.details.first().contains(QStringLiteral("locked")));
         QCOMPARE(e.openFrame(), QStringLiteral("Frame_Dai"));
         QCOMPARE(e.names(1), (QStringList{QStringLiteral("大1"), QStringLiteral("大2")}));
         QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小")), 8);

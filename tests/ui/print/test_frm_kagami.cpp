@@ -179,7 +179,7 @@ private slots:
         c.box(1)->setText(QStringLiteral("変更"));
         c.ok();
         QCOMPARE(c.messenger.informations.size(), 1);
-        QVERIFY(c.messenger.informations.first().contains(QStringLiteral("read-only")));
+        QVERIFY(c.messenger.details.first().contains(QStringLiteral("read-only")));
         QVERIFY(c.dialog->isVisible());
         QCOMPARE(c.storedTexts(), storedBefore);
         QCOMPARE(c.d.state.CoverTexts[1].Text1, before[1].Text1);

@@ -411,7 +411,7 @@ private slots:
         s.box(8)->setText(QStringLiteral("5"));
         s.ok();
         QCOMPARE(s.messenger.informations.size(), 1);
-        QVERIFY(s.messenger.informations.first().contains(QStringLiteral("read-only")));
+        QVERIFY(s.messenger.details.first().contains(QStringLiteral("read-only")));
         QVERIFY(s.dialog->isVisible());
         QCOMPARE(s.stored(8, "数値").toInt(), 10);
         QCOMPARE(s.d.state.PrintSettings[8].数値, qint16(10));

@@ -10,6 +10,13 @@
 #include "support/test_data_dir.h"
 #include "core/store/tmpfs.h"
 #include "store/instance_lock.h"
+#include "archive/issued_archive.h"
+#include "archive/issued_unrecorded.h"
+#include "shell/operation_error.h"
+#include "store/data_file.h"
+#include "store/save_space.h"
+#include "store/old_installation.h"
+#include "store/schema.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -28,21 +35,31 @@
 #include <QTimer>
 
 namespace {
-// Presses a key on the next modal box that opens and records its title, text and buttons.
+// Presses a key (or the button of that caption) on the next modal box that opens and records its
+// title, text and buttons; with a picture name, its picture is kept when pictures are asked for,
+// its 詳細 shown first.
 struct BoxSnapshot {
-    QString title, text;
+    QString title, text, detailedText;
     QStringList buttons;
     QString defaultButton;
 };
-void answerNextBox(BoxSnapshot &snap, int key)
+void answerNextBox(BoxSnapshot &snap, int key, const QString &picture = QString(), const QString &press = QString())
 {
-    QTimer::singleShot(0, [&snap, key] {
+    QTimer::singleShot(0, [&snap, key, picture, press] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) return;
         snap.title = box->windowTitle();
         snap.text = box->text();
+        snap.detailedText = box->detailedText();
         for (QAbstractButton *b : box->buttons()) snap.buttons << b->text();
         if (box->defaultButton()) snap.defaultButton = box->defaultButton()->text();
+        if (!picture.isEmpty()) {
+            for (QAbstractButton *b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::ActionRole && !box->detailedText().isEmpty()) b->click();
+            SnapshotIfAsked(box, picture);
+        }
+        for (QAbstractButton *b : box->buttons())
+            if (!press.isEmpty() && b->text() == press) return b->click();
         QTest::keyClick(box, Qt::Key(key));
     });
 }
@@ -376,6 +393,64 @@ private slots:
         answerNextBox(err, Qt::Key_Escape);
         m.ShowError(30);
         QCOMPARE(err.text, QStringLiteral("ERR30 印刷用紙はＡ４縦に設定してから実行して下さい。"));
+    }
+
+    // A failure says what happened in words; what the engine said is kept under 詳細, behind
+    // Qt's own button.
+    void failureKeepsTheEnginesTextUnderItsDetails()
+    {
+        MessageBoxMessenger m;
+        BoxSnapshot snap;
+        answerNextBox(snap, Qt::Key_Return, QStringLiteral("box_failure_details"));
+        ReportFailure(m, StoreError(QStringLiteral("見積の保存"), RoomNeededWords(QDir::tempPath() + QStringLiteral("/見積情報.dat"), 282624),
+                                    QStringLiteral("database or disk is full (SQLite 13)"), StoreCause::DiskFull));
+        QVERIFY2(snap.text.startsWith(QStringLiteral("見積の保存に失敗しました。\nディスクの空きが足りません（")), qPrintable(snap.text));
+        QVERIFY(snap.text.contains(QStringLiteral("少なくとも約276KBの空きが要ります")));
+        QVERIFY(!snap.text.contains(QStringLiteral("full")));
+        QCOMPARE(snap.detailedText, QStringLiteral("database or disk is full (SQLite 13)"));
+        QVERIFY2(snap.buttons.filter(QStringLiteral("詳細")).size() == 1, qPrintable(snap.buttons.join(u',')));
+    }
+
+    // The boxes that tell of where the data lives, as the program shows them.
+    void boxesOfAReadOnlyOrFullDataFolder()
+    {
+        MessageBoxMessenger m;
+        BoxSnapshot start;
+        answerNextBox(start, Qt::Key_Return, QStringLiteral("box_read_only_start"));
+        m.information(QStringLiteral("Corvassa"), ReadOnlyStartNotice(QStringLiteral("/media/usb/Corvassa"), PlainReason(EROFS)));
+        QVERIFY(start.text.contains(QStringLiteral("できないこと")));
+
+        TestDataDir made;
+        AppState state;
+        state.HeaderRecord.見積番号 = QStringLiteral("J0001");
+        state.HeaderRecord.設置者名 = QStringLiteral("見本　太郎");
+        Store readOnly(made.path(), QStringLiteral("-boxes"));
+        readOnly.setReadOnly(ReadOnlyStartNotice(made.path(), PlainReason(EROFS)));
+        readOnly.OpenDatabases();
+        BoxSnapshot choice;
+        answerNextBox(choice, Qt::Key_Return, QStringLiteral("box_unrecorded_output"), QStringLiteral("保存しない"));
+        const IssuedDocument d = RecordOutput(readOnly, m, EstimateParticulars(state), IssuedHow::Pdf, QStringLiteral("/home/taro/見積書.pdf"),
+                                              QByteArray("%PDF"), QStringLiteral(".pdf"));
+        QCOMPARE(d.記録ID, qint64(0));
+        QCOMPARE(choice.buttons, (QStringList{QStringLiteral("保存しない"), QStringLiteral("フォルダに保存")}));
+        QCOMPARE(choice.defaultButton, QStringLiteral("フォルダに保存"));
+
+        BoxSnapshot room;
+        answerNextBox(room, Qt::Key_Return, QStringLiteral("box_no_room_for_new"));
+        m.information(QStringLiteral("新規作成"), NoRoomToSaveWords(QDir::tempPath() + QStringLiteral("/見積情報.dat"), 53248));
+        QCOMPARE(room.title, QStringLiteral("新規作成"));
+
+        Narrowing narrowing;
+        narrowing.narrowed << QStringLiteral("データフォルダ /home/taro/.local/share/Corvassa") << QStringLiteral("単価マスタ.dat、見積情報.dat")
+                           << QStringLiteral("バックアップのフォルダ /home/taro/.local/share/Corvassa/backup")
+                           << QStringLiteral("自動バックアップ 10 個");
+        narrowing.leftAlone << QStringLiteral("データフォルダ /srv/share/Corvassa（グループ「office」で共有しています）");
+        BoxSnapshot upgrade;
+        answerNextBox(upgrade, Qt::Key_Return, QStringLiteral("box_upgrade_private"));
+        m.information(QStringLiteral("Corvassa"),
+                      UpgradedNotice(8, QStringLiteral("/home/taro/.local/share/Corvassa/backup/Corvassa-auto-20261214-0930.zip")) +
+                          QStringLiteral("\n\n") + narrowing.text());
+        QVERIFY(upgrade.text.contains(QStringLiteral("フォルダ 0700、ファイル 0600")));
     }
 };
 
