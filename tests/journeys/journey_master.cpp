@@ -1,6 +1,6 @@
 // The unit-price master kept in 材料の編集: a new large, middle and small class typed into its
-// frames (the item with its cost and what its price is made of), its price changed, 単価の履歴
-// read, 単価の一括変更 over its middle class after 確認; then the item picked into a breakdown at
+// frames (the item with its cost and what its price is made of), its price changed, a slip of
+// the price undone and redone from 編集, 単価の履歴 read, 単価の一括変更 over its middle class after 確認; then the item picked into a breakdown at
 // the price the master now has.
 
 #include "journey.h"
@@ -104,6 +104,23 @@ void JourneyMaster::classesAddedPricedChangedInBulkAndUsed()
     QStringList rows = history(j, editor);
     QVERIFY2(rows.size() >= 2, qPrintable(rows.join(u'\n')));
     QCOMPARE(rows[0], QStringLiteral("単価|4500|4800|材料の編集"));
+
+    // A slip: the price typed as 48,000, taken back with 編集 → 元に戻す, then done again and
+    // taken back once more.
+    Journey::retype(Child<QLineEdit>(editor, "IN_Sho_4"), QStringLiteral("48000"));
+    QTest::mouseClick(Child<QPushButton>(editor, "Cmd_Sho_Toroku"), Qt::LeftButton);
+    QCOMPARE(j.item("SUB_8", editor)->text(), QStringLiteral("元に戻す: 小分類「冷媒管 2分3分」の単価"));
+    auto priceShown = [&] {
+        clickRow(editor, 3, 0);
+        return Child<QLineEdit>(editor, "IN_Sho_4")->text();
+    };
+    j.press("SUB_8", editor);
+    QCOMPARE(priceShown(), QStringLiteral("4800"));
+    j.press("SUB_9", editor);
+    QCOMPARE(priceShown(), QStringLiteral("48000"));
+    j.press("SUB_8", editor);
+    clickRow(editor, 3, 0);
+    QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_4")->text(), QStringLiteral("4800"));
 
     // 単価の一括変更 of the middle class: price and cost up 10 %, to 10 yen; 確認, then 実行.
     j.onModal<frmBulkPrice>([](frmBulkPrice *dlg) {

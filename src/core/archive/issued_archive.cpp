@@ -48,7 +48,7 @@ IssuedDocument InvoiceParticulars(const InvoiceRecord &record)
     d.番号 = InvoiceNumberText(h.請求ID);
     d.取引日 = QDate::fromString(h.請求日, Qt::ISODate).isValid() ? h.請求日 : today();
     d.取引先 = h.宛名.trimmed();
-    d.金額 = ComputeInvoiceTotals(record.rows, TaxRounding(h.端数処理)).total();
+    d.金額 = InvoiceTotalsOf(record).total();
     return d;
 }
 

@@ -266,7 +266,7 @@ QByteArray InvoiceWorkbookBytes(const InvoicePrintData &data)
     QTemporaryDir dir;
     if (!dir.isValid()) throw PrintError(Operation, QStringLiteral("作業用のフォルダを作れません。"));
     const QString path = dir.filePath(QStringLiteral("invoice.xlsx"));
-    const InvoiceTotals t = ComputeInvoiceTotals(data.record.rows, TaxRounding(data.record.header.端数処理));
+    const InvoiceTotals t = InvoiceTotalsOf(data.record);
     {
         Book book(path);
         lxw_worksheet *ws = Xlsxwriter().workbook_add_worksheet(book.get(), "請求書");

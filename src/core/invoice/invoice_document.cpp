@@ -67,7 +67,7 @@ InvoiceDocument::InvoiceDocument(Store &store, Messenger &messenger, InvoiceReco
 
 InvoiceDocument::~InvoiceDocument() { mSteps.clear(); }
 
-InvoiceTotals InvoiceDocument::totals() const { return ComputeInvoiceTotals(mRecord.rows, TaxRounding(mRecord.header.端数処理)); }
+InvoiceTotals InvoiceDocument::totals() const { return InvoiceTotalsOf(mRecord); }
 
 bool InvoiceDocument::setHeader(const InvoiceHeader &header, const QString &field)
 {

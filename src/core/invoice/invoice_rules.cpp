@@ -37,6 +37,11 @@ Currency RoundedTax(Currency base, int percent, TaxRounding rounding)
     return yenFromInt128(negative ? -q : q);
 }
 
+InvoiceTotals InvoiceTotalsOf(const InvoiceRecord &record)
+{
+    return ComputeInvoiceTotals(record.rows, TaxRounding(record.header.端数処理));
+}
+
 InvoiceTotals ComputeInvoiceTotals(const std::vector<InvoiceRow> &rows, TaxRounding rounding)
 {
     InvoiceTotals t;

@@ -30,6 +30,9 @@ struct InvoiceTotals {
     Currency contract, previous, cumulative, remaining;
 };
 InvoiceTotals ComputeInvoiceTotals(const std::vector<InvoiceRow> &rows, TaxRounding rounding);
+// The figures of an invoice: its rows under its own rounding of the tax. Every view, page, workbook
+// and record of an invoice takes them from here.
+InvoiceTotals InvoiceTotalsOf(const InvoiceRecord &record);
 // The stored totals of the header follow the rows.
 void StoreTotals(InvoiceHeader &header, const InvoiceTotals &totals);
 

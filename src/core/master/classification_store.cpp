@@ -171,6 +171,36 @@ void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
     t.commit();
 }
 
+void Sho_DelUnchanged(Store &store, const MinorClass &entry)
+{
+    Transaction t(store.PriceMasterDb(), QStringLiteral("小分類の削除"));
+    lockClasses(t);
+    recordDeletions(t, entry.DCODE, entry.CCODE, entry.SCODE);
+    UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ? AND 版 = ?"),
+                      {entry.DCODE, entry.CCODE, entry.SCODE, entry.版},
+                      QStringLiteral("SELECT 1 FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
+                      {entry.DCODE, entry.CCODE, entry.SCODE});
+    t.commit();
+}
+
+void Sho_Restore(Store &store, const MinorClass &entry)
+{
+    const QString op = QStringLiteral("小分類の登録");
+    Transaction t(store.PriceMasterDb(), op);
+    lockClasses(t);
+    requireParent(t, op, QStringLiteral("SELECT 1 FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {entry.DCODE, entry.CCODE});
+    // Its number taken again meanwhile (by another PC) is a change made elsewhere.
+    if (t.exec(QStringLiteral("SELECT 1 FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"), {entry.DCODE, entry.CCODE, entry.SCODE}).next())
+        throw RowChangedElsewhere(op, QStringLiteral("この分類の番号"), false);
+    t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 構成, 材料単価, "
+                          "歩掛, 職種, 原価単価) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {entry.DCODE, entry.CCODE, entry.SCODE, nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(),
+            nonNull(entry.種別), nonNull(entry.形状寸法), int(entry.構成), entry.材料単価.raw(), entry.歩掛,
+            nonNull(entry.職種), CostValue(entry.原価単価)});
+    PriceHistoryWriter(t, PriceChangeHow::Editor).recordChange(std::nullopt, entry);
+    t.commit();
+}
+
 void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("単価の更新"));

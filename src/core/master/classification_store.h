@@ -31,6 +31,10 @@ qint16 Chu_Toroku(Store &store, const MiddleClass &entry);
 void Chu_Del(Store &store, qint16 dcode, qint16 ccode);  // with its small classes
 qint16 Sho_Toroku(Store &store, const MinorClass &entry);
 void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode);
+// The entry deleted only while it is as read (its 版); else RowChangedElsewhere.
+void Sho_DelUnchanged(Store &store, const MinorClass &entry);
+// A deleted entry back under its own code; RowChangedElsewhere when the code was taken meanwhile.
+void Sho_Restore(Store &store, const MinorClass &entry);
 // The unit price of one small class (a price corrected in the item picker).
 void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price);
 

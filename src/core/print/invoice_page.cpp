@@ -310,7 +310,7 @@ InvoicePrintData ReadInvoicePrintData(Store &store, const InvoiceRecord &record,
 
 void DrawInvoicePage(const InvoicePrintData &data, DrawTarget &target, OutputMode mode)
 {
-    const InvoiceTotals totals = ComputeInvoiceTotals(data.record.rows, TaxRounding(data.record.header.端数処理));
+    const InvoiceTotals totals = InvoiceTotalsOf(data.record);
     PagePlan plan;
     plan.setForeColor(Qt::black);
     Page page(plan, mode, data.thickLineWidth);

@@ -88,6 +88,7 @@ struct MinorClass {
     QString 職種;
     Currency 労務単価;
     qint64 版 = 0;  // the stored row's count of changes when it was read
+    bool operator==(const MinorClass &) const = default;
 };
 
 // 緒言: one company particular or print setting.

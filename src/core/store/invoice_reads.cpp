@@ -125,7 +125,7 @@ InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSe
         row.今回金額 = BilledAmount(row);
         r.rows.push_back(row);
     }
-    StoreTotals(r.header, ComputeInvoiceTotals(r.rows, TaxRounding(r.header.端数処理)));
+    StoreTotals(r.header, InvoiceTotalsOf(r));
     return r;
 }
 
@@ -139,7 +139,7 @@ void RefreshPreviouslyBilled(Store &store, InvoiceRecord &record)
         row.前回金額 = it == billed.end() ? Currency() : it->second;
         if (row.請求方法 == qint16(BillingMode::Full)) row.今回金額 = BilledAmount(row);
     }
-    StoreTotals(record.header, ComputeInvoiceTotals(record.rows, TaxRounding(record.header.端数処理)));
+    StoreTotals(record.header, InvoiceTotalsOf(record));
 }
 
 InvoiceRecord NewCorrection(Store &store, const InvoiceRecord &original, const InvoiceSettings &settings)

@@ -98,7 +98,7 @@ qint32 writeDraft(Transaction &t, InvoiceRecord &r, InvoiceState state, const QS
                   const QVariantList &extraValues)
 {
     InvoiceHeader &h = r.header;
-    StoreTotals(h, ComputeInvoiceTotals(r.rows, TaxRounding(h.端数処理)));
+    StoreTotals(h, InvoiceTotalsOf(r));
     qint32 id = h.請求ID;
     if (r.isNew()) {
         id = allocateNumber(t, yearOf(h.請求日));

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -103,7 +104,7 @@ bool ctrlAlone(Qt::KeyboardModifiers m)
 
 frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     : QWidget(parent), mSession(session), mStore(session.store()), mMessenger(session.messenger()),
-      mBeep(&QApplication::beep)
+      mMaster(session.store(), session.messenger()), mBeep(&QApplication::beep)
 {
     setObjectName(QStringLiteral("frmSub3"));
     setWindowTitle(QStringLiteral("材料の編集"));
@@ -122,6 +123,16 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     AddItem(view, "SUB_7", QStringLiteral("単価の履歴..."), this, &frmSub3::Cmd_Sho_History);
     AddSeparator(view, "SUB_L1");
     AddItem(view, "SUB_2", QStringLiteral("編集終了"), this, &QWidget::close);
+    // 登録 and 削除 of an item taken back, or done again.
+    QMenu *edit = mMenuBar->addMenu(QStringLiteral("編集"));
+    edit->setObjectName(QStringLiteral("SUB3_2"));
+    mUndo = AddItem(edit, "SUB_8", QStringLiteral("元に戻す"), this, &frmSub3::SUB_8);
+    mUndo->setShortcut(QKeySequence::Undo);
+    mRedo = AddItem(edit, "SUB_9", QStringLiteral("やり直し"), this, &frmSub3::SUB_9);
+    mRedo->setShortcut(QKeySequence::Redo);
+    connect(&mMaster, &Document::undoStateChanged, this, &frmSub3::showUndoState);
+    connect(&mMaster, &MasterDocument::minorClassChanged, this, &frmSub3::minorClassChanged);
+    showUndoState();
     layout->setMenuBar(mMenuBar);
 
     auto *content = new QWidget(this);
@@ -587,7 +598,7 @@ void frmSub3::Cmd_Sho_Toroku()
     if (const QString excess = mComposition->excessText();
         !excess.isEmpty() && mMessenger.questionBox(excess + QStringLiteral("\nこのまま登録しますか？")) != Messenger::Yes)
         return;
-    if (!registered(Small, [&] { Sho_Toroku(mStore, entry); })) return;
+    if (!registered(Small, [&] { mMaster.registerMinor(entry); })) return;
 
     // On to the row below, ready for the next entry. A new entry makes the list one longer, so
     // the row below the list's first blank row is always there; a blank row further down,
@@ -611,7 +622,27 @@ void frmSub3::Cmd_Sho_Del()
         return;
     }
     if (mMessenger.AskQuestion(9) != Messenger::Yes) return;
-    if (!Attempt(mMessenger, [&] { Sho_Del(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); })) return;
+    if (!Attempt(mMessenger, [&] { mMaster.deleteMinor(mFrame.dcode, mFrame.ccode, mFrame.scode); })) return;
+    hideFrames();
+    fillList(Small);
+    keepRow(Small);
+}
+
+void frmSub3::SUB_8() { mMaster.undo(); }
+
+void frmSub3::SUB_9() { mMaster.redo(); }
+
+void frmSub3::showUndoState()
+{
+    mUndo->setEnabled(mMaster.canUndo());
+    mRedo->setEnabled(mMaster.canRedo());
+    mUndo->setText(mMaster.canUndo() ? QStringLiteral("元に戻す: ") + mMaster.undoText() : QStringLiteral("元に戻す"));
+    mRedo->setText(mMaster.canRedo() ? QStringLiteral("やり直し: ") + mMaster.redoText() : QStringLiteral("やり直し"));
+}
+
+void frmSub3::minorClassChanged(qint16 dcode, qint16 ccode)
+{
+    if (dcode != mCodes[Large] || ccode != mCodes[Middle]) return;
     hideFrames();
     fillList(Small);
     keepRow(Small);

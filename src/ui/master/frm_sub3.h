@@ -1,5 +1,7 @@
 #pragma once
 
+#include "master/master_document.h"
+
 #include <QWidget>
 #include <QHash>
 #include <array>
@@ -80,10 +82,17 @@ private:
     void SUB_5();  // 労務単価・材料費等の設定
     void SUB_6();  // 単価の一括変更
     void Cmd_Sho_History();
+    void SUB_8();  // 元に戻す
+    void SUB_9();  // やり直し
+    void showUndoState();
+    // An undo or redo changed a small class: its list is shown again.
+    void minorClassChanged(qint16 dcode, qint16 ccode);
 
     EstimateSession &mSession;
     Store &mStore;
     Messenger &mMessenger;
+    MasterDocument mMaster;
+    QAction *mUndo = nullptr, *mRedo = nullptr;
     std::function<void()> mBeep;
 
     QMenuBar *mMenuBar = nullptr;
