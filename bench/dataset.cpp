@@ -393,6 +393,7 @@ QStringList DataSetFigures(const QString &dir)
     const DataPaths paths = DataPathsFor(dir);
     QStringList out;
     for (const TableShape &t : ExpectedObjects(CurrentSchemaVersion()).tables) {
+        if (t.serverOnly) continue;
         QStringList parts{QStringLiteral("count(*)")};
         for (const ColumnShape &c : t.columns)
             parts << (c.kind == ColumnKind::Text ? QStringLiteral("total(length(\"%1\"))") : QStringLiteral("total(\"%1\")")).arg(c.name);

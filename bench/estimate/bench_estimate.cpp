@@ -15,10 +15,12 @@
 #include "store/print_settings.h"
 #include "store/transaction.h"
 
+#include <QAccessible>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 #include <stdexcept>
 
@@ -76,11 +78,32 @@ void BM_ListShown(benchmark::State &state)
         auto list = std::make_unique<frmSel>(*f.session);
         list->show();
         list->list()->viewport()->repaint();
-        if (list->list()->topLevelItemCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
+        if (list->list()->model()->rowCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();
     }
+}
+
+// The same with the desktop's accessibility on (a screen reader, or a desktop that turns it on for
+// everyone): Qt then reports to the accessibility bridge what the list shows and whatever changes in
+// it, so a list that reports each of its 10,000 rows one by one takes many times as long.
+void BM_ListShownAccessible(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QAccessible::setActive(true);
+    for (auto _ : state) {
+        auto list = std::make_unique<frmSel>(*f.session);
+        list->show();
+        auto *view = list->findChild<QAbstractItemView *>(QStringLiteral("ListView1"));
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+        if (view->model()->rowCount() != f.data.lastMSTID + 1) state.SkipWithError("wrong list");
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    QAccessible::setActive(false);
 }
 
 // The list opened and the first character typed at once: the search texts of every estimate
@@ -166,6 +189,7 @@ void BM_Overwrite(benchmark::State &state)
 }
 
 BENCHMARK(BM_ListShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListShownAccessible)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFirstSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFilterKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyWithRepricing)->Unit(benchmark::kMillisecond);

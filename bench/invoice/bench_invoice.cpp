@@ -16,8 +16,11 @@
 #include "store/invoice_store.h"
 #include "store/print_settings.h"
 
+#include <QAccessible>
+#include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 
 namespace {
@@ -99,19 +102,23 @@ void BM_ReadEstimateList(benchmark::State &state)
 }
 
 // 請求一覧 opened on 10,000 invoices: read, folded for the search, the balances per customer
-// computed, filled and painted.
+// computed, filled and painted; with range(0) 1, with the accessibility bridge active (a screen
+// reader, or a desktop that turns it on for everyone).
 void BM_InvoiceListShown(benchmark::State &state)
 {
     Fixture &f = fixture();
+    QAccessible::setActive(state.range(0) != 0);
     for (auto _ : state) {
         auto list = std::make_unique<frmSeikyuList>(*f.store, f.messenger);
         list->show();
         list->list()->viewport()->repaint();
-        if (list->list()->topLevelItemCount() < int(f.estimates.size())) state.SkipWithError("wrong list");
+        QCoreApplication::processEvents();
+        if (list->list()->model()->rowCount() < int(f.estimates.size())) state.SkipWithError("wrong list");
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();
     }
+    QAccessible::setActive(false);
 }
 }
 
@@ -119,6 +126,6 @@ BENCHMARK(BM_IssueInvoice23Lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InvoicePdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInvoiceList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEstimateList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InvoiceListShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceListShown)->ArgName("accessible")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 CORVASSA_BENCHMARK_MAIN();

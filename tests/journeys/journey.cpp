@@ -545,13 +545,9 @@ void Journey::changeMasterPrice(int large, int middle, int small, const QString 
 void Journey::findInList(frmSel *list, const QString &find)
 {
     if (!find.isEmpty()) retype(Child<QLineEdit>(list, "Txt_Find"), find);
-    QTreeWidget *entries = list->list();
-    for (int i = 0; i < entries->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *entry = entries->topLevelItem(i);
-        if (entry->isHidden()) continue;
-        QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entry).center());
-        return;
-    }
+    QTreeView *entries = list->list();
+    if (entries->model()->rowCount() == 0) return;
+    QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualRect(entries->model()->index(0, 0)).center());
 }
 
 // --- The preview and its outputs ---

@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 class JourneyArchive : public QObject {
     Q_OBJECT
@@ -98,12 +98,12 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
     QString firstCheck;
     j.onModal<frmHakko>([&](frmHakko *w) {
         Journey::snapshot(w, QStringLiteral("archive_list"));
-        QCOMPARE(w->list()->topLevelItemCount(), 3);
+        QCOMPARE(w->list()->model()->rowCount(), 3);
         TypeText(Child<QLineEdit>(w, "Txt_Counterparty"), QStringLiteral("見本"));
         Child<QComboBox>(w, "Cmb_Kind")->setCurrentText(QStringLiteral("見積書"));
         click(w, "Com_Search");
-        QCOMPARE(w->list()->topLevelItemCount(), 3);
-        QCOMPARE(w->list()->topLevelItem(0)->text(NumberColumn), QStringLiteral("J0001"));
+        QCOMPARE(w->list()->model()->rowCount(), 3);
+        QCOMPARE(w->shownText(0, NumberColumn), QStringLiteral("J0001"));
         j.m.choiceAnswers << 0;
         j.m.fileNames << zip;
         click(w, "Com_Export");
@@ -132,15 +132,20 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
     // (b) then the last record cut off.
     const QString paperHash = slip.lastHash.left(SlipDigitsToType);
     QString alone, againstFile, afterCut, againstPaper;
+    // A chain that holds is followed by the offer of a new 検証票 (作らない); a broken one is not.
+    // On a server the rewritten record breaks it (below).
+    const bool sealed = TestDataDir::onServer();
     j.onModal<frmHakko>([&](frmHakko *w) {
-        j.m.choiceAnswers << 2 << 2;
+        j.m.choiceAnswers << 2;
+        if (!sealed) j.m.choiceAnswers << 2;
         alone = verify(j, w);
         j.m.choiceAnswers << 0;
         j.m.openNames << slipFile + QStringLiteral(".txt");
         againstFile = verify(j, w);
         dropTriggers(j.d);
         TestDataDir::exec(j.d.store().EstimateDb(), QStringLiteral("DELETE FROM 発行書類 WHERE 記録ID = 3"));
-        j.m.choiceAnswers << 2 << 2;
+        j.m.choiceAnswers << 2;
+        if (!sealed) j.m.choiceAnswers << 2;
         afterCut = verify(j, w);
         // The slip on paper: its count and the digits in its box, as a person types them.
         j.m.choiceAnswers << 1;
@@ -152,9 +157,14 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
         click(w, "Com_Close");
     });
     j.press("MENU_F52");
-    // Without the slip nothing shows.
-    QVERIFY2(alone.contains(QStringLiteral("正しくつながっています")), qPrintable(alone));
-    QVERIFY2(afterCut.contains(QStringLiteral("正しくつながっています")), qPrintable(afterCut));
+    // Without the slip nothing shows; on a server, whose records are sealed with a key the
+    // rewriter could not read, the rewritten record shows at once.
+    for (const QString &check : {alone, afterCut}) {
+        if (sealed)
+            QVERIFY2(check.contains(QStringLiteral("記録 1")) && check.contains(QStringLiteral("サーバーの封印と合いません")), qPrintable(check));
+        else
+            QVERIFY2(check.contains(QStringLiteral("正しくつながっています")), qPrintable(check));
+    }
     // Against it, each is named.
     QVERIFY2(againstFile.contains(QStringLiteral("以前の検証票と合いません")) && againstFile.contains(QStringLiteral("記録 3 のハッシュが")) &&
                  againstFile.contains(QStringLiteral("書き換えられ")),
@@ -175,15 +185,15 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
     j.press("P_3", preview);
     j.press("Byu_2", preview);
     j.onModal<frmHakko>([&](frmHakko *w) {
-        QTreeWidgetItem *newest = nullptr;
-        for (int i = 0; i < w->list()->topLevelItemCount(); ++i)
-            if (w->list()->topLevelItem(i)->text(RecordColumn) == QStringLiteral("3")) newest = w->list()->topLevelItem(i);
-        QVERIFY(newest);
-        QCOMPARE(newest->text(HowColumn), QStringLiteral("PDF"));
-        QCOMPARE(newest->text(PersonColumn), QStringLiteral("山田　花子"));
+        int newest = -1;
+        for (int i = 0; i < w->list()->model()->rowCount(); ++i)
+            if (w->shownText(i, RecordColumn) == QStringLiteral("3")) newest = i;
+        QVERIFY(newest >= 0);
+        QCOMPARE(w->shownText(newest, HowColumn), QStringLiteral("PDF"));
+        QCOMPARE(w->shownText(newest, PersonColumn), QStringLiteral("山田　花子"));
         TypeText(Child<QLineEdit>(w, "Txt_Person"), QStringLiteral("山田"));
         click(w, "Com_Search");
-        QCOMPARE(w->list()->topLevelItemCount(), 1);
+        QCOMPARE(w->list()->model()->rowCount(), 1);
         Journey::snapshot(w, QStringLiteral("archive_person_found"));
         click(w, "Com_Close");
     });

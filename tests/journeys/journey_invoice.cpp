@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 class JourneyInvoice : public QObject {
@@ -41,12 +42,10 @@ void billShare(frmSeikyu *w, const QString &percent)
 }
 
 // The first entry of a list window's tree shown, clicked.
-void chooseFirst(QTreeWidget *list)
+void chooseFirst(QTreeView *list)
 {
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *entry = list->topLevelItem(i);
-        if (entry->isHidden()) continue;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
+    if (list->model()->rowCount() > 0) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         return;
     }
     QTest::qFail("the list shows nothing to choose", __FILE__, __LINE__);

@@ -1,7 +1,10 @@
 #include "issued_chain.h"
 
 #include "shell/operation_error.h"
+#include "store/database.h"
+#include "store/engine.h"
 #include "store/issued_documents.h"
+#include "store/server_guards.h"
 #include "store/sha256.h"
 
 #include <QDateTime>
@@ -119,6 +122,10 @@ ChainCheck VerifyIssuedChain(Store &store, const VerificationSlip *earlier)
     ChainCheck check;
     QString previous = FirstPreviousHash();
     qint64 expectedId = 1;
+    // On the server the records from 封印開始 on carry the server's seal, which only the server
+    // can check; those before it were hashed as a file's are.
+    std::optional<SealCheck> seal;
+    if (EngineOf(store.EstimateDb()) == Engine::PostgreSQL) seal = CheckServerSeal(store.EstimateDb(), QStringLiteral("検証"));
     ForEachIssuedDocument(store, [&](const IssuedDocument &r) {
         ++check.records;
         auto broken = [&](const QString &what) {
@@ -136,8 +143,13 @@ ChainCheck VerifyIssuedChain(Store &store, const VerificationSlip *earlier)
         }
         if (QString::fromLatin1(Sha256Hex(r.内容)) != r.SHA256)
             return broken(describe(r) + QStringLiteral("の書類の中身が、記録したときと違います。"));
-        if (QString::fromLatin1(IssuedRecordHash(r)) != r.記録ハッシュ)
+        if (seal && r.記録ID >= seal->sealedFrom) {
+            if (r.記録ID == seal->firstBroken)
+                return broken(describe(r) + QStringLiteral("は、サーバーの封印と合いません。プログラムを通さずに書き込まれたか、"
+                                                           "項目（日付・金額・取引先など）が記録したときと違います。"));
+        } else if (QString::fromLatin1(IssuedRecordHash(r)) != r.記録ハッシュ) {
             return broken(describe(r) + QStringLiteral("の項目（日付・金額・取引先など）が、記録したときと違います。"));
+        }
         if (r.前ハッシュ != previous)
             return broken(describe(r) + QStringLiteral("が、その前の記録とつながっていません（前の記録が変えられたか、入れ替えられています）。"));
         previous = r.記録ハッシュ;

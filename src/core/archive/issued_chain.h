@@ -12,7 +12,9 @@ class Store;
 // changed, removed, inserted or moved by hand no longer fits the records around it.
 //
 // Anyone who can write the file can also recompute every hash after a record they changed, and
-// can cut the last records off: the chain alone cannot show either. A 検証票 (the number of
+// can cut the last records off: the chain alone cannot show either. On the office's server the
+// records are sealed by the server with a key of its own (store/server_guards.h): there 検証 asks
+// the server about them, and only the server's owner could recompute them. A 検証票 (the number of
 // records and the last one's hash at a 検証, kept apart from the PC) can: a later 検証 against it
 // finds that the record at its position no longer has its hash, or is gone.
 
@@ -20,7 +22,8 @@ class Store;
 QByteArray Sha256Hex(const QByteArray &bytes);
 // 前ハッシュ of the first record.
 QString FirstPreviousHash();
-// 記録ハッシュ of the record as it stands (記録ハッシュ itself and 内容 are not read; SHA256 is).
+// 記録ハッシュ of the record as it stands (記録ハッシュ itself and 内容 are not read; SHA256 is), as
+// a file's records and a server's records from before its seal have it.
 // A record naming its person covers the person too; one without (every record made before
 // records named the person) hashes as it always did, so that it still verifies.
 QByteArray IssuedRecordHash(const IssuedDocument &record);

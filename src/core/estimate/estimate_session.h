@@ -70,6 +70,11 @@ public:
                                    InvoiceSettings *invoice = nullptr);
     // 鑑の文字 Ok: cover texts 1 to 10 stored.
     SettingsSave saveCoverTexts(const std::array<QString, 11> &texts);
+    // Before those dialogs open: the rows another PC saved since this one read them, as stored now
+    // (the others keep a font chosen and not yet stored); the views are told when any changed.
+    // False when they could not be read (the user was told, and the rows stay as they were).
+    bool readPrintSettingsAgain();
+    bool readCoverTextsAgain();
     // After those dialogs closed: the views show the particulars (and the totals their tax rate).
     void printSettingsEdited();
     void coverTextsEdited();

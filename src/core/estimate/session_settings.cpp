@@ -17,6 +17,7 @@
 #include "store/save_space.h"
 #include "store/store_error.h"
 #include "master/price_items.h"
+#include <memory>
 #include <optional>
 
 // --- The program-wide state beside the open estimate ---
@@ -85,6 +86,41 @@ EstimateSession::SettingsSave EstimateSession::saveCoverTexts(const std::array<Q
     return saveReadRows(
         QStringLiteral("鑑の文字"), [&] { SaveCoverTexts(mStore, mState); }, [&] { mState.CoverTexts = before; },
         [&] { LoadCoverTexts(mStore, mState); });
+}
+
+namespace {
+// The rows another PC saved since `held` was read, taken from `stored`; a row still at the
+// version it was read keeps what this PC holds of it (a font chosen, to be stored with the next
+// Ok). True when any row was taken.
+template <typename Rows> bool takeChangedRows(Rows &held, const Rows &stored)
+{
+    bool taken = false;
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (held[i].版 == stored[i].版) continue;
+        held[i] = stored[i];
+        taken = true;
+    }
+    return taken;
+}
+}
+
+bool EstimateSession::readPrintSettingsAgain()
+{
+    auto stored = std::make_unique<AppState>();
+    if (!Attempt(mMessenger, [&] { LoadPrintSettings(mStore, *stored); })) return false;
+    if (!takeChangedRows(mState.PrintSettings, stored->PrintSettings)) return true;
+    mState.TaxRate = mState.PrintSettings[8].数値;
+    mState.ThickLineWidth = mState.PrintSettings[9].数値;
+    emit printSettingsChanged();
+    return true;
+}
+
+bool EstimateSession::readCoverTextsAgain()
+{
+    auto stored = std::make_unique<AppState>();
+    if (!Attempt(mMessenger, [&] { LoadCoverTexts(mStore, *stored); })) return false;
+    if (takeChangedRows(mState.CoverTexts, stored->CoverTexts)) emit coverTextsChanged();
+    return true;
 }
 
 EstimateSession::SettingsSave EstimateSession::saveReadRows(const QString &what, const std::function<void()> &save,

@@ -92,7 +92,8 @@ void checkRecord(const QString &operation, const InvoiceRecord &r)
 }
 
 // Writes the draft (new or read before) inside `t`, as `state` with the extra columns given.
-// Gives its 請求ID.
+// Gives its 請求ID. The lines are written while the invoice is still a draft and the state is set
+// last: on a server, the lines of an issued invoice refuse any change.
 qint32 writeDraft(Transaction &t, InvoiceRecord &r, InvoiceState state, const QStringList &extraColumns,
                   const QVariantList &extraValues)
 {
@@ -105,7 +106,7 @@ qint32 writeDraft(Transaction &t, InvoiceRecord &r, InvoiceState state, const QS
         columns += extraColumns;
         QVariantList values{id};
         values += headerValues(h);
-        values << qint16(state) << 0;
+        values << qint16(InvoiceState::Draft) << 0;
         values += extraValues;
         QStringList marks;
         for (qsizetype i = 0; i < values.size(); ++i) marks << QStringLiteral("?");
@@ -115,13 +116,14 @@ qint32 writeDraft(Transaction &t, InvoiceRecord &r, InvoiceState state, const QS
         QString assignments = HeaderAssignments + QStringLiteral(", 状態 = ?, 版 = 版 + 1");
         for (const QString &c : extraColumns) assignments += QStringLiteral(", %1 = ?").arg(c);
         QVariantList values = headerValues(h);
-        values << qint16(state);
+        values << qint16(InvoiceState::Draft);
         values += extraValues;
         values << id << h.版 << qint16(InvoiceState::Draft);
         const QSqlQuery q = t.exec(QStringLiteral("UPDATE 請求書 SET %1 WHERE 請求ID = ? AND 版 = ? AND 状態 = ?").arg(assignments), values);
         if (q.numRowsAffected() != 1) refuse(t, h);
     }
     writeRows(t, id, r.rows);
+    if (state != InvoiceState::Draft) t.exec(QStringLiteral("UPDATE 請求書 SET 状態 = ? WHERE 請求ID = ?"), {qint16(state), id});
     return id;
 }
 

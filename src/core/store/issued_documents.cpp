@@ -29,9 +29,6 @@ const QString Fields = QStringLiteral("記録ID, 種類, 元ID, 番号, 取引�
 // Every field and the bytes, as the reads of whole records list them.
 const QString WholeRecord = Fields + QStringLiteral(", 担当者, 内容");
 
-// Any number that names the archive's lock among the program's advisory locks on the server.
-constexpr qint64 ArchiveLockKey = 0x436f7276'48616b6bLL;
-
 // A record as the search reads it, or whole (the person and the bytes) as WholeRecord lists it.
 IssuedDocument recordOf(const QSqlQuery &q, bool whole)
 {
@@ -79,9 +76,24 @@ QString containing(QString text)
 void AppendIssuedDocument(Store &store, IssuedDocument &record, const QString &folded)
 {
     Transaction t(store.EstimateDb(), Appending);
-    if (t.engine() == Engine::PostgreSQL) t.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {ArchiveLockKey});
-    QSqlQuery last = t.exec(QStringLiteral("SELECT 記録ID, 記録ハッシュ FROM 発行書類 ORDER BY 記録ID DESC LIMIT 1"));
     IssuedDocument r = record;
+    if (t.engine() == Engine::PostgreSQL) {
+        // The server numbers, links and seals the record itself (server_guards.h).
+        QSqlQuery q = t.exec(QStringLiteral("SELECT o_記録ID, o_前ハッシュ, o_SHA256, o_記録ハッシュ FROM 発行書類_追加("
+                                            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {r.種類, r.元ID, r.番号, r.取引日, r.取引先, folded, r.金額.raw(), r.作成日時, r.端末, r.方法, r.送付先,
+                              r.ファイル名, r.取消対象, r.理由, r.担当者, r.内容});
+        if (!q.next()) throw StoreError(Appending, QStringLiteral("サーバーが記録の番号を返しませんでした。"));
+        r.記録ID = q.value(0).toLongLong();
+        r.前ハッシュ = q.value(1).toString();
+        r.SHA256 = q.value(2).toString();
+        r.記録ハッシュ = q.value(3).toString();
+        q.finish();
+        t.commit();
+        record = r;
+        return;
+    }
+    QSqlQuery last = t.exec(QStringLiteral("SELECT 記録ID, 記録ハッシュ FROM 発行書類 ORDER BY 記録ID DESC LIMIT 1"));
     r.記録ID = last.next() ? last.value(0).toLongLong() + 1 : 1;
     r.前ハッシュ = last.isValid() ? last.value(1).toString() : FirstPreviousHash();
     last.finish();

@@ -15,8 +15,8 @@ class Store;
 
 // Appends the record as the next of the chain: gives it the next 記録ID, the hash of the last
 // record as 前ハッシュ, and its own SHA256 and 記録ハッシュ, in one transaction. On the server the
-// appends of all PCs are taken one at a time (an advisory lock, which needs no right to change
-// the table), so two PCs archiving at once still make one unbroken chain. `folded` is the
+// owner's function does all of it and seals the record (server_guards.h), taking the appends of
+// all PCs one at a time, so two PCs archiving at once still make one unbroken chain. `folded` is the
 // counterparty as the search folds it. Throws StoreError; nothing is stored then.
 void AppendIssuedDocument(Store &store, IssuedDocument &record, const QString &folded);
 

@@ -252,6 +252,9 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
             if (inFile != copied || onServer != copied)
                 throw StoreError(Operation, QStringLiteral("表「%1」の件数が合いません（ファイル %2件、サーバー %3件）。"
                                                            "サーバーには何も書き込んでいません。").arg(table).arg(inFile).arg(onServer));
+            // The copied records were hashed as a file's are: the server's seal starts after them.
+            if (table == QStringLiteral("発行書類"))
+                t.exec(QStringLiteral("UPDATE 発行書類鍵 SET 封印開始 = (SELECT COALESCE(MAX(記録ID), 0) + 1 FROM 発行書類)"));
             counts.push_back({table, copied});
         }
     }

@@ -121,7 +121,7 @@ QStringList archivedColumns(Transaction &t, const QString &table)
 void copyRows(Transaction &t, DataFileKind kind, int version)
 {
     for (const TableShape &table : ExpectedObjects(version).tables) {
-        if (table.file != kind) continue;
+        if (table.file != kind || table.serverOnly) continue;
         QStringList expected, common;
         for (const ColumnShape &c : table.columns) expected << c.name;
         const QStringList archived = archivedColumns(t, table.name);

@@ -7,6 +7,7 @@
 #include "invoice_schema.h"
 #include "issued_schema.h"
 #include "line_amount_schema.h"
+#include "server_guards.h"
 #include "store_error.h"
 #include "transaction.h"
 #include "shell/honorific.h"
@@ -265,6 +266,8 @@ const UpgradeStep UpgradeSteps[] = {
      "令和８年３月・４月からの保険料率（健康保険は協会けんぽの全国平均なので、会社の支部の率に直してください）と、出典の見つかった設計労務単価を入れてあります。"
      "見積ごとに工事の都道府県を選べるようになりました（編集→材料の編集→表示→労務単価・材料費等の設定）。",
      &DateTheCostTables, &AddPrefectureToEstimates, &CostTablesByDateObjects},
+    {"サーバーでは、発行書類の記録をサーバーが鍵で封印し、発行した請求書・その明細と入金、見積と請求書の番号、単価の履歴とデータの版を、各パソコンのユーザーが書き換えられないようにしました。",
+     nullptr, &SealArchiveAndGuardTaxRecords, &SealAndGuardObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
@@ -321,6 +324,13 @@ QString HistoryTimestamp()
 }
 
 int CurrentSchemaVersion() { return int(std::size(UpgradeSteps)); }
+
+int SealedServerVersion()
+{
+    for (int v = 0; v < CurrentSchemaVersion(); ++v)
+        if (UpgradeSteps[v].estimate == &SealArchiveAndGuardTaxRecords) return v + 1;
+    throw std::logic_error("the step sealing the server's archive is missing");
+}
 
 SchemaObjects ExpectedObjects(int version)
 {
@@ -392,6 +402,9 @@ int RunUpgradeSteps(Transaction &t, const SchemaParts &parts, const UpgradeConte
         if (step.estimate && parts.contains(DataFileKind::Estimate)) step.estimate(t, context);
     }
     writeVersion(t, to);
+    // The owner's rights rule, applied again at every upgrade: tables a step adds are granted to
+    // the PCs by the server's default privileges, and the version table only now exists.
+    if (t.engine() == Engine::PostgreSQL && to >= SealedServerVersion()) LimitPcRights(t);
     // A step that did other than its description says is the program's fault: nothing of it stays.
     const SchemaCheck after = InspectSchema(t.db(), parts, t.operation());
     if (!after.ok())

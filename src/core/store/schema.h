@@ -59,6 +59,7 @@ struct TableShape {
     QString name;
     DataFileKind file = DataFileKind::Estimate;
     QList<ColumnShape> columns;
+    bool serverOnly = false;  // made on the server only (what a file holds is its owner's anyway)
 };
 struct IndexShape {
     QString name;
@@ -70,11 +71,12 @@ struct IndexShape {
 struct TriggerShape {
     QString name;
     QString table;
+    bool serverOnly = false;
 };
 struct SchemaObjects {
     QList<TableShape> tables;
     QList<IndexShape> indexes;  // declared indexes; a primary key's own index is part of its table
-    QList<TriggerShape> triggers;  // only those keeping a table append-only; the program has no views
+    QList<TriggerShape> triggers;  // only those guarding a table's records; the program has no views
 
     // The table of that name; a step's description naming a table that is not there is a fault
     // of the program (std::logic_error).

@@ -323,10 +323,11 @@ void compareIndexes(const FoundSchema &found, const SchemaObjects &expected, con
 }
 
 // The triggers that keep a table append-only must be there; any other is not ours.
-void compareTriggers(const FoundSchema &found, const SchemaObjects &expected, const QSet<QString> &tables, SchemaCheck &check)
+void compareTriggers(const FoundSchema &found, const SchemaObjects &expected, const QSet<QString> &tables, Engine engine,
+                     SchemaCheck &check)
 {
     for (const TriggerShape &shape : expected.triggers) {
-        if (!tables.contains(shape.table.toLower())) continue;
+        if (!tables.contains(shape.table.toLower()) || (shape.serverOnly && engine != Engine::PostgreSQL)) continue;
         bool there = false;
         for (const FoundIndex &t : found.triggers) there = there || (sameName(t.name, shape.name) && sameName(t.table, shape.table));
         if (!there) check.wrongTables << QStringLiteral("トリガー「%1」がありません").arg(shape.name);
@@ -334,7 +335,8 @@ void compareTriggers(const FoundSchema &found, const SchemaObjects &expected, co
     for (const FoundIndex &t : found.triggers) {
         bool ours = false;
         for (const TriggerShape &shape : expected.triggers)
-            ours = ours || (sameName(shape.name, t.name) && sameName(shape.table, t.table) && tables.contains(shape.table.toLower()));
+            ours = ours || (sameName(shape.name, t.name) && sameName(shape.table, t.table) && tables.contains(shape.table.toLower()) &&
+                            (!shape.serverOnly || engine == Engine::PostgreSQL));
         if (!ours) check.foreign << named(QStringLiteral("トリガー"), t.name);
     }
 }
@@ -343,9 +345,10 @@ SchemaCheck compare(const FoundSchema &found, const SchemaObjects &expected, con
 {
     SchemaCheck check;
     QSet<QString> ours, others;
-    for (const TableShape &shape : expected.tables) (parts.contains(shape.file) ? ours : others).insert(shape.name.toLower());
+    for (const TableShape &shape : expected.tables)
+        if (!shape.serverOnly || engine == Engine::PostgreSQL) (parts.contains(shape.file) ? ours : others).insert(shape.name.toLower());
     for (const TableShape &shape : expected.tables) {
-        if (!parts.contains(shape.file)) continue;
+        if (!parts.contains(shape.file) || (shape.serverOnly && engine != Engine::PostgreSQL)) continue;
         const FoundTable *t = findTable(found, shape.name);
         if (!t) check.missingTables << shape.name;
         else check.wrongTables << tableProblems(*t, shape, engine);
@@ -362,7 +365,7 @@ SchemaCheck compare(const FoundSchema &found, const SchemaObjects &expected, con
         check.foreign << named(QStringLiteral("表"), t.name);
     }
     compareIndexes(found, expected, ours, check);
-    compareTriggers(found, expected, ours, check);
+    compareTriggers(found, expected, ours, engine, check);
     check.foreign += found.foreign;
     return check;
 }

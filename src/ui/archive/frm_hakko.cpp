@@ -7,6 +7,7 @@
 #include "estimate/estimate_search.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
+#include "shell/row_list_model.h"
 #include "shell/text_rules.h"
 #include "print/printer_sink.h"
 #include "store/issued_documents.h"
@@ -27,13 +28,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 enum Column { Record, Date, Kind, Number, Counterparty, Amount, How, To, Made, Pc, Person, Note, ColumnCount };
-constexpr int IdRole = Qt::UserRole;
 const QString Title = QStringLiteral("発行書類");
 
 QString money(Currency c) { return FormatAmount(c, AmountPattern::Zero); }
@@ -84,20 +84,24 @@ frmHakko::frmHakko(Store &store, Messenger &messenger, QWidget *parent)
 
     QGridLayout *search = buildSearch();
 
-    mList = new QTreeWidget;
+    mList = new QTreeView;
     mList->setObjectName(QStringLiteral("ListView1"));
     mList->setAccessibleName(QStringLiteral("発行書類の一覧"));
     mList->setRootIsDecorated(false);
     mList->setUniformRowHeights(true);
     mList->setAllColumnsShowFocus(true);
-    mList->setHeaderLabels({QStringLiteral("記録"), QStringLiteral("取引日"), QStringLiteral("種類"), QStringLiteral("番号"),
-                            QStringLiteral("取引先"), QStringLiteral("金額（税込）"), QStringLiteral("方法"), QStringLiteral("送付先"),
-                            QStringLiteral("作成日時"), QStringLiteral("端末"), QStringLiteral("担当者"), QStringLiteral("備考")});
+    mList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mModel = new RowListModel({QStringLiteral("記録"), QStringLiteral("取引日"), QStringLiteral("種類"), QStringLiteral("番号"),
+                               QStringLiteral("取引先"), QStringLiteral("金額（税込）"), QStringLiteral("方法"), QStringLiteral("送付先"),
+                               QStringLiteral("作成日時"), QStringLiteral("端末"), QStringLiteral("担当者"), QStringLiteral("備考")},
+                              [this](int row, int column, int role) { return cell(row, column, role); }, this);
+    mModel->setHeadingAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
+    mModel->setHeadingAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);
+    mList->setModel(mModel);
     const int widths[ColumnCount] = {46, 84, 84, 84, 140, 96, 50, 110, 126, 70, 80, 160};
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
-    mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
-    mList->headerItem()->setTextAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);
-    connect(mList, &QTreeWidget::itemDoubleClicked, this, [this] { Com_Open(); });
+    connect(mList, &QTreeView::doubleClicked, this, [this] { Com_Open(); });
 
     mCount = new QLabel;
     mCount->setObjectName(QStringLiteral("Lbl_Count"));
@@ -129,7 +133,12 @@ frmHakko::frmHakko(Store &store, Messenger &messenger, QWidget *parent)
     resize(1160, 640);
 }
 
-frmHakko::~frmHakko() = default;
+// The views leave their models first: hiding them as the dialog closes may still ask for rows,
+// and the rows go with this object's members before the dialog's own destructor runs.
+frmHakko::~frmHakko()
+{
+    mList->setModel(nullptr);
+}
 
 QGridLayout *frmHakko::buildSearch()
 {
@@ -207,40 +216,44 @@ void frmHakko::Com_Search()
     std::vector<IssuedDocument> found;
     if (!Attempt(mMessenger, [&] { found = SearchIssuedDocuments(mStore, q, mFolding->queryWords(q.counterparty)); })) return;
     mFound = std::move(found);
-    mList->clear();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(qsizetype(mFound.size()));
-    for (const IssuedDocument &r : mFound) {
-        auto *item = new QTreeWidgetItem;
-        item->setData(Record, IdRole, r.記録ID);
-        item->setText(Record, QString::number(r.記録ID));
-        item->setText(Date, r.取引日);
-        item->setText(Kind, r.種類);
-        item->setText(Number, r.番号);
-        item->setText(Counterparty, r.取引先);
-        item->setText(Amount, money(r.金額));
-        item->setText(How, r.方法);
-        item->setText(To, r.送付先);
-        item->setText(Made, r.作成日時.left(19).replace(u'T', u' '));
-        item->setText(Pc, r.端末);
-        item->setText(Person, r.担当者);
-        if (r.方法 == IssuedHow::Withdrawn)
-            item->setText(Note, QStringLiteral("記録 %1 の取消: %2").arg(r.取消対象).arg(r.理由));
-        else
-            item->setText(Note, r.理由);  // where a record taken over at a restore came from
-        item->setToolTip(Note, item->text(Note));  // a long note is read whole without scrolling
-        item->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(Record, Qt::AlignRight | Qt::AlignVCenter);
-        items << item;
-    }
-    mList->addTopLevelItems(items);
+    mModel->setRows(int(mFound.size()));
     mCount->setText(QStringLiteral("%1 件").arg(mFound.size()));
+}
+
+QVariant frmHakko::cell(int row, int column, int role) const
+{
+    const IssuedDocument &r = mFound[size_t(row)];
+    if (role == Qt::TextAlignmentRole)
+        return column == Amount || column == Record ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && column == Note)) return {};  // a long note is read whole without scrolling
+    switch (column) {
+    case Record: return QString::number(r.記録ID);
+    case Date: return r.取引日;
+    case Kind: return r.種類;
+    case Number: return r.番号;
+    case Counterparty: return r.取引先;
+    case Amount: return money(r.金額);
+    case How: return r.方法;
+    case To: return r.送付先;
+    case Made: return r.作成日時.left(19).replace(u'T', u' ');
+    case Pc: return r.端末;
+    case Person: return r.担当者;
+    case Note:
+        if (r.方法 == IssuedHow::Withdrawn) return QStringLiteral("記録 %1 の取消: %2").arg(r.取消対象).arg(r.理由);
+        return r.理由;  // where a record taken over at a restore came from
+    default: return {};
+    }
+}
+
+QString frmHakko::shownText(int position, int column) const
+{
+    return mModel->data(mModel->index(position, column)).toString();
 }
 
 qint64 frmHakko::selectedId() const
 {
-    const QTreeWidgetItem *item = mList->currentItem();
-    return item ? item->data(Record, IdRole).toLongLong() : 0;
+    const int row = mModel->rowAt(mList->currentIndex());
+    return row < 0 ? 0 : mFound[size_t(row)].記録ID;
 }
 
 void frmHakko::openFile(const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }

@@ -16,8 +16,9 @@ class QDateEdit;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
+class QTreeView;
 class PageSink;
+class RowListModel;
 class SearchFolding;
 class Store;
 
@@ -33,7 +34,9 @@ public:
     frmHakko(Store &store, Messenger &messenger, QWidget *parent = nullptr);
     ~frmHakko() override;
 
-    QTreeWidget *list() const { return mList; }
+    QTreeView *list() const { return mList; }
+    // The text of column `column` of the record shown at `position` (from 0).
+    QString shownText(int position, int column) const;
     const std::vector<IssuedDocument> &found() const { return mFound; }
     // The 記録ID of the record selected; 0 when none.
     qint64 selectedId() const;
@@ -68,7 +71,9 @@ private:
     QDateEdit *mFrom, *mTo;
     QLineEdit *mMin, *mMax, *mWho, *mNumber, *mPerson;
     QComboBox *mKind;
-    QTreeWidget *mList;
+    QVariant cell(int row, int column, int role) const;
+    QTreeView *mList;
+    RowListModel *mModel;
     QLabel *mCount;
     std::unique_ptr<QPrinter> mPrinter;  // made when a 検証票 is first printed
 };

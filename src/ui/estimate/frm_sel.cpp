@@ -1,5 +1,6 @@
 #include "frm_sel.h"
 #include "shell/design_units.h"
+#include "shell/row_list_model.h"
 #include "shell/wait_progress.h"
 #include "estimate/estimate_session.h"
 #include "shell/operation_error.h"
@@ -16,60 +17,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
-#include <array>
-#include <cmath>
+#include <QTreeView>
 #include <limits>
 
 namespace {
-// Where the entry's site is kept for the deletion question.
-constexpr int SiteRole = Qt::UserRole;
-
 enum Column { No, Number, Date, Site, Customer, Subject, Amount, ColumnCount };
-
-// One saved estimate. Numbers sort as numbers, dates in time across eras, amounts by value;
-// texts in the Japanese order of their folded forms, equal ones newest first.
-class EntryItem : public QTreeWidgetItem {
-public:
-    EntryItem(const QStringList &texts, ListCollation &collation) : QTreeWidgetItem(texts), mCollation(collation) {}
-    qint64 id = 0, day = 0, amount = 0;
-    QDate date;
-    QString key;  // folded search text; empty until the keys are taken
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        const auto &o = static_cast<const EntryItem &>(other);
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        switch (column) {
-        case No: return id < o.id;
-        case Date: return day < o.day;
-        case Amount: return amount < o.amount;
-        default: {
-            const QByteArray &a = sortKey(column), &b = o.sortKey(column);
-            return a != b ? a < b : id < o.id;
-        }
-        }
-    }
-
-private:
-    // Made when the list is first sorted by the column, so opening the list costs nothing more.
-    const QByteArray &sortKey(int column) const
-    {
-        QByteArray &k = mSortKeys[size_t(column)];
-        if (k.isNull()) k = mCollation.key(text(column)).append('\0');
-        return k;
-    }
-    ListCollation &mCollation;
-    mutable std::array<QByteArray, ColumnCount> mSortKeys;
-};
-
-EntryItem *entryAt(QTreeWidget *list, int i) { return static_cast<EntryItem *>(list->topLevelItem(i)); }
-
 }
 
 frmSel::frmSel(EstimateSession &session, QWidget *parent)
     : QDialog(parent), mSession(session), mMessenger(session.messenger()),
       mFolding(std::make_unique<SearchFolding>()), mCollation(std::make_unique<ListCollation>()),
-      mList(new QTreeWidget(this))
+      mList(new QTreeView(this))
 {
     setObjectName(QStringLiteral("frmSel"));
     setWindowTitle(QStringLiteral("作成済み見積書選択"));
@@ -113,9 +71,15 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     mList->setUniformRowHeights(true);
     mList->setAllColumnsShowFocus(true);
     mList->setSelectionMode(QAbstractItemView::SingleSelection);
-    mList->setHeaderLabels({QStringLiteral("No."), QStringLiteral("請求書番号"), QStringLiteral("施工日"),
-                            QStringLiteral("場所"), QStringLiteral("お客様名"), QStringLiteral("件名"),
-                            QStringLiteral("金額（税抜）")});
+    mList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mModel = new RowListModel({QStringLiteral("No."), QStringLiteral("請求書番号"), QStringLiteral("施工日"),
+                               QStringLiteral("場所"), QStringLiteral("お客様名"), QStringLiteral("件名"),
+                               QStringLiteral("金額（税抜）")},
+                              [this](int row, int column, int role) { return cell(row, column, role); }, this);
+    mModel->setHeadingAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
+    mModel->setLess([this](int a, int b, int column) { return less(a, b, column); });
+    mList->setModel(mModel);
     // The first four keep their widths; the rest share what is left of the list. No. is as wide as
     // a six-digit number needs, taken from 場所.
     int widths[ColumnCount] = {px(500), px(1100), px(2500), px(2900), px(1450), px(1500), px(1330)};
@@ -125,10 +89,9 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
         widths[No] = numberWidth;
     }
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
-    mList->headerItem()->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
     mList->header()->setStretchLastSection(false);
     mList->header()->setSortIndicatorShown(true);
-    connect(mList, &QTreeWidget::itemDoubleClicked, this, [this] { choose(); });
+    connect(mList, &QTreeView::doubleClicked, this, [this] { choose(); });
 
     mCount = new QLabel(this);
     mCount->setObjectName(QStringLiteral("Lbl_Count"));
@@ -179,64 +142,98 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     mList->setFocus();
 }
 
-// A search-text thread still running is waited for, so nothing outlives the dialog.
-frmSel::~frmSel() = default;
+// A search-text thread still running is waited for, so nothing outlives the dialog. The view
+// leaves its model first: hiding it as the dialog closes may still ask for rows, and the rows go
+// with this object's members before the dialog's own destructor runs.
+frmSel::~frmSel()
+{
+    mList->setModel(nullptr);
+}
+
+QVariant frmSel::cell(int row, int column, int role) const
+{
+    const Entry &e = mEntries[size_t(row)];
+    switch (role) {
+    case Qt::DisplayRole: return e.texts[column];
+    case Qt::TextAlignmentRole:
+        return column == Amount ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    case Qt::ToolTipRole:  // cut in its column
+        return column == Site || column == Customer || column == Subject ? QVariant(e.texts[column]) : QVariant();
+    default: return {};
+    }
+}
+
+// Numbers sort as numbers, dates in time across eras, amounts by value; texts in the Japanese
+// order of their folded forms, equal ones newest first.
+bool frmSel::less(int a, int b, int column) const
+{
+    const Entry &x = mEntries[size_t(a)], &y = mEntries[size_t(b)];
+    switch (column) {
+    case No: return x.id < y.id;
+    case Date: return x.day < y.day;
+    case Amount: return x.amount < y.amount;
+    default: {
+        auto key = [&](const Entry &e) -> const QByteArray & {
+            QByteArray &k = e.sortKeys[size_t(column)];
+            if (k.isNull()) k = mCollation->key(e.texts[column]).append('\0');
+            return k;
+        };
+        const QByteArray &p = key(x), &q = key(y);
+        return p != q ? p < q : x.id < y.id;
+    }
+    }
+}
 
 void frmSel::fillList()
 {
-    mList->clear();
+    mEntries.clear();
+    mModel->setRows(0);
     std::vector<EstimateListEntry> entries;
     EstimateSource source = mSession.store().estimateSource();
     bool stopped = false;
-    {
-        // A long read (a server far away) shows how far it has come and may be stopped.
-        WaitProgress waiting(this, windowTitle());
-        const bool read = Attempt(mMessenger, [&] {
-            try {
-                entries = ListEstimateEntries(mSession.store(), [&](qint64 rows) {
-                    return waiting.tell(QStringLiteral("保存された見積を読み込んでいます…（%1 件）").arg(rows));
-                }, &source);
-            } catch (const StoreCancelled &) {
-                stopped = true;
-            }
-        });
-        if (!read) return;
-    }
+    // A long read (a server far away) shows how far it has come and may be stopped; an error is
+    // shown once that window is gone, never under it.
+    const bool read = AttemptWithProgress(mMessenger, this, windowTitle(), [&](WaitProgress &waiting) {
+        try {
+            entries = ListEstimateEntries(mSession.store(), [&](qint64 rows) {
+                return waiting.tell(QStringLiteral("保存された見積を読み込んでいます…（%1 件）").arg(rows));
+            }, &source);
+        } catch (const StoreCancelled &) {
+            stopped = true;
+        }
+    });
+    if (!read) return;
     if (stopped) {
         mCount->setText(QStringLiteral("読み込みを中止しました"));
         return;
     }
-    QList<QTreeWidgetItem *> items;
-    items.reserve(qsizetype(entries.size()));
+    mEntries.reserve(entries.size());
     std::vector<SearchKeySource> sources;
     sources.reserve(entries.size());
+    QDate first, last;
     for (const EstimateListEntry &e : entries) {
         const EstimateHeader &h = e.header;
-        auto *item = new EntryItem(QStringList{QString::number(h.MSTID), h.見積番号, h.日付, h.現場名称, h.設置者名,
-                                               h.件名, FormatAmount(e.amount, AmountPattern::Zero)},
-                                   *mCollation);
-        item->id = h.MSTID;
-        item->date = EstimateDate(h.日付);
-        item->day = item->date.isValid() ? item->date.toJulianDay() : std::numeric_limits<qint64>::min();
-        item->amount = e.amount.raw();
-        item->setData(No, SiteRole, h.現場名称);
-        item->setTextAlignment(Amount, Qt::AlignRight | Qt::AlignVCenter);
-        for (int c : {int(Site), int(Customer), int(Subject)}) item->setToolTip(c, item->text(c));  // cut in its column
-        items << item;
+        Entry entry;
+        entry.texts = QStringList{QString::number(h.MSTID), h.見積番号, h.日付, h.現場名称, h.設置者名,
+                                  h.件名, FormatAmount(e.amount, AmountPattern::Zero)};
+        entry.id = h.MSTID;
+        entry.date = EstimateDate(h.日付);
+        entry.day = entry.date.isValid() ? entry.date.toJulianDay() : std::numeric_limits<qint64>::min();
+        entry.amount = e.amount.raw();
+        entry.site = h.現場名称;
+        entry.sortKeys.resize(ColumnCount);
+        if (entry.date.isValid()) {
+            if (!first.isValid() || entry.date < first) first = entry.date;
+            if (!last.isValid() || entry.date > last) last = entry.date;
+        }
+        mEntries.push_back(std::move(entry));
         sources.push_back({h.MSTID, h.見積番号, h.設置者名, h.件名, h.現場名称});
     }
     // Rows come newest first; sorting is switched on once they are in.
+    mModel->setRows(int(mEntries.size()));
     mList->header()->setSortIndicator(No, Qt::DescendingOrder);
-    mList->addTopLevelItems(items);
     mList->setSortingEnabled(true);
     // The period starts out spanning every estimate listed, so ticking it narrows from there.
-    QDate first, last;
-    for (QTreeWidgetItem *i : items) {
-        const QDate date = static_cast<EntryItem *>(i)->date;
-        if (!date.isValid()) continue;
-        if (!first.isValid() || date < first) first = date;
-        if (!last.isValid() || date > last) last = date;
-    }
     if (first.isValid()) {
         mFrom->setDate(first);
         mTo->setDate(last);
@@ -255,19 +252,29 @@ bool frmSel::takeSearchKeys()
         mKeysFailed = true;
         return false;
     }
-    for (int i = 0; i < mList->topLevelItemCount(); ++i) {
-        EntryItem *item = entryAt(mList, i);
-        item->key = keys.value(qint32(item->id));
-    }
+    for (Entry &e : mEntries) e.key = keys.value(qint32(e.id));
     return true;
 }
 
-int frmSel::shownCount() const
+int frmSel::shownCount() const { return mModel->rowCount(); }
+
+QString frmSel::shownText(int position, int column) const
 {
-    int shown = 0;
-    for (int i = 0; i < mList->topLevelItemCount(); ++i)
-        if (!mList->topLevelItem(i)->isHidden()) ++shown;
-    return shown;
+    const int row = mModel->rowAt(position);
+    return row < 0 ? QString() : mEntries[size_t(row)].texts.value(column);
+}
+
+QStringList frmSel::shownTexts(int column) const
+{
+    QStringList out;
+    for (int p = 0; p < mModel->rowCount(); ++p) out << shownText(p, column);
+    return out;
+}
+
+const frmSel::Entry *frmSel::currentEntry() const
+{
+    const int row = mModel->rowAt(mList->currentIndex());
+    return row < 0 ? nullptr : &mEntries[size_t(row)];
 }
 
 void frmSel::applyFilter()
@@ -278,35 +285,36 @@ void frmSel::applyFilter()
     const QDate from = mFrom->date(), to = mTo->date();
     // Estimates without a date stay while the period still spans every dated one (as it starts).
     const bool wholeSpan = !mFirstDate.isValid() || (from <= mFirstDate && to >= mLastDate);
-    int shown = 0;
-    QTreeWidgetItem *firstShown = nullptr;
-    for (int i = 0; i < mList->topLevelItemCount(); ++i) {
-        EntryItem *item = entryAt(mList, i);
-        bool show = !searching || MatchesAllWords(item->key, words);
-        if (show && period)
-            show = item->date.isValid() ? item->date >= from && item->date <= to : wholeSpan;
-        if (item->isHidden() == show) item->setHidden(!show);
-        if (show) {
-            ++shown;
-            if (!firstShown) firstShown = item;
-        }
-    }
-    const int all = mList->topLevelItemCount();
+    const Entry *was = currentEntry();
+    const int wasRow = was ? int(was - mEntries.data()) : -1;
+    mModel->narrow([&](int row) {
+        const Entry &e = mEntries[size_t(row)];
+        bool show = !searching || MatchesAllWords(e.key, words);
+        if (show && period) show = e.date.isValid() ? e.date >= from && e.date <= to : wholeSpan;
+        return show;
+    });
+    const int all = mModel->allRows(), shown = mModel->rowCount();
     mCount->setText(shown == all ? QStringLiteral("%1 件").arg(all) : QStringLiteral("%1 件中 %2 件").arg(all).arg(shown));
     // The selection stays on what is shown: opening, deleting and copying act on the list as seen.
-    QTreeWidgetItem *current = mList->currentItem();
-    if (!current || current->isHidden()) mList->setCurrentItem(firstShown);
-    if (!firstShown) mList->clearSelection();
+    const int position = mModel->positionOf(wasRow);
+    if (shown == 0) {
+        mList->setCurrentIndex({});
+        mList->clearSelection();
+    } else if (position < 0 || mList->currentIndex().row() != position) {
+        const QModelIndex at = mModel->index(position < 0 ? 0 : position, 0);
+        mList->setCurrentIndex(at);
+        if (position >= 0) mList->scrollTo(at);
+    }
 }
 
 bool frmSel::takeSelected()
 {
-    QTreeWidgetItem *item = mList->currentItem();
-    if (!item || item->isHidden()) {
+    const Entry *e = currentEntry();
+    if (!e) {
         mSession.setListChoice(std::nullopt);
         return false;
     }
-    mChosen = qint32(std::lround(item->text(0).toDouble()));
+    mChosen = qint32(e->id);
     return true;
 }
 
@@ -337,11 +345,10 @@ void frmSel::invoiceSelected()
 
 void frmSel::deleteSelected()
 {
-    QTreeWidgetItem *item = mList->currentItem();
-    if (!item || item->isHidden()) return;
-    const qint32 id = qint32(std::lround(item->text(0).toDouble()));
-    const QString question = QStringLiteral("MSG05 【") + item->text(Date) + u' '
-                             + item->data(0, SiteRole).toString() + QStringLiteral("】を削除します。よろしいですか？");
+    const Entry *e = currentEntry();
+    if (!e) return;
+    const qint32 id = qint32(e->id);
+    const QString question = QStringLiteral("MSG05 【") + e->texts[Date] + u' ' + e->site + QStringLiteral("】を削除します。よろしいですか？");
     if (mMessenger.questionBox(question) != Messenger::Yes) return;
     if (!mSession.deleteStored(id)) return;
     mSession.setListChoice(std::nullopt);

@@ -11,10 +11,11 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
+class QTreeView;
 class EstimateSession;
 class Messenger;
 class ListCollation;
+class RowListModel;
 class SearchFolding;
 struct EstimateListEntry;
 
@@ -29,7 +30,7 @@ class frmSel : public QDialog {
 public:
     explicit frmSel(EstimateSession &session, QWidget *parent = nullptr);
     ~frmSel() override;
-    QTreeWidget *list() const { return mList; }
+    QTreeView *list() const { return mList; }
     qint32 chosenId() const { return mChosen; }
     bool copyChosen() const { return mCopy; }
     bool repriceChosen() const { return mReprice; }
@@ -37,11 +38,29 @@ public:
     bool invoiceChosen() const { return mInvoice; }
     // Entries shown after the search and the period.
     int shownCount() const;
+    // The text of column `column` of the entry shown at `position` (from 0).
+    QString shownText(int position, int column) const;
+    // The entries shown, by their text in `column`, top to bottom.
+    QStringList shownTexts(int column) const;
 
 public slots:
     void reject() override; // ｷｬﾝｾﾙ or the close box: EstimateChosen 0
 
 private:
+    // One saved estimate as listed. Its sort keys of the text columns are made when the list is
+    // first sorted by that column, so opening the list costs nothing more.
+    struct Entry {
+        qint64 id = 0, day = 0, amount = 0;
+        QDate date;
+        QStringList texts;
+        QString site;  // for the deletion question
+        QString key;   // folded search text; empty until the keys are taken
+        mutable std::vector<QByteArray> sortKeys;
+    };
+    QVariant cell(int row, int column, int role) const;
+    bool less(int a, int b, int column) const;
+    // The entry shown as current; null when none is.
+    const Entry *currentEntry() const;
     void fillList();
     void applyFilter();
     // The search texts of every entry: made on another thread while the list is shown, taken
@@ -63,7 +82,9 @@ private:
     QLineEdit *mFind;
     QCheckBox *mPeriod;
     QDateEdit *mFrom, *mTo;
-    QTreeWidget *mList;
+    std::vector<Entry> mEntries;
+    QTreeView *mList;
+    RowListModel *mModel;
     QLabel *mCount;
     QCheckBox *mRepriceBox;
     qint32 mChosen = -1;

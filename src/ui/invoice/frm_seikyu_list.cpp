@@ -7,6 +7,7 @@
 #include "invoice/invoice_rules.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
+#include "shell/row_list_model.h"
 #include "shell/text_rules.h"
 #include "store/invoice_store.h"
 
@@ -19,28 +20,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 enum Column { Number, Date, Customer, Subject, Billed, Received, Open, Due, State, ColumnCount };
-constexpr int IdRole = Qt::UserRole, KeyRole = Qt::UserRole + 1, FilterRole = Qt::UserRole + 2;
 
 QString money(Currency c) { return FormatAmount(c, AmountPattern::Zero); }
 
-// Entries sort by number, dates as dates and amounts as amounts.
-class EntryItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    qint64 values[ColumnCount] = {};
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const auto &o = static_cast<const EntryItem &>(other);
-        if (c == Number || c == Billed || c == Received || c == Open) return values[c] < o.values[c];
-        return text(c) < other.text(c);
-    }
-};
+bool numeric(int column) { return column == Number || column == Billed || column == Received || column == Open; }
+
+const Qt::Alignment RightAligned = Qt::AlignRight | Qt::AlignVCenter;
+
+QTreeView *listView(const char *name, const QString &caption)
+{
+    auto *view = new QTreeView;
+    view->setObjectName(QLatin1String(name));
+    view->setAccessibleName(caption);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}
 
 // The state filter: 0 すべて, then one per state a user looks for.
 const QStringList StateFilters{QStringLiteral("すべて"), QStringLiteral("下書き"), QStringLiteral("未入金"), QStringLiteral("一部入金"),
@@ -63,25 +66,33 @@ frmSeikyuList::frmSeikyuList(Store &store, Messenger &messenger, QWidget *parent
 
     QHBoxLayout *search = buildSearch();
 
-    mList = new QTreeWidget;
-    mList->setObjectName(QStringLiteral("ListView1"));
-    mList->setAccessibleName(QStringLiteral("請求書の一覧"));
-    mList->setRootIsDecorated(false);
-    mList->setUniformRowHeights(true);
-    mList->setAllColumnsShowFocus(true);
-    mList->setHeaderLabels({QStringLiteral("請求番号"), QStringLiteral("請求日"), QStringLiteral("宛名"), QStringLiteral("件名"),
-                            QStringLiteral("御請求額"), QStringLiteral("入金済"), QStringLiteral("残高"), QStringLiteral("支払期限"),
-                            QStringLiteral("状態")});
+    mList = listView("ListView1", QStringLiteral("請求書の一覧"));
+    mModel = new RowListModel({QStringLiteral("請求番号"), QStringLiteral("請求日"), QStringLiteral("宛名"), QStringLiteral("件名"),
+                               QStringLiteral("御請求額"), QStringLiteral("入金済"), QStringLiteral("残高"), QStringLiteral("支払期限"),
+                               QStringLiteral("状態")},
+                              [this](int row, int column, int role) { return cell(row, column, role); }, this);
+    for (int c : {Billed, Received, Open}) mModel->setHeadingAlignment(c, RightAligned);
+    // Entries sort by number, dates as dates and amounts as amounts.
+    mModel->setLess([this](int a, int b, int column) {
+        const Row &x = mRows[size_t(a)], &y = mRows[size_t(b)];
+        return numeric(column) ? x.values[size_t(column)] < y.values[size_t(column)] : x.texts[column] < y.texts[column];
+    });
+    mList->setModel(mModel);
     const int widths[ColumnCount] = {86, 84, 150, 190, 92, 92, 92, 84, 70};
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
-    for (int c : {Billed, Received, Open}) mList->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    connect(mList, &QTreeWidget::itemDoubleClicked, this, [this] { Com_Open(); });
+    connect(mList, &QTreeView::doubleClicked, this, [this] { Com_Open(); });
 
-    mBalances = new QTreeWidget;
-    mBalances->setObjectName(QStringLiteral("ListView2"));
-    mBalances->setAccessibleName(QStringLiteral("お客様別の未収残高"));
-    mBalances->setRootIsDecorated(false);
-    mBalances->setHeaderLabels({QStringLiteral("宛名"), QStringLiteral("未収残高"), QStringLiteral("請求書"), QStringLiteral("期限超過")});
+    mBalances = listView("ListView2", QStringLiteral("お客様別の未収残高"));
+    mBalanceModel = new RowListModel({QStringLiteral("宛名"), QStringLiteral("未収残高"), QStringLiteral("請求書"), QStringLiteral("期限超過")},
+                                     [this](int row, int column, int role) -> QVariant {
+                                         if (role == Qt::DisplayRole) return mBalanceRows[size_t(row)][column];
+                                         if (role == Qt::TextAlignmentRole && column > 0) return QVariant::fromValue(RightAligned);
+                                         if (role == Qt::ForegroundRole && column == 3 && mBalanceOverdue[size_t(row)])
+                                             return QColor(Qt::red);
+                                         return {};
+                                     },
+                                     this);
+    mBalances->setModel(mBalanceModel);
     const int balanceWidths[] = {190, 100, 60, 80};
     for (int c = 0; c < 4; ++c) mBalances->setColumnWidth(c, balanceWidths[c]);
     mBalances->setMaximumHeight(150);
@@ -169,60 +180,77 @@ QHBoxLayout *frmSeikyuList::buildSearch()
     return search;
 }
 
-frmSeikyuList::~frmSeikyuList() = default;
+// The views leave their models first: hiding them as the dialog closes may still ask for rows,
+// and the rows go with this object's members before the dialog's own destructor runs.
+frmSeikyuList::~frmSeikyuList()
+{
+    mList->setModel(nullptr);
+    mBalances->setModel(nullptr);
+}
+
+QVariant frmSeikyuList::cell(int row, int column, int role) const
+{
+    const Row &r = mRows[size_t(row)];
+    switch (role) {
+    case Qt::DisplayRole: return r.texts[column];
+    case Qt::TextAlignmentRole: return column == Billed || column == Received || column == Open ? QVariant::fromValue(RightAligned) : QVariant();
+    case Qt::ForegroundRole:
+        if (r.cancelled) return QColor(Qt::gray);
+        if (r.overdue && column == Due) return QColor(Qt::red);
+        return {};
+    default: return {};
+    }
+}
 
 void frmSeikyuList::fillList()
 {
     const qint32 selected = selectedId();
     mList->setSortingEnabled(false);
-    mList->clear();
-    mBalances->clear();
+    mRows.clear();
+    mModel->setRows(0);
     if (!Attempt(mMessenger, [&] { mEntries = ListInvoices(mStore); })) mEntries.clear();
     const QDate today = QDate::currentDate();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(qsizetype(mEntries.size()));
+    mRows.reserve(mEntries.size());
     for (const InvoiceListEntry &e : mEntries) {
         const InvoiceHeader &h = e.header;
         const bool issued = InvoiceState(h.状態) == InvoiceState::Issued;
-        auto *item = new EntryItem(QStringList{InvoiceNumberText(h.請求ID), h.請求日, h.宛名, h.件名, money(h.請求額),
-                                               issued ? money(e.received) : QString(), issued ? money(e.open()) : QString(),
-                                               h.支払期限, stateOf(e)});
-        item->values[Number] = h.請求ID;
-        item->values[Billed] = h.請求額.raw();
-        item->values[Received] = e.received.raw();
-        item->values[Open] = issued ? e.open().raw() : 0;
-        for (int c : {Billed, Received, Open}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        item->setData(Number, IdRole, h.請求ID);
-        item->setData(Number, KeyRole, mFolding->fold(InvoiceNumberText(h.請求ID) + u'\n' + h.宛名 + u'\n' + h.件名 + u'\n' + h.現場名称));
+        Row r;
+        r.texts = QStringList{InvoiceNumberText(h.請求ID), h.請求日, h.宛名, h.件名, money(h.請求額),
+                              issued ? money(e.received) : QString(), issued ? money(e.open()) : QString(),
+                              h.支払期限, stateOf(e)};
+        r.values.assign(ColumnCount, 0);
+        r.values[Number] = h.請求ID;
+        r.values[Billed] = h.請求額.raw();
+        r.values[Received] = e.received.raw();
+        r.values[Open] = issued ? e.open().raw() : 0;
+        r.key = mFolding->fold(InvoiceNumberText(h.請求ID) + u'\n' + h.宛名 + u'\n' + h.件名 + u'\n' + h.現場名称);
         const QDate due = QDate::fromString(h.支払期限, Qt::ISODate);
-        const bool overdue = issued && e.open() > Currency() && due.isValid() && due < today;
-        item->setData(Number, FilterRole, overdue);
-        if (overdue) item->setForeground(Due, Qt::red);
-        if (!issued && InvoiceState(h.状態) == InvoiceState::Cancelled)
-            for (int c = 0; c < ColumnCount; ++c) item->setForeground(c, Qt::gray);
-        items << item;
+        r.overdue = issued && e.open() > Currency() && due.isValid() && due < today;
+        r.cancelled = InvoiceState(h.状態) == InvoiceState::Cancelled;
+        mRows.push_back(std::move(r));
     }
-    mList->addTopLevelItems(items);
+    mModel->setRows(int(mRows.size()));
     mList->header()->setSortIndicator(Number, Qt::DescendingOrder);
     mList->setSortingEnabled(true);
+    mBalanceRows.clear();
+    mBalanceOverdue.clear();
     for (const CustomerBalance &b : CustomerBalances(mEntries, today)) {
-        auto *item = new QTreeWidgetItem({b.customer, money(b.open), QStringLiteral("%1 件").arg(b.invoices),
-                                          b.daysOverdue ? QStringLiteral("%1 日").arg(b.daysOverdue) : QStringLiteral("―")});
-        for (int c : {1, 2, 3}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        if (b.daysOverdue) item->setForeground(3, Qt::red);
-        mBalances->addTopLevelItem(item);
+        mBalanceRows.push_back({b.customer, money(b.open), QStringLiteral("%1 件").arg(b.invoices),
+                                b.daysOverdue ? QStringLiteral("%1 日").arg(b.daysOverdue) : QStringLiteral("―")});
+        mBalanceOverdue.push_back(b.daysOverdue != 0);
     }
+    mBalanceModel->setRows(int(mBalanceRows.size()));
     applyFilter();
-    for (int i = 0; i < mList->topLevelItemCount(); ++i)
-        if (mList->topLevelItem(i)->data(Number, IdRole).toInt() == selected) mList->setCurrentItem(mList->topLevelItem(i));
+    for (int p = 0; p < mModel->rowCount(); ++p)
+        if (mEntries[size_t(mModel->rowAt(p))].header.請求ID == selected) mList->setCurrentIndex(mModel->index(p, 0));
 }
 
-int frmSeikyuList::shownCount() const
+int frmSeikyuList::shownCount() const { return mModel->rowCount(); }
+
+QString frmSeikyuList::shownText(int position, int column) const
 {
-    int shown = 0;
-    for (int i = 0; i < mList->topLevelItemCount(); ++i)
-        if (!mList->topLevelItem(i)->isHidden()) ++shown;
-    return shown;
+    const int row = mModel->rowAt(position);
+    return row < 0 ? QString() : mRows[size_t(row)].texts.value(column);
 }
 
 void frmSeikyuList::applyFilter()
@@ -231,26 +259,26 @@ void frmSeikyuList::applyFilter()
     const bool period = mPeriod->isChecked();
     const QString from = mFrom->date().toString(Qt::ISODate), to = mTo->date().toString(Qt::ISODate);
     const int state = mState->currentIndex();
-    QTreeWidgetItem *first = nullptr;
-    for (int i = 0; i < mList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = mList->topLevelItem(i);
-        bool show = words.isEmpty() || MatchesAllWords(item->data(Number, KeyRole).toString(), words);
-        if (show && period) show = item->text(Date) >= from && item->text(Date) <= to;
-        if (show && state == StateFilters.size() - 1) show = item->data(Number, FilterRole).toBool();
-        else if (show && state > 0) show = item->text(State) == StateFilters[state];
-        if (item->isHidden() == show) item->setHidden(!show);
-        if (show && !first) first = item;
-    }
-    const int all = mList->topLevelItemCount(), shown = shownCount();
+    const int was = mModel->rowAt(mList->currentIndex());
+    mModel->narrow([&](int row) {
+        const Row &r = mRows[size_t(row)];
+        bool show = words.isEmpty() || MatchesAllWords(r.key, words);
+        if (show && period) show = r.texts[Date] >= from && r.texts[Date] <= to;
+        if (show && state == StateFilters.size() - 1) show = r.overdue;
+        else if (show && state > 0) show = r.texts[State] == StateFilters[state];
+        return show;
+    });
+    const int all = mModel->allRows(), shown = mModel->rowCount();
     mCount->setText(shown == all ? QStringLiteral("%1 件").arg(all) : QStringLiteral("%1 件中 %2 件").arg(all).arg(shown));
-    QTreeWidgetItem *current = mList->currentItem();
-    if (!current || current->isHidden()) mList->setCurrentItem(first);
+    const int position = mModel->positionOf(was);
+    if (shown > 0 && (position < 0 || mList->currentIndex().row() != position))
+        mList->setCurrentIndex(mModel->index(position < 0 ? 0 : position, 0));
 }
 
 qint32 frmSeikyuList::selectedId() const
 {
-    const QTreeWidgetItem *item = mList->currentItem();
-    return item && !item->isHidden() ? item->data(Number, IdRole).toInt() : 0;
+    const int row = mModel->rowAt(mList->currentIndex());
+    return row < 0 ? 0 : mEntries[size_t(row)].header.請求ID;
 }
 
 int frmSeikyuList::runDialog(QDialog &dialog) { return dialog.exec(); }

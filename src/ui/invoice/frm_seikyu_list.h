@@ -13,7 +13,8 @@ class QDateEdit;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
+class QTreeView;
+class RowListModel;
 class SearchFolding;
 class Store;
 
@@ -27,9 +28,11 @@ public:
     frmSeikyuList(Store &store, Messenger &messenger, QWidget *parent = nullptr);
     ~frmSeikyuList() override;
 
-    QTreeWidget *list() const { return mList; }
-    QTreeWidget *balances() const { return mBalances; }
+    QTreeView *list() const { return mList; }
+    QTreeView *balances() const { return mBalances; }
     int shownCount() const;
+    // The text of column `column` of the invoice shown at `position` (from 0).
+    QString shownText(int position, int column) const;
     // The 請求ID of the invoice selected; 0 when none.
     qint32 selectedId() const;
 
@@ -42,17 +45,29 @@ protected:
     virtual int runDialog(QDialog &dialog);
 
 private:
+    // One invoice as listed.
+    struct Row {
+        QStringList texts;
+        std::vector<qint64> values;  // by column: what a number or an amount sorts by
+        QString key;                 // folded search text
+        bool overdue = false, cancelled = false;
+    };
     QHBoxLayout *buildSearch();
     void applyFilter();
+    QVariant cell(int row, int column, int role) const;
 
     Store &mStore;
     Messenger &mMessenger;
     std::unique_ptr<SearchFolding> mFolding;
     std::vector<InvoiceListEntry> mEntries;
+    std::vector<Row> mRows;
+    std::vector<QStringList> mBalanceRows;
+    std::vector<bool> mBalanceOverdue;
     QLineEdit *mFind;
     QCheckBox *mPeriod;
     QDateEdit *mFrom, *mTo;
     QComboBox *mState;
-    QTreeWidget *mList, *mBalances;
+    QTreeView *mList, *mBalances;
+    RowListModel *mModel, *mBalanceModel;
     QLabel *mCount;
 };

@@ -9,6 +9,7 @@
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
+#include "store/store_error.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 QLineEdit *numberBox(QWidget *parent, const QString &name, const QString &caption)
@@ -118,7 +120,6 @@ frmRoumu::frmRoumu(EstimateSession &session, QWidget *parent, const QDate &today
     layout->addWidget(mStatus);
 
     Attempt(session.messenger(), [&] { mRead = ReadCostTables(session.store()); });
-    mWanted = mRead;
 
     mTabs = new QTabWidget(this);
     mTabs->setObjectName(QStringLiteral("TAB_Settei"));
@@ -132,6 +133,14 @@ frmRoumu::frmRoumu(EstimateSession &session, QWidget *parent, const QDate &today
     layout->addLayout(OkCancelRow(this, &ok));
     connect(ok, &QPushButton::clicked, this, &frmRoumu::accept);
 
+    showRead();
+    resize(sizeHint().expandedTo(QSize(620, 560)));
+}
+
+void frmRoumu::showRead()
+{
+    mWanted = mRead;
+    mNewDesignDates.clear();
     // What is in force today is shown first.
     const LabourRates *labour = mWanted.labourAt(mToday);
     const CostRates *rates = mWanted.ratesAt(mToday);
@@ -148,7 +157,6 @@ frmRoumu::frmRoumu(EstimateSession &session, QWidget *parent, const QDate &today
     mCareShare->setText(QString::number(mWanted.policy.careShare));
     mPrefecture->setCurrentIndex(std::max(0, mPrefecture->findData(int(mWanted.policy.prefecture))));
     showStatus();
-    resize(sizeHint().expandedTo(QSize(620, 560)));
 }
 
 QWidget *frmRoumu::labourTab()
@@ -601,7 +609,25 @@ void frmRoumu::accept()
     if (!ok || policy.careShare < 0 || policy.careShare > 100)
         return mSession.messenger().errorBox(QStringLiteral("介護保険の対象は、０から１００までの％で入力してください。"));
     policy.prefecture = qint16(mPrefecture->currentData().toInt());
-    if (!Attempt(mSession.messenger(), [&] { SaveCostTables(mSession.store(), mRead, mWanted); })) return;
+    Messenger &messenger = mSession.messenger();
+    std::optional<QString> elsewhere;
+    const bool saved = Attempt(messenger, [&] {
+        try {
+            SaveCostTables(mSession.store(), mRead, mWanted);
+        } catch (const RowChangedElsewhere &e) {
+            elsewhere = e.detail();
+        }
+    });
+    if (!saved) return;
+    // Another PC saved the tables since they were read: nothing was written. Reading them again
+    // loses what was typed here, so it is asked.
+    if (elsewhere) {
+        if (messenger.questionBox(*elsewhere + QStringLiteral("\n\n保存されている%1を読み直しますか？\n（この画面で入力した内容は失われます）")
+                                                   .arg(windowTitle())) == Messenger::Yes &&
+            Attempt(messenger, [&] { mRead = ReadCostTables(mSession.store()); }))
+            showRead();
+        return;
+    }
     mSession.costTablesEdited();
     QDialog::accept();
 }

@@ -46,6 +46,8 @@ private:
     void showRates();
     void showDesign();
     void fillDateBox(QComboBox *box, const QStringList &dates, const QString &current);
+    // The tables as read (mRead) into every tab, replacing what was typed, today's versions first.
+    void showRead();
     void addLabourVersion();
     void removeLabourVersion();
     void addRatesVersion();

@@ -70,6 +70,8 @@ FrmKagami::FrmKagami(EstimateSession &session, QWidget *parent)
     : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
       mMessenger(session.messenger())
 {
+    // Another PC may have saved the texts since this one read them at its start.
+    mSession.readCoverTextsAgain();
     setObjectName(QStringLiteral("FrmKagami"));
     setWindowTitle(QStringLiteral("  鑑の文字の編集"));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));

@@ -117,6 +117,8 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
       mMessenger(session.messenger())
 {
     setFontDialogRunner(&execFontDialog);
+    // Another PC may have saved the particulars since this one read them at its start.
+    mSession.readPrintSettingsAgain();
     setObjectName(QStringLiteral("frmShogen"));
     setWindowTitle(QStringLiteral("会社名の設定"));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));

@@ -1,8 +1,11 @@
 #include "wait_progress.h"
 
+#include "shell/operation_error.h"
+
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <exception>
 
 WaitProgress::WaitProgress(QWidget *parent, const QString &title) : mDialog(new QProgressDialog(parent))
 {
@@ -37,3 +40,19 @@ bool WaitProgress::tell(const QString &text)
 }
 
 bool WaitProgress::cancelled() const { return mDialog->wasCanceled(); }
+
+bool AttemptWithProgress(Messenger &messenger, QWidget *parent, const QString &title,
+                         const std::function<void(WaitProgress &)> &work)
+{
+    std::exception_ptr failure;
+    {
+        WaitProgress waiting(parent, title);
+        try {
+            work(waiting);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure) return true;
+    return Attempt(messenger, [&] { std::rethrow_exception(failure); });
+}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
+class Messenger;
 class QProgressDialog;
 class QWidget;
 
@@ -23,3 +25,9 @@ public:
 private:
     QProgressDialog *mDialog;
 };
+
+// Runs `work` with the window up. A failure of it (what Attempt reports) is shown once the window
+// has closed: a message box under the window would wait there for a click it cannot get. False
+// when the work failed.
+bool AttemptWithProgress(Messenger &messenger, QWidget *parent, const QString &title,
+                         const std::function<void(WaitProgress &)> &work);

@@ -134,6 +134,7 @@ private slots:
     // hashes already in archives (and on the 検証票 made of them) stay what they were.
     void aRecordWithoutAPersonKeepsItsHash()
     {
+        if (TestDataDir::onServer()) QSKIP("a server seals the records it makes (test_server_roles); its older records are checked below");
         TestDataDir d;
         const IssuedDocument old = archivedWithoutPerson(d.store(), 1);
         IssuedDocument same = ReadIssuedDocument(d.store(), 1);
@@ -231,6 +232,8 @@ private slots:
             SetPersonNameSetting(QStringLiteral("山田"));
             const IssuedDocument next = archived(s, 5);
             QCOMPARE(next.前ハッシュ, hashes.last());
+            // The server sealed the new record: it does not carry the hash a file would give it.
+            QVERIFY(QString::fromLatin1(IssuedRecordHash(next)) != next.記録ハッシュ);
             QCOMPARE(ReadIssuedDocument(s, 5).担当者, QStringLiteral("山田"));
             QCOMPARE(ReadIssuedDocument(s, 2).担当者, QString());
             check = VerifyIssuedChain(s);

@@ -148,12 +148,20 @@ private slots:
             archive(d.store(), 2, "other");
             break;
         }
-        // The chain alone holds: nothing in it shows what was done.
+        // The chain alone holds: nothing in it shows what was done. Not on a server, whose records
+        // are sealed with a key the one who rewrote them could not read: there the chain alone
+        // finds the first record rewritten.
+        const bool sealed = TestDataDir::onServer() && tampering == Tampering::RewrittenAndRecomputed;
         const ChainCheck alone = VerifyIssuedChain(d.store());
-        QVERIFY2(alone.ok(), qPrintable(ChainCheckText(alone)));
+        if (sealed) {
+            QCOMPARE(alone.brokenAt, qint64(2));
+            QVERIFY2(alone.problem.contains(QStringLiteral("サーバーの封印と合いません")), qPrintable(alone.problem));
+        } else {
+            QVERIFY2(alone.ok(), qPrintable(ChainCheckText(alone)));
+        }
         // The slip shows it, in words.
         const ChainCheck against = VerifyIssuedChain(d.store(), &slip);
-        QVERIFY(against.chainHolds());
+        QCOMPARE(against.chainHolds(), !sealed);
         QVERIFY(!against.ok());
         QVERIFY2(against.slipProblem.contains(says), qPrintable(against.slipProblem));
         const QString text = ChainCheckText(against);

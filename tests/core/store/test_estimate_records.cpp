@@ -284,7 +284,9 @@ void TestEstimateRecords::markBehindTheStoredNumbers()
     QCOMPARE(third.CurMSTID, 3);
     // Back to the data as it was with two estimates: the third gone, the mark at 1.
     TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM マスタ WHERE MSTID = 3"));
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE 採番 SET 最終 = 1"));
+    // (As a restored copy writes the mark: a server refuses to set it back in place.)
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM 採番"));
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO 採番 (名前, 最終) VALUES ('MSTID', 1)"));
     beginNew(d, QStringLiteral("復元後の見積"));
     SaveNewEstimate(d.store(), d.state);
     QCOMPARE(d.state.CurMSTID, 3);

@@ -121,8 +121,10 @@ private slots:
         QCOMPARE(siteOf(d.store().EstimateDb(), third), QStringLiteral("復元後の見積"));
         QCOMPARE(b.state.LineTable[1].名称, QStringLiteral("Bの変更"));
 
-        // A mark behind the stored estimates (put back by hand): numbers still go on above them.
-        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE 採番 SET 最終 = 0"));
+        // A mark behind the stored estimates (put back by the owner, who may delete and write it
+        // anew; nobody may set it back in place): numbers still go on above them.
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM 採番"));
+        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO 採番 (名前, 最終) VALUES ('MSTID', 0)"));
         QCOMPARE(saveNew(a, QStringLiteral("その次")), third + 1);
     }
 

@@ -31,7 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 // A printer that keeps what it was given.
@@ -169,7 +169,7 @@ private slots:
         archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-2"), QStringLiteral("2026-05-10"), QStringLiteral("佐藤　花子"), 33000);
         Window w(d.store(), m);
         w.show();
-        QCOMPARE(w.list()->topLevelItemCount(), 3);
+        QCOMPARE(w.list()->model()->rowCount(), 3);
         // Every control named, every box with its caption.
         for (const char *name : {"Chk_Period", "Dat_From", "Dat_To", "Txt_MinAmount", "Txt_MaxAmount", "Txt_Counterparty",
                                  "Cmb_Kind", "Txt_Number", "Txt_Person", "Com_Search", "ListView1", "Com_Open", "Com_Withdraw", "Com_Export",
@@ -178,23 +178,23 @@ private slots:
 
         w.findChild<QLineEdit *>(QStringLiteral("Txt_Counterparty"))->setText(QStringLiteral("ヤマダ"));
         click(&w, "Com_Search");
-        QCOMPARE(w.list()->topLevelItemCount(), 2);
+        QCOMPARE(w.list()->model()->rowCount(), 2);
         w.findChild<QLineEdit *>(QStringLiteral("Txt_MinAmount"))->setText(QStringLiteral("550,000"));
         w.findChild<QLineEdit *>(QStringLiteral("Txt_MaxAmount"))->setText(QStringLiteral("５５００００"));
         click(&w, "Com_Search");
-        QCOMPARE(w.list()->topLevelItemCount(), 1);
-        QCOMPARE(w.list()->topLevelItem(0)->text(3), QStringLiteral("2026-0001"));
+        QCOMPARE(w.list()->model()->rowCount(), 1);
+        QCOMPARE(w.shownText(0, 3), QStringLiteral("2026-0001"));
         w.findChild<QLineEdit *>(QStringLiteral("Txt_MinAmount"))->setText(QStringLiteral("abc"));
         click(&w, "Com_Search");
         QCOMPARE(m.errors.size(), 1);
-        QCOMPARE(w.list()->topLevelItemCount(), 1);
+        QCOMPARE(w.list()->model()->rowCount(), 1);
         m.clear();
         for (const char *n : {"Txt_MinAmount", "Txt_MaxAmount", "Txt_Counterparty"}) w.findChild<QLineEdit *>(QLatin1String(n))->clear();
         w.findChild<QComboBox *>(QStringLiteral("Cmb_Kind"))->setCurrentText(IssuedKind::Estimate);
         click(&w, "Com_Search");
-        QCOMPARE(w.list()->topLevelItemCount(), 2);
+        QCOMPARE(w.list()->model()->rowCount(), 2);
 
-        w.list()->setCurrentItem(w.list()->topLevelItem(1));
+        w.list()->setCurrentIndex(w.list()->model()->index(1, 0));
         click(&w, "Com_Open");
         QCOMPARE(w.opened.size(), 1);
         QFile opened(w.opened.first());
@@ -205,7 +205,7 @@ private slots:
         click(&w, "Com_Withdraw");
         QCOMPARE(CountIssuedDocuments(d.store()), qint64(4));
         QCOMPARE(ReadIssuedDocument(d.store(), 4).取消対象, qint64(1));
-        QCOMPARE(w.list()->topLevelItemCount(), 3);
+        QCOMPARE(w.list()->model()->rowCount(), 3);
 
         // 検証 without a slip; no new slip made.
         m.choiceAnswers << 2 << 2;
@@ -238,14 +238,14 @@ private slots:
         CommitRestore(d.store(), prepared);
         Window w(d.store(), m);
         w.show();
-        QCOMPARE(w.list()->topLevelItemCount(), 2);
-        QTreeWidgetItem *taken = w.list()->topLevelItem(0);
-        QCOMPARE(taken->text(0), QStringLiteral("2"));
-        QCOMPARE(w.list()->headerItem()->text(11), QStringLiteral("備考"));
-        QVERIFY2(taken->text(11).contains(QStringLiteral("Corvassa-backup-20260402-1700.zip")) &&
-                     taken->text(11).endsWith(QStringLiteral("の記録 1 から")),
-                 qPrintable(taken->text(11)));
-        QCOMPARE(w.list()->topLevelItem(1)->text(11), QString());
+        QCOMPARE(w.list()->model()->rowCount(), 2);
+        QCOMPARE(w.shownText(0, 0), QStringLiteral("2"));
+        QCOMPARE(w.list()->model()->headerData(11, Qt::Horizontal).toString(), QStringLiteral("備考"));
+        const QString note = w.shownText(0, 11);
+        QVERIFY2(note.contains(QStringLiteral("Corvassa-backup-20260402-1700.zip")) && note.endsWith(QStringLiteral("の記録 1 から")),
+                 qPrintable(note));
+        QCOMPARE(w.list()->model()->index(0, 11).data(Qt::ToolTipRole).toString(), note);
+        QCOMPARE(w.shownText(1, 11), QString());
         SnapshotIfAsked(&w, QStringLiteral("issued-documents-restored"));
     }
 
@@ -404,15 +404,15 @@ private slots:
         archive(d.store(), IssuedKind::Estimate, QStringLiteral("A-2"), QStringLiteral("2026-04-02"), QStringLiteral("見本　太郎"), 2000);
         Window w(d.store(), m);
         w.show();
-        QCOMPARE(w.list()->headerItem()->text(10), QStringLiteral("担当者"));
-        QCOMPARE(w.list()->topLevelItem(0)->text(10), QStringLiteral("Suzuki"));
-        QCOMPARE(w.list()->topLevelItem(1)->text(10), QStringLiteral("山田　花子"));
+        QCOMPARE(w.list()->model()->headerData(10, Qt::Horizontal).toString(), QStringLiteral("担当者"));
+        QCOMPARE(w.shownText(0, 10), QStringLiteral("Suzuki"));
+        QCOMPARE(w.shownText(1, 10), QStringLiteral("山田　花子"));
         auto *person = w.findChild<QLineEdit *>(QStringLiteral("Txt_Person"));
         QCOMPARE(person->accessibleName(), QStringLiteral("担当者"));
         person->setText(QStringLiteral("山田"));
         QTest::keyClick(person, Qt::Key_Return);
-        QCOMPARE(w.list()->topLevelItemCount(), 1);
-        QCOMPARE(w.list()->topLevelItem(0)->text(3), QStringLiteral("A-1"));
+        QCOMPARE(w.list()->model()->rowCount(), 1);
+        QCOMPARE(w.shownText(0, 3), QStringLiteral("A-1"));
         SnapshotIfAsked(&w, QStringLiteral("issued-documents-person"));
     }
 

@@ -6,6 +6,7 @@
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -15,7 +16,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QStyle>
-#include <QTreeWidget>
+#include <QTreeView>
 
 // The saved-estimate list: newest first, choosing, cancelling and deleting.
 class TestFrmSel : public QObject {
@@ -31,6 +32,7 @@ private slots:
     void enterOnTheDeleteQuestionKeepsTheEstimate();
     void searchPeriodAndSortWorkOnTheListAsSeen();
     void namesSortAsAJapaneseReaderExpects();
+    void aFailedReadIsToldOnceTheProgressWindowIsGone();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
     void cleanup()
@@ -58,6 +60,11 @@ void saveSome(TestDataDir &d)
     TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("INSERT INTO マスタ (MSTID, F_Size) VALUES (5, 11)"));
 }
 
+// What the list shows in row `row` (from 0) and column `column`.
+QString cellText(const QTreeView *list, int row, int column) { return list->model()->index(row, column).data().toString(); }
+QString heading(const QTreeView *list, int column) { return list->model()->headerData(column, Qt::Horizontal).toString(); }
+void makeCurrent(QTreeView *list, int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
+
 int rows(TestDataDir &d, const char *table, int id)
 {
     return TestDataDir::scalar(d.store().EstimateDb(),
@@ -73,26 +80,23 @@ void TestFrmSel::listsNewestFirstAndSelectsIt()
     saveSome(d);
     frmSel dlg(d.session(m));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("作成済み見積書選択"));
-    QTreeWidget *list = dlg.list();
+    QTreeView *list = dlg.list();
     QCOMPARE(list->objectName(), QStringLiteral("ListView1"));
-    QCOMPARE(list->headerItem()->text(0), QStringLiteral("No."));
-    QCOMPARE(list->headerItem()->text(1), QStringLiteral("請求書番号"));
-    QCOMPARE(list->headerItem()->text(2), QStringLiteral("施工日"));
-    QCOMPARE(list->headerItem()->text(3), QStringLiteral("場所"));
+    QCOMPARE(heading(list, 0), QStringLiteral("No."));
+    QCOMPARE(heading(list, 1), QStringLiteral("請求書番号"));
+    QCOMPARE(heading(list, 2), QStringLiteral("施工日"));
+    QCOMPARE(heading(list, 3), QStringLiteral("場所"));
     QVERIFY(list->columnWidth(0) > list->fontMetrics().horizontalAdvance(QStringLiteral("999999")));
     QCOMPARE(list->columnWidth(1), 73);
     QCOMPARE(list->columnWidth(2), 167);
-    QCOMPARE(list->topLevelItemCount(), 4);
-    const QStringList ids{"5", "3", "2", "1"};
-    for (int i = 0; i < 4; ++i) QCOMPARE(list->topLevelItem(i)->text(0), ids[i]);
-    QTreeWidgetItem *five = list->topLevelItem(0);
-    for (int c = 1; c <= 3; ++c) QCOMPARE(five->text(c), QString());
-    QTreeWidgetItem *three = list->topLevelItem(1);
-    QCOMPARE(three->text(1), QStringLiteral("N3"));
-    QCOMPARE(three->text(2), QStringLiteral("令和０６年０３月０１日"));
-    QCOMPARE(three->text(3), QStringLiteral("現場3"));
-    QCOMPARE(list->currentItem(), five);
-    QVERIFY(five->isSelected());
+    QCOMPARE(list->model()->rowCount(), 4);
+    QCOMPARE(dlg.shownTexts(0), (QStringList{"5", "3", "2", "1"}));
+    for (int c = 1; c <= 3; ++c) QCOMPARE(cellText(list, 0, c), QString());
+    QCOMPARE(cellText(list, 1, 1), QStringLiteral("N3"));
+    QCOMPARE(cellText(list, 1, 2), QStringLiteral("令和０６年０３月０１日"));
+    QCOMPARE(cellText(list, 1, 3), QStringLiteral("現場3"));
+    QCOMPARE(list->currentIndex().row(), 0);
+    QVERIFY(list->selectionModel()->isRowSelected(0, {}));
 }
 
 void TestFrmSel::choosingSetsTheEstimate_data()
@@ -112,9 +116,8 @@ void TestFrmSel::choosingSetsTheEstimate()
     frmSel dlg(d.session(m));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QTreeWidget *list = dlg.list();
-    QTreeWidgetItem *two = list->topLevelItem(2);
-    const QPoint at = list->visualItemRect(two).center();
+    QTreeView *list = dlg.list();
+    const QPoint at = list->visualRect(list->model()->index(2, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     if (doubleClick) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     else Child<QPushButton>(&dlg, "Com_Sel")->click();
@@ -133,7 +136,7 @@ void TestFrmSel::cancelNeverChooses()
         d.state.EstimateChosen = 1;
         frmSel dlg(d.session(m));
         dlg.show();
-        dlg.list()->setCurrentItem(dlg.list()->topLevelItem(3));
+        makeCurrent(dlg.list(), 3);
         if (QLatin1String(how) == QLatin1String("closeBox")) dlg.close();
         else Child<QPushButton>(&dlg, how)->click();
         QCOMPARE(d.state.EstimateChosen, 0);
@@ -148,7 +151,7 @@ void TestFrmSel::emptyListOffersNothing()
     d.state.CurMSTID = 7;
     frmSel dlg(d.session(m));
     dlg.show();
-    QCOMPARE(dlg.list()->topLevelItemCount(), 0);
+    QCOMPARE(dlg.list()->model()->rowCount(), 0);
     for (const char *b : {"Com_Sel", "Com_Del"}) Child<QPushButton>(&dlg, b)->click();
     QTest::mouseDClick(dlg.list()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     QVERIFY(dlg.isVisible());
@@ -165,13 +168,13 @@ void TestFrmSel::deleteAsksWithDateAndSite()
     {
         frmSel dlg(d.session(m));
         dlg.show();
-        dlg.list()->setCurrentItem(dlg.list()->topLevelItem(1));
+        makeCurrent(dlg.list(), 1);
         m.answers << Messenger::No;
         Child<QPushButton>(&dlg, "Com_Del")->click();
         QCOMPARE(m.questions, QStringList{QStringLiteral("MSG05 【令和０６年０３月０１日 現場3】を削除します。よろしいですか？")});
         QVERIFY(dlg.isVisible());
         QCOMPARE(rows(d, "マスタ", 3), 1);
-        QCOMPARE(dlg.list()->topLevelItemCount(), 4);
+        QCOMPARE(dlg.list()->model()->rowCount(), 4);
 
         m.answers << Messenger::Yes;
         Child<QPushButton>(&dlg, "Com_Del")->click();
@@ -181,12 +184,12 @@ void TestFrmSel::deleteAsksWithDateAndSite()
     for (const char *table : {"マスタ", "見積内容", "入力DATA"}) QCOMPARE(rows(d, table, 3), 0);
     QCOMPARE(rows(d, "見積内容", 2), 1);
     frmSel again(d.session(m));
-    QCOMPARE(again.list()->topLevelItemCount(), 3);
+    QCOMPARE(again.list()->model()->rowCount(), 3);
 
     // A header without texts still gets its question.
     m.clear();
     m.answers << Messenger::No;
-    again.list()->setCurrentItem(again.list()->topLevelItem(0));
+    makeCurrent(again.list(), 0);
     Child<QPushButton>(&again, "Com_Del")->click();
     QCOMPARE(m.questions, QStringList{QStringLiteral("MSG05 【 】を削除します。よろしいですか？")});
 }
@@ -199,7 +202,7 @@ void TestFrmSel::enterOnTheDeleteQuestionKeepsTheEstimate()
     MessageBoxMessenger real;
     frmSel dlg(d.session(real));
     dlg.show();
-    dlg.list()->setCurrentItem(dlg.list()->topLevelItem(1));
+    makeCurrent(dlg.list(), 1);
     QString defaultButton, text;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -238,18 +241,14 @@ void TestFrmSel::searchPeriodAndSortWorkOnTheListAsSeen()
     }
     frmSel dlg(d.session(m));
     dlg.show();
-    QTreeWidget *list = dlg.list();
-    auto shownNumbers = [&] {
-        QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (!list->topLevelItem(i)->isHidden()) out << list->topLevelItem(i)->text(1);
-        return out;
-    };
+    QTreeView *list = dlg.list();
+    auto shownNumbers = [&] { return dlg.shownTexts(1); };
     auto *count = Child<QLabel>(&dlg, "Lbl_Count");
     QCOMPARE(count->text(), QStringLiteral("4 件"));
-    QCOMPARE(list->headerItem()->text(4), QStringLiteral("お客様名"));
-    QCOMPARE(list->headerItem()->text(5), QStringLiteral("件名"));
-    QCOMPARE(list->topLevelItem(0)->text(6), QStringLiteral("1,000"));
+    QCOMPARE(heading(list, 4), QStringLiteral("お客様名"));
+    QCOMPARE(heading(list, 5), QStringLiteral("件名"));
+    QCOMPARE(cellText(list, 0, 6), QStringLiteral("1,000"));
+    QCOMPARE(list->model()->index(0, 6).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
 
     // A half-remembered customer typed in the other kana finds both gas companies; a line name
     // counts too.
@@ -282,7 +281,7 @@ void TestFrmSel::searchPeriodAndSortWorkOnTheListAsSeen()
 
     // Deleting and choosing act on the entry selected in the filtered list.
     find->setText(QStringLiteral("手本"));
-    QCOMPARE(list->currentItem()->text(1), QStringLiteral("R-1"));
+    QCOMPARE(cellText(list, list->currentIndex().row(), 1), QStringLiteral("R-1"));
     m.answers = {Messenger::Yes};
     Child<QPushButton>(&dlg, "Com_Del")->click();
     QVERIFY(m.questions.last().contains(QStringLiteral("令和０２年０５月１０日")));
@@ -322,13 +321,8 @@ void TestFrmSel::namesSortAsAJapaneseReaderExpects()
     TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE マスタ SET MSTID = MSTID + 123450"));
     frmSel dlg(d.session(m));
     dlg.show();
-    QTreeWidget *list = dlg.list();
-    auto column = [&](int c) {
-        QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (!list->topLevelItem(i)->isHidden()) out << list->topLevelItem(i)->text(c);
-        return out;
-    };
+    QTreeView *list = dlg.list();
+    auto column = [&](int c) { return dlg.shownTexts(c); };
     list->sortByColumn(4, Qt::AscendingOrder);
     QCOMPARE(column(4), (QStringList{QStringLiteral("00001"), QStringLiteral("ＡＢＣ建設"), QStringLiteral("abc電気"),
                                      QStringLiteral("ｱｵﾊﾞ工業"), QStringLiteral("あおば商店"), QStringLiteral("ﾔﾏﾀﾞｺｳﾑﾃﾝ"),
@@ -339,10 +333,10 @@ void TestFrmSel::namesSortAsAJapaneseReaderExpects()
     QCOMPARE(column(1).last(), QStringLiteral("R8-10"));
 
     // No. shows 123451 whole: its column is wider than the text with the view's margins.
-    const QTreeWidgetItem *item = list->topLevelItem(0);
-    QVERIFY(item->text(0).size() == 6);
+    const QString first = cellText(list, 0, 0);
+    QVERIFY(first.size() == 6);
     const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-    QVERIFY2(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(item->text(0)) + margin,
+    QVERIFY2(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(first) + margin,
              qPrintable(QString::number(list->columnWidth(0))));
     QCOMPARE(list->columnWidth(0) + list->columnWidth(3), px(500) + px(2900));
 
@@ -352,12 +346,37 @@ void TestFrmSel::namesSortAsAJapaneseReaderExpects()
     period->setChecked(true);
     QCOMPARE(column(0).size(), 8);
     auto *from = Child<QDateEdit>(&dlg, "Dat_From");
-    const QDate first = from->date();
-    from->setDate(first.addDays(1));
+    const QDate start = from->date();
+    from->setDate(start.addDays(1));
     QCOMPARE(column(0).size(), 6);
-    from->setDate(first);
+    from->setDate(start);
     QCOMPARE(column(0).size(), 8);
     SnapshotIfAsked(&dlg, QStringLiteral("frmSel_sorted"));
+}
+
+// The list's progress window (中止) is gone before the error of its read is shown: a message box
+// under it would wait for a click it cannot get.
+void TestFrmSel::aFailedReadIsToldOnceTheProgressWindowIsGone()
+{
+    struct Watching : ScriptedMessenger {
+        QStringList windowsAtError;
+        using ScriptedMessenger::information;
+        void information(const QString &title, const QString &text, const QString &details) override
+        {
+            ScriptedMessenger::information(title, text, details);
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == QStringLiteral("frmProgress")) windowsAtError << w->objectName();
+        }
+    };
+    TestDataDir d;
+    Watching m;
+    saveSome(d);
+    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("ALTER TABLE 見積内容 RENAME TO 見積内容の控え"));
+    frmSel dlg(d.session(m));
+    QCOMPARE(m.informations.size(), 1);
+    QVERIFY2(m.informations.first().contains(QStringLiteral("見積一覧の読み込みに失敗しました")), qPrintable(m.informations.first()));
+    QCOMPARE(m.windowsAtError, QStringList());
+    QCOMPARE(dlg.shownCount(), 0);
 }
 
 QTEST_MAIN(TestFrmSel)

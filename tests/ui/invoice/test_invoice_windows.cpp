@@ -80,7 +80,7 @@ QStringList unnamedControls(QWidget *window)
     QStringList faults;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         const bool control = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QDateEdit *>(w) ||
-                             qobject_cast<QPushButton *>(w) || qobject_cast<QTreeWidget *>(w);
+                             qobject_cast<QPushButton *>(w) || qobject_cast<QTreeView *>(w);
         if (!control || w->parentWidget() && qobject_cast<QComboBox *>(w->parentWidget())) continue;
         if (qobject_cast<QLineEdit *>(w) && qobject_cast<QAbstractSpinBox *>(w->parentWidget())) continue;
         if (w->objectName().isEmpty()) faults << QStringLiteral("no objectName: ") + w->metaObject()->className();
@@ -390,15 +390,27 @@ void TestInvoiceWindows::theListSearchesAndShowsWhatIsOverdue()
     QCOMPARE(list.shownCount(), 1);
 
     // The overdue customer first, with the days past the due date.
-    QCOMPARE(list.balances()->topLevelItemCount(), 2);
-    const QTreeWidgetItem *first = list.balances()->topLevelItem(0);
-    QCOMPARE(first->text(0), QStringLiteral("見本　太郎"));
-    QCOMPARE(first->text(1), FormatAmount(a.header.請求額, AmountPattern::Zero));
+    const QAbstractItemModel *balances = list.balances()->model();
+    auto balance = [&](int row, int column) { return balances->index(row, column).data().toString(); };
+    QCOMPARE(balances->rowCount(), 2);
+    QCOMPARE(balance(0, 0), QStringLiteral("見本　太郎"));
+    QCOMPARE(balance(0, 1), FormatAmount(a.header.請求額, AmountPattern::Zero));
     const int days = int(QDate::fromString(a.header.支払期限, Qt::ISODate).daysTo(QDate::currentDate()));
     QVERIFY(days > 0);
-    QCOMPARE(first->text(3), QStringLiteral("%1 日").arg(days));
-    QCOMPARE(list.balances()->topLevelItem(1)->text(3), QStringLiteral("―"));
+    QCOMPARE(balance(0, 3), QStringLiteral("%1 日").arg(days));
+    QCOMPARE(balances->index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(balance(1, 3), QStringLiteral("―"));
     child<QLineEdit>(&list, "Txt_Find")->clear();
+
+    // Amounts sort by value, the selection stays on its invoice, and a cancelled one is greyed.
+    list.list()->setCurrentIndex(list.list()->model()->index(1, 0));
+    const qint32 chosen = list.selectedId();
+    list.list()->sortByColumn(4, Qt::AscendingOrder);
+    QStringList billed;
+    for (int p = 0; p < list.shownCount(); ++p) billed << list.shownText(p, 0);
+    QCOMPARE(billed, (QStringList{InvoiceNumberText(b.header.請求ID), InvoiceNumberText(a.header.請求ID), InvoiceNumberText(c.header.請求ID)}));
+    QCOMPARE(list.selectedId(), chosen);
+    QCOMPARE(list.list()->model()->index(2, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
     SnapshotIfAsked(&list, QStringLiteral("frmSeikyuList"));
 }
 

@@ -142,8 +142,17 @@ private slots:
         QCOMPARE(saved.designAt(35, QDate(2025, 5, 1)).単価.value(QStringLiteral("配管工")), yen("23800"));
     }
 
+    // Another PC saved the tables while the dialog was open: OK writes nothing and says so; はい
+    // shows the tables as stored now, いいえ keeps what was typed. Either way the dialog stays.
+    void anotherPcsSaveIsNotOverwritten_data()
+    {
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("read again") << true;
+        QTest::newRow("kept") << false;
+    }
     void anotherPcsSaveIsNotOverwritten()
     {
+        QFETCH(bool, reread);
         TestDataDir d;
         ScriptedMessenger m;
         frmRoumu w(d.session(m), nullptr, Today);
@@ -156,11 +165,24 @@ private slots:
 
         box(w, "TXT_Kijun")->setText(QStringLiteral("80"));
         QSignalSpy accepted(&w, &QDialog::accepted);
+        m.answers = {reread ? Messenger::Yes : Messenger::No};
         ok(w);
         QCOMPARE(accepted.count(), 0);
-        const QString said = (m.informations + m.errors).join(u'\n');
-        QVERIFY2(said.contains(QStringLiteral("ほかのパソコンで変更されています")), qPrintable(said));
+        QCOMPARE(m.questions.size(), 1);
+        QVERIFY2(m.questions[0].contains(QStringLiteral("ほかのパソコンで変更されています")) &&
+                     m.questions[0].contains(QStringLiteral("読み直しますか")),
+                 qPrintable(m.questions[0]));
         QCOMPARE(ReadCostTables(d.store()), other);
+        QVERIFY(w.isVisible());
+        QCOMPARE(box(w, "TXT_Kijun")->text(), reread ? QString::number(other.policy.standardShare) : QStringLiteral("80"));
+        if (!reread) return;
+        // Read again, the next OK saves on top of the other PC's save.
+        box(w, "TXT_Kijun")->setText(QStringLiteral("80"));
+        ok(w);
+        QCOMPARE(accepted.count(), 1);
+        const CostTables saved = ReadCostTables(d.store());
+        QCOMPARE(saved.policy.standardShare, 80);
+        QCOMPARE(saved.labour[0].rates[0].単価, other.labour[0].rates[0].単価);
     }
 
     // April 2027 without the tables of its fiscal year: said in a message the first time this run

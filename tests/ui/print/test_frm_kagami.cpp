@@ -1,3 +1,4 @@
+#include "estimate/estimate_session.h"
 #include "print/frm_kagami.h"
 #include "print/page_layout.h"
 #include "print/recording_target.h"
@@ -186,6 +187,30 @@ private slots:
 
     // Saved on another PC after this one read them: OK writes nothing and says so; はい shows the
     // texts as stored now, いいえ keeps what was typed. Either way the dialog stays open.
+    // Saved on another PC after this one started: the dialog opens on the texts as stored now.
+    void opensOnWhatIsStoredNow()
+    {
+        Cover c;
+        QSignalSpy told(&c.d.session(c.messenger), &EstimateSession::coverTextsChanged);
+        if (!TestDataDir::onServer()) {
+            TestDataDir::exec(c.d.store().PriceMasterDb(),
+                              QStringLiteral("UPDATE 印刷表紙 SET Text1 = 'ほかのパソコン', 版 = 版 + 1 WHERE LINE_NO = ?"),
+                              {c.d.state.CoverTexts[2].LINE_NO});
+        } else {
+            std::unique_ptr<Store> other = c.d.anotherPc();
+            AppState there;
+            LoadCoverTexts(*other, there);
+            there.CoverTexts[2].Text1 = QStringLiteral("ほかのパソコン");
+            SaveCoverTexts(*other, there);
+        }
+        c.open();
+        QCOMPARE(c.box(2)->text(), QStringLiteral("ほかのパソコン"));
+        QCOMPARE(told.count(), 1);
+        c.ok();
+        QVERIFY(c.messenger.questions.isEmpty());
+        QVERIFY(!c.dialog->isVisible());
+    }
+
     void changedElsewhere_data()
     {
         QTest::addColumn<bool>("reread");

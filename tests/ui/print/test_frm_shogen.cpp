@@ -192,6 +192,35 @@ private slots:
         QCOMPARE(s.stored(2, "文字").toString(), QStringLiteral("株式会社　他社"));
     }
 
+    // Saved on another PC after this one started: the dialog opens on the particulars as stored
+    // now, the sheet is told, and OK then goes through without a question.
+    void opensOnWhatIsStoredNow()
+    {
+        Settings s;
+        QSignalSpy told(&s.d.session(s.messenger), &EstimateSession::printSettingsChanged);
+        if (!TestDataDir::onServer()) {
+            TestDataDir::exec(s.d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = '株式会社　他社', 版 = 版 + 1 WHERE ID = 2"));
+        } else {
+            std::unique_ptr<Store> other = s.d.anotherPc();
+            AppState there;
+            LoadPrintSettings(*other, there);
+            there.PrintSettings[2].文字 = QStringLiteral("株式会社　他社");
+            SavePrintSettings(*other, there);
+        }
+        s.open();
+        QCOMPARE(s.box(2)->text(), QStringLiteral("株式会社　他社"));
+        QCOMPARE(s.d.state.PrintSettings[2].文字, QStringLiteral("株式会社　他社"));
+        QCOMPARE(told.count(), 1);
+        s.box(0)->setText(QStringLiteral("読み直してある"));
+        s.ok();
+        QVERIFY(s.messenger.questions.isEmpty());
+        QVERIFY(!s.dialog->isVisible());
+        QCOMPARE(s.stored(0, "文字").toString(), QStringLiteral("読み直してある"));
+        // Opened again with nothing changed elsewhere: nothing to tell.
+        s.open();
+        QCOMPARE(told.count(), 1);
+    }
+
     void cancelledFontChoiceStaysInMemoryOnly()
     {
         Settings s;
