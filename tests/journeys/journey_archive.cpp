@@ -7,6 +7,7 @@
 // person, who is on the next record.
 
 #include "journey.h"
+#include "support/archive_tampering.h"
 #include "archive/frm_hakko.h"
 #include "archive/issued_chain.h"
 #include "archive/issued_slip.h"
@@ -31,35 +32,6 @@ namespace {
 enum ListColumn { RecordColumn = 0, NumberColumn = 3, HowColumn = 6, PersonColumn = 10 };
 
 void click(QWidget *window, const char *name) { QTest::mouseClick(Child<QPushButton>(window, name), Qt::LeftButton); }
-
-// The archive edited with a database tool, as its owner could: the refusing triggers dropped.
-void dropTriggers(TestDataDir &d)
-{
-    const QString on = TestDataDir::onServer() ? QStringLiteral(" ON 発行書類") : QString();
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER IF EXISTS 発行書類_変更禁止") + on);
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER IF EXISTS 発行書類_削除禁止") + on);
-}
-
-// Record `id`'s amount lowered to a yen and its hash and every later one recomputed, with the
-// program's own published hash, so that the chain holds again.
-void rewriteRecord(TestDataDir &d, qint64 id)
-{
-    QList<IssuedDocument> records;
-    ForEachIssuedDocument(d.store(), [&](const IssuedDocument &r) {
-        records << r;
-        return true;
-    });
-    dropTriggers(d);
-    QString previous = id == 1 ? FirstPreviousHash() : records[id - 2].記録ハッシュ;
-    for (IssuedDocument &r : records.mid(id - 1)) {
-        if (r.記録ID == id) r.金額 = Currency::fromYen(1);
-        r.前ハッシュ = previous;
-        r.記録ハッシュ = QString::fromLatin1(IssuedRecordHash(r));
-        previous = r.記録ハッシュ;
-        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE 発行書類 SET 金額 = ?, 前ハッシュ = ?, 記録ハッシュ = ? WHERE 記録ID = ?"),
-                          {r.金額.raw(), r.前ハッシュ, r.記録ハッシュ, r.記録ID});
-    }
-}
 
 // 検証 in the open 発行書類 window, with the answers already scripted; what it said, the box
 // with the question about a new slip included.
@@ -128,7 +100,7 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
     Journey::keepOutput(slipFile + QStringLiteral(".txt"), QStringLiteral("archive_slip.txt"));
 
     // (a) Record 1's amount rewritten and every later hash recomputed.
-    rewriteRecord(j.d, 1);
+    RewriteWithRecomputedHashes(j.d, 1);
     // (b) then the last record cut off.
     const QString paperHash = slip.lastHash.left(SlipDigitsToType);
     QString alone, againstFile, afterCut, againstPaper;
@@ -142,7 +114,7 @@ void JourneyArchive::issuedVerifiedTamperedAndFound()
         j.m.choiceAnswers << 0;
         j.m.openNames << slipFile + QStringLiteral(".txt");
         againstFile = verify(j, w);
-        dropTriggers(j.d);
+        DropArchiveTriggers(j.d);
         TestDataDir::exec(j.d.store().EstimateDb(), QStringLiteral("DELETE FROM 発行書類 WHERE 記録ID = 3"));
         j.m.choiceAnswers << 2;
         if (!sealed) j.m.choiceAnswers << 2;

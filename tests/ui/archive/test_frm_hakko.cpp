@@ -20,6 +20,7 @@
 #include "store/issued_documents.h"
 #include "store/restore.h"
 #include "support/scripted_messenger.h"
+#include "support/archive_tampering.h"
 #include "support/test_data_dir.h"
 
 #include <QAction>
@@ -65,33 +66,6 @@ protected:
         return true;
     }
 };
-
-void dropTriggers(TestDataDir &d)
-{
-    const QString on = TestDataDir::onServer() ? QStringLiteral(" ON 発行書類") : QString();
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER IF EXISTS 発行書類_変更禁止") + on);
-    TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DROP TRIGGER IF EXISTS 発行書類_削除禁止") + on);
-}
-
-// A record's amount changed and every hash from it on recomputed, so that the chain holds again.
-void rewriteWithRecomputedHashes(TestDataDir &d, qint64 id)
-{
-    QList<IssuedDocument> records;
-    ForEachIssuedDocument(d.store(), [&](const IssuedDocument &r) {
-        records << r;
-        return true;
-    });
-    dropTriggers(d);
-    QString previous = id == 1 ? FirstPreviousHash() : records[id - 2].記録ハッシュ;
-    for (IssuedDocument &r : records.mid(id - 1)) {
-        if (r.記録ID == id) r.金額 = Currency::fromYen(1);
-        r.前ハッシュ = previous;
-        r.記録ハッシュ = QString::fromLatin1(IssuedRecordHash(r));
-        previous = r.記録ハッシュ;
-        TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("UPDATE 発行書類 SET 金額 = ?, 前ハッシュ = ?, 記録ハッシュ = ? WHERE 記録ID = ?"),
-                          {r.金額.raw(), r.前ハッシュ, r.記録ハッシュ, r.記録ID});
-    }
-}
 
 QString drawnText(const RecordingTarget &page)
 {
@@ -335,7 +309,7 @@ private slots:
         QCOMPARE(slip.lastHash, ReadIssuedDocument(d.store(), 4).記録ハッシュ);
 
         // The last record cut off: 検証 without the slip holds, with it names the removal.
-        dropTriggers(d);
+        DropArchiveTriggers(d);
         TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM 発行書類 WHERE 記録ID = 4"));
         m.clear();
         m.choiceAnswers << 2 << 2;
@@ -357,7 +331,7 @@ private slots:
         click(&w, "Com_Verify");
         QVERIFY(m.errors.isEmpty());
         const QString paperHash = ReadIssuedDocument(d.store(), 4).記録ハッシュ;
-        rewriteWithRecomputedHashes(d, 2);
+        RewriteWithRecomputedHashes(d, 2);
         m.clear();
         m.choiceAnswers << 2 << 2;
         click(&w, "Com_Verify");
