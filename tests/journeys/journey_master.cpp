@@ -1,7 +1,7 @@
 // The unit-price master kept in 材料の編集: a new large, middle and small class typed into its
 // frames (the item with its cost and what its price is made of), its price changed, a slip of
-// the price undone and redone from 編集, 単価の履歴 read, 単価の一括変更 over its middle class after 確認; then the item picked into a breakdown at
-// the price the master now has.
+// the price undone and redone from 編集, 単価の履歴 read, 単価の一括変更 over its middle class after
+// 確認, undone and done again; then the item picked into a breakdown at the price the master now has.
 
 #include "journey.h"
 #include "master/class_grid.h"
@@ -142,6 +142,14 @@ void JourneyMaster::classesAddedPricedChangedInBulkAndUsed()
     QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_Cost")->text(), QStringLiteral("3520"));
     rows = history(j, editor);
     QVERIFY2(rows.join(u'\n').contains(QStringLiteral("単価|4800|5280|単価の一括変更")), qPrintable(rows.join(u'\n')));
+
+    // The whole bulk change taken back with 元に戻す and done again with やり直し.
+    QCOMPARE(j.item("SUB_8", editor)->text(), QStringLiteral("元に戻す: 単価の一括変更（1件）"));
+    j.press("SUB_8", editor);
+    QCOMPARE(priceShown(), QStringLiteral("4800"));
+    QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_Cost")->text(), QStringLiteral("3200"));
+    j.press("SUB_9", editor);
+    QCOMPARE(priceShown(), QStringLiteral("5280"));
     j.press("SUB_2", editor);
     QTRY_VERIFY(!j.bg.materialEditor());
 

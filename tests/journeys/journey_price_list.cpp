@@ -1,9 +1,10 @@
 // The master as a price list: 単価表の書出し in Shift_JIS, the list changed as a spreadsheet user
 // changes it (a price with a thousands separator, a new item without a code) and saved in UTF-8,
-// 単価表の読込み showing what it would do before 読込み実行, and the editor showing the new price
-// and the new item.
+// 単価表の読込み showing what it would do before 読込み実行, the editor showing the new price
+// and the new item, and the whole reading undone and done again.
 
 #include "journey.h"
+#include "master/class_grid.h"
 #include "master/frm_price_export.h"
 #include "master/frm_price_import.h"
 #include "master/price_list_csv.h"
@@ -26,6 +27,8 @@ void JourneyPriceList::writtenChangedAndReadBack()
     Journey j;
     frmSub3 *editor = j.openMasterEditor();
     QVERIFY(editor);
+    j.clickMasterItem(editor, 1, 1, 1);
+    const QString before = Child<QLineEdit>(editor, "IN_Sho_4")->text();
 
     j.onModal<frmPriceExport>([](frmPriceExport *dlg) {
         QVERIFY(Child<QRadioButton>(dlg, "Opt_SJIS")->isChecked());
@@ -90,6 +93,18 @@ void JourneyPriceList::writtenChangedAndReadBack()
     j.clickMasterItem(editor, 1, 1, 7);
     QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_0")->text(), QStringLiteral("ポリエチレン管 φ75"));
     QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_2")->text(), QStringLiteral("φ75"));
+    QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_4")->text(), QStringLiteral("45000"));
+
+    // The whole list taken back with 編集 → 元に戻す: the price as it was, the new item gone;
+    // and written again with やり直し.
+    QCOMPARE(j.item("SUB_8", editor)->text(), QStringLiteral("元に戻す: 単価表の読込み（2件）"));
+    j.press("SUB_8", editor);
+    j.clickMasterItem(editor, 1, 1, 1);
+    QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_4")->text(), before);
+    QTableWidgetItem *seventh = Child<ClassGrid>(editor, "Grid3")->item(6, 0);
+    QVERIFY(!seventh || seventh->text().isEmpty());
+    j.press("SUB_9", editor);
+    j.clickMasterItem(editor, 1, 1, 7);
     QCOMPARE(Child<QLineEdit>(editor, "IN_Sho_4")->text(), QStringLiteral("45000"));
 }
 

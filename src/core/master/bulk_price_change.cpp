@@ -1,5 +1,6 @@
 #include "bulk_price_change.h"
 
+#include "master_rows.h"
 #include "price_history.h"
 #include "price_list.h"
 #include "store/cost_value.h"
@@ -150,13 +151,19 @@ BulkPlan PlanBulkChange(Store &store, const BulkScope &scope, const BulkChange &
     return plan;
 }
 
-void ApplyBulkChange(Store &store, const BulkPlan &plan, const std::function<void(int)> &afterRow)
+void ApplyBulkChange(Store &store, const BulkPlan &plan, const std::function<void(int)> &afterRow, ClassRowChange *change)
 {
     if (plan.refusedCount() > 0)
         throw StoreError(Operation, QStringLiteral("変更できない材料が%1件あります。条件を変えてください。").arg(plan.refusedCount()));
     Transaction t(store.PriceMasterDb(), Operation);
     LockForAllocation(t, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小")});
     PriceHistoryWriter history(t, PriceChangeHow::Bulk);
+    ClassRows keys;
+    if (change) {
+        for (const BulkRow &row : plan.rows)
+            if (row.changed()) keys.add(row.before);
+        change->before = ReadClassRows(t, keys);
+    }
     // Only a row still as it was shown is changed; one changed meanwhile stops the whole change.
     RepeatedStatement update(t, QStringLiteral("UPDATE 分類小 SET 単価 = ?, 原価単価 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND SCODE = ? "
                                                "AND 単価 = ? AND COALESCE(原価単価, -1) = ?"));
@@ -172,5 +179,6 @@ void ApplyBulkChange(Store &store, const BulkPlan &plan, const std::function<voi
         history.recordChange(b, a);
         if (afterRow) afterRow(++written);
     }
+    if (change) change->after = ReadClassRows(t, keys);
     t.commit();
 }

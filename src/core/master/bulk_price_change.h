@@ -8,6 +8,7 @@
 #include <vector>
 
 class Store;
+struct ClassRowChange;
 
 // Changing many items' prices in one step, as a supplier's rise across a class of items asks:
 // a percentage or an amount up or down, on the price, the cost or both, rounded to a unit by a
@@ -59,5 +60,7 @@ BulkPlan PlanBulkChange(Store &store, const BulkScope &scope, const BulkChange &
 
 // Writes every changed row of `plan` and its history in one transaction. Throws StoreError and
 // writes nothing when a row is refused, an item changed or went since the plan was made, or a
-// statement fails. `afterRow` (tests) is called after each row is written.
-void ApplyBulkChange(Store &store, const BulkPlan &plan, const std::function<void(int)> &afterRow = {});
+// statement fails. `afterRow` (tests) is called after each row is written. `change`, when given,
+// receives the rows changed as they were and as they were left.
+void ApplyBulkChange(Store &store, const BulkPlan &plan, const std::function<void(int)> &afterRow = {},
+                     ClassRowChange *change = nullptr);

@@ -1,6 +1,6 @@
 #include "classification_store.h"
 
-#include "composition_columns.h"
+#include "master_rows.h"
 #include "price_history.h"
 
 #include "shell/messages.h"
@@ -64,30 +64,54 @@ void requireParent(Transaction &t, const QString &operation, const QString &sql,
         throw StoreError(operation, QStringLiteral("上の分類がありません。ほかのパソコンで削除された可能性があります。"
                                                    "分類を読み直してください。"));
 }
+
+// The codes of one row, for reading it as it is.
+ClassRows majorAt(qint16 d) { ClassRows k; k.add(MajorClass{d, {}, 0}); return k; }
+ClassRows middleAt(qint16 d, qint16 c) { ClassRows k; k.add(MiddleClass{d, c, {}, 0}); return k; }
+ClassRows itemAt(qint16 d, qint16 c, qint16 s)
+{
+    ClassRows k;
+    MinorClass m;
+    m.DCODE = d;
+    m.CCODE = c;
+    m.SCODE = s;
+    k.add(m);
+    return k;
 }
 
-qint16 Dai_Toroku(Store &store, const MajorClass &entry)
+// When the caller asks what the write did: the rows of `keys` as they are now, inside the write.
+void note(Transaction &t, ClassRowChange *change, ClassRows ClassRowChange::*side, const ClassRows &keys)
+{
+    if (change) change->*side = ReadClassRows(t, keys);
+}
+}
+
+qint16 Dai_Toroku(Store &store, const MajorClass &entry, ClassRowChange *change)
 {
     const QString op = QStringLiteral("大分類の登録");
     Transaction t(store.PriceMasterDb(), op);
     lockClasses(t);
     const QString name = nonNull(entry.名称);
     if (entry.DCODE != 0) {
+        note(t, change, &ClassRowChange::before, majorAt(entry.DCODE));
         UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("UPDATE 分類大 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND 版 = ?"),
                           {name, entry.DCODE, entry.版}, QStringLiteral("SELECT 1 FROM 分類大 WHERE DCODE = ?"), {entry.DCODE});
+        note(t, change, &ClassRowChange::after, majorAt(entry.DCODE));
         t.commit();
         return entry.DCODE;
     }
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(DCODE) AS ID FROM 分類大"), {});
     t.exec(QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"), {code, name});
+    note(t, change, &ClassRowChange::after, majorAt(code));
     t.commit();
     return code;
 }
 
-void Dai_Del(Store &store, qint16 dcode)
+void Dai_Del(Store &store, qint16 dcode, ClassRowChange *change)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("大分類の削除"));
     lockClasses(t);
+    if (change) change->before = ClassRowsUnder(t, dcode, std::nullopt);
     recordDeletions(t, dcode, std::nullopt);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ?"), {dcode});
     t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ?"), {dcode});
@@ -95,16 +119,18 @@ void Dai_Del(Store &store, qint16 dcode)
     t.commit();
 }
 
-qint16 Chu_Toroku(Store &store, const MiddleClass &entry)
+qint16 Chu_Toroku(Store &store, const MiddleClass &entry, ClassRowChange *change)
 {
     const QString op = QStringLiteral("中分類の登録");
     Transaction t(store.PriceMasterDb(), op);
     lockClasses(t);
     const QString name = nonNull(entry.名称);
     if (entry.CCODE != 0) {
+        note(t, change, &ClassRowChange::before, middleAt(entry.DCODE, entry.CCODE));
         UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("UPDATE 分類中 SET 名称 = ?, 版 = 版 + 1 WHERE DCODE = ? AND CCODE = ? AND 版 = ?"),
                           {name, entry.DCODE, entry.CCODE, entry.版},
                           QStringLiteral("SELECT 1 FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {entry.DCODE, entry.CCODE});
+        note(t, change, &ClassRowChange::after, middleAt(entry.DCODE, entry.CCODE));
         t.commit();
         return entry.CCODE;
     }
@@ -112,27 +138,30 @@ qint16 Chu_Toroku(Store &store, const MiddleClass &entry)
     const qint16 code = nextCode(t, op, QStringLiteral("SELECT MAX(CCODE) AS ID FROM 分類中 WHERE DCODE = ?"),
                                  {entry.DCODE});
     t.exec(QStringLiteral("INSERT INTO 分類中 (DCODE, CCODE, 名称) VALUES (?, ?, ?)"), {entry.DCODE, code, name});
+    note(t, change, &ClassRowChange::after, middleAt(entry.DCODE, code));
     t.commit();
     return code;
 }
 
-void Chu_Del(Store &store, qint16 dcode, qint16 ccode)
+void Chu_Del(Store &store, qint16 dcode, qint16 ccode, ClassRowChange *change)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("中分類の削除"));
     lockClasses(t);
+    if (change) change->before = ClassRowsUnder(t, dcode, ccode);
     recordDeletions(t, dcode, ccode);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ?"), {dcode, ccode});
     t.exec(QStringLiteral("DELETE FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {dcode, ccode});
     t.commit();
 }
 
-qint16 Sho_Toroku(Store &store, const MinorClass &entry)
+qint16 Sho_Toroku(Store &store, const MinorClass &entry, ClassRowChange *change)
 {
     const QString op = QStringLiteral("小分類の登録");
     Transaction t(store.PriceMasterDb(), op);
     lockClasses(t);
     if (entry.SCODE != 0) {
         const std::vector<MinorClass> before = ItemsUnder(t, entry.DCODE, entry.CCODE, entry.SCODE);
+        note(t, change, &ClassRowChange::before, itemAt(entry.DCODE, entry.CCODE, entry.SCODE));
         UpdateIfUnchanged(t, QStringLiteral("この分類"),
                           QStringLiteral("UPDATE 分類小 SET 名称 = ?, 数量書式 = ?, 単価 = ?, 種別 = ?, 形状寸法 = ?, 構成 = ?, "
                                          "材料単価 = ?, 歩掛 = ?, 職種 = ?, 原価単価 = ?, 版 = 版 + 1"
@@ -143,6 +172,7 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
                           QStringLiteral("SELECT 1 FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
                           {entry.DCODE, entry.CCODE, entry.SCODE});
         if (!before.empty()) PriceHistoryWriter(t, PriceChangeHow::Editor).recordChange(before.front(), entry);
+        note(t, change, &ClassRowChange::after, itemAt(entry.DCODE, entry.CCODE, entry.SCODE));
         t.commit();
         return entry.SCODE;
     }
@@ -158,46 +188,18 @@ qint16 Sho_Toroku(Store &store, const MinorClass &entry)
     MinorClass added = entry;
     added.SCODE = code;
     PriceHistoryWriter(t, PriceChangeHow::Editor).recordChange(std::nullopt, added);
+    note(t, change, &ClassRowChange::after, itemAt(entry.DCODE, entry.CCODE, code));
     t.commit();
     return code;
 }
 
-void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
+void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode, ClassRowChange *change)
 {
     Transaction t(store.PriceMasterDb(), QStringLiteral("小分類の削除"));
     lockClasses(t);
+    note(t, change, &ClassRowChange::before, itemAt(dcode, ccode, scode));
     recordDeletions(t, dcode, ccode, scode);
     t.exec(QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"), {dcode, ccode, scode});
-    t.commit();
-}
-
-void Sho_DelUnchanged(Store &store, const MinorClass &entry)
-{
-    Transaction t(store.PriceMasterDb(), QStringLiteral("小分類の削除"));
-    lockClasses(t);
-    recordDeletions(t, entry.DCODE, entry.CCODE, entry.SCODE);
-    UpdateIfUnchanged(t, QStringLiteral("この分類"), QStringLiteral("DELETE FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ? AND 版 = ?"),
-                      {entry.DCODE, entry.CCODE, entry.SCODE, entry.版},
-                      QStringLiteral("SELECT 1 FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"),
-                      {entry.DCODE, entry.CCODE, entry.SCODE});
-    t.commit();
-}
-
-void Sho_Restore(Store &store, const MinorClass &entry)
-{
-    const QString op = QStringLiteral("小分類の登録");
-    Transaction t(store.PriceMasterDb(), op);
-    lockClasses(t);
-    requireParent(t, op, QStringLiteral("SELECT 1 FROM 分類中 WHERE DCODE = ? AND CCODE = ?"), {entry.DCODE, entry.CCODE});
-    // Its number taken again meanwhile (by another PC) is a change made elsewhere.
-    if (t.exec(QStringLiteral("SELECT 1 FROM 分類小 WHERE DCODE = ? AND CCODE = ? AND SCODE = ?"), {entry.DCODE, entry.CCODE, entry.SCODE}).next())
-        throw RowChangedElsewhere(op, QStringLiteral("この分類の番号"), false);
-    t.exec(QStringLiteral("INSERT INTO 分類小 (DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, 構成, 材料単価, "
-                          "歩掛, 職種, 原価単価) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-           {entry.DCODE, entry.CCODE, entry.SCODE, nonNull(entry.名称), nonNull(entry.数量書式), entry.単価.raw(),
-            nonNull(entry.種別), nonNull(entry.形状寸法), int(entry.構成), entry.材料単価.raw(), entry.歩掛,
-            nonNull(entry.職種), CostValue(entry.原価単価)});
-    PriceHistoryWriter(t, PriceChangeHow::Editor).recordChange(std::nullopt, entry);
     t.commit();
 }
 
@@ -236,50 +238,21 @@ std::vector<MiddleClass> ReadMiddleClasses(Store &store, qint16 dcode)
     return rows;
 }
 
-namespace {
-MinorClass minorFrom(const QSqlQuery &q)
-{
-    MinorClass m;
-    m.DCODE = qint16(q.value(QStringLiteral("DCODE")).toInt());
-    m.CCODE = qint16(q.value(QStringLiteral("CCODE")).toInt());
-    m.SCODE = qint16(q.value(QStringLiteral("SCODE")).toInt());
-    m.名称 = textOf(q, "名称");
-    m.数量書式 = textOf(q, "数量書式");
-    m.単価 = Currency::fromRaw(q.value(QStringLiteral("単価")).toLongLong());
-    m.種別 = textOf(q, "種別");
-    m.形状寸法 = textOf(q, "形状寸法");
-    m.構成 = q.value(8).toInt() != 0;
-    m.材料単価 = Currency::fromRaw(q.value(9).toLongLong());
-    m.歩掛 = q.value(10).toInt();
-    m.職種 = q.value(11).isNull() ? QString() : q.value(11).toString();
-    m.労務単価 = Currency::fromRaw(q.value(12).toLongLong());
-    m.原価単価 = CostFrom(q.value(13));
-    m.版 = q.value(14).toLongLong();
-    return m;
-}
-
-QString minorSelect(const QString &condition)
-{
-    return QStringLiteral("SELECT DCODE, CCODE, SCODE, 名称, 数量書式, 単価, 種別, 形状寸法, ") + MinorCompositionColumns() +
-           QStringLiteral(", 分類小.原価単価, 分類小.版 FROM 分類小 WHERE ") + condition;
-}
-}
-
 std::vector<MinorClass> ReadMinorClasses(Store &store, qint16 dcode, qint16 ccode)
 {
     QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("小分類の読み込み"),
-                         minorSelect(QStringLiteral("DCODE = ? AND CCODE = ? ORDER BY SCODE")),
+                         MinorClassSelect(QStringLiteral("DCODE = ? AND CCODE = ? ORDER BY SCODE")),
                          {dcode, ccode});
     std::vector<MinorClass> rows;
-    while (q.next()) rows.push_back(minorFrom(q));
+    while (q.next()) rows.push_back(MinorClassFrom(q));
     return rows;
 }
 
 std::optional<MinorClass> ReadMinorClass(Store &store, qint16 dcode, qint16 ccode, qint16 scode)
 {
     QSqlQuery q = Select(store.PriceMasterDb(), QStringLiteral("小分類の読み込み"),
-                         minorSelect(QStringLiteral("DCODE = ? AND CCODE = ? AND SCODE = ?")),
+                         MinorClassSelect(QStringLiteral("DCODE = ? AND CCODE = ? AND SCODE = ?")),
                          {dcode, ccode, scode});
     if (!q.next()) return std::nullopt;
-    return minorFrom(q);
+    return MinorClassFrom(q);
 }

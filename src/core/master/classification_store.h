@@ -1,5 +1,6 @@
 #pragma once
 
+#include "master_rows.h"
 #include "shell/rows.h"
 #include "store/store_error.h"
 
@@ -25,16 +26,14 @@ public:
     using StoreError::StoreError;
 };
 
-qint16 Dai_Toroku(Store &store, const MajorClass &entry);
-void Dai_Del(Store &store, qint16 dcode);  // with its middle and small classes
-qint16 Chu_Toroku(Store &store, const MiddleClass &entry);
-void Chu_Del(Store &store, qint16 dcode, qint16 ccode);  // with its small classes
-qint16 Sho_Toroku(Store &store, const MinorClass &entry);
-void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode);
-// The entry deleted only while it is as read (its 版); else RowChangedElsewhere.
-void Sho_DelUnchanged(Store &store, const MinorClass &entry);
-// A deleted entry back under its own code; RowChangedElsewhere when the code was taken meanwhile.
-void Sho_Restore(Store &store, const MinorClass &entry);
+qint16 Dai_Toroku(Store &store, const MajorClass &entry, ClassRowChange *change = nullptr);
+// With its middle and small classes.
+void Dai_Del(Store &store, qint16 dcode, ClassRowChange *change = nullptr);
+qint16 Chu_Toroku(Store &store, const MiddleClass &entry, ClassRowChange *change = nullptr);
+// With its small classes.
+void Chu_Del(Store &store, qint16 dcode, qint16 ccode, ClassRowChange *change = nullptr);
+qint16 Sho_Toroku(Store &store, const MinorClass &entry, ClassRowChange *change = nullptr);
+void Sho_Del(Store &store, qint16 dcode, qint16 ccode, qint16 scode, ClassRowChange *change = nullptr);
 // The unit price of one small class (a price corrected in the item picker).
 void UpdateMinorClassPrice(Store &store, qint16 dcode, qint16 ccode, qint16 scode, Currency price);
 

@@ -24,6 +24,8 @@ inline const QString PickerCorrection = QStringLiteral("内訳の単価訂正");
 inline const QString PriceList = QStringLiteral("単価表の読込み");
 inline const QString Bulk = QStringLiteral("単価の一括変更");
 inline const QString Deleted = QStringLiteral("削除");
+inline const QString Undo = QStringLiteral("元に戻す");
+inline const QString Redo = QStringLiteral("やり直し");
 }
 // Which value changed.
 inline const QString HistoryPrice = QStringLiteral("単価");

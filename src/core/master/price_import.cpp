@@ -1,6 +1,7 @@
 // A price list read against the master (the plan of what it would change) and the plan applied.
 #include "price_list.h"
 
+#include "master_rows.h"
 #include "price_history.h"
 
 #include "store/cost_value.h"
@@ -50,9 +51,22 @@ private:
 };
 
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// The codes of every row the plan adds or changes.
+ClassRows rowsTouched(const PriceImportPlan &plan)
+{
+    ClassRows keys;
+    for (const auto *changes : {&plan.newMajors, &plan.renamedMajors})
+        for (const ClassChange &c : *changes) keys.add(MajorClass{c.dcode, c.name, 0});
+    for (const auto *changes : {&plan.newMiddles, &plan.renamedMiddles})
+        for (const ClassChange &c : *changes) keys.add(MiddleClass{c.dcode, c.ccode, c.name, 0});
+    for (const auto *changes : {&plan.newItems, &plan.changedItems})
+        for (const ItemChange &c : *changes) keys.add(c.item);
+    return keys;
+}
 }
 
-void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
+void ApplyPriceImport(Store &store, const PriceImportPlan &plan, ClassRowChange *change)
 {
     QSqlDatabase db = store.PriceMasterDb();
     Transaction t(db, InOperation);
@@ -60,6 +74,8 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
     LockForAllocation(t, {QStringLiteral("分類大"), QStringLiteral("分類中"), QStringLiteral("分類小")});
     if (ReadPriceMaster(db, InOperation).stamp != plan.masterStamp)
         throw StoreError(InOperation, QStringLiteral("確認の後に単価マスタが変わりました。もう一度読み込んでください。"));
+    const ClassRows keys = rowsTouched(plan);
+    if (change) change->before = ReadClassRows(t, keys);
 
     if (!plan.newMajors.empty()) {
         Repeated insert(t, QStringLiteral("INSERT INTO 分類大 (DCODE, 名称) VALUES (?, ?)"));
@@ -100,5 +116,6 @@ void ApplyPriceImport(Store &store, const PriceImportPlan &plan)
             history->recordChange(c.old, m);
         }
     }
+    if (change) change->after = ReadClassRows(t, keys);
     t.commit();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class Store;
+struct ClassRowChange;
 
 // The unit-price master as a price list in CSV, out and back in: one line per small class with
 // its large and middle class (and one per class that has nothing under it yet), so that a
@@ -112,5 +113,6 @@ PriceImportPlan PlanPriceImport(const std::function<PriceMaster()> &readMaster, 
 PriceImportPlan PlanPriceImportFile(Store &store, const QString &fileName);
 
 // Writes every change of the plan in one transaction. Throws StoreError (and writes nothing)
-// when a statement fails or the master was changed since the plan was made.
-void ApplyPriceImport(Store &store, const PriceImportPlan &plan);
+// when a statement fails or the master was changed since the plan was made. `change`, when given,
+// receives the rows touched as they were and as they were left.
+void ApplyPriceImport(Store &store, const PriceImportPlan &plan, ClassRowChange *change = nullptr);

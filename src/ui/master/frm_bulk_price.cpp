@@ -1,5 +1,6 @@
 #include "frm_bulk_price.h"
 
+#include "master/master_document.h"
 #include "shell/half_width_box.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
@@ -38,8 +39,8 @@ QString costText(const std::optional<Currency> &v) { return v ? CurrencyText(*v)
 QString codeText(const MinorClass &m) { return QStringLiteral("%1-%2-%3").arg(m.DCODE).arg(m.CCODE).arg(m.SCODE); }
 }
 
-frmBulkPrice::frmBulkPrice(Store &store, Messenger &messenger, const BulkScopeChoice &choice, QWidget *parent)
-    : QDialog(parent), mStore(store), mMessenger(messenger), mChoice(choice)
+frmBulkPrice::frmBulkPrice(MasterDocument &master, const BulkScopeChoice &choice, QWidget *parent)
+    : QDialog(parent), mMaster(master), mStore(master.store()), mMessenger(master.messenger()), mChoice(choice)
 {
     setObjectName(QStringLiteral("frmBulkPrice"));
     setWindowTitle(QStringLiteral("単価の一括変更"));
@@ -237,6 +238,6 @@ void frmBulkPrice::preview()
 void frmBulkPrice::apply()
 {
     if (!mPlan) return;
-    if (!Attempt(mMessenger, [&] { ApplyBulkChange(mStore, *mPlan); })) return;
+    if (!Attempt(mMessenger, [&] { mMaster.applyBulkChange(*mPlan); })) return;
     accept();
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <optional>
 
+class MasterDocument;
 class Messenger;
 class QButtonGroup;
 class QComboBox;
@@ -29,7 +30,8 @@ struct BulkScopeChoice {
 class frmBulkPrice : public QDialog {
     Q_OBJECT
 public:
-    frmBulkPrice(Store &store, Messenger &messenger, const BulkScopeChoice &choice, QWidget *parent = nullptr);
+    // Writes through `master`, one undo step of it.
+    frmBulkPrice(MasterDocument &master, const BulkScopeChoice &choice, QWidget *parent = nullptr);
 
     void preview();  // 確認
     void apply();    // 実行
@@ -40,6 +42,7 @@ private:
     bool readChoices(BulkScope &scope, BulkChange &change);
     void invalidate();
 
+    MasterDocument &mMaster;
     Store &mStore;
     Messenger &mMessenger;
     BulkScopeChoice mChoice;

@@ -5,6 +5,7 @@
 #include "estimate/cost_statement.h"
 #include "estimate/estimate_session.h"
 #include "master/design_rate_table.h"
+#include "master/master_document.h"
 #include "master/prefectures.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
@@ -107,7 +108,8 @@ template <class T> void sortByDate(std::vector<T> &versions)
 }
 }  // namespace
 
-frmRoumu::frmRoumu(EstimateSession &session, QWidget *parent, const QDate &today) : QDialog(parent), mSession(session), mToday(today)
+frmRoumu::frmRoumu(EstimateSession &session, MasterDocument &master, QWidget *parent, const QDate &today)
+    : QDialog(parent), mSession(session), mMaster(master), mToday(today)
 {
     setObjectName(QStringLiteral("frmRoumu"));
     setWindowTitle(QStringLiteral("労務単価・材料費等の設定"));
@@ -613,7 +615,7 @@ void frmRoumu::accept()
     std::optional<QString> elsewhere;
     const bool saved = Attempt(messenger, [&] {
         try {
-            SaveCostTables(mSession.store(), mRead, mWanted);
+            mMaster.saveCostTables(mRead, mWanted);
         } catch (const RowChangedElsewhere &e) {
             elsewhere = e.detail();
         }

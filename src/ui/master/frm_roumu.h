@@ -7,6 +7,7 @@
 #include <array>
 
 class EstimateSession;
+class MasterDocument;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -26,7 +27,9 @@ class QTabWidget;
 class frmRoumu : public QDialog {
     Q_OBJECT
 public:
-    explicit frmRoumu(EstimateSession &session, QWidget *parent = nullptr, const QDate &today = QDate::currentDate());
+    // Saves through `master`, one undo step of it.
+    frmRoumu(EstimateSession &session, MasterDocument &master, QWidget *parent = nullptr,
+             const QDate &today = QDate::currentDate());
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,6 +61,7 @@ private:
     void accept() override;
 
     EstimateSession &mSession;
+    MasterDocument &mMaster;
     QDate mToday;
     CostTables mRead;    // what the tables held when shown: saving refuses another PC's change since
     CostTables mWanted;  // what OK saves

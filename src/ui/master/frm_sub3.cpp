@@ -131,7 +131,9 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     mRedo = AddItem(edit, "SUB_9", QStringLiteral("やり直し"), this, &frmSub3::SUB_9);
     mRedo->setShortcut(QKeySequence::Redo);
     connect(&mMaster, &Document::undoStateChanged, this, &frmSub3::showUndoState);
-    connect(&mMaster, &MasterDocument::minorClassChanged, this, &frmSub3::minorClassChanged);
+    connect(&mMaster, &MasterDocument::classesChanged, this, &frmSub3::classesChanged);
+    // The open estimate's statement follows the tables, undone or not.
+    connect(&mMaster, &MasterDocument::costTablesChanged, &mSession, &EstimateSession::costTablesEdited);
     showUndoState();
     layout->setMenuBar(mMenuBar);
 
@@ -513,7 +515,7 @@ void frmSub3::Cmd_Dai_Toroku()
         mMessenger.ShowError(error);
         return;
     }
-    if (!registered(Large, [&] { Dai_Toroku(mStore, MajorClass{mFrame.dcode, mInDai->text(), mFrame.version}); })) return;
+    if (!registered(Large, [&] { mMaster.registerMajor(MajorClass{mFrame.dcode, mInDai->text(), mFrame.version}); })) return;
     hideFrames();
     fillList(Large);
     keepRow(Large);
@@ -530,7 +532,7 @@ void frmSub3::Cmd_Dai_Del()
         return;
     }
     if (mMessenger.AskQuestion(11) != Messenger::Yes) return;
-    if (!Attempt(mMessenger, [&] { Dai_Del(mStore, mFrame.dcode); })) return;
+    if (!Attempt(mMessenger, [&] { mMaster.deleteMajor(mFrame.dcode); })) return;
     hideFrames();
     fillList(Large);
     firstRow(Large);
@@ -547,7 +549,7 @@ void frmSub3::Cmd_Chu_Toroku()
         return;
     }
     const MiddleClass entry{mFrame.dcode, mFrame.ccode, mInChu->text(), mFrame.version};
-    if (!registered(Middle, [&] { Chu_Toroku(mStore, entry); })) return;
+    if (!registered(Middle, [&] { mMaster.registerMiddle(entry); })) return;
     hideFrames();
     fillList(Middle);
     keepRow(Middle);
@@ -562,7 +564,7 @@ void frmSub3::Cmd_Chu_Del()
         return;
     }
     if (mMessenger.AskQuestion(10) != Messenger::Yes) return;
-    if (!Attempt(mMessenger, [&] { Chu_Del(mStore, mFrame.dcode, mFrame.ccode); })) return;
+    if (!Attempt(mMessenger, [&] { mMaster.deleteMiddle(mFrame.dcode, mFrame.ccode); })) return;
     hideFrames();
     fillList(Middle);
     firstRow(Middle);
@@ -640,12 +642,26 @@ void frmSub3::showUndoState()
     mRedo->setText(mMaster.canRedo() ? QStringLiteral("やり直し: ") + mMaster.redoText() : QStringLiteral("やり直し"));
 }
 
-void frmSub3::minorClassChanged(qint16 dcode, qint16 ccode)
+void frmSub3::classesChanged(qint16 dcode, qint16 ccode, qint16 scode)
 {
-    if (dcode != mCodes[Large] || ccode != mCodes[Middle]) return;
     hideFrames();
-    fillList(Small);
-    keepRow(Small);
+    const std::array<qint16, 3> shown{dcode, ccode, scode};
+    for (Level level : {Large, Middle, Small}) {
+        fillList(level);
+        selectCode(level, shown[level] ? shown[level] : mCodes[level]);
+    }
+}
+
+void frmSub3::selectCode(Level level, qint16 code)
+{
+    ClassGrid *grid = mGrids[level];
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->codeAt(row) == code && code != 0) {
+            selectRow(level, row);
+            grid->scrollToItem(grid->item(row, 0));
+            return;
+        }
+    firstRow(level);
 }
 
 void frmSub3::SUB_3()
@@ -664,7 +680,7 @@ void frmSub3::SUB_3()
 
 void frmSub3::SUB_5()
 {
-    frmRoumu dialog(mSession, this);
+    frmRoumu dialog(mSession, mMaster, this);
     dialog.exec();
 }
 
@@ -677,7 +693,7 @@ void frmSub3::SUB_4()
     if (!Attempt(mMessenger, [&] { plan = PlanPriceImportFile(mStore, file); })) return;
     frmPriceImport preview(plan, file, this);
     if (preview.exec() != QDialog::Accepted) return;
-    if (!Attempt(mMessenger, [&] { ApplyPriceImport(mStore, plan); })) return;
+    if (!Attempt(mMessenger, [&] { mMaster.applyPriceImport(plan); })) return;
     // The lists show the master as it now is, from the top.
     Form_Activate();
     mMessenger.information(QStringLiteral("単価表の読込み"),
@@ -717,7 +733,7 @@ void frmSub3::SUB_6()
         mMessenger.information(QStringLiteral("単価の一括変更"), QStringLiteral("大分類を選んでから、単価の一括変更を行なってください。"));
         return;
     }
-    frmBulkPrice dialog(mStore, mMessenger, choice, this);
+    frmBulkPrice dialog(mMaster, choice, this);
     if (dialog.exec() != QDialog::Accepted) return;
     hideFrames();
     fillList(Small);

@@ -85,8 +85,10 @@ private:
     void SUB_8();  // 元に戻す
     void SUB_9();  // やり直し
     void showUndoState();
-    // An undo or redo changed a small class: its list is shown again.
-    void minorClassChanged(qint16 dcode, qint16 ccode);
+    // An undo or redo changed classes: the lists are read again, showing the first class touched.
+    void classesChanged(qint16 dcode, qint16 ccode, qint16 scode);
+    // The row of `code` selected, or the first row when the list has no such code.
+    void selectCode(Level level, qint16 code);
 
     EstimateSession &mSession;
     Store &mStore;

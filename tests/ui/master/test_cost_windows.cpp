@@ -119,7 +119,8 @@ private slots:
         choice.majorName = QStringLiteral("給水工事");
         choice.middleName = QStringLiteral("管材");
         choice.middleItems = ReadMinorClasses(d.store(), 1, 1);
-        frmBulkPrice dlg(d.store(), m, choice);
+        MasterDocument master(d.store(), m);
+        frmBulkPrice dlg(master, choice);
         dlg.show();
         QVERIFY(Child<QRadioButton>(&dlg, "Opt_Chu")->isChecked());
         Child<QLineEdit>(&dlg, "Txt_Value")->setText(QStringLiteral("8"));

@@ -7,6 +7,7 @@
 #include "estimate/estimate_session.h"
 #include "master/frm_roumu.h"
 #include "master/labour_rates.h"
+#include "master/master_document.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
@@ -41,7 +42,8 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmRoumu w(d.session(m), nullptr, Today);
+        MasterDocument master(d.store(), m);
+        frmRoumu w(d.session(m), master, nullptr, Today);
         w.show();
         const CostTables read = ReadCostTables(d.store());
         auto *grid = child<QTableWidget>(w, "GRD_Roumu");
@@ -87,7 +89,8 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmRoumu w(d.session(m), nullptr, Today);
+        MasterDocument master(d.store(), m);
+        frmRoumu w(d.session(m), master, nullptr, Today);
         w.show();
         child<QDateEdit>(w, "DTE_Roumu")->setDate(QDate(2027, 4, 1));
         child<QPushButton>(w, "CMD_RoumuAdd")->click();
@@ -118,7 +121,8 @@ private slots:
     {
         TestDataDir d;
         ScriptedMessenger m;
-        frmRoumu w(d.session(m), nullptr, Today);
+        MasterDocument master(d.store(), m);
+        frmRoumu w(d.session(m), master, nullptr, Today);
         w.show();
         child<QTabWidget>(w, "TAB_Settei")->setCurrentIndex(2);
         choose(child<QComboBox>(w, "CMB_Ken"), 13);
@@ -155,7 +159,8 @@ private slots:
         QFETCH(bool, reread);
         TestDataDir d;
         ScriptedMessenger m;
-        frmRoumu w(d.session(m), nullptr, Today);
+        MasterDocument master(d.store(), m);
+        frmRoumu w(d.session(m), master, nullptr, Today);
         w.show();
         // Another PC raises a rate while this dialog is open.
         const CostTables before = ReadCostTables(d.store());
@@ -192,8 +197,9 @@ private slots:
         TestDataDir d;
         ScriptedMessenger m;
         EstimateSession &s = d.session(m);
+        MasterDocument master(d.store(), m);
         for (int i = 0; i < 2; ++i) {
-            frmRoumu w(s, nullptr, QDate(2027, 4, 5));
+            frmRoumu w(s, master, nullptr, QDate(2027, 4, 5));
             w.show();
             QCOMPARE(m.informations.size(), 1);
             QVERIFY2(m.informations[0].contains(QStringLiteral("令和９年度の保険料率などの表（料率）がありません")), qPrintable(m.informations[0]));
