@@ -1,5 +1,5 @@
 #include "frm_sub3.h"
-#include "shell/design_units.h"
+#include "frm_sub3_design.h"
 #include "shell/half_width_box.h"
 #include "shell/menu_builder.h"
 
@@ -37,64 +37,13 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+using namespace Sub3Design;
+
 namespace {
-QRect twRect(int left, int top, int width, int height) { return {px(left), px(top), px(width), px(height)}; }
-
-// The lists are a little shorter than designed, and everything below them moves up by as much,
-// so that the window with its menu and frame fits the main window's work area whole.
-constexpr int GridHeight = 5200 - 420;
-constexpr int Lift = 420;
-
-// The instruction texts break their lines with runs of ideographic spaces; continuation lines
-// hang under the text after the item number.
-QString brokenAtSpaceRuns(const QString &text)
-{
-    static const QRegularExpression runs(QStringLiteral("\u3000{2,}"));
-    QString t = text;
-    t.replace(runs, QStringLiteral("\n\u3000\u3000"));
-    return t;
-}
-
-QLabel *note(QWidget *parent, const QString &text, const QRect &geometry)
-{
-    auto *label = new QLabel(brokenAtSpaceRuns(text), parent);
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setAccessibleName(text);
-    return label;
-}
-
-QLabel *caption(QWidget *parent, const QString &text, const QRect &geometry, QWidget *buddy = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    if (buddy) {
-        label->setBuddy(buddy);
-        buddy->setAccessibleName(text);
-    }
-    return label;
-}
-
-QLineEdit *box(QWidget *parent, const QString &name, const QRect &geometry, int maxBytes)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    edit->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 12));
-    edit->setValidator(new ShiftJisValidator(maxBytes, edit));
-    return edit;
-}
-
 const QString NOTE1 = QStringLiteral("１．大分類・中分類の枠内をＣｔｒｌボタンと押しながらマウスクリックすると、　　項目の追加・削除・修正が行なえます。");
 const QString NOTE2 = QStringLiteral("２．小分類はマウスクリックだけで、項目の追加・削除・修正が行なえます。");
 const QString NOTE3 = QStringLiteral("３．項目の追加を行なうには、未登録（空白）の枠内をＣｔｒｌボタンと押し　　　　ながらマウスクリックします。");
 const QString NOTE4 = QStringLiteral("４．大分類・中分類・小分類の順に登録を行なって下さい。　　　　　　　　　　　　上位の分類が登録されていないと、エラーになります。");
-const QString FDAI1 = QStringLiteral("１．表示時にはみ出してしまいますので　　大分類名称は枠内に収まるように　　　入力して下さい。");
-const QString FDAI2 = QStringLiteral("２．登録済みの大分類を削除しますと、　　関連する中分類・小分類も削除され　　ます。");
-const QString FCHU1 = QStringLiteral("１．表示時にはみ出してしまいますので　　中分類名称は枠内に収まるように　　　入力して下さい。");
-const QString FCHU2 = QStringLiteral("２．登録済みの中分類を削除しますと、　　関連する小分類も削除されます。");
-const QString FSHO1 = QStringLiteral("１．印刷時にはみ出してしまいますので　　名称・名・形状寸法は枠内に収まる　　ように入力して下さい。");
-const QString FSHO2 = QStringLiteral("２．数量単位は漢字２桁・半角４桁以内　　例）ヶ所・mm・個　");
 
 bool ctrlAlone(Qt::KeyboardModifiers m)
 {
@@ -112,29 +61,7 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    mMenuBar = new QMenuBar(this);
-    QMenu *view = mMenuBar->addMenu(QStringLiteral("表示"));
-    view->setObjectName(QStringLiteral("SUB3_1"));
-    // The whole master out to a spreadsheet program and back, beside closing the editor.
-    AddItem(view, "SUB_3", QStringLiteral("単価表の書出し..."), this, &frmSub3::SUB_3);
-    AddItem(view, "SUB_4", QStringLiteral("単価表の読込み..."), this, &frmSub3::SUB_4);
-    AddItem(view, "SUB_5", QStringLiteral("労務単価・材料費等の設定..."), this, &frmSub3::SUB_5);
-    AddItem(view, "SUB_6", QStringLiteral("単価の一括変更..."), this, &frmSub3::SUB_6);
-    AddItem(view, "SUB_7", QStringLiteral("単価の履歴..."), this, &frmSub3::Cmd_Sho_History);
-    AddSeparator(view, "SUB_L1");
-    AddItem(view, "SUB_2", QStringLiteral("編集終了"), this, &QWidget::close);
-    // 登録 and 削除 of an item taken back, or done again.
-    QMenu *edit = mMenuBar->addMenu(QStringLiteral("編集"));
-    edit->setObjectName(QStringLiteral("SUB3_2"));
-    mUndo = AddItem(edit, "SUB_8", QStringLiteral("元に戻す"), this, &frmSub3::SUB_8);
-    mUndo->setShortcut(QKeySequence::Undo);
-    mRedo = AddItem(edit, "SUB_9", QStringLiteral("やり直し"), this, &frmSub3::SUB_9);
-    mRedo->setShortcut(QKeySequence::Redo);
-    connect(&mMaster, &Document::undoStateChanged, this, &frmSub3::showUndoState);
-    connect(&mMaster, &MasterDocument::classesChanged, this, &frmSub3::classesChanged);
-    // The open estimate's statement follows the tables, undone or not.
-    connect(&mMaster, &MasterDocument::costTablesChanged, &mSession, &EstimateSession::costTablesEdited);
-    showUndoState();
+    buildMenus();
     layout->setMenuBar(mMenuBar);
 
     auto *content = new QWidget(this);
@@ -168,92 +95,31 @@ frmSub3::frmSub3(EstimateSession &session, QWidget *parent)
     hideFrames();
 }
 
-QPushButton *frmSub3::frameButton(QGroupBox *frame, const QString &name, const QString &text, int left)
+void frmSub3::buildMenus()
 {
-    auto *button = new QPushButton(text, frame);
-    button->setObjectName(name);
-    button->setGeometry(twRect(left, 2040, 1335, 435));
-    return button;
-}
-
-void frmSub3::buildFrames(QWidget *content)
-{
-    auto frame = [&](const QString &name, const QString &title) {
-        auto *f = new QGroupBox(title, content);
-        f->setObjectName(name);
-        f->setGeometry(twRect(60, 5640 - Lift, 11715, 2595));
-        return f;
-    };
-    auto notes = [&](QGroupBox *f, const QString &first, const QString &second) {
-        note(f, first, twRect(7140, 300, 4500, 780));
-        note(f, second, twRect(7140, 1110, 4500, 780));
-    };
-    auto cancel = [&](QGroupBox *f) {
-        connect(frameButton(f, QStringLiteral("Cmd_Can"), QStringLiteral("ｷｬﾝｾﾙ"), 10260), &QPushButton::clicked,
-                this, &frmSub3::hideFrames);
-    };
-
-    mFrameDai = frame(QStringLiteral("Frame_Dai"), QStringLiteral("大分類の編集"));
-    mInDai = box(mFrameDai, QStringLiteral("IN_Dai"), twRect(2100, 720, 3375, 345), 24);
-    caption(mFrameDai, QStringLiteral("大分類名称"), twRect(600, 750, 1440, 300), mInDai);
-    notes(mFrameDai, FDAI1, FDAI2);
-    connect(frameButton(mFrameDai, QStringLiteral("Cmd_Dai_Toroku"), QStringLiteral("登録"), 7140),
-            &QPushButton::clicked, this, &frmSub3::Cmd_Dai_Toroku);
-    connect(frameButton(mFrameDai, QStringLiteral("Cmd_Dai_Del"), QStringLiteral("削除"), 8700),
-            &QPushButton::clicked, this, &frmSub3::Cmd_Dai_Del);
-    cancel(mFrameDai);
-
-    mFrameChu = frame(QStringLiteral("Frame_Chu"), QStringLiteral("中分類の編集"));
-    mInChu = box(mFrameChu, QStringLiteral("IN_Chu"), twRect(2100, 720, 3255, 345), 24);
-    caption(mFrameChu, QStringLiteral("中分類名称"), twRect(600, 750, 1440, 300), mInChu);
-    notes(mFrameChu, FCHU1, FCHU2);
-    connect(frameButton(mFrameChu, QStringLiteral("Cmd_Chu_Toroku"), QStringLiteral("登録"), 7140),
-            &QPushButton::clicked, this, &frmSub3::Cmd_Chu_Toroku);
-    connect(frameButton(mFrameChu, QStringLiteral("Cmd_Chu_Del"), QStringLiteral("削除"), 8700),
-            &QPushButton::clicked, this, &frmSub3::Cmd_Chu_Del);
-    cancel(mFrameChu);
-
-    mFrameSho = frame(QStringLiteral("Frame_Sho"), QStringLiteral("小分類の編集"));
-    struct BoxDesign { const char16_t *label; int top, width, bytes; bool required; };
-    const BoxDesign boxes[] = {{u"小分類名称", 360, 4395, 24, true},
-                          {u"小分類名", 780, 3015, 24, true},
-                          {u"形状・寸法", 1200, 1935, 15, false},
-                          {u"数量単位", 1620, 1095, 4, true},
-                          {u"単価(円)", 2040, 1095, 8, true}};
-    for (int i = 0; i < 5; ++i) {
-        const BoxDesign &s = boxes[i];
-        mInSho[i] = box(mFrameSho, QStringLiteral("IN_Sho_%1").arg(i), twRect(1500, s.top, s.width, 345), s.bytes);
-        caption(mFrameSho, QString::fromUtf16(s.label), twRect(120, s.top + 30, 1350, 300), mInSho[i]);
-        if (s.required) caption(mFrameSho, QStringLiteral("＊必須"), twRect(1500 + s.width + 75, s.top + 30, 900, 300));
-    }
-    // The price takes direct half-width input only.
-    mInSho[4]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // The price takes half-width input: full-width digits that arrive anyway are read as such,
-    // so the eight-byte limit is eight characters.
-    mInSho[4]->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
-    MakeHalfWidthBox(mInSho[4]);
-    mInSho[4]->setMaxLength(8);
-    // The cost beside the price: what the item costs the contractor, never printed; empty when not known.
-    mInCost = new QLineEdit(mFrameSho);
-    mInCost->setObjectName(QStringLiteral("IN_Sho_Cost"));
-    mInCost->setGeometry(twRect(6180, 1200, 930, 345));
-    mInCost->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
-    mInCost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mInCost->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
-    MakeHalfWidthBox(mInCost);
-    mInCost->setMaxLength(8);
-    caption(mFrameSho, QStringLiteral("原価"), twRect(5790, 1230, 390, 300), mInCost);
-    mInCost->setAccessibleName(QStringLiteral("原価単価(円)"));
-    mInCost->setToolTip(QStringLiteral("原価単価(円)：空欄は原価不明。印刷されません。"));
-    notes(mFrameSho, FSHO1, FSHO2);
-    mComposition = new CompositionBox(mFrameSho);
-    mComposition->move(px(3660), px(1200));
-    connect(mInSho[4], &QLineEdit::textChanged, mComposition, &CompositionBox::setPriceText);
-    connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Toroku"), QStringLiteral("登録"), 7140),
-            &QPushButton::clicked, this, &frmSub3::Cmd_Sho_Toroku);
-    connect(frameButton(mFrameSho, QStringLiteral("Cmd_Sho_Del"), QStringLiteral("削除"), 8700),
-            &QPushButton::clicked, this, &frmSub3::Cmd_Sho_Del);
-    cancel(mFrameSho);
+    mMenuBar = new QMenuBar(this);
+    QMenu *view = mMenuBar->addMenu(QStringLiteral("表示"));
+    view->setObjectName(QStringLiteral("SUB3_1"));
+    // The whole master out to a spreadsheet program and back, beside closing the editor.
+    AddItem(view, "SUB_3", QStringLiteral("単価表の書出し..."), this, &frmSub3::SUB_3);
+    AddItem(view, "SUB_4", QStringLiteral("単価表の読込み..."), this, &frmSub3::SUB_4);
+    AddItem(view, "SUB_5", QStringLiteral("労務単価・材料費等の設定..."), this, &frmSub3::SUB_5);
+    AddItem(view, "SUB_6", QStringLiteral("単価の一括変更..."), this, &frmSub3::SUB_6);
+    AddItem(view, "SUB_7", QStringLiteral("単価の履歴..."), this, &frmSub3::Cmd_Sho_History);
+    AddSeparator(view, "SUB_L1");
+    AddItem(view, "SUB_2", QStringLiteral("編集終了"), this, &QWidget::close);
+    // Every change of the master taken back, or done again.
+    QMenu *edit = mMenuBar->addMenu(QStringLiteral("編集"));
+    edit->setObjectName(QStringLiteral("SUB3_2"));
+    mUndo = AddItem(edit, "SUB_8", QStringLiteral("元に戻す"), this, &frmSub3::SUB_8);
+    mUndo->setShortcut(QKeySequence::Undo);
+    mRedo = AddItem(edit, "SUB_9", QStringLiteral("やり直し"), this, &frmSub3::SUB_9);
+    mRedo->setShortcut(QKeySequence::Redo);
+    connect(&mMaster, &Document::undoStateChanged, this, &frmSub3::showUndoState);
+    connect(&mMaster, &MasterDocument::classesChanged, this, &frmSub3::classesChanged);
+    // The open estimate's statement follows the tables, undone or not.
+    connect(&mMaster, &MasterDocument::costTablesChanged, &mSession, &EstimateSession::costTablesEdited);
+    showUndoState();
 }
 
 frmSub3::~frmSub3() { disconnect(mActivation); }
@@ -507,235 +373,4 @@ void frmSub3::reread(Level level)
     box->setText(mGrids[level]->item(was.row, 0)->text());
     showFrame(level == Large ? mFrameDai : mFrameChu);
     box->setFocus();
-}
-
-void frmSub3::Cmd_Dai_Toroku()
-{
-    if (const int error = ClassNameError(ClassLevel::Large, mInDai->text())) {
-        mMessenger.ShowError(error);
-        return;
-    }
-    if (!registered(Large, [&] { mMaster.registerMajor(MajorClass{mFrame.dcode, mInDai->text(), mFrame.version}); })) return;
-    hideFrames();
-    fillList(Large);
-    keepRow(Large);
-    fillList(Middle);
-    firstRow(Middle);
-    fillList(Small);
-    firstRow(Small);
-}
-
-void frmSub3::Cmd_Dai_Del()
-{
-    if (const int error = ClassDeleteError(ClassLevel::Large, mFrame.dcode)) {
-        mMessenger.ShowError(error);
-        return;
-    }
-    if (mMessenger.AskQuestion(11) != Messenger::Yes) return;
-    if (!Attempt(mMessenger, [&] { mMaster.deleteMajor(mFrame.dcode); })) return;
-    hideFrames();
-    fillList(Large);
-    firstRow(Large);
-    fillList(Middle);
-    firstRow(Middle);
-    fillList(Small);
-    firstRow(Small);
-}
-
-void frmSub3::Cmd_Chu_Toroku()
-{
-    if (const int error = ClassNameError(ClassLevel::Middle, mInChu->text())) {
-        mMessenger.ShowError(error);
-        return;
-    }
-    const MiddleClass entry{mFrame.dcode, mFrame.ccode, mInChu->text(), mFrame.version};
-    if (!registered(Middle, [&] { mMaster.registerMiddle(entry); })) return;
-    hideFrames();
-    fillList(Middle);
-    keepRow(Middle);
-    fillList(Small);
-    firstRow(Small);
-}
-
-void frmSub3::Cmd_Chu_Del()
-{
-    if (const int error = ClassDeleteError(ClassLevel::Middle, mFrame.ccode)) {
-        mMessenger.ShowError(error);
-        return;
-    }
-    if (mMessenger.AskQuestion(10) != Messenger::Yes) return;
-    if (!Attempt(mMessenger, [&] { mMaster.deleteMiddle(mFrame.dcode, mFrame.ccode); })) return;
-    hideFrames();
-    fillList(Middle);
-    firstRow(Middle);
-    fillList(Small);
-    firstRow(Small);
-}
-
-void frmSub3::Cmd_Sho_Toroku()
-{
-    MinorClass entry;
-    entry.DCODE = mFrame.dcode;
-    entry.CCODE = mFrame.ccode;
-    entry.SCODE = mFrame.scode;
-    entry.版 = mFrame.version;
-    entry.名称 = mInSho[0]->text();
-    entry.種別 = mInSho[1]->text();
-    entry.形状寸法 = mInSho[2]->text();
-    entry.数量書式 = mInSho[3]->text();
-    if (const int error = SmallClassEntryError(mInSho[4]->text(), entry)) {
-        mMessenger.ShowError(error);
-        return;
-    }
-    if (!ReadCostText(mInCost->text(), entry.原価単価)) {
-        mMessenger.errorBox(CostEntryErrorText);
-        mInCost->setFocus();
-        return;
-    }
-    if (const QString fault = mComposition->read(entry); !fault.isEmpty()) {
-        mMessenger.errorBox(fault);
-        return;
-    }
-    // Allowed, since a price may be cut below cost; asked, since it is usually a slip.
-    if (const QString excess = mComposition->excessText();
-        !excess.isEmpty() && mMessenger.questionBox(excess + QStringLiteral("\nこのまま登録しますか？")) != Messenger::Yes)
-        return;
-    if (!registered(Small, [&] { mMaster.registerMinor(entry); })) return;
-
-    // On to the row below, ready for the next entry. A new entry makes the list one longer, so
-    // the row below the list's first blank row is always there; a blank row further down,
-    // which has the new entry shown at the list's end, moves on to the blank row after it.
-    ClassGrid *grid = mGrids[Small];
-    fillList(Small);
-    int next = mFrame.row + 1;
-    if (next >= grid->rowCount()) {
-        next = 0;
-        while (grid->codeAt(next) != 0) ++next;
-    }
-    selectRow(Small, next);
-    grid->scrollToItem(grid->item(next, 0));  // the next entry is typed in view
-    openSmallEntry(next);
-}
-
-void frmSub3::Cmd_Sho_Del()
-{
-    if (const int error = ClassDeleteError(ClassLevel::Small, mFrame.scode)) {
-        mMessenger.ShowError(error);
-        return;
-    }
-    if (mMessenger.AskQuestion(9) != Messenger::Yes) return;
-    if (!Attempt(mMessenger, [&] { mMaster.deleteMinor(mFrame.dcode, mFrame.ccode, mFrame.scode); })) return;
-    hideFrames();
-    fillList(Small);
-    keepRow(Small);
-}
-
-void frmSub3::SUB_8() { mMaster.undo(); }
-
-void frmSub3::SUB_9() { mMaster.redo(); }
-
-void frmSub3::showUndoState()
-{
-    mUndo->setEnabled(mMaster.canUndo());
-    mRedo->setEnabled(mMaster.canRedo());
-    mUndo->setText(mMaster.canUndo() ? QStringLiteral("元に戻す: ") + mMaster.undoText() : QStringLiteral("元に戻す"));
-    mRedo->setText(mMaster.canRedo() ? QStringLiteral("やり直し: ") + mMaster.redoText() : QStringLiteral("やり直し"));
-}
-
-void frmSub3::classesChanged(qint16 dcode, qint16 ccode, qint16 scode)
-{
-    hideFrames();
-    const std::array<qint16, 3> shown{dcode, ccode, scode};
-    for (Level level : {Large, Middle, Small}) {
-        fillList(level);
-        selectCode(level, shown[level] ? shown[level] : mCodes[level]);
-    }
-}
-
-void frmSub3::selectCode(Level level, qint16 code)
-{
-    ClassGrid *grid = mGrids[level];
-    for (int row = 0; row < grid->rowCount(); ++row)
-        if (grid->codeAt(row) == code && code != 0) {
-            selectRow(level, row);
-            grid->scrollToItem(grid->item(row, 0));
-            return;
-        }
-    firstRow(level);
-}
-
-void frmSub3::SUB_3()
-{
-    frmPriceExport options(this);
-    if (options.exec() != QDialog::Accepted) return;
-    QString file = mMessenger.saveFileName(QStringLiteral("単価表の書出し"), QDir::home().filePath(QStringLiteral("単価表.csv")),
-                                           QStringLiteral("CSV (*.csv)"));
-    if (file.isEmpty()) return;
-    if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) file += QStringLiteral(".csv");
-    int count = 0;
-    if (!Attempt(mMessenger, [&] { count = WritePriceList(mStore, file, options.encoding()); })) return;
-    mMessenger.information(QStringLiteral("単価表の書出し"),
-                           QStringLiteral("%1 項目を書き出しました。\n%2").arg(count).arg(QDir::toNativeSeparators(file)));
-}
-
-void frmSub3::SUB_5()
-{
-    frmRoumu dialog(mSession, mMaster, this);
-    dialog.exec();
-}
-
-void frmSub3::SUB_4()
-{
-    const QString file = mMessenger.openFileName(QStringLiteral("単価表の読込み"), QDir::homePath(),
-                                                 QStringLiteral("CSV (*.csv);;すべてのファイル (*)"));
-    if (file.isEmpty()) return;
-    PriceImportPlan plan;
-    if (!Attempt(mMessenger, [&] { plan = PlanPriceImportFile(mStore, file); })) return;
-    frmPriceImport preview(plan, file, this);
-    if (preview.exec() != QDialog::Accepted) return;
-    if (!Attempt(mMessenger, [&] { mMaster.applyPriceImport(plan); })) return;
-    // The lists show the master as it now is, from the top.
-    Form_Activate();
-    mMessenger.information(QStringLiteral("単価表の読込み"),
-                           QStringLiteral("追加 %1 件、変更 %2 件を単価マスタに書き込みました。")
-                               .arg(plan.newMajors.size() + plan.newMiddles.size() + plan.newItems.size())
-                               .arg(plan.renamedMajors.size() + plan.renamedMiddles.size() + plan.changedItems.size()));
-}
-
-void frmSub3::Cmd_Sho_History()
-{
-    // The history of the small class open in its frame.
-    if (!mFrameSho->isVisible() || mFrame.scode == 0) {
-        mMessenger.information(QStringLiteral("単価の履歴"), QStringLiteral("履歴を見る小分類を選んでください。"));
-        return;
-    }
-    std::vector<PriceHistoryEntry> entries;
-    if (!Attempt(mMessenger, [&] { entries = ReadPriceHistory(mStore, mFrame.dcode, mFrame.ccode, mFrame.scode); })) return;
-    frmPriceHistory dialog(mInSho[0]->text(), entries, this);
-    dialog.exec();
-}
-
-void frmSub3::SUB_6()
-{
-    // The scope offered follows the lists: the selected large class, its selected middle class,
-    // or items of that middle class ticked in the dialog.
-    BulkScopeChoice choice;
-    choice.dcode = mCodes[Large];
-    choice.ccode = mCodes[Middle];
-    Attempt(mMessenger, [&] {
-        for (const MajorClass &c : ReadMajorClasses(mStore))
-            if (c.DCODE == choice.dcode) choice.majorName = c.名称;
-        for (const MiddleClass &c : ReadMiddleClasses(mStore, choice.dcode))
-            if (c.CCODE == choice.ccode) choice.middleName = c.名称;
-        if (choice.ccode != 0) choice.middleItems = ReadMinorClasses(mStore, choice.dcode, choice.ccode);
-    });
-    if (choice.dcode == 0) {
-        mMessenger.information(QStringLiteral("単価の一括変更"), QStringLiteral("大分類を選んでから、単価の一括変更を行なってください。"));
-        return;
-    }
-    frmBulkPrice dialog(mMaster, choice, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    hideFrames();
-    fillList(Small);
-    keepRow(Small);
 }

@@ -48,7 +48,14 @@ private:
         qint64 version = 0;  // the entry's 版 when it was read, which 登録 checks
     };
 
+    void buildMenus();
     void buildFrames(QWidget *content);
+    // An edit frame with its two notes; its boxes go in next, then its buttons.
+    QGroupBox *editFrame(QWidget *content, const QString &name, const QString &title, const QString &firstNote,
+                         const QString &secondNote);
+    // 登録, 削除 and ｷｬﾝｾﾙ of a frame; `level` names the first two (Cmd_Dai_Toroku ...).
+    void frameButtons(QGroupBox *frame, const QString &level, void (frmSub3::*toroku)(), void (frmSub3::*del)());
+    void buildSmallBoxes();
     QPushButton *frameButton(QGroupBox *frame, const QString &name, const QString &caption, int left);
 
     void fillList(Level level);
