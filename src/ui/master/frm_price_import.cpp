@@ -64,19 +64,11 @@ QTreeWidgetItem *addRow(QTreeWidget *list, const QStringList &texts, const QList
 }
 
 QString lineText(int line) { return QString::number(line); }
-}
-
-frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileName, QWidget *parent)
-    : QDialog(parent), mTabs(new QTabWidget(this))
+// New classes and items.
+QTreeWidget *addedList(QWidget *parent, const PriceImportPlan &plan)
 {
-    setObjectName(QStringLiteral("frmPriceImport"));
-    setWindowTitle(QStringLiteral("単価表の読込み"));
-    setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
-    mTabs->setObjectName(QStringLiteral("Tab_Changes"));
-
-    // New classes and items.
     const QList<int> newRight{7};
-    QTreeWidget *added = makeList(this, QStringLiteral("List_New"), QStringLiteral("追加される分類と項目"),
+    QTreeWidget *added = makeList(parent, QStringLiteral("List_New"), QStringLiteral("追加される分類と項目"),
                                   {QStringLiteral("行"), QStringLiteral("区分"), QStringLiteral("コード"),
                                    QStringLiteral("名称"), QStringLiteral("種別"), QStringLiteral("形状寸法"),
                                    QStringLiteral("数量書式"), QStringLiteral("単価")},
@@ -94,8 +86,13 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
                newRight);
     }
 
-    // Changed names, one line per text that changes.
-    QTreeWidget *names = makeList(this, QStringLiteral("List_Names"), QStringLiteral("変更される名称"),
+    return added;
+}
+
+// Changed names, one line per text that changes; `textChanges` counts the items renamed.
+QTreeWidget *namesList(QWidget *parent, const PriceImportPlan &plan, int &textChanges)
+{
+    QTreeWidget *names = makeList(parent, QStringLiteral("List_Names"), QStringLiteral("変更される名称"),
                                   {QStringLiteral("行"), QStringLiteral("区分"), QStringLiteral("コード"),
                                    QStringLiteral("項目"), QStringLiteral("変更前"), QStringLiteral("変更後")},
                                   {56, 70, 100, 100, 260, 260}, {});
@@ -104,7 +101,7 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
     for (const ClassChange &c : plan.renamedMiddles)
         addRow(names, {lineText(c.line), QStringLiteral("中分類"), codeText(c.dcode, c.ccode), QStringLiteral("中分類名称"), c.oldName, c.name},
                {});
-    int textChanges = 0;
+    textChanges = 0;
     for (const ItemChange &c : plan.changedItems) {
         if (!c.textsChanged()) continue;
         ++textChanges;
@@ -118,15 +115,21 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
                 addRow(names, {lineText(c.line), QStringLiteral("小分類"), code, QString::fromUtf16(f.field), f.before, f.after}, {});
     }
 
-    // Changed prices with the difference, and changed cost prices beside them.
+    return names;
+}
+
+// Changed prices with the difference, and changed cost prices beside them; `priceChanges`
+// counts the items.
+QTreeWidget *pricesList(QWidget *parent, const PriceImportPlan &plan, int &priceChanges)
+{
     const QList<int> priceRight{4, 5, 6, 7, 8};
-    QTreeWidget *prices = makeList(this, QStringLiteral("List_Prices"), QStringLiteral("変更される単価"),
+    QTreeWidget *prices = makeList(parent, QStringLiteral("List_Prices"), QStringLiteral("変更される単価"),
                                    {QStringLiteral("行"), QStringLiteral("コード"), QStringLiteral("名称"),
                                     QStringLiteral("形状寸法"), QStringLiteral("変更前"), QStringLiteral("変更後"),
                                     QStringLiteral("差額"), QStringLiteral("原価（前）"), QStringLiteral("原価（後）")},
                                    {56, 100, 200, 110, 90, 90, 90, 90, 90}, priceRight);
     auto costText = [](const std::optional<Currency> &cost) { return cost ? priceText(*cost) : QStringLiteral("不明"); };
-    int priceChanges = 0;
+    priceChanges = 0;
     for (const ItemChange &c : plan.changedItems) {
         // A new composition shows among the price changes: it is what the price is made of.
         if (!c.priceChanged() && !c.compositionChanged() && !c.costChanged()) continue;
@@ -141,6 +144,41 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
                priceRight);
     }
 
+    return prices;
+}
+
+QString summaryText(const PriceImportPlan &plan, int nameCount, int priceChanges)
+{
+    QString text;
+    if (plan.hasChanges()) {
+        text = QStringLiteral("大分類の追加 %1、中分類の追加 %2、小分類の追加 %3、名称の変更 %4、単価の変更 %5、変更なし %6 行。")
+                   .arg(plan.newMajors.size()).arg(plan.newMiddles.size()).arg(plan.newItems.size())
+                   .arg(nameCount).arg(priceChanges).arg(plan.unchangedRows);
+    } else {
+        text = QStringLiteral("単価マスタと違うところはありません（変更なし %1 行）。").arg(plan.unchangedRows);
+    }
+    if (!plan.refused.empty())
+        text += QStringLiteral("\n読み込めない %1 行は読み込まれません。").arg(plan.refused.size());
+    if (!plan.warnings.empty())
+        text += QStringLiteral("\n%1 行に表計算ソフトの数式かエラーのような値があります（確かめる行）。").arg(plan.warnings.size());
+    text += QStringLiteral("\n削除される項目はありません。");
+    return text;
+}
+}
+
+frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileName, QWidget *parent)
+    : QDialog(parent), mTabs(new QTabWidget(this))
+{
+    setObjectName(QStringLiteral("frmPriceImport"));
+    setWindowTitle(QStringLiteral("単価表の読込み"));
+    setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
+    mTabs->setObjectName(QStringLiteral("Tab_Changes"));
+
+    QTreeWidget *added = addedList(this, plan);
+    int textChanges = 0;
+    QTreeWidget *names = namesList(this, plan, textChanges);
+    int priceChanges = 0;
+    QTreeWidget *prices = pricesList(this, plan, priceChanges);
     // Refused lines.
     QTreeWidget *refused = makeList(this, QStringLiteral("List_Refused"), QStringLiteral("読み込めない行"),
                                     {QStringLiteral("行"), QStringLiteral("理由")}, {56, 700}, {});
@@ -177,19 +215,7 @@ frmPriceImport::frmPriceImport(const PriceImportPlan &plan, const QString &fileN
 
     auto *summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("Lbl_Summary"));
-    QString text;
-    if (plan.hasChanges()) {
-        text = QStringLiteral("大分類の追加 %1、中分類の追加 %2、小分類の追加 %3、名称の変更 %4、単価の変更 %5、変更なし %6 行。")
-                   .arg(plan.newMajors.size()).arg(plan.newMiddles.size()).arg(plan.newItems.size())
-                   .arg(nameCount).arg(priceChanges).arg(plan.unchangedRows);
-    } else {
-        text = QStringLiteral("単価マスタと違うところはありません（変更なし %1 行）。").arg(plan.unchangedRows);
-    }
-    if (!plan.refused.empty())
-        text += QStringLiteral("\n読み込めない %1 行は読み込まれません。").arg(plan.refused.size());
-    if (!plan.warnings.empty())
-        text += QStringLiteral("\n%1 行に表計算ソフトの数式かエラーのような値があります（確かめる行）。").arg(plan.warnings.size());
-    text += QStringLiteral("\n削除される項目はありません。");
+    const QString text = summaryText(plan, nameCount, priceChanges);
     summary->setText(text);
 
     auto *apply = new QPushButton(QStringLiteral("読込み実行"), this);
