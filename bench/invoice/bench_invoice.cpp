@@ -8,12 +8,12 @@
 
 #include "estimate/estimate_session.h"
 #include "invoice/frm_seikyu_list.h"
-#include "invoice/invoice_output.h"
+#include "export/invoice_output.h"
 #include "invoice/invoice_rules.h"
 #include "shell/app_state.h"
 #include "store/database.h"
 #include "store/estimate_list.h"
-#include "store/invoice_store.h"
+#include "invoice/invoice_operations.h"
 #include "store/print_settings.h"
 
 #include <QAccessible>

@@ -6,7 +6,7 @@
 #include "estimate/estimate_search.h"
 #include "estimate/estimate_totals.h"
 #include "invoice/invoice_rules.h"
-#include "invoice/invoice_types.h"
+#include "shell/invoice_rows.h"
 #include "shell/app_state.h"
 #include "shell/operation_error.h"
 #include "store/issued_documents.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "invoice/invoice_output.h"
-#include "issued_document.h"
+#include "export/invoice_output.h"
+#include "shell/issued_rows.h"
 #include "shell/output_recorder.h"
 
 #include <QByteArray>

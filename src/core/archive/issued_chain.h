@@ -1,6 +1,7 @@
 #pragma once
 
-#include "issued_document.h"
+#include "shell/issued_rows.h"
+#include "store/issued_hash.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,16 +18,6 @@ class Store;
 // the server about them, and only the server's owner could recompute them. A 検証票 (the number of
 // records and the last one's hash at a 検証, kept apart from the PC) can: a later 検証 against it
 // finds that the record at its position no longer has its hash, or is gone.
-
-// SHA-256 of the bytes, lower-case hexadecimal.
-QByteArray Sha256Hex(const QByteArray &bytes);
-// 前ハッシュ of the first record.
-QString FirstPreviousHash();
-// 記録ハッシュ of the record as it stands (記録ハッシュ itself and 内容 are not read; SHA256 is), as
-// a file's records and a server's records from before its seal have it.
-// A record naming its person covers the person too; one without (every record made before
-// records named the person) hashes as it always did, so that it still verifies.
-QByteArray IssuedRecordHash(const IssuedDocument &record);
 
 // How many of the hash's 64 digits a person must type from a paper 検証票 (the README says why).
 inline constexpr int SlipDigitsToType = 32;

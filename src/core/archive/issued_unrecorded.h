@@ -1,6 +1,6 @@
 #pragma once
 
-#include "issued_document.h"
+#include "shell/issued_rows.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "shell/operation_error.h"
-#include "store/invoice_store.h"
+#include "invoice/invoice_operations.h"
 
 #include <QDateTime>
 #include <QStringList>

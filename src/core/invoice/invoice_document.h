@@ -1,8 +1,7 @@
 #pragma once
 
-#include "invoice_output.h"
 #include "invoice_rules.h"
-#include "invoice_types.h"
+#include "shell/invoice_rows.h"
 #include "shell/document.h"
 
 #include <QDate>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "invoice_types.h"
+#include "shell/invoice_rows.h"
+#include "shell/invoice_totals.h"
 
 #include <QDate>
 #include <QString>
@@ -8,33 +9,12 @@
 #include <optional>
 #include <vector>
 
-// The rules of an invoice that need no database: the tax per rate, the totals, billing a row,
-// numbers, due dates and the state of payment.
+// The rules of an invoice that need no database: billing a row, the dates billed, due dates and
+// the state of payment. The tax per rate and the totals are in shell/invoice_totals.h, numbers in
+// shell/invoice_rows.h: the store checks a restored file with them.
 
-// The tax on `base` at `percent`, brought to whole yen by `rounding` (on the amount's size, so a
-// negative base rounds as its positive counterpart does, as a spreadsheet's ROUNDDOWN, ROUND and
-// ROUNDUP do). Throws CurrencyOverflow beyond the currency range.
-Currency RoundedTax(Currency base, int percent, TaxRounding rounding);
-
-// What an invoice adds up to. The tax is computed once per rate on that rate's sum of this
-// invoice's rows, never per row.
-struct InvoiceTotals {
-    Currency base10, tax10;  // 10%対象 and its tax
-    Currency base8, tax8;    // 8%対象 (reduced rate) and its tax
-    Currency exempt;         // 対象外
-    bool hasReduced = false, hasExempt = false;  // some row is of that category
-    Currency net() const { return base10 + base8 + exempt; }  // 今回御請求額（税抜）
-    Currency tax() const { return tax10 + tax8; }
-    Currency total() const { return net() + tax(); }           // 今回御請求額: the sums plus the taxes
-    // The progress of the whole estimate, before tax: 御契約金額, 前回までの御請求額, 御請求累計, 残額.
-    Currency contract, previous, cumulative, remaining;
-};
-InvoiceTotals ComputeInvoiceTotals(const std::vector<InvoiceRow> &rows, TaxRounding rounding);
-// The figures of an invoice: its rows under its own rounding of the tax. Every view, page, workbook
-// and record of an invoice takes them from here.
-InvoiceTotals InvoiceTotalsOf(const InvoiceRecord &record);
-// The stored totals of the header follow the rows.
-void StoreTotals(InvoiceHeader &header, const InvoiceTotals &totals);
+// A draft goes out only with "（下書き）" across it; the caller asked the user first.
+enum class DraftMark { Without, With };
 
 // 今回 of a row by its billing mode: the rest (契約 - 前回), a share of the contract amount cut to
 // whole yen toward zero, or the amount typed (kept as it is).
@@ -53,13 +33,6 @@ QString TransactionDatesProblem(const InvoiceHeader &header);
 // How the page names them beside the invoice date: "取引期間：令和８年１１月１日～令和８年１１月３０日",
 // "完成日：令和８年１１月２０日", or empty when the invoice date stands for them.
 QString TransactionDatesText(const InvoiceHeader &header);
-
-// "2026-0001" for 請求ID 202600001.
-QString InvoiceNumberText(qint32 id);
-inline int InvoiceYear(qint32 id) { return id / 100000; }
-inline qint32 InvoiceIdOf(int year, int sequence) { return qint32(year) * 100000 + sequence; }
-// The 請求ID of a number typed as "2026-0001" (or "2026-1"); nothing when it is not one.
-std::optional<qint32> ParseInvoiceNumber(const QString &text);
 
 // The due date of an invoice dated `date` under the payment term (months after it, on that
 // day of the month; 31 or more means the month's last day).

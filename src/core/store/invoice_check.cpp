@@ -4,7 +4,7 @@
 
 #include "compaction.h"
 #include "transaction.h"
-#include "invoice/invoice_rules.h"
+#include "shell/invoice_totals.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

@@ -1,11 +1,9 @@
-// Reading invoices, their settings and the list; making a new invoice from a saved estimate.
+// Reading invoices, their settings and the list, and the estimate an invoice is made from.
 #include "invoice_store.h"
 #include "invoice_schema.h"
 
 #include "database.h"
 #include "transaction.h"
-#include "invoice/invoice_rules.h"
-#include "shell/honorific.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -55,7 +53,6 @@ InvoiceHeader headerOf(const QSqlQuery &q)
     return h;
 }
 
-QString isoDate(const QDate &d) { return d.toString(Qt::ISODate); }
 }
 
 InvoiceSettings ReadInvoiceSettings(Store &store)
@@ -83,7 +80,7 @@ std::map<qint16, Currency> PreviouslyBilled(Store &store, qint32 mstid, qint32 s
     return PreviouslyBilledOf(q);
 }
 
-InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSettings &settings, const QDate &date)
+InvoiceRecord ReadEstimateForInvoice(Store &store, qint32 mstid)
 {
     InvoiceRecord r;
     QSqlQuery h = Select(store.EstimateDb(), Reading,
@@ -93,13 +90,9 @@ InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSe
     r.header.宛名 = textOf(h, "設置者名");
     r.header.件名 = textOf(h, "件名");
     r.header.現場名称 = textOf(h, "現場名称");
-    r.header.敬称 = HonorificFor(r.header.宛名, textOf(h, "敬称"));
+    r.header.敬称 = textOf(h, "敬称");
     h.finish();
-    r.header.請求日 = isoDate(date);
-    r.header.支払期限 = isoDate(DueDate(date, settings.支払月, settings.支払日));
-    r.header.端数処理 = settings.端数処理;
 
-    const std::map<qint16, Currency> billed = PreviouslyBilled(store, mstid, 0, 0);
     QSqlQuery l = Select(store.EstimateDb(), Reading,
                          QStringLiteral("SELECT 行番号, 種別, 名称, 数量, 数量書式, 金額, 税区分 FROM 見積内容 WHERE MSTID = ? AND ") +
                              SheetRowCondition(store.engine()) + QStringLiteral(" ORDER BY 行番号"),
@@ -118,50 +111,9 @@ InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSe
         row.数量 = l.value(3).toString().trimmed();
         row.数量書式 = l.value(4).toString().trimmed();
         row.契約金額 = Currency::fromRaw(l.value(5).toLongLong());
-        // Each line is billed in the category the estimate gave it; its standard rate is today's 10 %.
-        row.税区分 = qint16(TaxCategoryOf(qint16(l.value(6).toInt())));
-        const auto it = billed.find(row.見積行番号);
-        if (it != billed.end()) row.前回金額 = it->second;
-        row.今回金額 = BilledAmount(row);
+        row.税区分 = qint16(l.value(6).toInt());
         r.rows.push_back(row);
     }
-    StoreTotals(r.header, InvoiceTotalsOf(r));
-    return r;
-}
-
-void RefreshPreviouslyBilled(Store &store, InvoiceRecord &record)
-{
-    if (record.state() != InvoiceState::Draft) return;
-    const std::map<qint16, Currency> billed =
-        PreviouslyBilled(store, record.header.MSTID, record.header.請求ID, record.header.訂正元ID);
-    for (InvoiceRow &row : record.rows) {
-        const auto it = billed.find(row.見積行番号);
-        row.前回金額 = it == billed.end() ? Currency() : it->second;
-        if (row.請求方法 == qint16(BillingMode::Full)) row.今回金額 = BilledAmount(row);
-    }
-    StoreTotals(record.header, InvoiceTotalsOf(record));
-}
-
-InvoiceRecord NewCorrection(Store &store, const InvoiceRecord &original, const InvoiceSettings &settings)
-{
-    InvoiceRecord r;
-    // The dates stay those of the transactions corrected (請求日, 支払期限, 取引期間, 完成日).
-    r.header = original.header;
-    r.header.請求ID = 0;
-    r.header.状態 = qint16(InvoiceState::Draft);
-    r.header.訂正元ID = original.header.請求ID;
-    r.header.取消理由.clear();
-    r.header.取消日.clear();
-    r.header.発行日.clear();
-    r.header.登録番号.clear();
-    r.header.振込先.clear();
-    r.header.版 = 0;
-    r.header.端数処理 = settings.端数処理;
-    r.rows = original.rows;
-    // What was billed stays as typed: a correction bills the same amounts unless they are changed.
-    for (InvoiceRow &row : r.rows)
-        if (!row.isText()) row.請求方法 = qint16(BillingMode::Amount);
-    RefreshPreviouslyBilled(store, r);
     return r;
 }
 

@@ -4,7 +4,6 @@
 #include "database.h"
 #include "transaction.h"
 #include "invoice_schema.h"
-#include "invoice/invoice_rules.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -77,20 +76,6 @@ void writeRows(Transaction &t, qint32 id, const std::vector<InvoiceRow> &rows)
     throw InvoiceChangedElsewhere(t.operation(), number);
 }
 
-void checkRecord(const QString &operation, const InvoiceRecord &r)
-{
-    if (r.state() != InvoiceState::Draft)
-        throw InvoiceLocked(operation, InvoiceNumberText(r.header.請求ID), r.state());
-    if (!QDate::fromString(r.header.請求日, Qt::ISODate).isValid())
-        throw StoreError(operation, QStringLiteral("請求日が正しくありません。"));
-    if (const QString problem = TransactionDatesProblem(r.header); !problem.isEmpty()) throw StoreError(operation, problem);
-    if (!r.isNew() && yearOf(r.header.請求日) != InvoiceYear(r.header.請求ID))
-        throw StoreError(operation, QStringLiteral("請求書 %1 の請求日は %2 年の日付にしてください（番号の年は変えられません。"
-                                                   "別の年の請求書にするには、取消して作り直してください）。")
-                                        .arg(InvoiceNumberText(r.header.請求ID))
-                                        .arg(InvoiceYear(r.header.請求ID)));
-}
-
 // Writes the draft (new or read before) inside `t`, as `state` with the extra columns given.
 // Gives its 請求ID. The lines are written while the invoice is still a draft and the state is set
 // last: on a server, the lines of an issued invoice refuse any change.
@@ -98,7 +83,6 @@ qint32 writeDraft(Transaction &t, InvoiceRecord &r, InvoiceState state, const QS
                   const QVariantList &extraValues)
 {
     InvoiceHeader &h = r.header;
-    StoreTotals(h, InvoiceTotalsOf(r));
     qint32 id = h.請求ID;
     if (r.isNew()) {
         id = allocateNumber(t, yearOf(h.請求日));
@@ -191,9 +175,8 @@ void SaveInvoiceSettings(Store &store, InvoiceSettings &s)
     s.版 += 1;
 }
 
-void SaveInvoice(Store &store, InvoiceRecord &r)
+void WriteInvoiceDraft(Store &store, InvoiceRecord &r)
 {
-    checkRecord(Saving, r);
     Transaction t(store.EstimateDb(), Saving);
     const bool wasNew = r.isNew();
     const qint32 id = writeDraft(t, r, InvoiceState::Draft, {}, {});
@@ -201,15 +184,14 @@ void SaveInvoice(Store &store, InvoiceRecord &r)
     afterWrite(r, id, wasNew);
 }
 
-void IssueInvoice(Store &store, InvoiceRecord &r, const InvoiceSettings &settings, const QDateTime &at)
+void WriteIssuedInvoice(Store &store, InvoiceRecord &r, const QString &registrationNumber, const QString &bank,
+                        const QDateTime &at)
 {
-    checkRecord(Issuing, r);
     Transaction t(store.EstimateDb(), Issuing);
     const bool wasNew = r.isNew();
     const QString issued = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString bank = BankAccountText(settings);
     const qint32 id = writeDraft(t, r, InvoiceState::Issued, {QStringLiteral("発行日"), QStringLiteral("登録番号"), QStringLiteral("振込先")},
-                                 {issued, nonNull(settings.登録番号), bank});
+                                 {issued, nonNull(registrationNumber), bank});
     // What this invoice starts from must be what the other issued invoices billed as it is issued:
     // two drafts of one estimate, or two PCs, never bill the same share twice unasked.
     QSqlQuery previous = t.exec(PreviouslyBilledQuery(), PreviouslyBilledValues(r.header.MSTID, id, r.header.訂正元ID));
@@ -238,7 +220,7 @@ void IssueInvoice(Store &store, InvoiceRecord &r, const InvoiceSettings &setting
     if (r.header.訂正元ID) r.payments = ReadInvoice(store, id).payments;
     r.header.状態 = qint16(InvoiceState::Issued);
     r.header.発行日 = issued;
-    r.header.登録番号 = nonNull(settings.登録番号);
+    r.header.登録番号 = nonNull(registrationNumber);
     r.header.振込先 = bank;
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine.h"
 #include "transaction.h"
-#include "invoice/invoice_types.h"
+#include "shell/invoice_rows.h"
 
 #include <QSqlQuery>
 #include <QVariant>

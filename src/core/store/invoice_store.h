@@ -1,6 +1,6 @@
 #pragma once
 
-#include "invoice/invoice_types.h"
+#include "shell/invoice_rows.h"
 #include "store_error.h"
 
 #include <QDate>
@@ -39,30 +39,27 @@ void SaveInvoiceSettings(Store &store, InvoiceSettings &settings);
 // up once the transaction commits). Throws StoreError when the settings were saved elsewhere.
 void WriteInvoiceSettings(Transaction &t, const InvoiceSettings &settings);
 
-// A new, unsaved invoice of the saved estimate `mstid`: its recipient with the estimate's
-// honorific, subject and site, one row per line with the line's amount as the contract amount and
-// its tax category, what the issued invoices of the estimate billed on it, and the rest billed
-// now. Dated `date`, due by the settings' term. Throws StoreError when the estimate is not stored.
-InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSettings &settings, const QDate &date);
 // What the issued invoices of the estimate billed, by estimate line, leaving out the invoice
 // `self` and the one it corrects (`corrected`); drafts and cancelled invoices never count.
 std::map<qint16, Currency> PreviouslyBilled(Store &store, qint32 mstid, qint32 self = 0, qint32 corrected = 0);
-// A draft follows what the other issued invoices billed now (one may have been issued or cancelled
-// since); rows billed in full bill the new rest. Issued and cancelled invoices are left as they were.
-void RefreshPreviouslyBilled(Store &store, InvoiceRecord &record);
-// A new draft correcting the issued invoice `original`: its rows as it billed them, recipient,
-// texts and dates; issuing it cancels the original. Its 前回 is refreshed from the store.
-InvoiceRecord NewCorrection(Store &store, const InvoiceRecord &original, const InvoiceSettings &settings);
+// The saved estimate `mstid` as an invoice starts from it: 宛名, 件名 and 現場名称 of the estimate,
+// its honorific as the estimate stores it, and a row for each sheet line that is not empty, with
+// the line's amount as the contract amount and its tax category as stored; nothing billed, no
+// dates (NewInvoiceFromEstimate fills them in). Throws StoreError when the estimate is not stored.
+InvoiceRecord ReadEstimateForInvoice(Store &store, qint32 mstid);
 
-// 保存: a new invoice gets the next number of its date's year, allocated in this transaction;
-// a draft is written over when nobody saved it since it was read. The stored totals follow the
-// rows. The number's year stays that of the first save: a date moved into another year is refused.
-void SaveInvoice(Store &store, InvoiceRecord &record);
-// 発行: saves and issues in one transaction, fixing the registration number and bank account of
-// `settings` into it. A correction cancels the invoice it corrects and takes over its payments.
-// Refused (InvoicePreviousChanged, nothing written) when what the other issued invoices billed is
-// no longer the record's 前回: another invoice of the estimate was issued or cancelled meanwhile.
-void IssueInvoice(Store &store, InvoiceRecord &record, const InvoiceSettings &settings, const QDateTime &at);
+// Writes the record as given, its stored totals included (SaveInvoice checks and totals it first):
+// a new invoice gets the next number of its date's year, allocated in this transaction; a draft
+// is written over when nobody saved it since it was read.
+void WriteInvoiceDraft(Store &store, InvoiceRecord &record);
+// Writes and issues the record as given in one transaction, fixing the registration number and the
+// bank account as printed into it. A correction cancels the invoice it corrects and takes over its
+// payments. Refused (InvoicePreviousChanged, nothing written) when what the other issued invoices
+// billed is no longer the record's 前回: another invoice of the estimate was issued or cancelled
+// meanwhile.
+void WriteIssuedInvoice(Store &store, InvoiceRecord &record, const QString &registrationNumber, const QString &bankAccount,
+                        const QDateTime &at);
+
 // 取消 with a reason: the number stays used and listed. A draft or an issued invoice; one with
 // payments is refused (they would be left on nothing).
 void CancelInvoice(Store &store, InvoiceRecord &record, const QString &reason, const QDate &date);

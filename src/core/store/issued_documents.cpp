@@ -1,9 +1,9 @@
 #include "issued_documents.h"
 
-#include "archive/issued_chain.h"
 #include "backup.h"
 #include "compaction.h"
 #include "database.h"
+#include "issued_hash.h"
 #include "issued_schema.h"
 #include "transaction.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/issued_document.h"
+#include "shell/issued_rows.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "line_amount_schema.h"
 
 #include "transaction.h"
-#include "estimate/estimate_totals.h"
+#include "shell/sheet_totals.h"
 #include "shell/row_amount.h"
 #include "shell/text_rules.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/issued_chain.h"
-#include "archive/issued_document.h"
+#include "shell/issued_rows.h"
 
 #include <QDialog>
 #include <QPrinter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "invoice/invoice_types.h"
+#include "shell/invoice_rows.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "invoice/invoice_document.h"
-#include "invoice/invoice_output.h"
-#include "invoice/invoice_types.h"
+#include "export/invoice_output.h"
+#include "shell/invoice_rows.h"
 
 #include <QDialog>
 #include <QPrinter>

@@ -5,7 +5,7 @@
 
 #include "estimate/cost_statement.h"
 #include "estimate/estimate_session.h"
-#include "master/design_rate_table.h"
+#include "import/design_rate_table.h"
 #include "master/master_document.h"
 #include "master/prefectures.h"
 #include "shell/messages.h"

@@ -9,7 +9,7 @@
 #include "archive/issued_mail.h"
 #include "export/estimate_workbook.h"
 #include "invoice_fixture.h"
-#include "invoice/invoice_output.h"
+#include "export/invoice_output.h"
 #include "print/pdf_export.h"
 #include "shell/operation_error.h"
 #include "sample_estimate.h"

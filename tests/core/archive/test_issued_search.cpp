@@ -4,7 +4,7 @@
 // have none), and all of them combined, on 10,000 records; each answer is compared with the
 // records picked one by one.
 
-#include "archive/issued_document.h"
+#include "shell/issued_rows.h"
 #include "estimate/estimate_search.h"
 #include "store/issued_documents.h"
 #include "support/test_data_dir.h"

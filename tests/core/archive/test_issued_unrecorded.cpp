@@ -7,7 +7,7 @@
 #include "archive/issued_chain.h"
 #include "archive/issued_unrecorded.h"
 #include "export/estimate_workbook.h"
-#include "invoice/invoice_output.h"
+#include "export/invoice_output.h"
 #include "invoice_fixture.h"
 #include "print/page_layout.h"
 #include "print/pdf_export.h"

@@ -2,7 +2,7 @@
 
 #include "invoice/invoice_rules.h"
 #include "store/estimate_records.h"
-#include "store/invoice_store.h"
+#include "invoice/invoice_operations.h"
 #include "support/money.h"
 #include "support/test_data_dir.h"
 

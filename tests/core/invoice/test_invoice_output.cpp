@@ -5,7 +5,7 @@
 #include "pdf_words.h"
 
 #include "export/invoice_workbook.h"
-#include "invoice/invoice_output.h"
+#include "export/invoice_output.h"
 #include "master/price_list_csv.h"
 #include "print/invoice_page.h"
 #include "print/recording_target.h"

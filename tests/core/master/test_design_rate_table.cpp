@@ -4,7 +4,7 @@
 // them, and what is not a table refused; taken into the tables at a date.
 
 #include "export/workbook_book.h"
-#include "master/design_rate_table.h"
+#include "import/design_rate_table.h"
 #include "master/price_list_csv.h"
 #include "support/money.h"
 

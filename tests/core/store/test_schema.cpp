@@ -22,7 +22,7 @@
 #include "store/restore.h"
 #include "store/input_lines.h"
 #include "store/print_settings.h"
-#include "store/invoice_store.h"
+#include "invoice/invoice_operations.h"
 #include "invoice/invoice_rules.h"
 #include "store/schema.h"
 #include "store/store_error.h"

@@ -14,7 +14,7 @@
 #include "store/estimate_list.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
-#include "store/invoice_store.h"
+#include "invoice/invoice_operations.h"
 #include "store/issued_documents.h"
 #include "store/print_settings.h"
 #include "store/schema.h"

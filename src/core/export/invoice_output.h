@@ -1,6 +1,6 @@
 #pragma once
 
-#include "invoice_types.h"
+#include "invoice/invoice_rules.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,8 +15,6 @@ class Store;
 // the PDF of the very pages it is sent), hands them to the recorder when there is one, and only
 // then writes or sends them; a failure is reported through the messenger and gives false.
 enum class InvoiceOutputKind { Printer, Pdf, Workbook };
-// A draft goes out only with "（下書き）" across it; the caller asked the user first.
-enum class DraftMark { Without, With };
 
 // Given what is about to leave, before it does; an exception from it stops the output.
 using InvoiceOutputRecorder =

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 // The invoices made from saved estimates: their rows, payments and the company's settings for
@@ -101,3 +102,10 @@ struct InvoiceListEntry {
     Currency received;     // money and deducted fees recorded on it
     Currency open() const { return header.請求額 - received; }
 };
+
+// "2026-0001" for 請求ID 202600001.
+QString InvoiceNumberText(qint32 id);
+inline int InvoiceYear(qint32 id) { return id / 100000; }
+inline qint32 InvoiceIdOf(int year, int sequence) { return qint32(year) * 100000 + sequence; }
+// The 請求ID of a number typed as "2026-0001" (or "2026-1"); nothing when it is not one.
+std::optional<qint32> ParseInvoiceNumber(const QString &text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "labour_rates.h"
+#include "master/labour_rates.h"
 
 #include <QString>
 #include <QStringList>

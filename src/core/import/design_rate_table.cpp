@@ -1,7 +1,7 @@
 #include "design_rate_table.h"
 
-#include "prefectures.h"
-#include "price_list_csv.h"
+#include "master/prefectures.h"
+#include "master/price_list_csv.h"
 #include "import/xls_workbook.h"
 #include "shell/text_rules.h"
 #include "store/archive_file.h"

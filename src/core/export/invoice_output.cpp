@@ -2,7 +2,7 @@
 #include "store/data_file.h"
 
 #include "export/invoice_workbook.h"
-#include "invoice_rules.h"
+#include "invoice/invoice_rules.h"
 #include "print/draw_target.h"
 #include "print/invoice_page.h"
 #include "print/painter_target.h"
