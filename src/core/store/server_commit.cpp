@@ -1,4 +1,4 @@
-// A commit on the server whose answer was lost: the server asked what became of it, and a write after one not yet known held back.
+// Commits whose answer was lost: the server asked what became of them before the next write.
 #include "server_link.h"
 #include "server_pipeline.h"
 #include "server_reconnect.h"

@@ -1,4 +1,4 @@
-// The server link's entry points: a batch of commands run, a transaction rolled back, the watcher of the waits, answers as queries.
+// The server link's entry points: commands run, a rollback, the waits' watcher, answers as queries.
 #include "server_link.h"
 #include "server_pipeline.h"
 

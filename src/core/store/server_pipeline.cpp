@@ -1,4 +1,4 @@
-// The pipeline of commands sent to the server: values as the server takes and gives them, the answers as they come, a silent line given up.
+// The pipeline of commands sent to the server: values both ways, answers as they come, silence.
 #include "server_pipeline.h"
 #include "engine.h"
 #include "server.h"

@@ -1,4 +1,4 @@
-// Opening a lost server connection again: whether it is gone, and whether the server answers before the driver's blocking open is made.
+// Opening a lost server connection again, once the server is known to answer.
 #include "server_reconnect.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-// Opening a lost server connection again, without blocking, while the wait is told and may be stopped.
+// Opening a lost server connection again, without blocking, while the wait is told.
 #pragma once
 
 #include "server_session.h"

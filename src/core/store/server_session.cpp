@@ -1,4 +1,4 @@
-// The per-thread state of the server connections and the wait on them, told to its watcher.
+// The per-thread state of the server connections, and the wait on them told to its watcher.
 #include "server_session.h"
 #include "server.h"
 

@@ -1,4 +1,4 @@
-// What the calls on this thread's server connections share: libpq's table, the statements each session has prepared, the watchers and the wait under way.
+// What the calls on this thread's server connections share: prepared statements, watchers, the wait.
 #pragma once
 
 #include "libpq_functions.h"
