@@ -181,6 +181,70 @@ void checkOddValues(const std::vector<std::pair<QSqlDatabase, QString>> &files, 
                                                    "（サーバーには何も書き込んでいません）。\n") + listed(odd.refused));
     if (adjusted) *adjusted = odd.adjusted;
 }
+
+// Both sides hold the tables of the same version, column for column: the files are brought
+// up to date by a start of this program on them, the server by its connection. Throws
+// StoreError naming a file of an earlier version.
+void checkCurrentVersion(const QString &masterFile, const QString &estimateFile)
+{
+    for (const auto &[file, kind] : {std::pair{masterFile, DataFileKind::Master}, std::pair{estimateFile, DataFileKind::Estimate}})
+        if (CheckDataFile(file, kind) != CurrentSchemaVersion())
+            throw StoreError(Operation, QStringLiteral("%1 は以前の版のプログラムのデータです。このプログラムをそのデータフォルダで一度起動して"
+                                                       "新しい形式にしてから移行してください。").arg(QFileInfo(file).fileName()));
+}
+
+// Copies one table of a file into the server's, inside the move's transaction: the server's rows
+// of it go first (records in the archive refuse the move instead), and the counts on both sides
+// are checked after. Gives the count of rows copied.
+qint64 copyTable(Transaction &t, QSqlDatabase from, const ServerKinds &kinds, const QString &table, const MigrationProgress &progress)
+{
+    QSqlDatabase db = t.db();
+    // The archive is never emptied: a server that has records of its own keeps them, and
+    // the two chains cannot be made one.
+    if (table == QStringLiteral("発行書類")) {
+        if (const qint64 kept = count(db, table, &t))
+            throw StoreError(Operation, QStringLiteral("サーバーの発行書類にすでに%1件の記録があります。"
+                                                       "移行できるのは、記録のないデータベースだけです。").arg(kept));
+    } else {
+        t.exec(QStringLiteral("DELETE FROM ") + table);
+    }
+    const std::vector<Column> columns = sharedColumns(from, kinds, table);
+    QStringList names;
+    for (const Column &c : columns) names << c.name;
+    QSqlQuery rows = Select(from, Operation, QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table));
+    qint64 copied = 0;
+    CopyIntoServer(db, Operation, table, names, [&](QVariantList &row) {
+        if (!rows.next()) return false;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            QVariant v = rows.value(int(i));
+            // A whole number kept as a real, or an amount the program reads rounded.
+            if (columns[i].kind == Column::Integer && v.typeId() == QMetaType::Double) v = qRound64(v.toDouble());
+            row << v;
+        }
+        if (++copied % 5000 == 0 && progress && !progress(table, copied)) throw StoreCancelled(Operation);
+        return true;
+    });
+    const qint64 inFile = count(from, table);
+    const qint64 onServer = count(db, table, &t);
+    if (inFile != copied || onServer != copied)
+        throw StoreError(Operation, QStringLiteral("表「%1」の件数が合いません（ファイル %2件、サーバー %3件）。"
+                                                   "サーバーには何も書き込んでいません。").arg(table).arg(inFile).arg(onServer));
+    // The copied records were hashed as a file's are: the server's seal starts after them.
+    if (table == QStringLiteral("発行書類"))
+        t.exec(QStringLiteral("UPDATE 発行書類鍵 SET 封印開始 = (SELECT COALESCE(MAX(記録ID), 0) + 1 FROM 発行書類)"));
+    return copied;
+}
+
+// The planner's figures for the new rows now, rather than when autovacuum next comes by:
+// until then it guesses, and the list of estimates is read the slow way.
+void refreshPlannerFigures(QSqlDatabase db)
+{
+    try {
+        RunOnServer(db, Operation, {{QByteArrayLiteral("ANALYZE"), {}, false, true, false}}, {}, ServerRetry::Never);
+    } catch (const StoreError &) {
+        // Only the planner's figures wait for autovacuum then; the data is in.
+    }
+}
 }
 
 TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const MigrationProgress &progress, QStringList *adjusted)
@@ -189,12 +253,7 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
         throw StoreError(Operation, QStringLiteral("移行先のデータベースサーバーが設定されていません。"));
     const QString masterFile = ResolveDataFile(files.master);
     const QString estimateFile = ResolveDataFile(files.estimate);
-    // Both sides hold the tables of the same version, column for column: the files are brought
-    // up to date by a start of this program on them, the server by its connection.
-    for (const auto &[file, kind] : {std::pair{masterFile, DataFileKind::Master}, std::pair{estimateFile, DataFileKind::Estimate}})
-        if (CheckDataFile(file, kind) != CurrentSchemaVersion())
-            throw StoreError(Operation, QStringLiteral("%1 は以前の版のプログラムのデータです。このプログラムをそのデータフォルダで一度起動して"
-                                                       "新しい形式にしてから移行してください。").arg(QFileInfo(file).fileName()));
+    checkCurrentVersion(masterFile, estimateFile);
     MaintenanceConnection master(masterFile, true), estimates(estimateFile, true);
     const std::vector<std::pair<QSqlDatabase, QString>> sources{{master.db(), QFileInfo(files.master).fileName()},
                                                                 {estimates.db(), QFileInfo(files.estimate).fileName()}};
@@ -222,50 +281,12 @@ TableCounts MigrateFilesToServer(const DataPaths &files, Store &server, const Mi
         QSqlDatabase from = sources[f++].first;
         for (const QString &table : s.tables) {
             if (progress && !progress(table, 0)) throw StoreCancelled(Operation);
-            // The archive is never emptied: a server that has records of its own keeps them, and
-            // the two chains cannot be made one.
-            if (table == QStringLiteral("発行書類")) {
-                if (const qint64 kept = count(db, table, &t))
-                    throw StoreError(Operation, QStringLiteral("サーバーの発行書類にすでに%1件の記録があります。"
-                                                               "移行できるのは、記録のないデータベースだけです。").arg(kept));
-            } else {
-                t.exec(QStringLiteral("DELETE FROM ") + table);
-            }
-            const std::vector<Column> columns = sharedColumns(from, kinds, table);
-            QStringList names;
-            for (const Column &c : columns) names << c.name;
-            QSqlQuery rows = Select(from, Operation, QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table));
-            qint64 copied = 0;
-            CopyIntoServer(db, Operation, table, names, [&](QVariantList &row) {
-                if (!rows.next()) return false;
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    QVariant v = rows.value(int(i));
-                    // A whole number kept as a real, or an amount the program reads rounded.
-                    if (columns[i].kind == Column::Integer && v.typeId() == QMetaType::Double) v = qRound64(v.toDouble());
-                    row << v;
-                }
-                if (++copied % 5000 == 0 && progress && !progress(table, copied)) throw StoreCancelled(Operation);
-                return true;
-            });
-            const qint64 inFile = count(from, table);
-            const qint64 onServer = count(db, table, &t);
-            if (inFile != copied || onServer != copied)
-                throw StoreError(Operation, QStringLiteral("表「%1」の件数が合いません（ファイル %2件、サーバー %3件）。"
-                                                           "サーバーには何も書き込んでいません。").arg(table).arg(inFile).arg(onServer));
-            // The copied records were hashed as a file's are: the server's seal starts after them.
-            if (table == QStringLiteral("発行書類"))
-                t.exec(QStringLiteral("UPDATE 発行書類鍵 SET 封印開始 = (SELECT COALESCE(MAX(記録ID), 0) + 1 FROM 発行書類)"));
+            const qint64 copied = copyTable(t, from, kinds, table, progress);
             counts.push_back({table, copied});
         }
     }
     t.commit();
-    // The planner's figures for the new rows now, rather than when autovacuum next comes by:
-    // until then it guesses, and the list of estimates is read the slow way.
-    try {
-        RunOnServer(db, Operation, {{QByteArrayLiteral("ANALYZE"), {}, false, true, false}}, {}, ServerRetry::Never);
-    } catch (const StoreError &) {
-        // Only the planner's figures wait for autovacuum then; the data is in.
-    }
+    refreshPlannerFigures(db);
     return counts;
 }
 

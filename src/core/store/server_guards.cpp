@@ -28,12 +28,10 @@ ColumnShape column(const char *name, ColumnKind kind, bool notNull, const char *
 {
     return {QString::fromUtf8(name), kind, notNull, QString::fromUtf8(defaultValue), key};
 }
-}
 
-void SealArchiveAndGuardTaxRecords(Transaction &t, const UpgradeContext &)
+// The seal's key, in a table of the owner's alone.
+void makeSealKey(Transaction &t)
 {
-    if (t.engine() != Engine::PostgreSQL) return;
-
     // The key: 256 bits from the server's strong random source, kept with the HMAC's inner and
     // outer pads already applied, in a table no PC may read.
     t.execPlain(StatementFor(t.engine(), QStringLiteral("CREATE TABLE 発行書類鍵 (ID INTEGER NOT NULL PRIMARY KEY, 内鍵 BLOB NOT NULL, "
@@ -47,7 +45,11 @@ void SealArchiveAndGuardTaxRecords(Transaction &t, const UpgradeContext &)
         "FOR n IN 0..63 LOOP i := set_byte(i, n, get_byte(k, n) # 54); o := set_byte(o, n, get_byte(k, n) # 92); END LOOP; "
         "INSERT INTO 発行書類鍵 (ID, 内鍵, 外鍵, 封印開始) VALUES (1, i, o, (SELECT COALESCE(MAX(記録ID), 0) + 1 FROM 発行書類)); "
         "END$$"));
+}
 
+// The functions that seal a record, append one sealed, and tell 検証 where the seal is broken.
+void makeSealFunctions(Transaction &t)
+{
     // The sealed text: each field with its length before it, so that no two records give the same.
     t.execPlain(QStringLiteral(
         "CREATE FUNCTION 発行書類_封印値(f text[]) RETURNS text LANGUAGE plpgsql STABLE SET search_path FROM CURRENT AS $$"
@@ -93,7 +95,11 @@ void SealArchiveAndGuardTaxRecords(Transaction &t, const UpgradeContext &)
         "AND d.記録ハッシュ IS DISTINCT FROM 発行書類_封印値(%1)), 0) FROM 発行書類鍵 k WHERE k.ID = 1"
         "$$")
                     .arg(sealedFields(QStringLiteral("d"))));
+}
 
+// Issued invoices and their lines: changed only by 取消.
+void guardIssuedInvoices(Transaction &t)
+{
     // An issued invoice is a record of what was billed: it changes only by being withdrawn (取消,
     // which the program also uses to hold the row while it records a payment), and never goes.
     t.execPlain(QStringLiteral(
@@ -118,6 +124,11 @@ void SealArchiveAndGuardTaxRecords(Transaction &t, const UpgradeContext &)
         "END$$"));
     t.execPlain(QStringLiteral("CREATE TRIGGER 請求明細_発行後変更禁止 BEFORE INSERT OR UPDATE OR DELETE ON 請求明細 "
                                "FOR EACH ROW EXECUTE FUNCTION 請求明細_発行後()"));
+}
+
+// Payments: moved, never rewritten.
+void guardPayments(Transaction &t)
+{
     // A payment is never rewritten; it moves, as it is, to the invoice that corrects its own. (The
     // server folds the column's name to 請求id, which is how a row's JSON names it.)
     t.execPlain(QStringLiteral(
@@ -128,6 +139,11 @@ void SealArchiveAndGuardTaxRecords(Transaction &t, const UpgradeContext &)
         "RAISE EXCEPTION '入金の記録は書き換えられません（請求ID %、入金番号 %）', OLD.請求ID, OLD.入金番号; "
         "END$$"));
     t.execPlain(QStringLiteral("CREATE TRIGGER 入金_書換禁止 BEFORE UPDATE ON 入金 FOR EACH ROW EXECUTE FUNCTION 入金_書換禁止()"));
+}
+
+// The counters 採番 and 請求採番: they only rise.
+void guardNumbers(Transaction &t)
+{
     // A number set back would be given twice.
     t.execPlain(QStringLiteral(
         "CREATE FUNCTION 番号_戻し禁止() RETURNS trigger LANGUAGE plpgsql AS $$"
@@ -139,6 +155,17 @@ void SealArchiveAndGuardTaxRecords(Transaction &t, const UpgradeContext &)
     t.execPlain(QStringLiteral("CREATE TRIGGER 採番_戻し禁止 BEFORE UPDATE ON 採番 FOR EACH ROW EXECUTE FUNCTION 番号_戻し禁止('最終')"));
     t.execPlain(QStringLiteral("CREATE TRIGGER 請求採番_戻し禁止 BEFORE UPDATE ON 請求採番 "
                                "FOR EACH ROW EXECUTE FUNCTION 番号_戻し禁止('最終番号')"));
+}
+}
+
+void SealArchiveAndGuardTaxRecords(Transaction &t, const UpgradeContext &)
+{
+    if (t.engine() != Engine::PostgreSQL) return;
+    makeSealKey(t);
+    makeSealFunctions(t);
+    guardIssuedInvoices(t);
+    guardPayments(t);
+    guardNumbers(t);
 }
 
 void SealAndGuardObjects(SchemaObjects &o)

@@ -64,7 +64,12 @@ protected:
     virtual int runDialog(QDialog &dialog);
 
 private:
+    // The header's boxes (the number, the dates, the texts, 取引年月日): made, placed in a grid
+    // with their captions, and connected so that each edit becomes a step of the draft.
     QGridLayout *buildHeader();
+    void makeHeaderFields();
+    QGridLayout *layOutHeader();
+    void connectHeader();
     QGridLayout *buildTotals();
     QHBoxLayout *buildButtons();
     void showRecord();

@@ -43,64 +43,10 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     setCentralWidget(mMdi);
 
     QMenuBar *bar = menuBar();
-    QMenu *f = AddMenu(bar, "MENU_F", QStringLiteral("ファイル"));
-    AddItem(f, "MENU_F1", QStringLiteral("新規作成"), this, &frmBG::MENU_F1);
-    AddItem(f, "MENU_F2", QStringLiteral("開く"), this, &frmBG::MENU_F2);
-    AddItem(f, "MENU_F21", QStringLiteral("複製して新規作成"), this, &frmBG::MENU_F21);
-    AddItem(f, "MENU_cl", QStringLiteral("閉じる"), this, &frmBG::MENU_cl);
-    AddSeparator(f, "MENU_L1");
-    AddItem(f, "MENU_F3", QStringLiteral("保存"), this, &frmBG::MENU_F3);
-    AddItem(f, "MENU_F33", QStringLiteral("上書保存"), this, &frmBG::MENU_F33);
-    AddSeparator(f, "MENU_L2");
-    AddItem(f, "MENU_F4", QStringLiteral("印刷プレビュー"), this, &frmBG::MENU_F4);
-    AddSeparator(f, "MENU_L7");
-    AddItem(f, "MENU_F5", QStringLiteral("請求書作成"), this, &frmBG::MENU_F5);
-    AddItem(f, "MENU_F51", QStringLiteral("請求一覧"), this, &frmBG::MENU_F51);
-    AddItem(f, "MENU_F52", QStringLiteral("発行書類"), this, &frmBG::MENU_F52);
-    AddSeparator(f, "MENU_L3");
-    AddItem(f, "MENU_F7", QStringLiteral("バックアップ作成"), this, [this] { CreateBackupCommand(mSession); });
-    // The master editor shows the master being replaced: it goes before the files do.
-    AddItem(f, "MENU_F8", QStringLiteral("バックアップから復元"), this,
-            [this] { RestoreBackupCommand(mSession, [this] { if (mEditor) mEditor->close(); }); });
-    AddSeparator(f, "MENU_L6");
-    AddItem(f, "MENU_F6", QStringLiteral("終了"), this, &frmBG::MENU_F6);
-
-    QMenu *e = AddMenu(bar, "MENU_E", QStringLiteral("編集"));
-    QAction *undo = AddItem(e, "MENU_E01", QStringLiteral("元に戻す"), &mSession, &EstimateSession::undo);
-    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    QAction *redo = AddItem(e, "MENU_E02", QStringLiteral("やり直し"), &mSession, &EstimateSession::redo);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    AddSeparator(e, "MENU_L40");
-    AddItem(e, "MENU_E0", QStringLiteral("工事概要"), this, &frmBG::MENU_E0);
-    AddItem(e, "MENU_E4", QStringLiteral("材料費等の内訳..."), this, [this] {
-        frmZairyo dialog(mSession, this);
-        dialog.exec();
-    });
-    AddSeparator(e, "MENU_L4");
-    QMenu *e2 = AddMenu(e, "MENU_E2", QStringLiteral("諸設定"));
-    AddItem(e2, "MENU_E21", QStringLiteral("会社名の設定"), this, &frmBG::MENU_E21);
-    AddSeparator(e2, "MENU_L41");
-    AddItem(e2, "MENU_E22", QStringLiteral("鑑の文字"), this, &frmBG::MENU_E22);
-    AddSeparator(e2, "MENU_L42");
-    AddItem(e2, "MENU_E23", QStringLiteral("データベースの設定"), this, &frmBG::MENU_E23);
-    AddSeparator(e2, "MENU_L43");
-    AddItem(e2, "MENU_E24", QStringLiteral("担当者名..."), this, &frmBG::MENU_E24);
-    AddSeparator(e, "MENU_L5");
-    AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmBG::MENU_E3);
-
-    // Costs and margins on screen, or hidden for a screen the customer can see; remembered.
-    QMenu *v = AddMenu(bar, "MENU_V", QStringLiteral("表示"));
-    QAction *margins = AddItem(v, "MENU_V1", QStringLiteral("原価と粗利を表示"), &mSession, &EstimateSession::setMarginsShown);
-    margins->setCheckable(true);
-    mSession.setMarginsShown(MarginsShownSetting());
-    margins->setChecked(mSession.marginsShown());
-    connect(&mSession, &EstimateSession::marginsShownChanged, this, [margins](bool shown) {
-        margins->setChecked(shown);
-        SetMarginsShownSetting(shown);
-    });
-
-    QMenu *h = AddMenu(bar, "MENU_H1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
-    AddItem(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &frmBG::MENU_H2);
+    QMenu *f = buildFileMenu(bar);
+    buildEditMenu(bar);
+    buildViewMenu(bar);
+    buildVersionMenu(bar);
 
     setMenuRow(MenuRow::Idle);
     // The backups are archives of this PC's files; a server's are made with its own tools.
@@ -128,6 +74,78 @@ frmBG::frmBG(EstimateSession &session, QWidget *parent)
     setMinimumSize(MainWindowWidth, MainWindowHeight);
     setMaximumSize(MainWindowWidth, MainWindowHeight);
     resize(MainWindowWidth, MainWindowHeight);
+}
+
+QMenu *frmBG::buildFileMenu(QMenuBar *bar)
+{
+    QMenu *f = AddMenu(bar, "MENU_F", QStringLiteral("ファイル"));
+    AddItem(f, "MENU_F1", QStringLiteral("新規作成"), this, &frmBG::MENU_F1);
+    AddItem(f, "MENU_F2", QStringLiteral("開く"), this, &frmBG::MENU_F2);
+    AddItem(f, "MENU_F21", QStringLiteral("複製して新規作成"), this, &frmBG::MENU_F21);
+    AddItem(f, "MENU_cl", QStringLiteral("閉じる"), this, &frmBG::MENU_cl);
+    AddSeparator(f, "MENU_L1");
+    AddItem(f, "MENU_F3", QStringLiteral("保存"), this, &frmBG::MENU_F3);
+    AddItem(f, "MENU_F33", QStringLiteral("上書保存"), this, &frmBG::MENU_F33);
+    AddSeparator(f, "MENU_L2");
+    AddItem(f, "MENU_F4", QStringLiteral("印刷プレビュー"), this, &frmBG::MENU_F4);
+    AddSeparator(f, "MENU_L7");
+    AddItem(f, "MENU_F5", QStringLiteral("請求書作成"), this, &frmBG::MENU_F5);
+    AddItem(f, "MENU_F51", QStringLiteral("請求一覧"), this, &frmBG::MENU_F51);
+    AddItem(f, "MENU_F52", QStringLiteral("発行書類"), this, &frmBG::MENU_F52);
+    AddSeparator(f, "MENU_L3");
+    AddItem(f, "MENU_F7", QStringLiteral("バックアップ作成"), this, [this] { CreateBackupCommand(mSession); });
+    // The master editor shows the master being replaced: it goes before the files do.
+    AddItem(f, "MENU_F8", QStringLiteral("バックアップから復元"), this,
+            [this] { RestoreBackupCommand(mSession, [this] { if (mEditor) mEditor->close(); }); });
+    AddSeparator(f, "MENU_L6");
+    AddItem(f, "MENU_F6", QStringLiteral("終了"), this, &frmBG::MENU_F6);
+    return f;
+}
+
+void frmBG::buildEditMenu(QMenuBar *bar)
+{
+    QMenu *e = AddMenu(bar, "MENU_E", QStringLiteral("編集"));
+    QAction *undo = AddItem(e, "MENU_E01", QStringLiteral("元に戻す"), &mSession, &EstimateSession::undo);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction *redo = AddItem(e, "MENU_E02", QStringLiteral("やり直し"), &mSession, &EstimateSession::redo);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    AddSeparator(e, "MENU_L40");
+    AddItem(e, "MENU_E0", QStringLiteral("工事概要"), this, &frmBG::MENU_E0);
+    AddItem(e, "MENU_E4", QStringLiteral("材料費等の内訳..."), this, [this] {
+        frmZairyo dialog(mSession, this);
+        dialog.exec();
+    });
+    AddSeparator(e, "MENU_L4");
+    QMenu *e2 = AddMenu(e, "MENU_E2", QStringLiteral("諸設定"));
+    AddItem(e2, "MENU_E21", QStringLiteral("会社名の設定"), this, &frmBG::MENU_E21);
+    AddSeparator(e2, "MENU_L41");
+    AddItem(e2, "MENU_E22", QStringLiteral("鑑の文字"), this, &frmBG::MENU_E22);
+    AddSeparator(e2, "MENU_L42");
+    AddItem(e2, "MENU_E23", QStringLiteral("データベースの設定"), this, &frmBG::MENU_E23);
+    AddSeparator(e2, "MENU_L43");
+    AddItem(e2, "MENU_E24", QStringLiteral("担当者名..."), this, &frmBG::MENU_E24);
+    AddSeparator(e, "MENU_L5");
+    AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmBG::MENU_E3);
+}
+
+// Costs and margins on screen, or hidden for a screen the customer can see; remembered.
+void frmBG::buildViewMenu(QMenuBar *bar)
+{
+    QMenu *v = AddMenu(bar, "MENU_V", QStringLiteral("表示"));
+    QAction *margins = AddItem(v, "MENU_V1", QStringLiteral("原価と粗利を表示"), &mSession, &EstimateSession::setMarginsShown);
+    margins->setCheckable(true);
+    mSession.setMarginsShown(MarginsShownSetting());
+    margins->setChecked(mSession.marginsShown());
+    connect(&mSession, &EstimateSession::marginsShownChanged, this, [margins](bool shown) {
+        margins->setChecked(shown);
+        SetMarginsShownSetting(shown);
+    });
+}
+
+void frmBG::buildVersionMenu(QMenuBar *bar)
+{
+    QMenu *h = AddMenu(bar, "MENU_H1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ"));
+    AddItem(h, "MENU_H2", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &frmBG::MENU_H2);
 }
 
 QAction *frmBG::action(const char *name) const { return findChild<QAction *>(QLatin1String(name)); }

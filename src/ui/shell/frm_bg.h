@@ -4,6 +4,8 @@
 #include <QPointer>
 
 class QAction;
+class QMenu;
+class QMenuBar;
 class QMdiArea;
 class QMdiSubWindow;
 class EstimateSession;
@@ -67,6 +69,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The menus, left to right; the file menu is given back for what the server changes in it.
+    QMenu *buildFileMenu(QMenuBar *bar);
+    void buildEditMenu(QMenuBar *bar);
+    void buildViewMenu(QMenuBar *bar);
+    void buildVersionMenu(QMenuBar *bar);
     enum class MenuRow { Idle, NewAccepted, Opened, Saved };
     void setMenuRow(MenuRow row);
     // 元に戻す and やり直し as the session's steps allow, naming the step.

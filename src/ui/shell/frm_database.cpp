@@ -67,6 +67,43 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     setWindowTitle(QStringLiteral("データベースの設定"));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
 
+    QLabel *dataDir = buildChoice();
+    buildServerFields();
+    buildResultBox();
+
+    auto *file = smallLabel(QStringLiteral("設定ファイル：") + QDir::toNativeSeparators(DatabaseSettingsFile()), "lblSettingsFile", this);
+    QLabel *environment = nullptr;
+    if (!qEnvironmentVariable("CORVASSA_DATABASE").trimmed().isEmpty())
+        // The value itself is not shown: it is not this dialog's, and may hold what should not be.
+        environment = smallLabel(QStringLiteral("環境変数 CORVASSA_DATABASE があるため、起動のときはそちらが使われます。"),
+                                 "lblEnvironment", this);
+
+    QPushButton *ok = nullptr;
+    QHBoxLayout *buttons = OkCancelRow(this, &ok);
+    connect(ok, &QPushButton::clicked, this, &frmDatabase::cmdOK_Click);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(px(240), px(240), px(240), px(180));
+    layout->setSpacing(px(90));
+    layout->addWidget(mFiles);
+    dataDir->setContentsMargins(px(360), 0, 0, 0);
+    layout->addWidget(dataDir);
+    layout->addSpacing(px(60));
+    layout->addWidget(mServer);
+    layout->addWidget(mServerFields);
+    layout->addWidget(mResultBox);
+    layout->addWidget(file);
+    if (environment) layout->addWidget(environment);
+    layout->addSpacing(px(60));
+    layout->addLayout(buttons);
+    setFixedWidth(px(8700));
+
+    connect(mServer, &QRadioButton::toggled, this, &frmDatabase::serverChosen);
+    showSavedSetting();
+}
+
+QLabel *frmDatabase::buildChoice()
+{
     mFiles = new QRadioButton(QStringLiteral("このパソコンのファイル（SQLite）"), this);
     mFiles->setObjectName(QStringLiteral("optFiles"));
     mServer = new QRadioButton(QStringLiteral("データベースサーバー（PostgreSQL）"), this);
@@ -74,9 +111,12 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     auto *choice = new QButtonGroup(this);
     choice->addButton(mFiles);
     choice->addButton(mServer);
-    auto *dataDir = smallLabel(QStringLiteral("データフォルダ：") + QDir::toNativeSeparators(QDir::cleanPath(mStore.paths().dir)),
-                               "lblDataDir", this);
+    return smallLabel(QStringLiteral("データフォルダ：") + QDir::toNativeSeparators(QDir::cleanPath(mStore.paths().dir)),
+                      "lblDataDir", this);
+}
 
+void frmDatabase::buildServerFields()
+{
     mServerFields = new QWidget(this);
     mServerFields->setObjectName(QStringLiteral("fraServer"));
     auto edit = [this](const char *name, const QString &caption) {
@@ -129,7 +169,11 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
                                "lblPasswordNote", mServerFields),
                     5, 1, 1, 3);
     grid->setColumnStretch(1, 1);
+    buildServerButtons(grid);
+}
 
+void frmDatabase::buildServerButtons(QGridLayout *grid)
+{
     mTest = new QPushButton(QStringLiteral("接続テスト"), mServerFields);
     mTest->setObjectName(QStringLiteral("cmdTest"));
     mTest->setAutoDefault(false);
@@ -145,7 +189,10 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     serverButtons->addWidget(mMigrate);
     serverButtons->addStretch();
     grid->addLayout(serverButtons, 6, 1, 1, 3);
+}
 
+void frmDatabase::buildResultBox()
+{
     mResult = new QLabel(this);
     mResult->setObjectName(QStringLiteral("lblResult"));
     mResult->setAccessibleName(QStringLiteral("結果"));
@@ -162,35 +209,10 @@ frmDatabase::frmDatabase(Store &store, Messenger &messenger, QWidget *parent)
     mResultBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mResultBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     mResultBox->setFixedHeight(px(1500));
+}
 
-    auto *file = smallLabel(QStringLiteral("設定ファイル：") + QDir::toNativeSeparators(DatabaseSettingsFile()), "lblSettingsFile", this);
-    QLabel *environment = nullptr;
-    if (!qEnvironmentVariable("CORVASSA_DATABASE").trimmed().isEmpty())
-        // The value itself is not shown: it is not this dialog's, and may hold what should not be.
-        environment = smallLabel(QStringLiteral("環境変数 CORVASSA_DATABASE があるため、起動のときはそちらが使われます。"),
-                                 "lblEnvironment", this);
-
-    QPushButton *ok = nullptr;
-    QHBoxLayout *buttons = OkCancelRow(this, &ok);
-    connect(ok, &QPushButton::clicked, this, &frmDatabase::cmdOK_Click);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(px(240), px(240), px(240), px(180));
-    layout->setSpacing(px(90));
-    layout->addWidget(mFiles);
-    dataDir->setContentsMargins(px(360), 0, 0, 0);
-    layout->addWidget(dataDir);
-    layout->addSpacing(px(60));
-    layout->addWidget(mServer);
-    layout->addWidget(mServerFields);
-    layout->addWidget(mResultBox);
-    layout->addWidget(file);
-    if (environment) layout->addWidget(environment);
-    layout->addSpacing(px(60));
-    layout->addLayout(buttons);
-    setFixedWidth(px(8700));
-
-    connect(mServer, &QRadioButton::toggled, this, &frmDatabase::serverChosen);
+void frmDatabase::showSavedSetting()
+{
     // The dialog edits the file, whatever CORVASSA_DATABASE says: the file is what OK writes.
     std::optional<ServerSetting> saved;
     QString problem;

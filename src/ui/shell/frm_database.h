@@ -6,6 +6,7 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +35,17 @@ public:
     void cmdOK_Click();       // saves the setting and closes
 
 private:
+    // The sections the dialog is built of, top to bottom (their widgets made in the order of the
+    // focus chain).
+    // The two choices, files or server; gives the line naming the data folder, to go under the first.
+    QLabel *buildChoice();
+    // The server's fields with their captions, and its buttons under them.
+    void buildServerFields();
+    void buildServerButtons(QGridLayout *grid);
+    // The box the outcome of a test or a move is told in.
+    void buildResultBox();
+    // The setting the settings file holds, or what is wrong with the file.
+    void showSavedSetting();
     void showSetting(const std::optional<ServerSetting> &server);
     void serverChosen(bool on);
     // The outcome of the last test or move, drawn at once (the work blocks the event loop).
