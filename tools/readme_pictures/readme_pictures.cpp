@@ -14,6 +14,7 @@
 #include "estimate/frm_zairyo.h"
 #include "master/classification_store.h"
 #include "master/frm_roumu.h"
+#include "master/master_document.h"
 #include "print/pdf_export.h"
 #include "estimate_test_helpers.h"
 #include "invoice/frm_seikyu.h"
@@ -266,7 +267,8 @@ int main(int argc, char *argv[])
         if (!QTest::qWaitForWindowExposed(&dlg)) Fail(QStringLiteral("statement window not shown"));
         Save(&dlg, out, QStringLiteral("cost-statement-window"));
         dlg.accept();
-        frmRoumu rates(session, &bg);
+        MasterDocument master(session.store(), session.messenger());
+        frmRoumu rates(session, master, &bg);
         rates.show();
         if (!QTest::qWaitForWindowExposed(&rates)) Fail(QStringLiteral("labour rates not shown"));
         Save(&rates, out, QStringLiteral("labour-rates"));
