@@ -1,5 +1,5 @@
 #include "estimate_totals.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 
 #include <limits>
 
@@ -40,7 +40,7 @@ SheetTotals ComputeSheetTotals(const std::array<EstimateLine, 24> &lines, qint16
     return t;
 }
 
-void ComputeTotals(AppState &state)
+void ComputeTotals(EstimateState &state)
 {
     const SheetTotals t = ComputeSheetTotals(state.LineTable, state.HeaderRecord.消費税率);
     state.SheetSum = t.sum;

@@ -5,7 +5,7 @@
 
 #include <array>
 
-struct AppState;
+struct EstimateState;
 
 // Sum, consumption tax and total of the estimate sheet, and the sum and tax of each rate.
 struct SheetTotals {
@@ -29,4 +29,4 @@ SheetTotals ComputeSheetTotals(const std::array<EstimateLine, 24> &lines, qint16
 // Computes the totals from LineTable and the open estimate's own tax rate (HeaderRecord.消費税率)
 // into SheetSum, SheetTax and SheetTotal.
 // Throws CurrencyOverflow and then leaves the three as they were.
-void ComputeTotals(AppState &state);
+void ComputeTotals(EstimateState &state);

@@ -1,7 +1,7 @@
 #include "frm_kojiname.h"
 #include "estimate/estimate_session.h"
 #include "estimate/line_rules.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/messages.h"
 #include "shell/half_width_box.h"
 
@@ -21,7 +21,7 @@ const QString Gothic = QStringLiteral("ＭＳ ゴシック");
 
 frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     : QDialog(parent), mSession(session), mMessenger(session.messenger()), mLine(session.state().CurLine),
-      mBackup(session.state().LineBackup)
+      mBackup(session.state().LineTable[size_t(qBound(1, int(session.state().CurLine.行番号), 23))])
 {
     setObjectName(QStringLiteral("frmKojiName"));
     setWindowTitle(QStringLiteral("項目設定"));

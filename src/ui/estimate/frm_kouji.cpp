@@ -3,7 +3,8 @@
 #include "master/prefectures.h"
 #include "print/page_layout.h"
 #include "shell/operation_error.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/frm_date.h"
 #include "shell/half_width_box.h"
 #include "shell/honorific.h"
@@ -219,7 +220,7 @@ void frmKouji::fill()
     for (int i = 0; i < 3; ++i) mOption[i]->setChecked(h.F_Size == 10 + i);
     applyTextSize(h.F_Size);
     for (int i = 0; i < 3; ++i) {
-        const QString caption = mSession.state().CoverTexts[size_t(3 + i)].Text1;
+        const QString caption = mSession.settings().CoverTexts[size_t(3 + i)].Text1;
         mLabelM[i]->setText(caption);
         QLineEdit *box = i == 0 ? mText2 : i == 1 ? mText3 : mText5;
         box->setAccessibleName(captionName(caption));
@@ -238,7 +239,7 @@ void frmKouji::showFit()
     h.期限 = mText5->text();
     std::array<HeaderTextFit, 4> fits;
     try {
-        fits = FitHeaderTexts(mSession.store(), mSession.state(), h);
+        fits = FitHeaderTexts(mSession.store(), mSession.state(), mSession.settings(), h);
     } catch (const OperationError &) {
         // The page layout could not be read: nothing is said while typing; printing will say it.
         mFit->hide();
@@ -317,14 +318,7 @@ void frmKouji::accept()
     h.見積番号 = mText4->text();
     h.期限 = mText5->text();
     h.都道府県 = qint16(mPrefecture->currentData().toInt());
-    mSession.setOutlineAccepted(true);
     QDialog::accept();
-}
-
-void frmKouji::reject()
-{
-    mSession.setOutlineAccepted(false);
-    QDialog::reject();
 }
 
 std::optional<EstimateHeader> ShowWorkOutline(EstimateSession &session, QWidget *parent)
@@ -337,7 +331,6 @@ std::optional<EstimateHeader> ShowWorkOutline(EstimateSession &session, QWidget 
         if (!parent) ownDialog.reset(dialog);
     }
     dialog->fill();
-    session.setOutlineAccepted(false);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     return dialog->header();
 }

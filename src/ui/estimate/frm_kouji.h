@@ -26,8 +26,7 @@ public:
     const EstimateHeader &header() const { return mHeader; }
 
 public slots:
-    void accept() override;  // Command1: takes the texts, OutlineAccepted 1
-    void reject() override;  // Command2 or the close box: OutlineAccepted 0
+    void accept() override;  // Command1: takes the texts
 
 private:
     void pickDate();
@@ -48,6 +47,6 @@ private:
     QLabel *mFit;             // what will not print well, as the user types
 };
 
-// Shows the work outline dialog modally over HeaderRecord; sets OutlineAccepted and gives the
-// header as accepted, nothing when it was cancelled.
+// Shows the work outline dialog modally over HeaderRecord; gives the header as accepted, nothing
+// when it was cancelled.
 std::optional<EstimateHeader> ShowWorkOutline(EstimateSession &session, QWidget *parent);

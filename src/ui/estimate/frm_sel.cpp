@@ -310,10 +310,7 @@ void frmSel::applyFilter()
 bool frmSel::takeSelected()
 {
     const Entry *e = currentEntry();
-    if (!e) {
-        mSession.setListChoice(std::nullopt);
-        return false;
-    }
+    if (!e) return false;
     mChosen = qint32(e->id);
     return true;
 }
@@ -321,7 +318,6 @@ bool frmSel::takeSelected()
 void frmSel::choose()
 {
     if (!takeSelected()) return;
-    mSession.setListChoice(mChosen);
     accept();
 }
 
@@ -330,7 +326,6 @@ void frmSel::copySelected()
     if (!takeSelected()) return;
     mCopy = true;
     mReprice = mRepriceBox->isChecked();
-    mSession.setListChoice(mChosen);
     accept();
 }
 
@@ -338,8 +333,6 @@ void frmSel::invoiceSelected()
 {
     if (!takeSelected()) return;
     mInvoice = true;
-    // The estimate is invoiced, not opened.
-    mSession.setListChoice(std::nullopt);
     accept();
 }
 
@@ -351,12 +344,6 @@ void frmSel::deleteSelected()
     const QString question = QStringLiteral("MSG05 【") + e->texts[Date] + u' ' + e->site + QStringLiteral("】を削除します。よろしいですか？");
     if (mMessenger.questionBox(question) != Messenger::Yes) return;
     if (!mSession.deleteStored(id)) return;
-    mSession.setListChoice(std::nullopt);
     QDialog::reject();
 }
 
-void frmSel::reject()
-{
-    mSession.setListChoice(std::nullopt);
-    QDialog::reject();
-}

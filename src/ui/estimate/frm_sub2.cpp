@@ -6,7 +6,8 @@
 #include "import/section_import.h"
 #include "estimate/estimate_session.h"
 #include "estimate/margins.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/condensing_delegate.h"
 #include "shell/menu_builder.h"
 #include "shell/messages.h"
@@ -157,7 +158,7 @@ void frmSub2::buildGrid()
 
     // Row 0 holds the headings; the header view shows them so they stay in view while the rows
     // scroll, as the fixed row of the grid always did.
-    const QString headings[ColumnCount] = {QStringLiteral("番号"), mState.CoverTexts[9].Text1, mState.CoverTexts[10].Text1,
+    const QString headings[ColumnCount] = {QStringLiteral("番号"), mSession.settings().CoverTexts[9].Text1, mSession.settings().CoverTexts[10].Text1,
                                            QStringLiteral("数量"), QStringLiteral("単位"), QStringLiteral("単価"),
                                            QStringLiteral("金額"), QStringLiteral("摘要"), QStringLiteral("原価"),
                                            QStringLiteral("粗利")};

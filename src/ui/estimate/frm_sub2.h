@@ -10,7 +10,7 @@ class QLabel;
 class QMenuBar;
 class QTableWidget;
 class EstimateSession;
-struct AppState;
+struct EstimateState;
 
 // The breakdown sheet of the estimate line CurLine: a view of the session's open breakdown, up
 // to 39 priced rows and their total. Ending it (menu or close box) ends the breakdown, which
@@ -52,7 +52,7 @@ private:
     void onCellDoubleClicked(int row, int column);
 
     EstimateSession &mSession;
-    const AppState &mState;
+    const EstimateState &mState;
     QMenuBar *mMenuBar;
     QLabel *mName;
     QLabel *mNumber;

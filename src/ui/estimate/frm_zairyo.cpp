@@ -2,7 +2,7 @@
 
 #include "estimate/estimate_session.h"
 #include "master/prefectures.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 

@@ -5,7 +5,7 @@
 
 #include "invoice/invoice_settings_box.h"
 #include "print/company_settings_check.h"
-#include "shell/app_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
 #include "store/database.h"
@@ -113,7 +113,7 @@ void frmShogen::setFontDialogRunner(FontDialogRunner run)
 }
 
 frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
-    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+    : QDialog(parent), mSession(session), mStore(session.store()), mSettings(session.settings()),
       mMessenger(session.messenger())
 {
     setFontDialogRunner(&execFontDialog);
@@ -200,18 +200,18 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
 void frmShogen::showSettings()
 {
     for (int i = 0; i < 8; ++i) {
-        mText1[i]->setText(mState.PrintSettings[i].文字);
+        mText1[i]->setText(mSettings.PrintSettings[i].文字);
         mText1[i]->setCursorPosition(0);
         mText1[i]->setFont(rowFont(i));
         fitBox(i);
     }
-    mText1[8]->setText(QString::number(mState.PrintSettings[8].数値));
-    mText1[9]->setText(QString::number(mState.PrintSettings[9].数値));
+    mText1[8]->setText(QString::number(mSettings.PrintSettings[8].数値));
+    mText1[9]->setText(QString::number(mSettings.PrintSettings[9].数値));
 }
 
 QFont frmShogen::rowFont(int row) const
 {
-    const PrintSettingRow &r = mState.PrintSettings[row];
+    const PrintSettingRow &r = mSettings.PrintSettings[row];
     QFont f(r.フォント);
     if (r.サイズ > 0) f.setPointSize(r.サイズ);
     f.setBold(r.太文字);
@@ -239,7 +239,7 @@ void frmShogen::chooseFont(int row)
     const QFont initial = rowFont(row);
     const std::optional<QFont> chosen = mChooseFont(initial, this);
     if (chosen) {
-        PrintSettingRow r = mState.PrintSettings[size_t(row)];
+        PrintSettingRow r = mSettings.PrintSettings[size_t(row)];
         // When the face chosen is the one the stored name stands for, the stored name stays.
         if (QFontInfo(QFont(chosen->family())).family() != QFontInfo(initial).family()) r.フォント = chosen->family();
         const double points = std::nearbyint(chosen->pointSizeF());

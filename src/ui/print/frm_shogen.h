@@ -12,7 +12,7 @@ class Messenger;
 class QFontDialog;
 class QLineEdit;
 class Store;
-struct AppState;
+struct ProgramSettings;
 
 // The company settings dialog: the eight company texts printed on the estimate page with their
 // fonts, the consumption tax percent and the thick line width, and the invoices' settings below.
@@ -53,7 +53,7 @@ private:
 
     EstimateSession &mSession;
     Store &mStore;
-    const AppState &mState;
+    const ProgramSettings &mSettings;
     Messenger &mMessenger;
     FontChooser mChooseFont;
     std::array<QLineEdit *, 10> mText1{};

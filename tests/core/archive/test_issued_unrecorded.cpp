@@ -58,7 +58,7 @@ class TestIssuedUnrecorded : public QObject {
     struct ReadOnlyData {
         TestDataDir made;
         std::unique_ptr<Store> store;
-        AppState estimate;
+        EstimateState estimate;
         InvoiceRecord invoice;
         QByteArray before;  // the estimate file as it was
         ReadOnlyData()

@@ -11,7 +11,8 @@
 #include "estimate/estimate_session.h"
 #include "estimate/cost_statement.h"
 #include "master/labour_rates.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
 #include "estimate/estimate_totals.h"
@@ -154,7 +155,7 @@ private slots:
         QCOMPARE(storedEstimates(p.estimate), before);
 
         for (const auto &[id, stored] : before) {
-            AppState st;
+            EstimateState st;
             st.CurMSTID = id;
             ReplaceInputTempWithStored(s, st);
             ReadEstimateHeader(s, st);
@@ -387,7 +388,7 @@ private slots:
         QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = 11 AND 行番号 = 1")).toLongLong(),
                  3919370000LL);
 
-        AppState st;
+        EstimateState st;
         ResetProgramState(s, st);
         ScriptedMessenger m;
         EstimateSession session(s, st, m);
@@ -464,7 +465,7 @@ private slots:
         const QStringList expected{QStringLiteral("給水設備工事"), QStringLiteral("27,750"), QStringLiteral("8,600"),
                                    QStringLiteral("9,100▲"), QStringLiteral("0.40"), QStringLiteral("1,486"), QStringLiteral("277"),
                                    QStringLiteral("128"), QStringLiteral("8,159"), QStringLiteral("0"), QString(), QString()};
-        AppState state;
+        EstimateState state;
         ScriptedMessenger m;
         EstimateSession session(*s, state, m);
         session.resetProgramState();

@@ -161,7 +161,7 @@ void TestCommandLine::oneVersionEverywhere()
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + version);
     QTemporaryDir dir;
     Store store(dir.path(), QStringLiteral("-version"));
-    AppState state;
+    EstimateState state;
     ScriptedMessenger m;
     EstimateSession session(store, state, m);
     frmSplash splash(session);

@@ -291,7 +291,7 @@ private slots:
     {
         QTemporaryDir dir;
         Store store(dir.path(), QStringLiteral("-splash"));
-        AppState state;
+        EstimateState state;
         ScriptedMessenger m;
         EstimateSession session(store, state, m);
         frmSplash splash(session);
@@ -317,7 +317,7 @@ private slots:
         f.write("garbage");
         f.close();
         Store store(dir.path(), QStringLiteral("-splash-bad"));
-        AppState state;
+        EstimateState state;
         ScriptedMessenger m;
         EstimateSession session(store, state, m);
         frmSplash splash(session);
@@ -421,7 +421,7 @@ private slots:
         QVERIFY(start.text.contains(QStringLiteral("できないこと")));
 
         TestDataDir made;
-        AppState state;
+        EstimateState state;
         state.HeaderRecord.見積番号 = QStringLiteral("J0001");
         state.HeaderRecord.設置者名 = QStringLiteral("見本　太郎");
         Store readOnly(made.path(), QStringLiteral("-boxes"));

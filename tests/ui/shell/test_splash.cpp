@@ -2,7 +2,8 @@
 // file it works on; what start-up had to skip is told once; a file it cannot use ends the start
 // with a message naming it.
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/frm_splash.h"
 #include "store/database.h"
 #include "support/scripted_messenger.h"
@@ -65,7 +66,7 @@ private slots:
         QTemporaryDir dir;
         withFreePages(dir.path());
         Store store(dir.path(), QStringLiteral("-steps"));
-        AppState state;
+        EstimateState state;
         ScriptedMessenger m;
         EstimateSession session(store, state, m);
         frmSplash splash(session);
@@ -98,7 +99,7 @@ private slots:
         withFreePages(dir.path());
         QVERIFY(::chmod(QFile::encodeName(DataPathsFor(dir.path()).estimate).constData(), 0444) == 0);
         Store store(dir.path(), QStringLiteral("-notice"));
-        AppState state;
+        EstimateState state;
         ScriptedMessenger m;
         EstimateSession session(store, state, m);
         frmSplash splash(session);
@@ -117,7 +118,7 @@ private slots:
         const QString target = gone.path() + QStringLiteral("/usb/見積情報.dat");
         QVERIFY(QFile::link(target, DataPathsFor(dir.path()).estimate));
         Store store(dir.path(), QStringLiteral("-gone"));
-        AppState state;
+        EstimateState state;
         ScriptedMessenger m;
         EstimateSession session(store, state, m);
         frmSplash splash(session);
