@@ -120,7 +120,7 @@ void TestEstimateSession::wholeLifeWithoutWindows()
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
     EstimateState &st = d.state;
-    st.TaxRate = 10;
+    d.settings.TaxRate = 10;
     QSignalSpy opened(&s, &EstimateSession::opened), closed(&s, &EstimateSession::closed),
         saved(&s, &EstimateSession::saved), line(&s, &EstimateSession::lineChanged),
         totals(&s, &EstimateSession::totalsChanged), row(&s, &EstimateSession::breakdownRowChanged),

@@ -48,13 +48,14 @@ InputLine pipe(int n)
 
 // One run of the program on the folder: its store opened as a start opens it, and a session.
 struct Run {
-    explicit Run(const QString &dir) : store(dir, uniqueSuffix()), session(store, state, m)
+    explicit Run(const QString &dir) : store(dir, uniqueSuffix()), session(store, state, settings, m)
     {
         notices = store.OpenDatabases();
         session.resetProgramState();
     }
     Store store;
     EstimateState state;
+    ProgramSettings settings;
     ScriptedMessenger m;
     EstimateSession session;
     QStringList notices;

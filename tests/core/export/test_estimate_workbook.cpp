@@ -188,6 +188,7 @@ private slots:
         for (size_t i = 0; i < dirs.size(); ++i) {
             const Case c = cases()[int(i)];
             const EstimateState &s = dirs[i]->state;
+            const ProgramSettings &settings = dirs[i]->settings;
             const QString book = QFileInfo(books[int(i)]).completeBaseName();
             const QStringList sheetNames = EstimateWorkbookSheets(s);
             for (const QString &dir : {recalculated, stored}) {
@@ -196,7 +197,7 @@ private slots:
                 QVERIFY2(!page.isEmpty(), where.constData());
 
                 // Header, customer, subject, site, validity, company.
-                QCOMPARE(at(page, 1, 1), s.CoverTexts[1].Text1);
+                QCOMPARE(at(page, 1, 1), settings.CoverTexts[1].Text1);
                 QCOMPARE(at(page, 3, 6), QStringLiteral("見積番号：A2405017"));
                 QCOMPARE(at(page, 4, 6), s.HeaderRecord.日付);
                 QCOMPARE(at(page, 6, 1), QStringLiteral("山田　太郎"));
@@ -204,7 +205,7 @@ private slots:
                 QCOMPARE(at(page, 8, 2), s.HeaderRecord.件名);
                 QCOMPARE(at(page, 9, 2), s.HeaderRecord.現場名称);
                 QCOMPARE(at(page, 10, 2), s.HeaderRecord.期限);
-                QCOMPARE(at(page, 9, 3), s.PrintSettings[2].文字);
+                QCOMPARE(at(page, 9, 3), settings.PrintSettings[2].文字);
 
                 // Every line; an empty line is an empty row, a comment has no amount.
                 for (int n = 1; n <= 23; ++n) {

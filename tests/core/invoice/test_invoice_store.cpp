@@ -480,7 +480,7 @@ void TestInvoiceStore::settingsRoundTripWithTheirVersion()
     const QString name = d.settings.PrintSettings[2].文字;
     d.settings.PrintSettings[2].文字 = QStringLiteral("見本設備工業株式会社");
     QVERIFY_THROWS_EXCEPTION(StoreError, SaveCompanySettings(d.store(), d.settings, &stale));
-    EstimateState stored;
+    ProgramSettings stored;
     LoadPrintSettings(d.store(), stored);
     QCOMPARE(stored.PrintSettings[2].文字, name);
     InvoiceSettings current = ReadInvoiceSettings(d.store());

@@ -389,16 +389,17 @@ private slots:
                  3919370000LL);
 
         EstimateState st;
-        ResetProgramState(s, st);
+        ProgramSettings settings;
+        ResetProgramState(s, st, settings);
         ScriptedMessenger m;
-        EstimateSession session(s, st, m);
+        EstimateSession session(s, st, settings, m);
         QVERIFY(session.open(11));
         QVERIFY(session.computeTotals());  // as the sheet does when it shows the estimate
         const Currency total = st.SheetTotal;
         QCOMPARE(total, Currency::fromYen(442130));
         RecordingTarget estimatePage, breakdownPage;
-        DrawPage(s, st, estimatePage, 0, OutputMode::Printer);
-        DrawPage(s, st, breakdownPage, 1, OutputMode::Printer);
+        DrawPage(s, st, settings, estimatePage, 0, OutputMode::Printer);
+        DrawPage(s, st, settings, breakdownPage, 1, OutputMode::Printer);
         auto shows = [](const RecordingTarget &page, const QString &figure) {
             return std::any_of(page.texts.begin(), page.texts.end(), [&](const RecordingTarget::Text &t) { return t.text.trimmed() == figure; });
         };
@@ -466,8 +467,9 @@ private slots:
                                    QStringLiteral("9,100▲"), QStringLiteral("0.40"), QStringLiteral("1,486"), QStringLiteral("277"),
                                    QStringLiteral("128"), QStringLiteral("8,159"), QStringLiteral("0"), QString(), QString()};
         EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(*s, state, m);
+        EstimateSession session(*s, state, settings, m);
         session.resetProgramState();
         for (qint32 id : {1, 2}) {
             QVERIFY(session.open(id));

@@ -119,7 +119,7 @@ private slots:
         QVERIFY(!refusedAsDeleted([&] { SavePrintSettings(b.store, b.settings); }));
         b.settings.CoverTexts[1].Text1 = QStringLiteral("Ｂの表題");
         QVERIFY(!refusedAsDeleted([&] { SaveCoverTexts(b.store, b.settings); }));
-        EstimateState now;
+        ProgramSettings now;
         LoadPrintSettings(a.store(), now);
         LoadCoverTexts(a.store(), now);
         QCOMPARE(now.PrintSettings[2].文字, QStringLiteral("株式会社　Ａ設備"));

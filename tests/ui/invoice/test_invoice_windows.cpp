@@ -171,7 +171,7 @@ void TestInvoiceWindows::companySettingsStoreBothOrNeither()
                  m.informations[0].contains(QStringLiteral("ほかのパソコン")),
              qPrintable(m.informations[0]));
     QVERIFY(dialog.isVisible());
-    EstimateState stored;
+    ProgramSettings stored;
     LoadPrintSettings(d.store(), stored);
     QCOMPARE(stored.PrintSettings[2].文字, name);
     QCOMPARE(d.settings.PrintSettings[2].文字, name);

@@ -196,7 +196,7 @@ private slots:
                               {c.d.settings.CoverTexts[2].LINE_NO});
         } else {
             std::unique_ptr<Store> other = c.d.anotherPc();
-            EstimateState there;
+            ProgramSettings there;
             LoadCoverTexts(*other, there);
             there.CoverTexts[2].Text1 = QStringLiteral("ほかのパソコン");
             SaveCoverTexts(*other, there);
@@ -227,7 +227,7 @@ private slots:
                               {c.d.settings.CoverTexts[2].LINE_NO});
         } else {
             std::unique_ptr<Store> other = c.d.anotherPc();
-            EstimateState there;
+            ProgramSettings there;
             LoadCoverTexts(*other, there);
             there.CoverTexts[2].Text1 = QStringLiteral("ほかのパソコン");
             SaveCoverTexts(*other, there);

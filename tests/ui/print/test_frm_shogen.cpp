@@ -169,7 +169,7 @@ private slots:
             TestDataDir::exec(s.d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = '株式会社　他社', 版 = 版 + 1 WHERE ID = 2"));
         } else {
             std::unique_ptr<Store> other = s.d.anotherPc();
-            EstimateState there;
+            ProgramSettings there;
             LoadPrintSettings(*other, there);
             there.PrintSettings[2].文字 = QStringLiteral("株式会社　他社");
             SavePrintSettings(*other, there);
@@ -202,7 +202,7 @@ private slots:
             TestDataDir::exec(s.d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = '株式会社　他社', 版 = 版 + 1 WHERE ID = 2"));
         } else {
             std::unique_ptr<Store> other = s.d.anotherPc();
-            EstimateState there;
+            ProgramSettings there;
             LoadPrintSettings(*other, there);
             there.PrintSettings[2].文字 = QStringLiteral("株式会社　他社");
             SavePrintSettings(*other, there);

@@ -286,13 +286,14 @@ private slots:
         }
         Store store(dir.path(), QUuid::createUuid().toString());
         EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         splash.show();
         QTRY_VERIFY(splash.succeeded());
         QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT 件名 FROM マスタ")).toString(), QStringLiteral("archived"));
-        QCOMPARE(state.PrintSettings[2].文字, Company);
+        QCOMPARE(settings.PrintSettings[2].文字, Company);
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.restore"), QStringLiteral("restore.pending")}).isEmpty());
     }
 

@@ -558,8 +558,9 @@ private slots:
         {
             Store store(dir.path(), QStringLiteral("-splash"), s);
             EstimateState state;
+            ProgramSettings settings;
             ScriptedMessenger m;
-            EstimateSession session(store, state, m);
+            EstimateSession session(store, state, settings, m);
             frmSplash splash(session);
             auto *status = child<QLabel>(&splash, "lblStatus");
             PaintLog log(status);

@@ -1,4 +1,5 @@
 #include "estimate/estimate_session.h"
+#include "shell/program_settings.h"
 #include "corvassa_version.h"
 #include "shell/application.h"
 #include "shell/frm_about.h"
@@ -292,8 +293,9 @@ private slots:
         QTemporaryDir dir;
         Store store(dir.path(), QStringLiteral("-splash"));
         EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblProductName"))->text(), QStringLiteral("Corvassa"));
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version ") + QLatin1String(CorvassaVersion));
@@ -305,7 +307,7 @@ private slots:
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
         QVERIFY(splash.succeeded());
         QVERIFY(store.EstimateDb().isOpen());
-        QCOMPARE(state.TaxRate, qint16(10));
+        QCOMPARE(settings.TaxRate, qint16(10));
         QCOMPARE(state.CurMSTID, -1);
     }
 
@@ -318,8 +320,9 @@ private slots:
         f.close();
         Store store(dir.path(), QStringLiteral("-splash-bad"));
         EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Rejected));
         QVERIFY(!splash.succeeded());

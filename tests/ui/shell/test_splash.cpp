@@ -67,8 +67,9 @@ private slots:
         withFreePages(dir.path());
         Store store(dir.path(), QStringLiteral("-steps"));
         EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         PaintLog log(splash.findChild<QLabel *>(QStringLiteral("lblStatus")));
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
@@ -100,15 +101,16 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(DataPathsFor(dir.path()).estimate).constData(), 0444) == 0);
         Store store(dir.path(), QStringLiteral("-notice"));
         EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
         QVERIFY(splash.succeeded());
         QCOMPARE(m.informations.size(), 1);
         QVERIFY2(m.informations[0].contains(QStringLiteral("見積情報.dat は読み取り専用です")), qPrintable(m.informations[0]));
         QVERIFY2(!m.informations[0].contains(QStringLiteral("終了")), qPrintable(m.informations[0]));
-        QCOMPARE(state.TaxRate, qint16(10));
+        QCOMPARE(settings.TaxRate, qint16(10));
     }
 
     // A link into a drive that is not there ends the start, naming where the link points.
@@ -119,8 +121,9 @@ private slots:
         QVERIFY(QFile::link(target, DataPathsFor(dir.path()).estimate));
         Store store(dir.path(), QStringLiteral("-gone"));
         EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Rejected));
         QVERIFY(!splash.succeeded());
