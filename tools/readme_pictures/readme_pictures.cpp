@@ -24,6 +24,7 @@
 #include "print/frm_vyu.h"
 #include "store/invoice_store.h"
 #include "shell/application.h"
+#include "shell/estimate_state.h"
 #include "shell/frm_about.h"
 #include "shell/frm_bg.h"
 #include "shell/frm_database.h"
