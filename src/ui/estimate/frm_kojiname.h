@@ -7,6 +7,8 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QGridLayout;
+class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class EstimateSession;
@@ -25,6 +27,10 @@ public:
     const EstimateLine &line() const { return mLine; }
 
 private:
+    // The constructor's steps.
+    QGroupBox *buildKinds();
+    QGridLayout *buildFields();
+    void showLine();
     void chooseKind(int kind);
     void applyKind(int kind);
     void registerLine();

@@ -47,6 +47,45 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     setWindowTitle(QStringLiteral("工事概要"));
     setFont(QFont(Gothic, 11));
 
+    QPushButton *cmdDay = nullptr;
+    QGridLayout *top = buildTopFields(cmdDay);
+    QGroupBox *frame = buildTextFrame();
+
+    mFit = new QLabel(this);
+    mFit->setObjectName(QStringLiteral("LblFit"));
+    mFit->setAccessibleName(QStringLiteral("印刷の収まり"));
+    mFit->setWordWrap(true);
+    mFit->setStyleSheet(QStringLiteral("color: #b00000"));
+    mFit->hide();
+    for (QLineEdit *e : {mText1, mText2, mText3, mText5}) connect(e, &QLineEdit::textChanged, this, &frmKouji::showFit);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &frmKouji::accept);
+    connect(cancel, &QPushButton::clicked, this, &frmKouji::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(frame);
+    all->addWidget(mFit);
+    all->addLayout(buttons);
+    setMinimumWidth(520);
+
+    setTabOrders(cmdDay, ok, cancel);
+}
+
+// The estimate number, the date, the customer, the tax rate and the prefecture, in their grid.
+QGridLayout *frmKouji::buildTopFields(QPushButton *&cmdDay)
+{
     mText4 = textBox(this, "Text4");
     mText4->setFont(QFont(Gothic, 12));
     mText4->setMaxLength(8);
@@ -68,7 +107,7 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     mDate->setFrameShape(QFrame::Panel);
     mDate->setFrameShadow(QFrame::Sunken);
     mDate->setMinimumWidth(QFontMetrics(mDate->font()).horizontalAdvance(QStringLiteral("令和００年００月００日")) + 12);
-    auto *cmdDay = new QPushButton(QStringLiteral("▼"), this);
+    cmdDay = new QPushButton(QStringLiteral("▼"), this);
     cmdDay->setObjectName(QStringLiteral("CmdDAY"));
     cmdDay->setAccessibleName(QStringLiteral("日付の設定"));
     cmdDay->setAutoDefault(false);
@@ -92,6 +131,32 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     mPrefecture->setMaxVisibleItems(16);
     lblPrefecture->setBuddy(mPrefecture);
 
+    QLabel *lblCustomer = buildCustomer();
+
+    auto *top = new QGridLayout;
+    top->addWidget(lblNo, 0, 0);
+    top->addWidget(mText4, 0, 1);
+    top->addWidget(hint, 0, 2, 1, 2);
+    top->addWidget(lblDay, 1, 0);
+    top->addWidget(mDate, 1, 1, 1, 2);
+    top->addWidget(cmdDay, 1, 3, Qt::AlignLeft);
+    top->addWidget(lblCustomer, 2, 0);
+    auto *customer = new QHBoxLayout;
+    customer->addWidget(mText1, 1);
+    customer->addWidget(mKeisho);
+    top->addLayout(customer, 2, 1, 1, 3);
+    top->addWidget(lblTax, 3, 0);
+    top->addWidget(mTaxRate, 3, 1, 1, 3);
+    top->addWidget(lblPrefecture, 4, 0);
+    top->addWidget(mPrefecture, 4, 1, 1, 2, Qt::AlignLeft);
+    top->setColumnStretch(2, 1);
+    mText4->setFixedWidth(QFontMetrics(mText4->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")) + 12);
+    return top;
+}
+
+// The customer's name and the honorific printed after it; gives the name's caption.
+QLabel *frmKouji::buildCustomer()
+{
     mText1 = textBox(this, "Text1");
     mText1->setAccessibleName(QStringLiteral("お客様名"));
     auto *lblCustomer = new QLabel(QStringLiteral("お客様名　："), this);
@@ -105,7 +170,12 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
         if (EndsWithHonorific(name)) mKeisho->setCurrentIndex(mKeisho->findData(QString()));
     });
     connect(mKeisho, &QComboBox::currentIndexChanged, this, &frmKouji::showFit);
+    return lblCustomer;
+}
 
+// The printed texts (subject, site, validity) under their captions, and the size of the texts.
+QGroupBox *frmKouji::buildTextFrame()
+{
     auto *frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
     const char *labelNames[3] = {"Label_M_3", "Label_M_4", "Label_M_5"};
@@ -142,54 +212,11 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     grid->addLayout(sizes, 3, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    mFit = new QLabel(this);
-    mFit->setObjectName(QStringLiteral("LblFit"));
-    mFit->setAccessibleName(QStringLiteral("印刷の収まり"));
-    mFit->setWordWrap(true);
-    mFit->setStyleSheet(QStringLiteral("color: #b00000"));
-    mFit->hide();
-    for (QLineEdit *e : {mText1, mText2, mText3, mText5}) connect(e, &QLineEdit::textChanged, this, &frmKouji::showFit);
+    return frame;
+}
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &frmKouji::accept);
-    connect(cancel, &QPushButton::clicked, this, &frmKouji::reject);
-
-    auto *top = new QGridLayout;
-    top->addWidget(lblNo, 0, 0);
-    top->addWidget(mText4, 0, 1);
-    top->addWidget(hint, 0, 2, 1, 2);
-    top->addWidget(lblDay, 1, 0);
-    top->addWidget(mDate, 1, 1, 1, 2);
-    top->addWidget(cmdDay, 1, 3, Qt::AlignLeft);
-    top->addWidget(lblCustomer, 2, 0);
-    auto *customer = new QHBoxLayout;
-    customer->addWidget(mText1, 1);
-    customer->addWidget(mKeisho);
-    top->addLayout(customer, 2, 1, 1, 3);
-    top->addWidget(lblTax, 3, 0);
-    top->addWidget(mTaxRate, 3, 1, 1, 3);
-    top->addWidget(lblPrefecture, 4, 0);
-    top->addWidget(mPrefecture, 4, 1, 1, 2, Qt::AlignLeft);
-    top->setColumnStretch(2, 1);
-    mText4->setFixedWidth(QFontMetrics(mText4->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")) + 12);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto *all = new QVBoxLayout(this);
-    all->addLayout(top);
-    all->addWidget(frame);
-    all->addWidget(mFit);
-    all->addLayout(buttons);
-    setMinimumWidth(520);
-
+void frmKouji::setTabOrders(QPushButton *cmdDay, QPushButton *ok, QPushButton *cancel)
+{
     setTabOrder(mText4, cmdDay);
     setTabOrder(cmdDay, mText1);
     setTabOrder(mText1, mKeisho);

@@ -6,6 +6,8 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +31,11 @@ public slots:
     void accept() override;  // Command1: takes the texts
 
 private:
+    // The constructor's steps; the date button is given back for the tab order.
+    QGridLayout *buildTopFields(QPushButton *&cmdDay);
+    QLabel *buildCustomer();
+    QGroupBox *buildTextFrame();
+    void setTabOrders(QPushButton *cmdDay, QPushButton *ok, QPushButton *cancel);
     void pickDate();
     void sizeChosen(int points);
     void applyTextSize(int points);

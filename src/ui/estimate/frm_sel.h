@@ -44,6 +44,9 @@ public:
     QStringList shownTexts(int column) const;
 
 private:
+    // The constructor's steps.
+    void buildSearch();
+    void buildList();
     // One saved estimate as listed. Its sort keys of the text columns are made when the list is
     // first sorted by that column, so opening the list costs nothing more.
     struct Entry {

@@ -42,6 +42,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The constructor's steps.
+    void buildMenus();
+    void buildTotals(QWidget *page);
     void buildGrid();
     void writeRow(int row, const InputLine &line);
     void writeMargin(int row, const InputLine &line);

@@ -123,6 +123,42 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
     setWindowTitle(QStringLiteral("会社名の設定"));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
 
+    QGridLayout *grid = buildTexts();
+
+    auto *ok = new QPushButton(QStringLiteral("Ok"));
+    ok->setObjectName(QStringLiteral("Com_Ok"));
+    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
+    cancel->setObjectName(QStringLiteral("Com_Can"));
+    for (QPushButton *b : {ok, cancel}) {
+        b->setFixedSize(px(1095), px(375));
+        b->setAutoDefault(false);
+    }
+    connect(ok, &QPushButton::clicked, this, &frmShogen::Com_Ok);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(px(660 - 120 - 375));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+
+    // The invoices' settings below the company's texts and numbers.
+    mInvoice = new InvoiceSettingsBox(mStore, mMessenger);
+    auto *left = new QVBoxLayout;
+    left->addLayout(grid);
+    left->addWidget(mInvoice);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(px(60), px(120), px(120), px(120));
+    outer->setSpacing(px(240));
+    outer->addLayout(left);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    showSettings();
+}
+
+// The company's texts, the tax rate and the line width under their captions.
+QGridLayout *frmShogen::buildTexts()
+{
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(5);
@@ -165,36 +201,7 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
         }
         ++gridRow;
     }
-
-    auto *ok = new QPushButton(QStringLiteral("Ok"));
-    ok->setObjectName(QStringLiteral("Com_Ok"));
-    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-    cancel->setObjectName(QStringLiteral("Com_Can"));
-    for (QPushButton *b : {ok, cancel}) {
-        b->setFixedSize(px(1095), px(375));
-        b->setAutoDefault(false);
-    }
-    connect(ok, &QPushButton::clicked, this, &frmShogen::Com_Ok);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(px(660 - 120 - 375));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-
-    // The invoices' settings below the company's texts and numbers.
-    mInvoice = new InvoiceSettingsBox(mStore, mMessenger);
-    auto *left = new QVBoxLayout;
-    left->addLayout(grid);
-    left->addWidget(mInvoice);
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(px(60), px(120), px(120), px(120));
-    outer->setSpacing(px(240));
-    outer->addLayout(left);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-
-    showSettings();
+    return grid;
 }
 
 void frmShogen::showSettings()

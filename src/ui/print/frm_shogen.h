@@ -10,6 +10,7 @@ class EstimateSession;
 class InvoiceSettingsBox;
 class Messenger;
 class QFontDialog;
+class QGridLayout;
 class QLineEdit;
 class Store;
 struct ProgramSettings;
@@ -44,6 +45,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's step.
+    QGridLayout *buildTexts();
     void chooseFont(int row);
     QFont rowFont(int row) const;
     void fitBox(int row);
