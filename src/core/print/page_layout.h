@@ -20,15 +20,14 @@ struct EstimateState;
 struct ProgramSettings;
 struct EstimateHeader;
 
-// What a page is drawn for. Paper and preview differ only in the width of ruled lines; the values
-// are those the program-wide OutputMode holds.
+// What a page is drawn for. Paper and preview differ only in the width of ruled lines.
 enum class OutputMode : qint16 { Printer = 1, Preview = 2 };
 
 // The two printed pages, drawn on a DrawTarget: the estimate page and the breakdown page of one
 // work-kind line. Company particulars and page items are read afresh for every page; the lines and
-// the breakdown rows as stored (StoredBreakdowns) come from memory. The editing state
-// (BreakdownTable, CurInputLine, CurLine ...) and the program-wide OutputMode and CurrentPage are
-// never touched: what is drawn, and for what, are the arguments.
+// the breakdown rows as stored (StoredBreakdowns) come from memory, the thick line width from the
+// settings. The editing state (BreakdownTable, CurInputLine, CurLine ...) is never touched: what is
+// drawn, and for what, are the arguments.
 // Store failures throw StoreError, an amount out of range CurrencyOverflow.
 
 void ResetTextStyle(DrawTarget &target);
