@@ -13,8 +13,8 @@
 #include <QUuid>
 #include <memory>
 
-// Another PC on a server database: a store of its own (with its own work table), its state and settings, a
-// scripted messenger and the estimate session over them.
+// Another PC on a server database: a store of its own (with its own work table), its state and
+// settings, a scripted messenger and the estimate session over them.
 struct ServerPc {
     QTemporaryDir dir;
     Store store;

@@ -14,10 +14,9 @@
 #include <optional>
 
 // A fresh data directory with the delivered database files, opened, and a fresh estimate state,
-// settings and property list. With
-// CORVASSA_TEST_SERVER naming the state folder of scripts/test-server, the master and estimates
-// are on a fresh database of that server instead (dropped again at the end), and only the work
-// table stays in the directory.
+// settings and property list. With CORVASSA_TEST_SERVER naming the state folder of
+// scripts/test-server, the master and estimates are on a fresh database of that server instead
+// (dropped again at the end), and only the work table stays in the directory.
 // A data folder that is there already (on a small disk of the test's own), on which the program
 // starts as it starts on any folder: the lock taken, the files read-only when the folder cannot be
 // written; the start itself (the splash) is left to the caller.
