@@ -1,7 +1,8 @@
 #pragma once
 
 #include "estimate/estimate_totals.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
@@ -41,7 +42,7 @@ inline void FillWideMaster(Store &store)
 // The largest estimate a user can make, open: a header with long texts and 23 work-kind lines,
 // each with a breakdown of 39 rows in the work table (MSTID 1) and, as the session keeps them, in
 // memory; and its totals.
-inline void FillFullEstimate(Store &store, AppState &state)
+inline void FillFullEstimate(Store &store, EstimateState &state)
 {
     EstimateHeader &h = state.HeaderRecord;
     h.日付 = MakeEraDate(QDate(2024, 5, 20)).display;
@@ -71,7 +72,7 @@ inline void FillFullEstimate(Store &store, AppState &state)
 
 // The full estimate made as a user would (lines, then each line's breakdown through the work
 // table, then 保存), stored as a new estimate; gives its MSTID.
-inline qint32 SaveTypedFullEstimate(Store &store, AppState &state)
+inline qint32 SaveTypedFullEstimate(Store &store, EstimateState &state)
 {
     ClearInputTemp(store);
     for (qint16 line = 1; line <= 23; ++line) {

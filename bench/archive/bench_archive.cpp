@@ -9,7 +9,8 @@
 #include "estimate/estimate_search.h"
 #include "print/page_layout.h"
 #include "print/pdf_export.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/issued_documents.h"
 
@@ -27,7 +28,7 @@ const QStringList Persons{QStringLiteral("山田　花子"), QStringLiteral("suz
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
     SilentMessenger messenger;
     SearchFolding folding;
 
@@ -134,14 +135,14 @@ void BM_AllWithPersonFromTheRow10000(benchmark::State &state)
 void BM_EstimatePdf(benchmark::State &state)
 {
     Fixture &f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(EstimatePdfBytes(*f.store, f.state, PrintedPages(f.state)).size());
+    for (auto _ : state) benchmark::DoNotOptimize(EstimatePdfBytes(*f.store, f.state, f.settings, PrintedPages(f.state)).size());
 }
 
 // Archiving that PDF: its SHA-256, the record's hash, the last record read and one insert committed.
 void BM_ArchiveEstimatePdf(benchmark::State &state)
 {
     Fixture &f = fixture();
-    const QByteArray pdf = EstimatePdfBytes(*f.store, f.state, PrintedPages(f.state));
+    const QByteArray pdf = EstimatePdfBytes(*f.store, f.state, f.settings, PrintedPages(f.state));
     const IssuedDocument particulars = EstimateParticulars(f.state);
     for (auto _ : state) ArchiveIssued(*f.store, particulars, IssuedHow::Pdf, QStringLiteral("/tmp/見積書.pdf"), pdf, QStringLiteral(".pdf"));
     state.counters["pdf_KiB"] = double(pdf.size()) / 1024.0;

@@ -8,7 +8,8 @@
 #include "estimate/frm_bunrui.h"
 #include "estimate/frm_sub1.h"
 #include "estimate/frm_sub2.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/print_settings.h"
@@ -25,7 +26,8 @@ namespace {
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     SilentMessenger messenger;
     std::unique_ptr<EstimateSession> session;
     std::unique_ptr<frmSub1> sheet;
@@ -34,7 +36,7 @@ struct Fixture {
     {
         store = std::make_unique<Store>(dir.path());
         store->OpenDatabases();
-        ResetProgramState(*store, state);
+        ResetProgramState(*store, state, settings);
         FillWideMaster(*store);
         state.CurMSTID = 1;
         state.CurLine.行番号 = 1;
@@ -42,7 +44,7 @@ struct Fixture {
         state.CurLine.名称 = QStringLiteral("給水設備工事");
         state.LineTable[1] = state.CurLine;
         state.SavedSheetRow = 1;
-        session = std::make_unique<EstimateSession>(*store, state, messenger);
+        session = std::make_unique<EstimateSession>(*store, state, settings, messenger);
         sheet = std::make_unique<frmSub1>(*session);
         writeBreakdownRows();
     }
@@ -81,9 +83,9 @@ void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 void BM_PickerLargeLevel(benchmark::State &state)
 {
     Fixture &f = fixture();
-    f.state.CurRow = 1;
+    const int row = 1;
     for (auto _ : state) {
-        frmBunrui picker(*f.session, f.state.CurRow);
+        frmBunrui picker(*f.session, row);
         picker.show();
         picker.list()->viewport()->repaint();
         if (picker.list()->topLevelItemCount() != 200) state.SkipWithError("wrong large level");
@@ -94,10 +96,10 @@ void BM_PickerLargeLevel(benchmark::State &state)
 void BM_PickerMiddleLevel(benchmark::State &state)
 {
     Fixture &f = fixture();
-    f.state.CurRow = 1;
+    const int row = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto picker = std::make_unique<frmBunrui>(*f.session, f.state.CurRow);
+        auto picker = std::make_unique<frmBunrui>(*f.session, row);
         picker->show();
         state.ResumeTiming();
         picker->ChooseEntry(1);
@@ -113,10 +115,10 @@ void BM_PickerMiddleLevel(benchmark::State &state)
 void BM_PickerSmallLevel(benchmark::State &state)
 {
     Fixture &f = fixture();
-    f.state.CurRow = 1;
+    const int row = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto picker = std::make_unique<frmBunrui>(*f.session, f.state.CurRow);
+        auto picker = std::make_unique<frmBunrui>(*f.session, row);
         picker->show();
         picker->ChooseEntry(1);
         state.ResumeTiming();

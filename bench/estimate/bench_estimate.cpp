@@ -7,7 +7,8 @@
 #include "estimate/estimate_session.h"
 #include "estimate/frm_sel.h"
 #include "estimate/frm_sub1.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
@@ -29,7 +30,8 @@ struct Fixture {
     QTemporaryDir dir;
     LargeDataSet data;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     SilentMessenger messenger;
     std::unique_ptr<EstimateSession> session;
     qint32 fullId = 0;
@@ -39,8 +41,8 @@ struct Fixture {
         data = CopyDataSet(CachedLargeDataSet(), dir.path());
         store = std::make_unique<Store>(dir.path());
         store->OpenDatabases();
-        ResetProgramState(*store, state);
-        session = std::make_unique<EstimateSession>(*store, state, messenger);
+        ResetProgramState(*store, state, settings);
+        session = std::make_unique<EstimateSession>(*store, state, settings, messenger);
         fullId = SaveTypedFullEstimate(*store, state);
         // Today's master prices every one of those rows differently.
         Transaction t(store->PriceMasterDb(), QStringLiteral("benchmark prices"));

@@ -10,7 +10,8 @@
 #include "master/price_history.h"
 #include "master/price_list.h"
 #include "store/transaction.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/print_settings.h"
 
@@ -221,13 +222,14 @@ BENCHMARK(BM_ItemHistory)->Unit(benchmark::kMicrosecond);
 struct FullEstimate {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
 
     FullEstimate()
     {
         store = std::make_unique<Store>(dir.path(), QStringLiteral("bench_exchange_estimate"));
         store->OpenDatabases();
-        ResetProgramState(*store, state);
+        ResetProgramState(*store, state, settings);
         FillFullEstimate(*store, state);
     }
 };
@@ -236,7 +238,7 @@ void BM_EstimateWorkbook(benchmark::State &state)
 {
     static FullEstimate e;
     const QString file = e.dir.filePath(QStringLiteral("見積書.xlsx"));
-    for (auto _ : state) WriteEstimateWorkbook(*e.store, e.state, file);
+    for (auto _ : state) WriteEstimateWorkbook(*e.store, e.state, e.settings, file);
 }
 BENCHMARK(BM_EstimateWorkbook)->Unit(benchmark::kMillisecond);
 }

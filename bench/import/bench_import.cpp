@@ -11,7 +11,9 @@
 #include "import/workbook.h"
 #include "import/xls_workbook.h"
 #include "import/workbook_import.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
+#include "shell/property_list.h"
 #include "store/database.h"
 #include "store/print_settings.h"
 
@@ -42,14 +44,15 @@ const char *const Sheets[] = {"系統１", "系統２", "系統３", "系統４"
 struct ImportSetup {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     std::vector<QString> paths;
 
     ImportSetup()
     {
         store = std::make_unique<Store>(dir.path(), QStringLiteral("bench_import"));
         store->OpenDatabases();
-        ResetProgramState(*store, state);
+        ResetProgramState(*store, state, settings);
         QSqlDatabase db = store->PriceMasterDb();
         db.transaction();
         QSqlQuery q(db);
@@ -128,7 +131,7 @@ double readWorkbooks(const std::vector<QString> &paths)
 
 void runImport(ImportSetup &s)
 {
-    WorkbookImport import(*s.store, s.state.BukkenList);
+    WorkbookImport import(*s.store, s.properties.BukkenList);
     import.Run();
     if (import.lines()[1].行番号 != 1) throw std::runtime_error("nothing imported");
 }

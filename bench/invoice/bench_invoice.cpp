@@ -10,7 +10,8 @@
 #include "invoice/frm_seikyu_list.h"
 #include "export/invoice_output.h"
 #include "invoice/invoice_rules.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/estimate_list.h"
 #include "invoice/invoice_operations.h"
@@ -28,7 +29,8 @@ struct Fixture {
     QTemporaryDir dir;
     LargeDataSet data;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     SilentMessenger messenger;
     std::unique_ptr<EstimateSession> session;
     InvoiceSettings settings;
@@ -40,8 +42,8 @@ struct Fixture {
         data = CopyDataSet(CachedLargeDataSet(), dir.path());
         store = std::make_unique<Store>(dir.path());
         store->OpenDatabases();
-        ResetProgramState(*store, state);
-        session = std::make_unique<EstimateSession>(*store, state, messenger);
+        ResetProgramState(*store, state, settings);
+        session = std::make_unique<EstimateSession>(*store, state, settings, messenger);
         settings = ReadInvoiceSettings(*store);
         settings.登録番号 = QStringLiteral("T7123456789012");
         settings.銀行名 = QStringLiteral("見本銀行");

@@ -7,7 +7,8 @@
 
 #include "master/class_grid.h"
 #include "master/frm_sub3.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/print_settings.h"
@@ -24,7 +25,8 @@ namespace {
 struct LargeMaster {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     SilentMessenger messenger;
     std::unique_ptr<EstimateSession> session;
     QMdiArea area;
@@ -34,12 +36,12 @@ struct LargeMaster {
     {
         store = std::make_unique<Store>(dir.path());
         store->OpenDatabases();
-        ResetProgramState(*store, state);
+        ResetProgramState(*store, state, settings);
         FillWideMaster(*store);
 
         area.resize(900, 700);
         area.show();
-        session = std::make_unique<EstimateSession>(*store, state, messenger);
+        session = std::make_unique<EstimateSession>(*store, state, settings, messenger);
         window = new frmSub3(*session);
         QMdiSubWindow *sub = area.addSubWindow(window);
         sub->show();

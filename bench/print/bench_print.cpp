@@ -8,7 +8,8 @@
 #include "print/page_layout.h"
 #include "print/pdf_export.h"
 #include "print/recording_target.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
 #include "store/print_settings.h"
@@ -37,13 +38,14 @@ namespace {
 struct FullEstimate {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
 
     FullEstimate()
     {
         store = std::make_unique<Store>(dir.path(), QStringLiteral("bench_print"));
         store->OpenDatabases();
-        ResetProgramState(*store, state);
+        ResetProgramState(*store, state, settings);
         FillFullEstimate(*store, state);
     }
 };
@@ -63,10 +65,10 @@ std::vector<BarePage> prepareBarePages(FullEstimate &e)
     QPdfWriter probe(QStringLiteral("/dev/null"));
     probe.setResolution(PaperResolution);
     std::vector<BarePage> pages;
-    AppState &s = e.state;
+    EstimateState &s = e.state;
     for (qint16 page : PrintedPages(s)) {
         RecordingTarget r;
-        DrawPage(*e.store, s, r, page, OutputMode::Printer);
+        DrawPage(*e.store, s, e.settings, r, page, OutputMode::Printer);
         BarePage ops;
         // Texts first in drawing order, then the lines: the order within each kind is kept.
         RecordingTarget::Font current{QString(), -1};
@@ -134,7 +136,7 @@ void BM_EnginePdf(benchmark::State &st)
 {
     FullEstimate &e = estimate();
     const QString file = e.dir.filePath(QStringLiteral("engine.pdf"));
-    for (auto _ : st) WriteEstimatePdf(*e.store, e.state, file);
+    for (auto _ : st) WriteEstimatePdf(*e.store, e.state, e.settings, file);
     st.counters["pages"] = double(PrintedPages(e.state).size());
 }
 BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -161,7 +163,7 @@ void BM_EngineOverBare(benchmark::State &st)
     QElapsedTimer t;
     for (auto _ : st) {
         t.start();
-        WriteEstimatePdf(*e.store, e.state, engineFile);
+        WriteEstimatePdf(*e.store, e.state, e.settings, engineFile);
         engineNs += t.nsecsElapsed();
         t.start();
         writeBarePdf(pages, bareFile);

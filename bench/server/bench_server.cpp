@@ -13,7 +13,8 @@
 #include "dataset.h"
 #include "delay_proxy.h"
 
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/estimate_list.h"
 #include "store/estimate_records.h"
@@ -183,7 +184,8 @@ struct EngineFixture {
     LargeDataSet data;
     std::unique_ptr<DelayProxy> relay;  // the server only
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     qint32 fullId = 0;
     qsizetype listed = 0;  // estimates the list shows
     // The server only: the migration of the data set's files into it.
@@ -230,7 +232,7 @@ struct EngineFixture {
             std::sort(lists.begin(), lists.end());
             listAfterMigrationSeconds = lists[1];
         }
-        ResetProgramState(*store, state);
+        ResetProgramState(*store, state, settings);
         saveFullEstimate();
         listed = data.lastMSTID + 1;
     }

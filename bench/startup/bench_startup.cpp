@@ -9,7 +9,8 @@
 #include "dataset.h"
 #include "whole_program.h"
 
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/application.h"
 #include "shell/message_box_messenger.h"
 #include "estimate/estimate_session.h"
@@ -50,11 +51,12 @@ double startUp(const QString &dataDir)
     QElapsedTimer t;
     t.start();
     Store store(dataDir);
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     store.OpenDatabases();
-    ResetProgramState(store, state);
+    ResetProgramState(store, state, settings);
     MessageBoxMessenger messenger;
-    EstimateSession session(store, state, messenger);
+    EstimateSession session(store, state, settings, messenger);
     frmBG window(session);
     window.show();
     QCoreApplication::processEvents();

@@ -22,13 +22,14 @@ namespace {
 struct ComposedEstimate {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
 
     ComposedEstimate()
     {
         store = std::make_unique<Store>(dir.path(), QStringLiteral("bench_statement"));
         store->OpenDatabases();
-        ResetProgramState(*store, state);
+        ResetProgramState(*store, state, settings);
         FillFullEstimate(*store, state);
         const std::vector<LabourRate> rates = ReadLabourRates(*store);
         if (rates.size() < 3) throw std::runtime_error("the starter labour rates are missing");
@@ -90,7 +91,7 @@ void BM_DrawStatementPage(benchmark::State &st)
     ComposedEstimate &e = estimate();
     for (auto _ : st) {
         RecordingTarget r;
-        DrawCostStatementPage(*e.store, e.state, r, OutputMode::Printer);
+        DrawCostStatementPage(*e.store, e.state, e.settings, r, OutputMode::Printer);
         benchmark::DoNotOptimize(r.texts.size());
     }
 }
@@ -100,7 +101,7 @@ void BM_StatementPagePdf(benchmark::State &st)
 {
     ComposedEstimate &e = estimate();
     qint64 bytes = 0;
-    for (auto _ : st) bytes = EstimatePdfBytes(*e.store, e.state, {CostStatementPage}).size();
+    for (auto _ : st) bytes = EstimatePdfBytes(*e.store, e.state, e.settings, {CostStatementPage}).size();
     st.counters["pdf_kB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_StatementPagePdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -110,7 +111,7 @@ void BM_AllPagesWithStatementPdf(benchmark::State &st)
 {
     ComposedEstimate &e = estimate();
     const QString file = e.dir.filePath(QStringLiteral("all.pdf"));
-    for (auto _ : st) WriteEstimatePdf(*e.store, e.state, file, {}, PrintScope::CostStatement);
+    for (auto _ : st) WriteEstimatePdf(*e.store, e.state, e.settings, file, {}, PrintScope::CostStatement);
     st.counters["pages"] = double(PrintedPages(e.state, PrintScope::CostStatement).size());
 }
 BENCHMARK(BM_AllPagesWithStatementPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);

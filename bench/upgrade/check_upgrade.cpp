@@ -4,7 +4,8 @@
 // files held before. Prints the counts and the time the start took; exits 1 on any difference.
 //   corvassa_check_upgrade DIR
 #include "estimate/estimate_totals.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
@@ -55,9 +56,9 @@ std::map<qint32, Estimate> readPlain(const QString &file)
 }
 
 // The same estimate as the program reads it after the upgrade; its totals at its own rate.
-Estimate readThroughTheProgram(Store &store, qint32 id, AppState &st)
+Estimate readThroughTheProgram(Store &store, qint32 id, EstimateState &st)
 {
-    st = AppState();
+    st = EstimateState();
     st.CurMSTID = id;
     ReplaceInputTempWithStored(store, st);
     ReadEstimateHeader(store, st);
@@ -112,7 +113,7 @@ int main(int argc, char **argv)
         const QStringList notices = store.OpenDatabases();
         const qint64 startMs = t.elapsed();
         qint64 lines = 0, rows = 0, differing = 0;
-        AppState st;
+        EstimateState st;
         for (const auto &[id, was] : before) {
             const Estimate now = readThroughTheProgram(store, id, st);
             lines += was.lines.size();

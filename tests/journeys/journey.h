@@ -161,7 +161,7 @@ public:
     bool started = true;
 
     EstimateSession &session() { return d.session(m); }
-    const AppState &state() const { return d.state; }
+    const EstimateState &state() const { return d.state; }
 
     // --- Menus ---
     // The item `name` of `window`'s menus (the main window's when none); fails when it is

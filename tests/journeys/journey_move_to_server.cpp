@@ -102,7 +102,7 @@ void JourneyMoveToServer::filesMovedAndTheNextStartOnTheServer()
     Store other(otherDir.path(), QStringLiteral("-other"), s);
     other.OpenDatabases();
     {
-        AppState there;
+        ProgramSettings there;
         LoadPrintSettings(other, there);
         there.PrintSettings[2].文字 = QStringLiteral("株式会社　隣の席");
         SavePrintSettings(other, there);

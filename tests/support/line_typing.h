@@ -1,7 +1,8 @@
 #pragma once
 
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "support/money.h"
 
 // Line `row` registered in the item settings dialog as a line of `kind`, as the dialog hands it to

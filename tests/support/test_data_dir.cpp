@@ -22,7 +22,7 @@ TestDataDir::TestDataDir(Place place, const ServerRoute &route)
     mStore = std::make_unique<Store>(mDir.path(), QUuid::createUuid().toString(QUuid::WithoutBraces), connect);
     if (connect && connect->port != mServerDatabase->port) mStore->setPassword(testServerPassword());
     mStore->OpenDatabases();
-    ResetProgramState(*mStore, state);
+    ResetProgramState(*mStore, state, settings);
 }
 
 TestDataDir::TestDataDir(const StartOn &start) : mFolder(start.folder)
@@ -154,7 +154,7 @@ void SnapshotIfAsked(QWidget *widget, const QString &name)
 
 EstimateSession &TestDataDir::session(Messenger &messenger)
 {
-    if (!mSession) mSession = std::make_unique<EstimateSession>(*mStore, state, messenger);
+    if (!mSession) mSession = std::make_unique<EstimateSession>(*mStore, state, settings, messenger);
     return *mSession;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
+#include "shell/property_list.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/instance_lock.h"
 
@@ -10,10 +13,10 @@
 #include <memory>
 #include <optional>
 
-// A fresh data directory with the delivered database files, opened, and a fresh state. With
-// CORVASSA_TEST_SERVER naming the state folder of scripts/test-server, the master and estimates
-// are on a fresh database of that server instead (dropped again at the end), and only the work
-// table stays in the directory.
+// A fresh data directory with the delivered database files, opened, and a fresh estimate state,
+// settings and property list. With CORVASSA_TEST_SERVER naming the state folder of
+// scripts/test-server, the master and estimates are on a fresh database of that server instead
+// (dropped again at the end), and only the work table stays in the directory.
 // A data folder that is there already (on a small disk of the test's own), on which the program
 // starts as it starts on any folder: the lock taken, the files read-only when the folder cannot be
 // written; the start itself (the splash) is left to the caller.
@@ -45,8 +48,10 @@ public:
     static void dropServerDatabase(const ServerSetting &database);
     QString path() const { return mFolder.isEmpty() ? mDir.path() : mFolder; }
     Store &store() { return *mStore; }
-    AppState state;
-    // The estimate session over this directory's store and state, made on first use with the
+    EstimateState state;
+    ProgramSettings settings;
+    PropertyList properties;
+    // The estimate session over this directory's store, state and settings, made on first use with the
     // messenger given then.
     EstimateSession &session(Messenger &messenger);
 

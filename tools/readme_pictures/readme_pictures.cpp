@@ -25,6 +25,7 @@
 #include "print/frm_vyu.h"
 #include "invoice/invoice_operations.h"
 #include "shell/application.h"
+#include "shell/estimate_state.h"
 #include "shell/frm_about.h"
 #include "shell/frm_bg.h"
 #include "shell/frm_database.h"
@@ -77,7 +78,7 @@ void Save(QWidget *window, const QString &dir, const QString &name)
 
 struct Sample {
     Store &store;
-    AppState &state;
+    EstimateState &state;
     SampleMessenger &messenger;
     frmBG &bg;
 
@@ -196,18 +197,19 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dataDir;
     Store store(dataDir.path());
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     SampleMessenger messenger;
     messenger.pdfPath = dataDir.filePath(QStringLiteral("sample.pdf"));
     store.OpenDatabases();
-    ResetProgramState(store, state);
+    ResetProgramState(store, state, settings);
     GiveCosts(store);
     // The view settings of a folder of their own: this machine's are neither read nor changed.
     QTemporaryDir viewConfig;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(viewConfig.path()));
     ModalWatchdog watchdog;
 
-    EstimateSession session(store, state, messenger);
+    EstimateSession session(store, state, settings, messenger);
     frmBG bg(session);
     bg.show();
     if (!QTest::qWaitForWindowExposed(&bg)) Fail(QStringLiteral("main window not shown"));
@@ -292,7 +294,7 @@ int main(int argc, char *argv[])
     for (const char *page : {"-1", "-2"}) std::printf("%s%s.png\n", qPrintable(prefix), page);
     // The statement of costs, the page after the breakdowns when the print goes that far.
     const QString statementPdf = dataDir.filePath(QStringLiteral("statement.pdf"));
-    WriteEstimatePdf(store, state, statementPdf, {}, PrintScope::CostStatement);
+    WriteEstimatePdf(store, state, settings, statementPdf, {}, PrintScope::CostStatement);
     const std::vector<qint16> printed = PrintedPages(state, PrintScope::CostStatement);
     const int pages = int(std::find(printed.begin(), printed.end(), CostStatementPage) - printed.begin()) + 1;
     const QString statementPng = QDir(out).filePath(QStringLiteral("cost-statement-page"));

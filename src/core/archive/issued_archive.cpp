@@ -6,8 +6,8 @@
 #include "estimate/estimate_search.h"
 #include "estimate/estimate_totals.h"
 #include "invoice/invoice_rules.h"
+#include "shell/estimate_state.h"
 #include "shell/invoice_rows.h"
-#include "shell/app_state.h"
 #include "shell/operation_error.h"
 #include "store/issued_documents.h"
 #include "store/store_error.h"
@@ -25,7 +25,7 @@ QString FoldedCounterparty(const QString &text)
     return folding.fold(text);
 }
 
-IssuedDocument EstimateParticulars(const AppState &state)
+IssuedDocument EstimateParticulars(const EstimateState &state)
 {
     const EstimateHeader &h = state.HeaderRecord;
     IssuedDocument d;

@@ -10,7 +10,7 @@
 
 class Messenger;
 class Store;
-struct AppState;
+struct EstimateState;
 struct InvoiceRecord;
 
 // Keeping what leaves the program. Every way out (印刷, PDF出力, Excel出力, メールで送る) makes the
@@ -23,7 +23,7 @@ struct InvoiceRecord;
 // What a search needs of the open estimate: 見積書, its MSTID and number, its date (the day of
 // the output when the date text is no date), the customer (設置者名) and the total with tax.
 // Throws CurrencyOverflow.
-IssuedDocument EstimateParticulars(const AppState &state);
+IssuedDocument EstimateParticulars(const EstimateState &state);
 // The same of an invoice: 請求書, its number, 請求日, 宛名 and the amount billed with tax.
 IssuedDocument InvoiceParticulars(const InvoiceRecord &record);
 

@@ -5,7 +5,8 @@
 #include "issued_unrecorded.h"
 #include "print/page_layout.h"
 #include "print/pdf_export.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/operation_error.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ QString freeName(const QDir &dir, const QString &name)
 }
 }
 
-QString EstimateMailSubject(const AppState &state)
+QString EstimateMailSubject(const EstimateState &state)
 {
     const QString number = state.HeaderRecord.見積番号.trimmed();
     const QString subject = state.HeaderRecord.件名.trimmed();
@@ -61,14 +62,14 @@ QString HandToMailProgram(const QString &address, const QString &subject, const 
     return {};
 }
 
-MailOutcome MailEstimate(Store &store, const AppState &state, Messenger &messenger, const QString &address)
+MailOutcome MailEstimate(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, const QString &address)
 {
     MailOutcome out;
     QByteArray bytes;
     IssuedDocument particulars;
     out.archived = Attempt(messenger, [&] {
         particulars = EstimateParticulars(state);
-        bytes = EstimatePdfBytes(store, state, PrintedPages(state));
+        bytes = EstimatePdfBytes(store, state, settings, PrintedPages(state));
         RecordOutput(store, messenger, particulars, IssuedHow::Mail, address.trimmed(), bytes, QStringLiteral(".pdf"));
         QDir dir(SentDocumentsFolder());
         if (!dir.mkpath(QStringLiteral(".")))

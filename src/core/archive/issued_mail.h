@@ -4,7 +4,8 @@
 
 class Messenger;
 class Store;
-struct AppState;
+struct EstimateState;
+struct ProgramSettings;
 
 // メールで送る: the estimate's PDF is made, archived (how: メール, to: the address), kept in a
 // folder of sent documents and handed to the user's own mail program with the file attached
@@ -12,7 +13,7 @@ struct AppState;
 // the program itself.
 
 // "御見積書 No.123 給排水設備工事" (without "No." when the estimate has no number).
-QString EstimateMailSubject(const AppState &state);
+QString EstimateMailSubject(const EstimateState &state);
 // Where the files handed to the mail program are kept: the user's documents folder, 送信した書類.
 QString SentDocumentsFolder();
 
@@ -25,7 +26,7 @@ struct MailOutcome {
 // Makes, archives and saves the PDF, then runs `xdg-email --subject … --attach FILE ADDRESS`
 // (values passed as arguments, never through a shell). A failure to make or archive the PDF is
 // reported through the messenger; the rest is the caller's to tell (the outcome says what).
-MailOutcome MailEstimate(Store &store, const AppState &state, Messenger &messenger, const QString &address);
+MailOutcome MailEstimate(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, const QString &address);
 
 // Runs the mail program; empty when it answered, otherwise why not.
 QString HandToMailProgram(const QString &address, const QString &subject, const QString &file);

@@ -2,7 +2,7 @@
 
 #include "master/prefectures.h"
 #include "estimate_search.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/row_amount.h"
 #include "shell/text_rules.h"
 
@@ -393,7 +393,7 @@ QStringList StatementRatesNotices(const StatementRates &rates, const QDate &date
     return out;
 }
 
-CostStatement ComputeEstimateStatement(Store &store, const AppState &state)
+CostStatement ComputeEstimateStatement(Store &store, const EstimateState &state)
 {
     const StatementRates rates = EstimateStatementRates(store, state.HeaderRecord);
     CostStatement s = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts, rates.settings, rates.design);

@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-struct AppState;
+struct EstimateState;
 class Store;
 
 // The statement of costs of an estimate (材料費等内訳書): for every line with an amount, how much of
@@ -118,7 +118,7 @@ StatementRates EstimateStatementRates(Store &store, const EstimateHeader &header
 // so that older ones were used. One sentence each.
 QStringList StatementRatesNotices(const StatementRates &rates, const QDate &date);
 // The statement of an estimate with the rates it uses. Throws StoreError, CurrencyOverflow.
-CostStatement ComputeEstimateStatement(Store &store, const AppState &state);
+CostStatement ComputeEstimateStatement(Store &store, const EstimateState &state);
 
 // What the rows of one breakdown are made of, for the sheet's line under its total: material,
 // labour and worker-days of the composed rows (truncated as the statement does), the rest of

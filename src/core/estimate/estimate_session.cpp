@@ -6,8 +6,8 @@
 
 #include "session_steps.h"
 #include "estimate_totals.h"
-#include "import/bukken_csv.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
@@ -21,8 +21,16 @@
 
 #include <optional>
 
-EstimateSession::EstimateSession(Store &store, AppState &state, Messenger &messenger, QObject *parent)
-    : Document(store, messenger, parent), mState(state)
+EstimateSession::EstimateSession(Store &store, ProgramSettings &settings, Messenger &messenger, QObject *parent)
+    : Document(store, messenger, parent), mOwnState(std::make_unique<EstimateState>()), mState(*mOwnState),
+      mSettings(settings)
+{
+    watch(mBreakdownSteps);
+}
+
+EstimateSession::EstimateSession(Store &store, EstimateState &state, ProgramSettings &settings, Messenger &messenger,
+                                 QObject *parent)
+    : Document(store, messenger, parent), mState(state), mSettings(settings)
 {
     watch(mBreakdownSteps);
 }
@@ -51,7 +59,7 @@ void EstimateSession::prepareNew()
     h.期限.clear();
     h.F_Size = 11;
     // A new estimate is made at the company's rate, and keeps it once saved.
-    h.消費税率 = mState.TaxRate;
+    h.消費税率 = mSettings.TaxRate;
     // Its statement follows the tables at its date until it is saved; its work is in the
     // company's prefecture until the outline says otherwise.
     h.材料費等設定.clear();
@@ -64,7 +72,6 @@ bool EstimateSession::startNew(const EstimateHeader &header)
     if (!Attempt(mMessenger, [&] { ClearInputTemp(mStore); })) return false;
     mState.StoredBreakdowns.fill(BreakdownRows{});
     mState.HeaderRecord = header;
-    mState.OutlineAccepted = 1;
     mState.IsNewEstimate = 1;
     mStored = false;
     resetSteps(true);

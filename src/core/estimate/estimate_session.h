@@ -13,15 +13,18 @@
 #include <QUndoStack>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
-struct AppState;
+struct EstimateState;
 struct InvoiceSettings;
+struct ProgramSettings;
 // The open estimate: every operation on it (new, open, close, save, overwrite, delete, header and
-// line edits, one breakdown at a time, the import into it, re-pricing, totals), performed on the
-// one AppState, with questions asked through the messenger. It is the only writer of that state:
-// windows read it as const and change it through these operations, and repaint on the signals,
+// line edits, one breakdown at a time, the import into it, re-pricing, totals), performed on its
+// EstimateState, with questions asked through the messenger. It is the only writer of that state
+// and, through the operations that load and save them, of the program's settings: windows read
+// both as const and change them through these operations, and repaint on the signals,
 // which carry what changed. A failed operation has been reported to the user when an operation
 // returns false.
 //
@@ -33,31 +36,24 @@ struct InvoiceSettings;
 class EstimateSession : public Document {
     Q_OBJECT
 public:
-    EstimateSession(Store &store, AppState &state, Messenger &messenger, QObject *parent = nullptr);
+    // The program's session: it owns the open estimate's state.
+    EstimateSession(Store &store, ProgramSettings &settings, Messenger &messenger, QObject *parent = nullptr);
+    // A session over a state its caller keeps, for tests and tools that arrange an estimate
+    // directly before working on it.
+    EstimateSession(Store &store, EstimateState &state, ProgramSettings &settings, Messenger &messenger,
+                    QObject *parent = nullptr);
     ~EstimateSession() override;
 
-    const AppState &state() const { return mState; }
+    const EstimateState &state() const { return mState; }
+    const ProgramSettings &settings() const { return mSettings; }
 
     // An estimate is open (new or opened).
     bool isOpen() const;
 
-    // --- The program-wide state beside the open estimate ---
+    // --- The program's settings beside the open estimate ---
     // Start-up and after a restore: no estimate open, header defaults, today's date, the print
     // settings and cover texts read again. Throws StoreError.
     void resetProgramState();
-    // What the preview draws now, and for what (OutputMode, CurrentPage).
-    void setOutputPage(qint16 outputMode, qint16 page);
-    // The current classification code of one level (CurDCODE, CurCCODE, CurSCODE).
-    void setCurrentCode(ClassLevel level, qint16 code);
-    // The result of the saved-estimate list: chosen (CurMSTID, EstimateChosen 1) or not.
-    void setListChoice(std::optional<qint32> mstid);
-    // The result of the work outline dialog (OutlineAccepted).
-    void setOutlineAccepted(bool accepted);
-    // 登録情報.csv into BukkenList and BukkenCount; false after ERR24.
-    bool readPropertyList();
-    // A property of the list marked for the import, or unmarked; the list's result (BukkenResult).
-    void markProperty(int number, bool marked);
-    void setPropertyListResult(qint16 result);
     // The font of one company particular, at once (it is stored with the next 会社名の設定 Ok).
     void setPrintSettingFont(int row, const PrintSettingRow &font);
     // What an Ok of 会社名の設定 or 鑑の文字 came to. Another PC may have saved the same rows since
@@ -121,7 +117,7 @@ public:
     bool applyRepricing(const RepricePlan &plan);
 
     // --- The header ---
-    // 工事概要: the header as it is now is kept (HeaderBackup); accepted with the dialog's header,
+    // 工事概要: the header as it is now is kept; accepted with the dialog's header,
     // that header is one step, even when nothing in it changed; cancelled, the kept one stays.
     void beginOutlineEdit();
     void endOutlineEdit(const std::optional<EstimateHeader> &accepted);
@@ -129,7 +125,7 @@ public:
     // --- The sheet's lines ---
     // A double click on sheet cell (row, column): the row being worked on and CurLine.
     void pickSheetCell(int row, int column);
-    // The item settings dialog on line `row`: LineBackup, CurLine.行番号.
+    // The item settings dialog on line `row`: CurLine.行番号.
     void beginLineEdit(int row);
     // 登録 or 削除 in the item settings dialog: `line` becomes line `row`, as one step; with
     // `dropBreakdown` the line's breakdown rows leave the work table (and come back with undo).
@@ -262,7 +258,10 @@ private:
     // Tells the user, naming `operation`, when the disk has no room for saving the open estimate.
     void warnOfNoRoom(const QString &operation);
 
-    AppState &mState;
+    std::unique_ptr<EstimateState> mOwnState;  // when the session owns the state
+    EstimateState &mState;
+    ProgramSettings &mSettings;
+    EstimateHeader mHeaderBackup;  // the header as it was when 工事概要 opened
     QUndoStack mBreakdownSteps;
     bool mMarginsShown = false;  // the main window turns it on as the user left it
     bool mMissingTablesTold = false;

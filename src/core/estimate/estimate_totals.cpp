@@ -1,7 +1,7 @@
 #include "estimate_totals.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 
-void ComputeTotals(AppState &state)
+void ComputeTotals(EstimateState &state)
 {
     const SheetTotals t = ComputeSheetTotals(state.LineTable, state.HeaderRecord.消費税率);
     state.SheetSum = t.sum;

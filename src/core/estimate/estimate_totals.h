@@ -2,9 +2,9 @@
 
 #include "shell/sheet_totals.h"
 
-struct AppState;
+struct EstimateState;
 
 // Computes the totals from LineTable and the open estimate's own tax rate (HeaderRecord.消費税率)
 // into SheetSum, SheetTax and SheetTotal.
 // Throws CurrencyOverflow and then leaves the three as they were.
-void ComputeTotals(AppState &state);
+void ComputeTotals(EstimateState &state);

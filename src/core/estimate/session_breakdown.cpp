@@ -4,7 +4,8 @@
 #include "estimate_totals.h"
 #include "session_steps.h"
 #include "master/classification_store.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "store/input_lines.h"
@@ -70,7 +71,6 @@ bool EstimateSession::storeBreakdown()
     // The work table is written only when it holds something else.
     if ((after != table || mBreakdownLine < 1 || mBreakdownLine > 23) && !writeStoredRows(mBreakdownLine, after))
         return false;
-    mState.CurRow = qint16(row);
     mState.CurLine.金額 = mState.BreakdownTotal;
     // A new amount on the line is a change even when no row was touched: an expense turned into
     // a work kind keeps its typed amount until now.
@@ -106,7 +106,6 @@ bool EstimateSession::endBreakdown()
 void EstimateSession::pickBreakdownRow(int row)
 {
     if (row < 1 || row > BreakdownRowCount) return;
-    mState.CurRow = qint16(row);
     mState.CurInputLine = mState.BreakdownTable[size_t(row)];
 }
 

@@ -6,7 +6,8 @@
 #include "session_steps.h"
 #include "estimate_totals.h"
 #include "import/bukken_csv.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
@@ -21,16 +22,15 @@
 
 // --- The header ---
 
-void EstimateSession::beginOutlineEdit() { mState.HeaderBackup = mState.HeaderRecord; }
+void EstimateSession::beginOutlineEdit() { mHeaderBackup = mState.HeaderRecord; }
 
 void EstimateSession::endOutlineEdit(const std::optional<EstimateHeader> &accepted)
 {
-    mState.OutlineAccepted = accepted ? 1 : 0;
     if (!accepted) {
-        applyHeader(mState.HeaderBackup);
+        applyHeader(mHeaderBackup);
         return;
     }
-    const EstimateHeader before = mState.HeaderBackup;
+    const EstimateHeader before = mHeaderBackup;
     EstimateHeader after = *accepted;
     // Another date or prefecture is another year's rates or another design table: a saved
     // estimate takes those in the same step.
@@ -55,15 +55,12 @@ void EstimateSession::applyHeader(const EstimateHeader &header)
 
 void EstimateSession::pickSheetCell(int row, int column)
 {
-    mState.CurRow = qint16(row);
     mState.SavedSheetRow = qint16(row);
-    mState.CurCol = qint16(column);
     mState.CurLine = mState.LineTable[size_t(row)];
 }
 
 void EstimateSession::beginLineEdit(int row)
 {
-    mState.LineBackup = mState.CurLine;
     mState.CurLine.行番号 = qint16(row);
 }
 

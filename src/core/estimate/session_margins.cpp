@@ -1,6 +1,7 @@
 #include "estimate_session.h"
 
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 
 void EstimateSession::setMarginsShown(bool shown)

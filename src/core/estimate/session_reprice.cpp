@@ -6,7 +6,8 @@
 #include "session_steps.h"
 #include "estimate_totals.h"
 #include "import/bukken_csv.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
@@ -32,7 +33,7 @@ bool EstimateSession::planRepricing(RepricePlan &plan)
                     item.composition.労務単価 = r.単価;
         plan = PlanRepricing(ReadWorkRows(mStore, mState.CurMSTID), master);
         plan.oldTaxRate = mState.HeaderRecord.消費税率;
-        plan.newTaxRate = mState.TaxRate;
+        plan.newTaxRate = mSettings.TaxRate;
     });
 }
 

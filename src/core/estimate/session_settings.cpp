@@ -1,12 +1,12 @@
-// The program-wide values the session keeps beside the open estimate: the windows' choices, the property list, the company settings and cover texts.
+// The program's settings the session loads and saves beside the open estimate: the company settings and cover texts.
 #include "estimate_session.h"
 #include "master/labour_rates.h"
 #include "shell/row_amount.h"
 #include "master/composition_columns.h"
 #include "session_steps.h"
 #include "estimate_totals.h"
-#include "import/bukken_csv.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
@@ -20,43 +20,14 @@
 #include <memory>
 #include <optional>
 
-// --- The program-wide state beside the open estimate ---
+// --- The program's settings beside the open estimate ---
 
-void EstimateSession::resetProgramState() { ResetProgramState(mStore, mState); }
-
-void EstimateSession::setOutputPage(qint16 outputMode, qint16 page)
-{
-    mState.OutputMode = outputMode;
-    mState.CurrentPage = page;
-}
-
-void EstimateSession::setCurrentCode(ClassLevel level, qint16 code)
-{
-    (level == ClassLevel::Large ? mState.CurDCODE : level == ClassLevel::Middle ? mState.CurCCODE : mState.CurSCODE) = code;
-}
-
-void EstimateSession::setListChoice(std::optional<qint32> mstid)
-{
-    mState.EstimateChosen = mstid ? 1 : 0;
-    if (mstid) mState.CurMSTID = *mstid;
-}
-
-void EstimateSession::setOutlineAccepted(bool accepted) { mState.OutlineAccepted = accepted ? 1 : 0; }
-
-bool EstimateSession::readPropertyList() { return ReadBukkenCsv(mStore.paths().dir, mState, mMessenger); }
-
-void EstimateSession::markProperty(int number, bool marked)
-{
-    if (number < 1 || number >= int(mState.BukkenList.size())) return;
-    mState.BukkenList[size_t(number)].selected = marked ? 1 : 0;
-}
-
-void EstimateSession::setPropertyListResult(qint16 result) { mState.BukkenResult = result; }
+void EstimateSession::resetProgramState() { ResetProgramState(mStore, mState, mSettings); }
 
 void EstimateSession::setPrintSettingFont(int row, const PrintSettingRow &font)
 {
-    if (row < 0 || row >= int(mState.PrintSettings.size())) return;
-    PrintSettingRow &r = mState.PrintSettings[size_t(row)];
+    if (row < 0 || row >= int(mSettings.PrintSettings.size())) return;
+    PrintSettingRow &r = mSettings.PrintSettings[size_t(row)];
     r.フォント = font.フォント;
     r.サイズ = font.サイズ;
     r.太文字 = font.太文字;
@@ -66,26 +37,26 @@ void EstimateSession::setPrintSettingFont(int row, const PrintSettingRow &font)
 EstimateSession::SettingsSave EstimateSession::savePrintSettings(const std::array<QString, 8> &texts, qint16 taxRate,
                                                                  qint16 lineWidth, InvoiceSettings *invoice)
 {
-    const auto before = mState.PrintSettings;
-    for (size_t i = 0; i < texts.size(); ++i) mState.PrintSettings[i].文字 = texts[i];
-    mState.PrintSettings[8].数値 = taxRate;
-    mState.PrintSettings[9].数値 = lineWidth;
+    const auto before = mSettings.PrintSettings;
+    for (size_t i = 0; i < texts.size(); ++i) mSettings.PrintSettings[i].文字 = texts[i];
+    mSettings.PrintSettings[8].数値 = taxRate;
+    mSettings.PrintSettings[9].数値 = lineWidth;
     return saveReadRows(
         QStringLiteral("会社名の設定"),
         [&] {
-            SaveCompanySettings(mStore, mState, invoice);
-            LoadPrintSettings(mStore, mState);
+            SaveCompanySettings(mStore, mSettings, invoice);
+            LoadPrintSettings(mStore, mSettings);
         },
-        [&] { mState.PrintSettings = before; }, [&] { LoadPrintSettings(mStore, mState); });
+        [&] { mSettings.PrintSettings = before; }, [&] { LoadPrintSettings(mStore, mSettings); });
 }
 
 EstimateSession::SettingsSave EstimateSession::saveCoverTexts(const std::array<QString, 11> &texts)
 {
-    const auto before = mState.CoverTexts;
-    for (size_t i = 1; i <= 10; ++i) mState.CoverTexts[i].Text1 = texts[i];
+    const auto before = mSettings.CoverTexts;
+    for (size_t i = 1; i <= 10; ++i) mSettings.CoverTexts[i].Text1 = texts[i];
     return saveReadRows(
-        QStringLiteral("鑑の文字"), [&] { SaveCoverTexts(mStore, mState); }, [&] { mState.CoverTexts = before; },
-        [&] { LoadCoverTexts(mStore, mState); });
+        QStringLiteral("鑑の文字"), [&] { SaveCoverTexts(mStore, mSettings); }, [&] { mSettings.CoverTexts = before; },
+        [&] { LoadCoverTexts(mStore, mSettings); });
 }
 
 namespace {
@@ -106,20 +77,20 @@ template <typename Rows> bool takeChangedRows(Rows &held, const Rows &stored)
 
 bool EstimateSession::readPrintSettingsAgain()
 {
-    auto stored = std::make_unique<AppState>();
+    auto stored = std::make_unique<ProgramSettings>();
     if (!Attempt(mMessenger, [&] { LoadPrintSettings(mStore, *stored); })) return false;
-    if (!takeChangedRows(mState.PrintSettings, stored->PrintSettings)) return true;
-    mState.TaxRate = mState.PrintSettings[8].数値;
-    mState.ThickLineWidth = mState.PrintSettings[9].数値;
+    if (!takeChangedRows(mSettings.PrintSettings, stored->PrintSettings)) return true;
+    mSettings.TaxRate = mSettings.PrintSettings[8].数値;
+    mSettings.ThickLineWidth = mSettings.PrintSettings[9].数値;
     emit printSettingsChanged();
     return true;
 }
 
 bool EstimateSession::readCoverTextsAgain()
 {
-    auto stored = std::make_unique<AppState>();
+    auto stored = std::make_unique<ProgramSettings>();
     if (!Attempt(mMessenger, [&] { LoadCoverTexts(mStore, *stored); })) return false;
-    if (takeChangedRows(mState.CoverTexts, stored->CoverTexts)) emit coverTextsChanged();
+    if (takeChangedRows(mSettings.CoverTexts, stored->CoverTexts)) emit coverTextsChanged();
     return true;
 }
 
@@ -151,10 +122,10 @@ void EstimateSession::printSettingsEdited()
     if (!isOpen()) return;
     // The company's rate changed with an estimate open: that estimate follows it, as one step
     // (saving it keeps the new rate); saved estimates keep their own.
-    if (mState.HeaderRecord.消費税率 != mState.TaxRate) {
+    if (mState.HeaderRecord.消費税率 != mSettings.TaxRate) {
         const EstimateHeader before = mState.HeaderRecord;
         EstimateHeader after = before;
-        after.消費税率 = mState.TaxRate;
+        after.消費税率 = mSettings.TaxRate;
         applyHeader(after);
         push(mSteps, new HeaderStep(*this, before, after, QStringLiteral("消費税率")));
         return;

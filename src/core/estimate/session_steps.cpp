@@ -1,6 +1,7 @@
 #include "session_steps.h"
 
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 
 #include <QStringList>
 

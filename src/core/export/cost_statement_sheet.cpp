@@ -3,7 +3,7 @@
 
 #include "estimate/cost_statement.h"
 #include "master/labour_rates.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/text_rules.h"
 #include "shell/honorific.h"
 
@@ -43,7 +43,7 @@ Formats lineFormats(Book &book, bool bold, uint8_t top, uint8_t bottom)
 }
 
 // Title, customer, subject, site, number and date; the columns' widths and headings.
-void writeHead(Book &book, lxw_worksheet *ws, const AppState &state, const QString &issuer)
+void writeHead(Book &book, lxw_worksheet *ws, const EstimateState &state, const QString &issuer)
 {
     const double widths[Columns] = {48, 22, 20, 20, 12, 20, 20, 18, 20, 20, 12, 12};
     for (int c = 0; c < Columns; ++c)
@@ -242,7 +242,7 @@ int writeDetail(Book &book, lxw_worksheet *ws, int r, const CostStatement &s)
 }
 }  // namespace
 
-void WriteCostStatementSheet(Book &book, lxw_worksheet *ws, const AppState &state, const CostStatement &s,
+void WriteCostStatementSheet(Book &book, lxw_worksheet *ws, const EstimateState &state, const CostStatement &s,
                              const CostSettings &settings, const QString &issuer)
 {
     writeHead(book, ws, state, issuer);

@@ -2,7 +2,7 @@
 
 #include "workbook_book.h"
 
-struct AppState;
+struct EstimateState;
 struct CostSettings;
 struct CostStatement;
 
@@ -11,5 +11,5 @@ struct CostStatement;
 // the detail of every composed row with its 歩掛 and trade, each work kind's sums as formulas.
 // Figures are numbers (worker-days to four places); the marks of the page are number formats, so
 // the cells stay figures. `issuer` is the company name the other pages print.
-void WriteCostStatementSheet(workbook::Book &book, lxw_worksheet *ws, const AppState &state, const CostStatement &statement,
+void WriteCostStatementSheet(workbook::Book &book, lxw_worksheet *ws, const EstimateState &state, const CostStatement &statement,
                              const CostSettings &settings, const QString &issuer);

@@ -6,7 +6,8 @@
 #include "estimate/estimate_totals.h"
 #include "master/labour_rates.h"
 #include "print/draw_target.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/file_names.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -47,7 +48,7 @@ QString sheetName(const QString &wanted, qint16 line, QStringList &taken)
     return candidate;
 }
 
-QString coverText(const AppState &state, int slot) { return state.CoverTexts[size_t(slot)].Text1; }
+QString coverText(const ProgramSettings &settings, int slot) { return settings.CoverTexts[size_t(slot)].Text1; }
 
 // A column heading of a table: between the thick rule above and the medium one below.
 lxw_format *headingFormat(Book &book, uint8_t left, uint8_t right)
@@ -64,7 +65,7 @@ lxw_format *headingFormat(Book &book, uint8_t left, uint8_t right)
 
 // A breakdown sheet's title, date and number, and its column headings between the thick rule
 // above and the medium one below.
-void writeBreakdownHeading(Book &book, lxw_worksheet *ws, const AppState &state, qint16 line)
+void writeBreakdownHeading(Book &book, lxw_worksheet *ws, const EstimateState &state, const ProgramSettings &settings, qint16 line)
 {
     const double widths[] = {46.0, 28.4, 21.4, 9.2, 18.6, 25.2, 33.6};
     for (int c = 0; c < 7; ++c) check(Xlsxwriter().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(widths[c]), nullptr));
@@ -80,7 +81,7 @@ void writeBreakdownHeading(Book &book, lxw_worksheet *ws, const AppState &state,
     text(ws, 1, 5, QStringLiteral("見積番号：") + h.見積番号, book.format(small));
     check(Xlsxwriter().worksheet_set_row(ws, 1, RowPitch, nullptr));
 
-    const QString headings[] = {coverText(state, 9), coverText(state, 10), QStringLiteral("数　量"),
+    const QString headings[] = {coverText(settings, 9), coverText(settings, 10), QStringLiteral("数　量"),
                                 QStringLiteral("単位"), QStringLiteral("単　価"), QStringLiteral("金　額"),
                                 QStringLiteral("摘　要")};
     check(Xlsxwriter().worksheet_set_row(ws, 2, 20, nullptr));
@@ -134,10 +135,10 @@ Currency writeBreakdownRows(Book &book, lxw_worksheet *ws, const std::array<Inpu
 }
 
 // A breakdown sheet; gives its total as the page sums it.
-Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qint16 line,
+Currency writeBreakdown(Book &book, lxw_worksheet *ws, const EstimateState &state, const ProgramSettings &settings, qint16 line,
                         const std::array<InputLine, 40> &rows)
 {
-    writeBreakdownHeading(book, ws, state, line);
+    writeBreakdownHeading(book, ws, state, settings, line);
     const Currency sum = writeBreakdownRows(book, ws, rows);
 
     const int first = L::FirstItemRow - 1;
@@ -168,7 +169,7 @@ Currency writeBreakdown(Book &book, lxw_worksheet *ws, const AppState &state, qi
 
 // The estimate sheet's top: title, number and date, the customer, the captions and their texts,
 // and the large figures.
-void writeCover(Book &book, lxw_worksheet *ws, const AppState &state, const SheetTotals &totals)
+void writeCover(Book &book, lxw_worksheet *ws, const EstimateState &state, const ProgramSettings &settings, const SheetTotals &totals)
 {
     const EstimateHeader &h = state.HeaderRecord;
     const double widths[] = {21.6, 58.4, 25.5, 21.0, 12.0, 37.5, 10.0};
@@ -181,7 +182,7 @@ void writeCover(Book &book, lxw_worksheet *ws, const AppState &state, const Shee
     title.underline = LXW_UNDERLINE_DOUBLE;
     title.align = LXW_ALIGN_CENTER;
     check(Xlsxwriter().worksheet_set_row(ws, 0, 36, nullptr));
-    merge(ws, 0, 0, 6, coverText(state, 1), book.format(title));
+    merge(ws, 0, 0, 6, coverText(settings, 1), book.format(title));
     check(Xlsxwriter().worksheet_set_row(ws, 1, 6, nullptr));
     Style plain;
     text(ws, 2, 5, QStringLiteral("見積番号：") + h.見積番号, book.format(plain));
@@ -198,7 +199,7 @@ void writeCover(Book &book, lxw_worksheet *ws, const AppState &state, const Shee
     text(ws, 5, 2, HonorificFor(h.設置者名, h.敬称), book.format(customer));
 
     for (int r = 6; r <= 12; ++r) check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(r), RowPitch, nullptr));
-    text(ws, 6, 0, coverText(state, 2), book.format(plain));
+    text(ws, 6, 0, coverText(settings, 2), book.format(plain));
     Style caption;
     Style value;
     value.size = h.F_Size > 0 ? h.F_Size : 11;
@@ -206,7 +207,7 @@ void writeCover(Book &book, lxw_worksheet *ws, const AppState &state, const Shee
     const QString values[] = {h.件名, h.現場名称, h.期限};
     for (int i = 0; i < 3; ++i) {
         caption.bottom = Thin;
-        text(ws, 7 + i, 0, coverText(state, 3 + i), book.format(caption));
+        text(ws, 7 + i, 0, coverText(settings, 3 + i), book.format(caption));
         text(ws, 7 + i, 1, values[i], book.format(value));
     }
     const int sumRow = L::SumRow - 1;
@@ -218,14 +219,14 @@ void writeCover(Book &book, lxw_worksheet *ws, const AppState &state, const Shee
     bigFigure.number = YenFigure;
     bigFigure.align = LXW_ALIGN_RIGHT;
     bigFigure.indent = 1;  // clear of the company particulars beside it
-    text(ws, 10, 0, coverText(state, 6), book.format(bigCaption));
+    text(ws, 10, 0, coverText(settings, 6), book.format(bigCaption));
     formula(ws, 10, 1, QStringLiteral("=%1").arg(cell(sumRow + 2, 5)), totals.total, book.format(bigFigure));
     Style taxCaption;
     taxCaption.size = 12;
     taxCaption.bottom = Thin;
     Style taxFigure = bigFigure;
     taxFigure.bottom = Thin;
-    text(ws, 11, 0, coverText(state, 7), book.format(taxCaption));
+    text(ws, 11, 0, coverText(settings, 7), book.format(taxCaption));
     formula(ws, 11, 1, QStringLiteral("=%1").arg(cell(sumRow + 1, 5)), totals.tax, book.format(taxFigure));
 }
 
@@ -250,11 +251,11 @@ struct LineFormats {
     lxw_format *name, *quantity, *quantityText, *unit, *amount;
 };
 
-LineFormats lineTableHeading(Book &book, lxw_worksheet *ws, const AppState &state)
+LineFormats lineTableHeading(Book &book, lxw_worksheet *ws, const ProgramSettings &settings)
 {
     const int head = L::FirstLineRow - 2;
     check(Xlsxwriter().worksheet_set_row(ws, lxw_row_t(head), 20, nullptr));
-    merge(ws, head, 0, 2, coverText(state, 8), headingFormat(book, Thick, Thin));
+    merge(ws, head, 0, 2, coverText(settings, 8), headingFormat(book, Thick, Thin));
     text(ws, head, 3, QStringLiteral("数　量"), headingFormat(book, Thin, Thin));
     text(ws, head, 4, QStringLiteral("単位"), headingFormat(book, Thin, Thin));
     text(ws, head, 5, QStringLiteral("金　　　額"), headingFormat(book, Thin, Thick));
@@ -275,9 +276,9 @@ LineFormats lineTableHeading(Book &book, lxw_worksheet *ws, const AppState &stat
 
 // The 23 lines; a work kind's line gets its breakdown sheet, and its amount refers to that
 // sheet's total.
-void writeLines(Book &book, lxw_worksheet *ws, const AppState &state, bool mixedTax)
+void writeLines(Book &book, lxw_worksheet *ws, const EstimateState &state, const ProgramSettings &settings, bool mixedTax)
 {
-    const LineFormats f = lineTableHeading(book, ws, state);
+    const LineFormats f = lineTableHeading(book, ws, settings);
     // An estimate not all at its own rate names the other lines' category beside their amount;
     // the tax's formula sums by it.
     if (mixedTax) text(ws, L::FirstLineRow - 2, L::LineTaxColumn - 1, QStringLiteral("税区分"), nullptr);
@@ -306,7 +307,7 @@ void writeLines(Book &book, lxw_worksheet *ws, const AppState &state, bool mixed
             lxw_worksheet *bs = book.sheet(sheet);
             // The rows as stored, which the session keeps in memory.
             const BreakdownRows &rows = state.StoredBreakdowns[size_t(n)];
-            writeBreakdown(book, bs, state, n, rows);
+            writeBreakdown(book, bs, state, settings, n, rows);
             // A line with rows is what they add up to, as its page and the sheet have it; one
             // without keeps the amount it was given as an expense.
             const bool hasRows = std::any_of(rows.begin() + 1, rows.end(), [](const InputLine &r) { return !r.数量.isZero(); });
@@ -324,7 +325,7 @@ void writeLines(Book &book, lxw_worksheet *ws, const AppState &state, bool mixed
 }
 
 // 小計, 消費税 (truncated to whole yen as the program does), 合計.
-void writeTotals(Book &book, lxw_worksheet *ws, const AppState &state, const SheetTotals &totals)
+void writeTotals(Book &book, lxw_worksheet *ws, const EstimateState &state, const SheetTotals &totals)
 {
     const int first = L::FirstLineRow - 1;
     const int sumRow = L::SumRow - 1;
@@ -367,7 +368,7 @@ void writeTotals(Book &book, lxw_worksheet *ws, const AppState &state, const She
 
 QString CostStatementSheetName() { return QStringLiteral("材料費等内訳書"); }
 
-QStringList EstimateWorkbookSheets(const AppState &state)
+QStringList EstimateWorkbookSheets(const EstimateState &state)
 {
     QStringList taken{QStringLiteral("見積書"), CostStatementSheetName()};
     for (qint16 n = 1; n <= 23; ++n)
@@ -376,7 +377,7 @@ QStringList EstimateWorkbookSheets(const AppState &state)
     return taken;
 }
 
-QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
+QByteArray EstimateWorkbookBytes(Store &store, const EstimateState &state, const ProgramSettings &settings)
 {
     QTemporaryDir work;
     if (!work.isValid()) throw PrintError(Operation, QStringLiteral("作業用のフォルダを作れません。"));
@@ -393,15 +394,15 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
         book.properties(h.見積番号.isEmpty() ? QStringLiteral("見積書") : QStringLiteral("見積書 ") + h.見積番号,
                         h.件名, companyName);
         lxw_worksheet *ws = book.sheet(QStringLiteral("見積書"));
-        writeCover(book, ws, state, totals);
+        writeCover(book, ws, state, settings, totals);
         writeCompany(book, ws, company);
-        writeLines(book, ws, state, totals.mixed());
+        writeLines(book, ws, state, settings, totals.mixed());
         writeTotals(book, ws, state, totals);
         const StatementRates rates = EstimateStatementRates(store, state.HeaderRecord);
-        const CostSettings &settings = rates.settings;
+        const CostSettings &costs = rates.settings;
         const CostStatement statement = ComputeCostStatement(state.LineTable, state.StoredBreakdowns, state.WorkKindCosts,
-                                                             settings, rates.design);
-        WriteCostStatementSheet(book, book.sheet(CostStatementSheetName()), state, statement, settings, companyName.trimmed());
+                                                             costs, rates.design);
+        WriteCostStatementSheet(book, book.sheet(CostStatementSheetName()), state, statement, costs, companyName.trimmed());
         Xlsxwriter().worksheet_activate(ws);
         book.close();
     }
@@ -409,25 +410,25 @@ QByteArray EstimateWorkbookBytes(Store &store, const AppState &state)
     return ReadBuiltWorkbook(scratch, Operation);
 }
 
-void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &fileName, const OutputRecorder &recorder)
+void WriteEstimateWorkbook(Store &store, const EstimateState &state, const ProgramSettings &settings, const QString &fileName, const OutputRecorder &recorder)
 {
-    const QByteArray bytes = EstimateWorkbookBytes(store, state);
+    const QByteArray bytes = EstimateWorkbookBytes(store, state, settings);
     if (recorder) recorder(bytes);
     SaveWorkbookBytes(bytes, fileName, Operation);
 }
 
-bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName,
+bool ExportEstimateWorkbook(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, const QString &fileName,
                             const OutputRecorder &recorder)
 {
-    return Attempt(messenger, [&] { WriteEstimateWorkbook(store, state, fileName, recorder); });
+    return Attempt(messenger, [&] { WriteEstimateWorkbook(store, state, settings, fileName, recorder); });
 }
 
-bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger,
+bool AskAndExportEstimateWorkbook(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger,
                                   const std::function<OutputRecorder(const QString &fileName)> &recorderFor)
 {
     const QString suggested = QDir::home().filePath(EstimateFileName(state.HeaderRecord.見積番号, QStringLiteral("xlsx")));
     QString file = messenger.saveFileName(Operation, suggested, QStringLiteral("Excel ブック (*.xlsx)"));
     if (file.isEmpty()) return false;
     if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");
-    return ExportEstimateWorkbook(store, state, messenger, file, recorderFor ? recorderFor(file) : OutputRecorder());
+    return ExportEstimateWorkbook(store, state, settings, messenger, file, recorderFor ? recorderFor(file) : OutputRecorder());
 }

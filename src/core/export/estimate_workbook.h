@@ -7,7 +7,8 @@
 
 class Messenger;
 class Store;
-struct AppState;
+struct EstimateState;
+struct ProgramSettings;
 
 // The open estimate as an Excel workbook for customers and general contractors: a sheet 見積書
 // laid out as the printed estimate page, a sheet per breakdown laid out as its printed page, and
@@ -38,19 +39,19 @@ QString CostStatementSheetName();
 
 // Names of the sheets before the statement's: 見積書, then one per line of kind 1, in line order
 // (the line's name, made a valid and distinct sheet name).
-QStringList EstimateWorkbookSheets(const AppState &state);
+QStringList EstimateWorkbookSheets(const EstimateState &state);
 
 // Writes the workbook; the file appears whole or not at all. Throws PrintError when it cannot be
 // written, StoreError when a read fails, CurrencyOverflow for an amount beyond the range.
 // The bytes are made first and handed to the recorder, when there is one, before the file is written.
-void WriteEstimateWorkbook(Store &store, const AppState &state, const QString &fileName, const OutputRecorder &recorder = {});
+void WriteEstimateWorkbook(Store &store, const EstimateState &state, const ProgramSettings &settings, const QString &fileName, const OutputRecorder &recorder = {});
 // The workbook's bytes, in memory.
-QByteArray EstimateWorkbookBytes(Store &store, const AppState &state);
+QByteArray EstimateWorkbookBytes(Store &store, const EstimateState &state, const ProgramSettings &settings);
 // The same, reporting a failure through the messenger; true when the file was written.
-bool ExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger, const QString &fileName,
+bool ExportEstimateWorkbook(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, const QString &fileName,
                             const OutputRecorder &recorder = {});
 // Excel出力: asks for the file through the messenger (named after the estimate number, in the
 // home folder) and writes the workbook; false when cancelled or failed (reported). The recorder
 // is made for the file chosen.
-bool AskAndExportEstimateWorkbook(Store &store, const AppState &state, Messenger &messenger,
+bool AskAndExportEstimateWorkbook(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger,
                                   const std::function<OutputRecorder(const QString &fileName)> &recorderFor = {});

@@ -4,7 +4,7 @@
 #include "xlsx_functions.h"
 #include "estimate/margins.h"
 #include "print/draw_target.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/file_names.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
@@ -57,7 +57,7 @@ void summaryRow(Sheet &s, int r, const QString &caption, const MarginSummary &m)
     if (m.unknownRows > 0) s.text(r, 13, QStringLiteral("原価不明 %1 行を除く").arg(m.unknownRows));
 }
 
-void writeBook(const AppState &state, const QString &path, const QString &tmpDir)
+void writeBook(const EstimateState &state, const QString &path, const QString &tmpDir)
 {
     lxw_workbook_options options{};
     QByteArray tmp = QFile::encodeName(tmpDir);
@@ -113,7 +113,7 @@ void writeBook(const AppState &state, const QString &path, const QString &tmpDir
 }
 }
 
-void WriteInternalWorkbook(const AppState &state, const QString &fileName)
+void WriteInternalWorkbook(const EstimateState &state, const QString &fileName)
 {
     QTemporaryDir work;
     if (!work.isValid()) throw PrintError(Operation, QStringLiteral("作業用のフォルダを作れません。"));
@@ -122,7 +122,7 @@ void WriteInternalWorkbook(const AppState &state, const QString &fileName)
     SaveWorkbookBytes(ReadBuiltWorkbook(scratch, Operation), fileName, Operation);
 }
 
-bool AskAndExportInternalWorkbook(const AppState &state, Messenger &messenger)
+bool AskAndExportInternalWorkbook(const EstimateState &state, Messenger &messenger)
 {
     // The customer's name for the file, with what says it is not for the customer before the extension.
     QString name = EstimateFileName(state.HeaderRecord.見積番号, QStringLiteral("xlsx"));

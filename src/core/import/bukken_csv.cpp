@@ -1,6 +1,6 @@
 #include "bukken_csv.h"
 
-#include "shell/app_state.h"
+#include "shell/property_list.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 
@@ -45,13 +45,13 @@ bool propertyNumber(const QString &field, int &n)
 
 } // namespace
 
-bool ParseBukkenCsv(const QByteArray &bytes, AppState &state)
+bool ParseBukkenCsv(const QByteArray &bytes, PropertyList &list)
 {
-    for (BukkenEntry &e : state.BukkenList) {
+    for (BukkenEntry &e : list.BukkenList) {
         e.number.clear();
         e.selected = 0;
     }
-    state.BukkenCount = 0;
+    list.BukkenCount = 0;
     if (bytes.size() > MaxBukkenCsvSize) return false;
 
     QStringDecoder decoder("CP932");
@@ -69,21 +69,21 @@ bool ParseBukkenCsv(const QByteArray &bytes, AppState &state)
         if (!propertyNumber(numberField, n) || n < 0 || n > 1001) return false;
         if (fieldPos > line.size() + 1) return false;  // no comma: the name is missing
         const QString name = NextField(line, fieldPos);
-        if (state.BukkenCount == 32767) return false;
-        BukkenEntry &entry = state.BukkenList[size_t(n)];
+        if (list.BukkenCount == 32767) return false;
+        BukkenEntry &entry = list.BukkenList[size_t(n)];
         entry.number = QString::number(n);
         entry.name = name;
-        ++state.BukkenCount;
+        ++list.BukkenCount;
         if (pos >= text.size()) return true;
     }
 }
 
-bool ReadBukkenCsv(const QString &dataDir, AppState &state, Messenger &messenger)
+bool ReadBukkenCsv(const QString &dataDir, PropertyList &list, Messenger &messenger)
 {
     QByteArray bytes;
     bool ok = ReadBoundedFile(dataDir + QStringLiteral("登録情報.csv"), MaxBukkenCsvSize, bytes);
-    if (ok) ok = ParseBukkenCsv(bytes, state);
-    else ParseBukkenCsv(QByteArray(), state);  // clears the list as a read would
+    if (ok) ok = ParseBukkenCsv(bytes, list);
+    else ParseBukkenCsv(QByteArray(), list);  // clears the list as a read would
     if (!ok) messenger.ShowError(24);
     return ok;
 }

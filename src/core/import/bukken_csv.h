@@ -3,15 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
-struct AppState;
+struct PropertyList;
 class Messenger;
 
 // Reads 登録情報.csv from the data directory into BukkenList and BukkenCount. A missing or
 // malformed file shows ERR24 and gives false; entries read before the fault keep their values.
-bool ReadBukkenCsv(const QString &dataDir, AppState &state, Messenger &messenger);
+bool ReadBukkenCsv(const QString &dataDir, PropertyList &list, Messenger &messenger);
 
 // The same over the file's bytes, without a message (the reader itself, for tests and fuzzing).
-bool ParseBukkenCsv(const QByteArray &bytes, AppState &state);
+bool ParseBukkenCsv(const QByteArray &bytes, PropertyList &list);
 
 // Reads a small file whole: regular files only, opened without blocking, the limit checked
 // before reading and at most limit + 1 bytes read. False for anything else (a FIFO, a device, a

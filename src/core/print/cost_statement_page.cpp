@@ -3,7 +3,8 @@
 #include "page_plan.h"
 #include "estimate/cost_statement.h"
 #include "master/labour_rates.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/text_rules.h"
 #include "shell/honorific.h"
 
@@ -64,7 +65,7 @@ struct DetailEntry {
     int slot = 0;  // the breakdown row, for Row
 };
 
-std::vector<DetailEntry> detailEntries(const AppState &state)
+std::vector<DetailEntry> detailEntries(const EstimateState &state)
 {
     std::vector<DetailEntry> entries;
     for (int n = 1; n <= 23; ++n) {
@@ -90,7 +91,7 @@ std::vector<DetailEntry> detailEntries(const AppState &state)
 }
 
 // The entries of each detail page. A work kind's heading never ends a page alone.
-std::vector<std::vector<DetailEntry>> detailPages(const AppState &state)
+std::vector<std::vector<DetailEntry>> detailPages(const EstimateState &state)
 {
     const int perPage = int((DetailBottom - DetailTop - DetailHeadHeight) / DetailPitch);
     std::vector<std::vector<DetailEntry>> pages;
@@ -104,7 +105,7 @@ std::vector<std::vector<DetailEntry>> detailPages(const AppState &state)
     return pages;
 }
 
-void drawHead(PagePlan &t, const AppState &state, const QString &issuer, const QString &title, const QString &pageNote)
+void drawHead(PagePlan &t, const EstimateState &state, const QString &issuer, const QString &title, const QString &pageNote)
 {
     const EstimateHeader &h = state.HeaderRecord;
     t.setFontName(Font);
@@ -219,11 +220,11 @@ void drawNotes(PagePlan &t, const QStringList &notes, double top)
     }
 }
 
-void drawStatement(PagePlan &t, Store &store, const AppState &state, const CostStatement &s, const CostSettings &settings,
+void drawStatement(PagePlan &t, Store &store, const EstimateState &state, const ProgramSettings &program, const CostStatement &s, const CostSettings &settings,
                    int detailPages, OutputMode mode)
 {
     const int thin = mode == OutputMode::Printer ? 2 : 1;
-    const int thick = mode == OutputMode::Printer ? std::max<int>(state.ThickLineWidth, 4) : 2;
+    const int thick = mode == OutputMode::Printer ? std::max<int>(program.ThickLineWidth, 4) : 2;
     drawHead(t, state, issuerName(store), QStringLiteral("材料費等内訳書"), QString());
     t.setFontSize(8);
     textAt(t, 150, TableTop - 4.5, QStringLiteral("（単位：円　金額は税抜）"));
@@ -332,11 +333,11 @@ void drawDetailEntry(PagePlan &t, const CostStatement &s, const DetailEntry &e, 
     }
 }
 
-void drawDetail(PagePlan &t, Store &store, const AppState &state, const CostStatement &s,
+void drawDetail(PagePlan &t, Store &store, const EstimateState &state, const ProgramSettings &program, const CostStatement &s,
                 const std::vector<std::vector<DetailEntry>> &pages, int index, OutputMode mode)
 {
     const int thin = mode == OutputMode::Printer ? 2 : 1;
-    const int thick = mode == OutputMode::Printer ? std::max<int>(state.ThickLineWidth, 4) : 2;
+    const int thick = mode == OutputMode::Printer ? std::max<int>(program.ThickLineWidth, 4) : 2;
     drawHead(t, state, issuerName(store), QStringLiteral("材料費等内訳書（明細）"),
              QStringLiteral("明細 %1／%2").arg(index + 1).arg(pages.size()));
     drawDetailHeads(t);
@@ -358,9 +359,9 @@ void drawDetail(PagePlan &t, Store &store, const AppState &state, const CostStat
 }
 }  // namespace
 
-int CostStatementPageCount(const AppState &state) { return 1 + int(detailPages(state).size()); }
+int CostStatementPageCount(const EstimateState &state) { return 1 + int(detailPages(state).size()); }
 
-std::vector<qint16> PrintedPages(const AppState &state, PrintScope scope)
+std::vector<qint16> PrintedPages(const EstimateState &state, PrintScope scope)
 {
     std::vector<qint16> pages = PrintedPages(state);
     if (scope == PrintScope::Estimate) pages.resize(1);
@@ -369,9 +370,9 @@ std::vector<qint16> PrintedPages(const AppState &state, PrintScope scope)
     return pages;
 }
 
-CostStatement StatementOf(Store &store, const AppState &state) { return ComputeEstimateStatement(store, state); }
+CostStatement StatementOf(Store &store, const EstimateState &state) { return ComputeEstimateStatement(store, state); }
 
-void DrawCostStatementPage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode, qint16 page)
+void DrawCostStatementPage(Store &store, const EstimateState &state, const ProgramSettings &program, DrawTarget &target, OutputMode mode, qint16 page)
 {
     const StatementRates rates = EstimateStatementRates(store, state.HeaderRecord);
     const CostSettings &settings = rates.settings;
@@ -380,16 +381,16 @@ void DrawCostStatementPage(Store &store, const AppState &state, DrawTarget &targ
     PagePlan t;
     ResetTextStyle(t);
     t.setDrawStyle(0);
-    if (page <= CostStatementPage) drawStatement(t, store, state, s, settings, int(details.size()), mode);
-    else drawDetail(t, store, state, s, details, page - CostStatementPage - 1, mode);
+    if (page <= CostStatementPage) drawStatement(t, store, state, program, s, settings, int(details.size()), mode);
+    else drawDetail(t, store, state, program, s, details, page - CostStatementPage - 1, mode);
     t.drawOn(target);
 }
 
-bool PreviewCostStatementPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger, qint16 page)
+bool PreviewCostStatementPage(Store &store, const EstimateState &state, const ProgramSettings &program, DrawTarget &surface, Messenger &messenger, qint16 page)
 {
     return Attempt(messenger, [&] {
         surface.clear();
         surface.setForeColor(Qt::black);
-        DrawCostStatementPage(store, state, surface, OutputMode::Preview, page);
+        DrawCostStatementPage(store, state, program, surface, OutputMode::Preview, page);
     });
 }

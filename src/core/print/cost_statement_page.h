@@ -11,13 +11,13 @@ inline constexpr qint16 CostStatementPage = 24;
 inline bool IsCostStatementPage(qint16 page) { return page >= CostStatementPage; }
 
 // How many pages the statement takes: 1, and the pages of the detail when any row is composed.
-int CostStatementPageCount(const AppState &state);
+int CostStatementPageCount(const EstimateState &state);
 
-std::vector<qint16> PrintedPages(const AppState &state, PrintScope scope);
+std::vector<qint16> PrintedPages(const EstimateState &state, PrintScope scope);
 
 // The statement of the open estimate with its settings and the labour rates read now.
 // Throws StoreError, CurrencyOverflow.
-CostStatement StatementOf(Store &store, const AppState &state);
+CostStatement StatementOf(Store &store, const EstimateState &state);
 
 // The statement of costs on A4 portrait pages. The first holds the columns of the ministry's
 // form: per line 金額, 材料費, 労務費 (with the worker-days and rate of each trade under it), 人工,
@@ -25,8 +25,8 @@ CostStatement StatementOf(Store &store, const AppState &state);
 // total; the employer's share of each insurance; what the marks mean; the issuer. The following
 // pages give every composed row of each work kind: its material, and its labour beside the 歩掛,
 // worker-days, trade and rate it is made of, and the work kind's sums, equal to the first page's.
-void DrawCostStatementPage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode,
+void DrawCostStatementPage(Store &store, const EstimateState &state, const ProgramSettings &program, DrawTarget &target, OutputMode mode,
                            qint16 page = CostStatementPage);
 // Wipes the preview surface and draws a page of the statement; a failure is reported, false then.
-bool PreviewCostStatementPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger,
+bool PreviewCostStatementPage(Store &store, const EstimateState &state, const ProgramSettings &program, DrawTarget &surface, Messenger &messenger,
                               qint16 page = CostStatementPage);

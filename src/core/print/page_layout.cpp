@@ -4,7 +4,8 @@
 #include "draw_target.h"
 #include "estimate/estimate_totals.h"
 #include "page_plan.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/honorific.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -28,12 +29,12 @@ void figureAt(PagePlan &t, double x, double y, const QString &text, int chars)
     t.printFigure(text, chars);
 }
 
-bool printPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page)
+bool printPage(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, PageSink &printer, qint16 page)
 {
     return Attempt(messenger, [&] {
         DrawTarget &target = printer.beginDocument(PageTitle(state, page));
         try {
-            DrawPage(store, state, target, page, OutputMode::Printer);
+            DrawPage(store, state, settings, target, page, OutputMode::Printer);
         } catch (...) {
             // Nothing of a page that could not be drawn to the end goes to the printer.
             printer.abortDocument();
@@ -43,7 +44,7 @@ bool printPage(Store &store, const AppState &state, Messenger &messenger, PageSi
     });
 }
 
-const EstimateLine &lineOf(const AppState &state, qint16 n)
+const EstimateLine &lineOf(const EstimateState &state, qint16 n)
 {
     static const EstimateLine none;
     return n >= 1 && n <= 23 ? state.LineTable[n] : none;
@@ -66,7 +67,7 @@ namespace {
 
 // A line not at the estimate's own rate is marked at the end of its name's column, and under the
 // table the page says what each rate comes to. An estimate all at its own rate shows neither.
-void drawTaxCategories(const AppState &state, const EstimateHeader &h, PagePlan &t)
+void drawTaxCategories(const EstimateState &state, const EstimateHeader &h, PagePlan &t)
 {
     const SheetTotals totals = ComputeSheetTotals(state.LineTable, h.消費税率);
     if (!totals.mixed()) return;
@@ -92,7 +93,7 @@ void drawTaxCategories(const AppState &state, const EstimateHeader &h, PagePlan 
 // `header` is drawn in place of the state's own, so that a header still being typed can be tried;
 // `headerTexts`, when given, receives the number of the customer's text on the plan (the subject,
 // the site and the validity follow it).
-void drawEstimateContent(Store &store, const AppState &state, const EstimateHeader &h, PagePlan &t, OutputMode mode,
+void drawEstimateContent(Store &store, const EstimateState &state, const ProgramSettings &settings, const EstimateHeader &h, PagePlan &t, OutputMode mode,
                          int *headerTexts = nullptr)
 {
     ResetTextStyle(t);
@@ -147,10 +148,10 @@ void drawEstimateContent(Store &store, const AppState &state, const EstimateHead
     figureAt(t, 25.6, 90.2, FormatAmount(state.SheetTotal, AmountPattern::Yen), 20);
     figureAt(t, 25.6, 96.2, FormatAmount(state.SheetTax, AmountPattern::Yen), 20);
 
-    DrawPageItems(store, state, t, PageTable::Cover, mode, HonorificFor(h.設置者名, h.敬称));
+    DrawPageItems(store, settings, t, PageTable::Cover, mode, HonorificFor(h.設置者名, h.敬称));
 }
 
-void drawBreakdownContent(Store &store, const AppState &state, PagePlan &t, qint16 line, OutputMode mode)
+void drawBreakdownContent(Store &store, const EstimateState &state, const ProgramSettings &settings, PagePlan &t, qint16 line, OutputMode mode)
 {
     ResetTextStyle(t);
 
@@ -184,16 +185,16 @@ void drawBreakdownContent(Store &store, const AppState &state, PagePlan &t, qint
     figureAt(t, 138.1, 269.6, FormatAmount(sum, AmountPattern::Zero), 13);
 
     ResetTextStyle(t);
-    DrawPageItems(store, state, t, PageTable::Breakdown, mode);
+    DrawPageItems(store, settings, t, PageTable::Breakdown, mode);
 }
 
 } // namespace
 
 // Both pages are collected first, so that every text is fitted to its room before it is drawn.
-void DrawEstimatePage(Store &store, const AppState &state, DrawTarget &target, OutputMode mode)
+void DrawEstimatePage(Store &store, const EstimateState &state, const ProgramSettings &settings, DrawTarget &target, OutputMode mode)
 {
     PagePlan page;
-    drawEstimateContent(store, state, state.HeaderRecord, page, mode);
+    drawEstimateContent(store, state, settings, state.HeaderRecord, page, mode);
     page.drawOn(target);
 }
 
@@ -207,11 +208,11 @@ QString HeaderTextFit::lostEnd() const
     return cut() && whole.startsWith(kept) ? whole.mid(kept.size()) : QString();
 }
 
-std::array<HeaderTextFit, 4> FitHeaderTexts(Store &store, const AppState &state, const EstimateHeader &header)
+std::array<HeaderTextFit, 4> FitHeaderTexts(Store &store, const EstimateState &state, const ProgramSettings &settings, const EstimateHeader &header)
 {
     PagePlan page;
     int first = 0;
-    drawEstimateContent(store, state, header, page, OutputMode::Printer, &first);
+    drawEstimateContent(store, state, settings, header, page, OutputMode::Printer, &first);
     const std::vector<PagePlan::Outcome> outcomes = page.outcomes();
     const QString texts[4] = {header.設置者名, header.件名, header.現場名称, header.期限};
     std::array<HeaderTextFit, 4> fits;
@@ -222,14 +223,14 @@ std::array<HeaderTextFit, 4> FitHeaderTexts(Store &store, const AppState &state,
     return fits;
 }
 
-void DrawBreakdownPage(Store &store, const AppState &state, DrawTarget &target, qint16 line, OutputMode mode)
+void DrawBreakdownPage(Store &store, const EstimateState &state, const ProgramSettings &settings, DrawTarget &target, qint16 line, OutputMode mode)
 {
     PagePlan page;
-    drawBreakdownContent(store, state, page, line, mode);
+    drawBreakdownContent(store, state, settings, page, line, mode);
     page.drawOn(target);
 }
 
-void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable table, OutputMode mode,
+void DrawPageItems(Store &store, const ProgramSettings &settings, DrawTarget &t, PageTable table, OutputMode mode,
                    const std::optional<QString> &honorific)
 {
     constexpr qint16 HonorificItem = 11;
@@ -255,20 +256,20 @@ void DrawPageItems(Store &store, const AppState &state, DrawTarget &t, PageTable
         // The width code is screen pixels on the preview; on paper 3 means the thick line of the
         // company settings and anything else a normal line of 2 dots.
         t.setDrawStyle(0);
-        if (mode == OutputMode::Printer) t.setDrawWidth(it.FontSize == 3 ? state.ThickLineWidth : 2);
+        if (mode == OutputMode::Printer) t.setDrawWidth(it.FontSize == 3 ? settings.ThickLineWidth : 2);
         else t.setDrawWidth(qRound(it.FontSize));
         t.drawLine(float(it.X1), float(it.Y1), float(it.X2), float(it.Y2));
     }
 }
 
-void DrawPage(Store &store, const AppState &state, DrawTarget &target, qint16 page, OutputMode mode)
+void DrawPage(Store &store, const EstimateState &state, const ProgramSettings &settings, DrawTarget &target, qint16 page, OutputMode mode)
 {
-    if (page == 0) DrawEstimatePage(store, state, target, mode);
-    else if (IsCostStatementPage(page)) DrawCostStatementPage(store, state, target, mode, page);
-    else DrawBreakdownPage(store, state, target, page, mode);
+    if (page == 0) DrawEstimatePage(store, state, settings, target, mode);
+    else if (IsCostStatementPage(page)) DrawCostStatementPage(store, state, settings, target, mode, page);
+    else DrawBreakdownPage(store, state, settings, target, page, mode);
 }
 
-std::vector<qint16> PrintedPages(const AppState &state)
+std::vector<qint16> PrintedPages(const EstimateState &state)
 {
     std::vector<qint16> pages{0};
     for (qint16 n = 1; n <= 23; ++n)
@@ -276,7 +277,7 @@ std::vector<qint16> PrintedPages(const AppState &state)
     return pages;
 }
 
-QString PageTitle(const AppState &state, qint16 page)
+QString PageTitle(const EstimateState &state, qint16 page)
 {
     if (page == 0) {
         const QString number = state.HeaderRecord.見積番号;
@@ -287,48 +288,48 @@ QString PageTitle(const AppState &state, qint16 page)
     return lineOf(state, page).名称 + QStringLiteral(" 内訳書");
 }
 
-bool PreviewEstimatePage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger)
+bool PreviewEstimatePage(Store &store, const EstimateState &state, const ProgramSettings &settings, DrawTarget &surface, Messenger &messenger)
 {
     return Attempt(messenger, [&] {
         surface.clear();
         surface.setForeColor(Qt::black);
-        DrawEstimatePage(store, state, surface, OutputMode::Preview);
+        DrawEstimatePage(store, state, settings, surface, OutputMode::Preview);
     });
 }
 
-bool PreviewBreakdownPage(Store &store, const AppState &state, DrawTarget &surface, Messenger &messenger, qint16 line)
+bool PreviewBreakdownPage(Store &store, const EstimateState &state, const ProgramSettings &settings, DrawTarget &surface, Messenger &messenger, qint16 line)
 {
     return Attempt(messenger, [&] {
         surface.clear();
         surface.setForeColor(Qt::black);
-        DrawBreakdownPage(store, state, surface, line, OutputMode::Preview);
+        DrawBreakdownPage(store, state, settings, surface, line, OutputMode::Preview);
     });
 }
 
 namespace {
 // The PDF of the pages about to be printed goes to the recorder first; failing, nothing is printed.
-bool recordPages(Store &store, const AppState &state, Messenger &messenger, const std::vector<qint16> &pages,
+bool recordPages(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, const std::vector<qint16> &pages,
                  const OutputRecorder &recorder)
 {
     if (!recorder) return true;
-    return Attempt(messenger, [&] { recorder(EstimatePdfBytes(store, state, pages)); });
+    return Attempt(messenger, [&] { recorder(EstimatePdfBytes(store, state, settings, pages)); });
 }
 }
 
-bool PrintAllPages(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, const OutputRecorder &recorder,
+bool PrintAllPages(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, PageSink &printer, const OutputRecorder &recorder,
                    PrintScope scope)
 {
     if (messenger.AskQuestion(8) != Messenger::Yes) return false;
-    if (!recordPages(store, state, messenger, PrintedPages(state, scope), recorder)) return false;
+    if (!recordPages(store, state, settings, messenger, PrintedPages(state, scope), recorder)) return false;
     for (qint16 page : PrintedPages(state, scope))
-        if (!printPage(store, state, messenger, printer, page)) return false;
+        if (!printPage(store, state, settings, messenger, printer, page)) return false;
     return true;
 }
 
-bool PrintCurrentPage(Store &store, const AppState &state, Messenger &messenger, PageSink &printer, qint16 page,
+bool PrintCurrentPage(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, PageSink &printer, qint16 page,
                       const OutputRecorder &recorder)
 {
     if (messenger.AskQuestion(3) != Messenger::Yes) return false;
-    if (!recordPages(store, state, messenger, {page}, recorder)) return false;
-    return printPage(store, state, messenger, printer, page);
+    if (!recordPages(store, state, settings, messenger, {page}, recorder)) return false;
+    return printPage(store, state, settings, messenger, printer, page);
 }

@@ -3,7 +3,8 @@
 #include "draw_target.h"
 #include "page_layout.h"
 #include "painter_target.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "store/data_file.h"
 
@@ -17,7 +18,7 @@ namespace {
 const QString Operation = QStringLiteral("PDF出力");
 }
 
-QByteArray EstimatePdfBytes(Store &store, const AppState &state, const std::vector<qint16> &pages)
+QByteArray EstimatePdfBytes(Store &store, const EstimateState &state, const ProgramSettings &settings, const std::vector<qint16> &pages)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -36,24 +37,24 @@ QByteArray EstimatePdfBytes(Store &store, const AppState &state, const std::vect
         for (qint16 page : pages) {
             if (!first) writer.newPage();
             first = false;
-            DrawPage(store, state, target, page, OutputMode::Printer);
+            DrawPage(store, state, settings, target, page, OutputMode::Printer);
         }
         if (!painter.end()) throw PrintError(Operation, QStringLiteral("PDFを書き終えられません。"));
     }
     return bytes;
 }
 
-void WriteEstimatePdf(Store &store, const AppState &state, const QString &fileName, const OutputRecorder &recorder,
+void WriteEstimatePdf(Store &store, const EstimateState &state, const ProgramSettings &settings, const QString &fileName, const OutputRecorder &recorder,
                       PrintScope scope)
 {
-    const QByteArray bytes = EstimatePdfBytes(store, state, PrintedPages(state, scope));
+    const QByteArray bytes = EstimatePdfBytes(store, state, settings, PrintedPages(state, scope));
     if (recorder) recorder(bytes);
     QString technical;
     if (const QString why = SaveUserFile(fileName, bytes, &technical); !why.isEmpty()) throw PrintError(Operation, why, technical);
 }
 
-bool ExportEstimatePdf(Store &store, const AppState &state, Messenger &messenger, const QString &fileName,
+bool ExportEstimatePdf(Store &store, const EstimateState &state, const ProgramSettings &settings, Messenger &messenger, const QString &fileName,
                        const OutputRecorder &recorder, PrintScope scope)
 {
-    return Attempt(messenger, [&] { WriteEstimatePdf(store, state, fileName, recorder, scope); });
+    return Attempt(messenger, [&] { WriteEstimatePdf(store, state, settings, fileName, recorder, scope); });
 }

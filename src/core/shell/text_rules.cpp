@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 #include "numeric_text.h"
-#include "app_state.h"
+#include "estimate_state.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
@@ -98,9 +98,9 @@ EraDate MakeEraDate(const QDate &date)
     return d;
 }
 
-void SetTodayDate(AppState &state) { SetTodayDate(state, QDate::currentDate()); }
+void SetTodayDate(EstimateState &state) { SetTodayDate(state, QDate::currentDate()); }
 
-void SetTodayDate(AppState &state, const QDate &today)
+void SetTodayDate(EstimateState &state, const QDate &today)
 {
     const EraDate d = MakeEraDate(today);
     state.HeaderRecord.YY = d.YY;

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QString>
 
-struct AppState;
+struct EstimateState;
 
 // Date of an estimate in the Japanese era: two-digit texts and the display text
 // (令和０８年１２月１３日, digits full-width).
@@ -16,8 +16,8 @@ EraDate MakeEraDate(const QDate &date);
 QString ToFullWidthDigits(const QString &text);
 
 // Sets YY, MM, DD and 日付 of HeaderRecord from today's date.
-void SetTodayDate(AppState &state);
-void SetTodayDate(AppState &state, const QDate &today);
+void SetTodayDate(EstimateState &state);
+void SetTodayDate(EstimateState &state, const QDate &today);
 
 // The three amount patterns: "#,###" (zero empty), "#,##0", "\#,###-" (yen sign and hyphen).
 enum class AmountPattern { Blank, Zero, Yen };

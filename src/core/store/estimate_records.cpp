@@ -6,7 +6,7 @@
 #include "statement_batch.h"
 #include "invoice_store.h"
 #include "transaction.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/operation_error.h"
 
 #include <QStringList>
@@ -34,7 +34,7 @@ QString trimBlanks(const QString &s)
 }
 
 // The sheet's lines as one statement of rows.
-void addEstimateLines(StatementBatch &b, const AppState &state, qint32 id)
+void addEstimateLines(StatementBatch &b, const EstimateState &state, qint32 id)
 {
     std::vector<QVariantList> rows;
     for (int i = 1; i <= 23; ++i) {
@@ -50,7 +50,7 @@ const QStringList CostColumns{QStringLiteral("MSTID"), QStringLiteral("行番号
                               QStringLiteral("安全衛生方式"), QStringLiteral("安全衛生値"), QStringLiteral("建退共方式"),
                               QStringLiteral("建退共値")};
 
-void addWorkKindCosts(StatementBatch &b, const AppState &state, qint32 id)
+void addWorkKindCosts(StatementBatch &b, const EstimateState &state, qint32 id)
 {
     b.add(QStringLiteral("DELETE FROM 工種経費 WHERE MSTID = ?"), {id});
     std::vector<QVariantList> rows;
@@ -114,7 +114,7 @@ void fillHeader(const Rows &r, EstimateHeader &h)
     h.都道府県 = qint16(r.value(0, "都道府県").toInt());
 }
 
-void fillLines(const Rows &r, AppState &state)
+void fillLines(const Rows &r, EstimateState &state)
 {
     for (size_t i = 0; i < r.size(); ++i) {
         const QVariant number = r.value(i, "行番号");
@@ -134,7 +134,7 @@ void fillLines(const Rows &r, AppState &state)
     }
 }
 
-void fillWorkKindCosts(const Rows &r, AppState &state)
+void fillWorkKindCosts(const Rows &r, EstimateState &state)
 {
     state.WorkKindCosts.fill(WorkKindCostEntry());
     for (size_t i = 0; i < r.size(); ++i) {
@@ -164,7 +164,7 @@ std::vector<StrayEstimateLine> strayLines(const StatementBatch &b, int statement
 }
 }
 
-void ReadEstimateHeader(Store &store, AppState &state)
+void ReadEstimateHeader(Store &store, EstimateState &state)
 {
     StatementBatch b(store.EstimateDb(), Reading, StatementBatch::Read);
     const int header = b.add(QStringLiteral("SELECT * FROM マスタ WHERE MSTID = ?"), {state.CurMSTID});
@@ -172,7 +172,7 @@ void ReadEstimateHeader(Store &store, AppState &state)
     fillHeader({b, header}, state.HeaderRecord);
 }
 
-void ReadEstimateLines(Store &store, AppState &state)
+void ReadEstimateLines(Store &store, EstimateState &state)
 {
     StatementBatch b(store.EstimateDb(), Reading, StatementBatch::Read);
     const int lines = b.add(QStringLiteral("SELECT * FROM 見積内容 WHERE MSTID = ?"), {state.CurMSTID});
@@ -182,7 +182,7 @@ void ReadEstimateLines(Store &store, AppState &state)
     fillWorkKindCosts({b, costs}, state);
 }
 
-std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state)
+std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, EstimateState &state)
 {
     const qint32 id = state.CurMSTID;
     const bool workApart = store.WorkDb().connectionName() != store.EstimateDb().connectionName();
@@ -235,7 +235,7 @@ namespace {
 // number, 版 and identity, the work rows under its number), so that this save writes over it
 // rather than making a second estimate or taking its own save for another PC's. Gives whether it
 // went through; throws StoreError while the server cannot say.
-bool settlePendingSave(Store &store, AppState &state, const QString &operation)
+bool settlePendingSave(Store &store, EstimateState &state, const QString &operation)
 {
     if (!state.UnconfirmedSave) return false;
     const PendingSave p = *state.UnconfirmedSave;
@@ -258,7 +258,7 @@ bool settlePendingSave(Store &store, AppState &state, const QString &operation)
 
 // Runs the save's commit; a commit whose outcome cannot be found out now is kept in the state
 // for the next save to ask about.
-void commitSave(StatementBatch &b, AppState &state, const PendingSave &writing)
+void commitSave(StatementBatch &b, EstimateState &state, const PendingSave &writing)
 {
     try {
         b.commit();
@@ -272,7 +272,7 @@ void commitSave(StatementBatch &b, AppState &state, const PendingSave &writing)
 }
 
 // A save refused for a full disk says how much room the estimate needs.
-template <class Save> void savingWithRoom(Store &store, AppState &state, Save save)
+template <class Save> void savingWithRoom(Store &store, EstimateState &state, Save save)
 {
     try {
         save();
@@ -282,9 +282,9 @@ template <class Save> void savingWithRoom(Store &store, AppState &state, Save sa
     }
 }
 
-void overwrite(Store &store, AppState &state);
+void overwrite(Store &store, EstimateState &state);
 
-void saveNew(Store &store, AppState &state)
+void saveNew(Store &store, EstimateState &state)
 {
     const QString op = QStringLiteral("見積の保存");
     if (settlePendingSave(store, state, op)) return overwrite(store, state);
@@ -320,7 +320,7 @@ void saveNew(Store &store, AppState &state)
     state.HeaderRecord.識別 = identity;
 }
 
-void overwrite(Store &store, AppState &state)
+void overwrite(Store &store, EstimateState &state)
 {
     const QString op = QStringLiteral("見積の上書保存");
     settlePendingSave(store, state, op);
@@ -351,11 +351,11 @@ void overwrite(Store &store, AppState &state)
 }
 }
 
-void SaveNewEstimate(Store &store, AppState &state) { savingWithRoom(store, state, [&] { saveNew(store, state); }); }
+void SaveNewEstimate(Store &store, EstimateState &state) { savingWithRoom(store, state, [&] { saveNew(store, state); }); }
 
-void OverwriteEstimate(Store &store, AppState &state) { savingWithRoom(store, state, [&] { overwrite(store, state); }); }
+void OverwriteEstimate(Store &store, EstimateState &state) { savingWithRoom(store, state, [&] { overwrite(store, state); }); }
 
-void DeleteEstimate(Store &store, AppState &state)
+void DeleteEstimate(Store &store, EstimateState &state)
 {
     Transaction t(store.EstimateDb(), QStringLiteral("見積の削除"));
     RefuseDeletingInvoicedEstimate(t, state.CurMSTID);

@@ -7,7 +7,7 @@
 #include <QtGlobal>
 #include <vector>
 
-struct AppState;
+struct EstimateState;
 class Store;
 
 class EstimateChangedElsewhere : public StoreError {
@@ -26,8 +26,8 @@ private:
 // Moving the open estimate between memory (HeaderRecord, LineTable) and マスタ / 見積内容 / 入力DATA.
 // Every write is one transaction: on failure it rolls back and throws StoreError, leaving
 // CurMSTID and the stored rows as they were.
-void ReadEstimateHeader(Store &store, AppState &state);
-void ReadEstimateLines(Store &store, AppState &state);
+void ReadEstimateHeader(Store &store, EstimateState &state);
+void ReadEstimateLines(Store &store, EstimateState &state);
 
 // A stored sheet line whose 行番号 is not a whole number from 1 to 23: the sheet has no row for it,
 // so it is not read into LineTable, and 上書保存 leaves it as stored.
@@ -42,15 +42,15 @@ QString StrayEstimateLinesText(const std::vector<StrayEstimateLine> &lines);
 // 開く of estimate CurMSTID: its breakdown rows into the work table, HeaderRecord and LineTable
 // filled afresh (left as they were when the read fails), in one round trip on a server. Gives the
 // stored lines the sheet has no row for.
-std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, AppState &state);
+std::vector<StrayEstimateLine> OpenStoredEstimate(Store &store, EstimateState &state);
 
 // Takes CurMSTID from the high-water mark of the numbers given (above every stored one too), so
 // a number is never given twice, not even after its estimate was deleted; the estimate gets an
 // identity of its own.
-void SaveNewEstimate(Store &store, AppState &state);
+void SaveNewEstimate(Store &store, EstimateState &state);
 // Refused with EstimateChangedElsewhere when the stored header's 版 is no longer the one read
 // (someone saved it since) or the estimate is gone (deleted, or its number another estimate's);
 // nothing is written then.
-void OverwriteEstimate(Store &store, AppState &state);
-void DeleteEstimate(Store &store, AppState &state);
+void OverwriteEstimate(Store &store, EstimateState &state);
+void DeleteEstimate(Store &store, EstimateState &state);
 

@@ -4,7 +4,7 @@
 #include "database.h"
 #include "statement_batch.h"
 #include "transaction.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 
 #include <QSqlError>
 #include <QVariant>
@@ -92,7 +92,7 @@ void ClearInputTemp(Store &store)
     });
 }
 
-void CopyInputDataToTemp(Store &store, const AppState &state)
+void CopyInputDataToTemp(Store &store, const EstimateState &state)
 {
     const QString op = QStringLiteral("内訳の読み込み");
     writeWork(store, [&] {
@@ -109,7 +109,7 @@ void CopyInputDataToTemp(Store &store, const AppState &state)
     });
 }
 
-void ReplaceInputTempWithStored(Store &store, const AppState &state)
+void ReplaceInputTempWithStored(Store &store, const EstimateState &state)
 {
     const QString op = QStringLiteral("内訳の読み込み");
     writeWork(store, [&] {
@@ -161,7 +161,7 @@ void RenumberWorkRows(Store &store, qint32 mstid)
     });
 }
 
-void ReadBreakdown(Store &store, AppState &state, qint16 workKind)
+void ReadBreakdown(Store &store, EstimateState &state, qint16 workKind)
 {
     QSqlQuery q = Select(store.WorkDb(), QStringLiteral("内訳の読み込み"),
                          QStringLiteral("SELECT %1 FROM 入力TEMP WHERE MSTID = ? AND 工事種別 = ?").arg(RowColumns),

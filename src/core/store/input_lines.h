@@ -9,16 +9,16 @@
 #include <optional>
 #include <vector>
 
-struct AppState;
+struct EstimateState;
 class Store;
 class StatementBatch;
 
 // The working copy 入力TEMP of the open estimate's breakdown rows.
 void ClearInputTemp(Store &store);
-void CopyInputDataToTemp(Store &store, const AppState &state);
+void CopyInputDataToTemp(Store &store, const EstimateState &state);
 // Both of the above for 開く in one transaction: one commit instead of two on a large file.
-void ReplaceInputTempWithStored(Store &store, const AppState &state);
-void ReadBreakdown(Store &store, AppState &state, qint16 workKind);  // fills BreakdownTable
+void ReplaceInputTempWithStored(Store &store, const EstimateState &state);
+void ReadBreakdown(Store &store, EstimateState &state, qint16 workKind);  // fills BreakdownTable
 // The rows of `rows` with a quantity replace the stored rows of estimate line `workKind`.
 void WriteBreakdown(Store &store, qint32 mstid, qint16 workKind, const std::array<InputLine, 40> &rows);
 void DeleteBreakdown(Store &store, qint32 mstid, qint16 workKind);

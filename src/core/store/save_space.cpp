@@ -3,7 +3,7 @@
 #include "data_file.h"
 #include "database.h"
 #include "transaction.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -70,7 +70,7 @@ qint64 SpaceForWrite(QSqlDatabase db, qint64 written, qint64 rewritten, int stat
     return (journal + Block - 1) / Block * Block + (growth + Block - 1) / Block * Block;
 }
 
-qint64 SpaceForEstimateSave(Store &store, const AppState &state)
+qint64 SpaceForEstimateSave(Store &store, const EstimateState &state)
 {
     const QSqlDatabase db = store.EstimateDb();
     if (!isFile(db)) return 0;
@@ -108,7 +108,7 @@ QString NoRoomToSaveWords(const QString &file, qint64 needed)
            QStringLiteral("。\n見積の入力や印刷はできますが、保存する前に、不要なファイルを削除するなどして空きを作ってください。");
 }
 
-QString RoomForEstimateSave(Store &store, const AppState &state)
+QString RoomForEstimateSave(Store &store, const EstimateState &state)
 {
     const QSqlDatabase db = store.EstimateDb();
     const qint64 needed = SpaceForEstimateSave(store, state);

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
-struct AppState;
+struct EstimateState;
 class Store;
 
 // How much room on the disk a write to a data file needs, so that a save refused for a full disk
@@ -23,7 +23,7 @@ qint64 BoundBytes(const QVariantList &values);
 qint64 SpaceForWrite(QSqlDatabase db, qint64 written, qint64 rewritten, int statements);
 // The room a save of the open estimate needs (header, lines, work kinds' costs and every working
 // row, which the save copies); 0 on a server.
-qint64 SpaceForEstimateSave(Store &store, const AppState &state);
+qint64 SpaceForEstimateSave(Store &store, const EstimateState &state);
 
 // A write refused for a full disk, said again with the room it needs; any other error as it was.
 StoreError WithRoomNeeded(const StoreError &error, QSqlDatabase db, qint64 needed);
@@ -34,4 +34,4 @@ QString RoomNeededWords(const QString &file, qint64 needed);
 QString NoRoomToSaveWords(const QString &file, qint64 needed);
 // Empty when the disk of the estimates has room for a save of the open estimate; otherwise what
 // to tell the user before they type an estimate that could not be saved.
-QString RoomForEstimateSave(Store &store, const AppState &state);
+QString RoomForEstimateSave(Store &store, const EstimateState &state);

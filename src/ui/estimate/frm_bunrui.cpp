@@ -4,7 +4,7 @@
 #include "estimate/breakdown_rules.h"
 #include "estimate/estimate_session.h"
 #include "master/classification_store.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "shell/text_rules.h"
@@ -89,7 +89,6 @@ frmBunrui::frmBunrui(EstimateSession &session, int row, QWidget *parent)
 
     // Showing: the large classes, nothing chosen yet.
     setWindowTitle(QStringLiteral("大分類 項目選択"));
-    for (ClassLevel level : {ClassLevel::Large, ClassLevel::Middle, ClassLevel::Small}) mSession.setCurrentCode(level, 0);
     showPanel(mListPanel);
     readLevel([this] {
         std::vector<Entry> list;
@@ -287,7 +286,6 @@ void frmBunrui::ChooseEntry(int position)
     switch (mLevel) {
     case Level::Major:
         mDCODE = code;
-        mSession.setCurrentCode(ClassLevel::Large, code);
         mLevel = Level::Middle;
         setWindowTitle(QStringLiteral("中分類 項目選択"));
         readLevel([this] {
@@ -298,7 +296,6 @@ void frmBunrui::ChooseEntry(int position)
         break;
     case Level::Middle:
         mCCODE = code;
-        mSession.setCurrentCode(ClassLevel::Middle, code);
         mLevel = Level::Minor;
         setWindowTitle(QStringLiteral("小分類 項目選択"));
         readLevel([this] {
@@ -311,7 +308,6 @@ void frmBunrui::ChooseEntry(int position)
     case Level::Minor:
         setWindowTitle(QStringLiteral("数量・金額・備考　入力"));
         mSCODE = code;
-        mSession.setCurrentCode(ClassLevel::Small, code);
         項目設定();
         if (mLevel != Level::Done) setWindowTitle(QStringLiteral("小分類 項目選択"));  // still choosing
         break;

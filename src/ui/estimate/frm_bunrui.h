@@ -16,7 +16,7 @@ class QTreeWidgetItem;
 class EstimateSession;
 class Messenger;
 class Store;
-struct AppState;
+struct EstimateState;
 
 // Fills or changes one breakdown row (the row being worked on): by walking the unit-price master
 // down to a priced item and typing its quantity, by typing every field, or by emptying the row.
@@ -45,6 +45,10 @@ public:
     QTreeWidget *list() const { return mList; }
     // Code of the entry at each list position (slot 0 unused); as long as the level.
     const std::vector<qint16> &rowCodes() const { return mRowCodes; }
+    // The classes chosen so far, 0 for a level not chosen yet.
+    qint16 chosenLarge() const { return mDCODE; }
+    qint16 chosenMiddle() const { return mCCODE; }
+    qint16 chosenSmall() const { return mSCODE; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,7 +72,7 @@ private:
 
     EstimateSession &mSession;
     Store &mStore;
-    const AppState &mState;
+    const EstimateState &mState;
     Messenger &mMessenger;
     const int mRow;  // breakdown row being edited
     InputLine mLine;

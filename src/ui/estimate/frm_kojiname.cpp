@@ -1,7 +1,7 @@
 #include "frm_kojiname.h"
 #include "estimate/estimate_session.h"
 #include "estimate/line_rules.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/messages.h"
 #include "shell/half_width_box.h"
 
@@ -21,12 +21,58 @@ const QString Gothic = QStringLiteral("ＭＳ ゴシック");
 
 frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     : QDialog(parent), mSession(session), mMessenger(session.messenger()), mLine(session.state().CurLine),
-      mBackup(session.state().LineBackup)
+      mBackup(session.state().LineTable[size_t(qBound(1, int(session.state().CurLine.行番号), 23))])
 {
     setObjectName(QStringLiteral("frmKojiName"));
     setWindowTitle(QStringLiteral("項目設定"));
     setFont(QFont(Gothic, 11));
 
+    QGroupBox *frame = buildKinds();
+    QGridLayout *fields = buildFields();
+
+    auto *ok = new QPushButton(QStringLiteral("登録"), this);
+    ok->setObjectName(QStringLiteral("Com_Ok"));
+    ok->setDefault(true);
+    mDelete = new QPushButton(QStringLiteral("削除"), this);
+    mDelete->setObjectName(QStringLiteral("Com_DEL"));
+    mDelete->setAutoDefault(false);
+    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName(QStringLiteral("Com_Can"));
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &frmKojiName::registerLine);
+    connect(mDelete, &QPushButton::clicked, this, &frmKojiName::deleteLine);
+    connect(cancel, &QPushButton::clicked, this, &frmKojiName::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    buttons->addWidget(mDelete);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+
+    auto *all = new QVBoxLayout(this);
+    all->addWidget(frame);
+    all->addLayout(fields);
+    all->addSpacing(8);
+    all->addLayout(buttons);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(mOpt[1], mOpt[2]);
+    setTabOrder(mOpt[2], mOpt[3]);
+    setTabOrder(mOpt[3], mIn[1]);
+    setTabOrder(mIn[1], mIn[2]);
+    setTabOrder(mIn[2], mIn[3]);
+    setTabOrder(mIn[3], mIn[4]);
+    setTabOrder(mIn[4], mTax);
+    setTabOrder(mTax, ok);
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, mDelete);
+
+    showLine();
+}
+
+// The kinds of line, one option each.
+QGroupBox *frmKojiName::buildKinds()
+{
     auto *frame = new QGroupBox(QStringLiteral("項　目"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     auto *kinds = new QVBoxLayout(frame);
@@ -38,7 +84,12 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
         connect(mOpt[k], &QRadioButton::clicked, this, [this, k] { chooseKind(k); });
         kinds->addWidget(mOpt[k]);
     }
+    return frame;
+}
 
+// The name, quantity, unit and amount under their captions, and the tax category.
+QGridLayout *frmKojiName::buildFields()
+{
     const QString captions[5] = {QString(), QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("単位"),
                                  QStringLiteral("金額")};
     const int maxLengths[5] = {0, 14, 1, 2, 13};
@@ -80,7 +131,7 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     mTax = new QComboBox(this);
     mTax->setObjectName(QStringLiteral("Cmb_Zei"));
     mTax->setAccessibleName(QStringLiteral("消費税"));
-    mTax->addItem(QStringLiteral("%1%（この見積の税率）").arg(session.state().HeaderRecord.消費税率), qint16(TaxCategory::Standard));
+    mTax->addItem(QStringLiteral("%1%（この見積の税率）").arg(mSession.state().HeaderRecord.消費税率), qint16(TaxCategory::Standard));
     mTax->addItem(QStringLiteral("8%※（軽減税率）"), qint16(TaxCategory::Reduced));
     mTax->addItem(QStringLiteral("対象外（非課税・不課税）"), qint16(TaxCategory::Exempt));
     mTaxCaption = new QLabel(QStringLiteral("消費税"), this);
@@ -88,44 +139,12 @@ frmKojiName::frmKojiName(EstimateSession &session, QWidget *parent)
     fields->addWidget(mTaxCaption, 4, 0);
     fields->addWidget(mTax, 4, 1, 1, 2, Qt::AlignLeft);
     fields->setColumnStretch(2, 1);
+    return fields;
+}
 
-    auto *ok = new QPushButton(QStringLiteral("登録"), this);
-    ok->setObjectName(QStringLiteral("Com_Ok"));
-    ok->setDefault(true);
-    mDelete = new QPushButton(QStringLiteral("削除"), this);
-    mDelete->setObjectName(QStringLiteral("Com_DEL"));
-    mDelete->setAutoDefault(false);
-    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName(QStringLiteral("Com_Can"));
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &frmKojiName::registerLine);
-    connect(mDelete, &QPushButton::clicked, this, &frmKojiName::deleteLine);
-    connect(cancel, &QPushButton::clicked, this, &frmKojiName::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addStretch();
-    buttons->addWidget(mDelete);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-
-    auto *all = new QVBoxLayout(this);
-    all->addWidget(frame);
-    all->addLayout(fields);
-    all->addSpacing(8);
-    all->addLayout(buttons);
-    all->setSizeConstraint(QLayout::SetFixedSize);
-
-    setTabOrder(mOpt[1], mOpt[2]);
-    setTabOrder(mOpt[2], mOpt[3]);
-    setTabOrder(mOpt[3], mIn[1]);
-    setTabOrder(mIn[1], mIn[2]);
-    setTabOrder(mIn[2], mIn[3]);
-    setTabOrder(mIn[3], mIn[4]);
-    setTabOrder(mIn[4], mTax);
-    setTabOrder(mTax, ok);
-    setTabOrder(ok, cancel);
-    setTabOrder(cancel, mDelete);
-
+// The line as the sheet picked it, in the controls.
+void frmKojiName::showLine()
+{
     const LineFields f = FieldsForLine(mLine);
     if (mLine.種別 == 0) mLine.種別 = f.kind;
     mIn[1]->setText(f.name);

@@ -7,13 +7,15 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QGridLayout;
+class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class EstimateSession;
 class Messenger;
 
 // The item settings dialog: creates, changes or deletes one line of the estimate sheet, the line
-// CurLine as the sheet picked it (LineBackup holds it as it was). It works on a copy; 登録 and
+// CurLine as the sheet picked it (the sheet's line holds it as it was). It works on a copy; 登録 and
 // 削除 hand the line to the session, which makes it the sheet's line. exec() gives Accepted when
 // the line was registered or deleted.
 class frmKojiName : public QDialog {
@@ -25,6 +27,10 @@ public:
     const EstimateLine &line() const { return mLine; }
 
 private:
+    // The constructor's steps.
+    QGroupBox *buildKinds();
+    QGridLayout *buildFields();
+    void showLine();
     void chooseKind(int kind);
     void applyKind(int kind);
     void registerLine();
@@ -33,7 +39,7 @@ private:
     EstimateSession &mSession;
     Messenger &mMessenger;
     EstimateLine mLine;
-    EstimateLine mBackup;
+    EstimateLine mBackup;  // the line as the sheet holds it
     QRadioButton *mOpt[4] = {};  // elements 1 to 3
     QLineEdit *mIn[5] = {};      // elements 1 to 4
     QLabel *mCaption[5] = {};    // captions of elements 1 to 4

@@ -3,7 +3,8 @@
 #include "master/prefectures.h"
 #include "print/page_layout.h"
 #include "shell/operation_error.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/frm_date.h"
 #include "shell/half_width_box.h"
 #include "shell/honorific.h"
@@ -46,6 +47,45 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     setWindowTitle(QStringLiteral("工事概要"));
     setFont(QFont(Gothic, 11));
 
+    QPushButton *cmdDay = nullptr;
+    QGridLayout *top = buildTopFields(cmdDay);
+    QGroupBox *frame = buildTextFrame();
+
+    mFit = new QLabel(this);
+    mFit->setObjectName(QStringLiteral("LblFit"));
+    mFit->setAccessibleName(QStringLiteral("印刷の収まり"));
+    mFit->setWordWrap(true);
+    mFit->setStyleSheet(QStringLiteral("color: #b00000"));
+    mFit->hide();
+    for (QLineEdit *e : {mText1, mText2, mText3, mText5}) connect(e, &QLineEdit::textChanged, this, &frmKouji::showFit);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &frmKouji::accept);
+    connect(cancel, &QPushButton::clicked, this, &frmKouji::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(frame);
+    all->addWidget(mFit);
+    all->addLayout(buttons);
+    setMinimumWidth(520);
+
+    setTabOrders(cmdDay, ok, cancel);
+}
+
+// The estimate number, the date, the customer, the tax rate and the prefecture, in their grid.
+QGridLayout *frmKouji::buildTopFields(QPushButton *&cmdDay)
+{
     mText4 = textBox(this, "Text4");
     mText4->setFont(QFont(Gothic, 12));
     mText4->setMaxLength(8);
@@ -67,7 +107,7 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     mDate->setFrameShape(QFrame::Panel);
     mDate->setFrameShadow(QFrame::Sunken);
     mDate->setMinimumWidth(QFontMetrics(mDate->font()).horizontalAdvance(QStringLiteral("令和００年００月００日")) + 12);
-    auto *cmdDay = new QPushButton(QStringLiteral("▼"), this);
+    cmdDay = new QPushButton(QStringLiteral("▼"), this);
     cmdDay->setObjectName(QStringLiteral("CmdDAY"));
     cmdDay->setAccessibleName(QStringLiteral("日付の設定"));
     cmdDay->setAutoDefault(false);
@@ -91,6 +131,32 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     mPrefecture->setMaxVisibleItems(16);
     lblPrefecture->setBuddy(mPrefecture);
 
+    QLabel *lblCustomer = buildCustomer();
+
+    auto *top = new QGridLayout;
+    top->addWidget(lblNo, 0, 0);
+    top->addWidget(mText4, 0, 1);
+    top->addWidget(hint, 0, 2, 1, 2);
+    top->addWidget(lblDay, 1, 0);
+    top->addWidget(mDate, 1, 1, 1, 2);
+    top->addWidget(cmdDay, 1, 3, Qt::AlignLeft);
+    top->addWidget(lblCustomer, 2, 0);
+    auto *customer = new QHBoxLayout;
+    customer->addWidget(mText1, 1);
+    customer->addWidget(mKeisho);
+    top->addLayout(customer, 2, 1, 1, 3);
+    top->addWidget(lblTax, 3, 0);
+    top->addWidget(mTaxRate, 3, 1, 1, 3);
+    top->addWidget(lblPrefecture, 4, 0);
+    top->addWidget(mPrefecture, 4, 1, 1, 2, Qt::AlignLeft);
+    top->setColumnStretch(2, 1);
+    mText4->setFixedWidth(QFontMetrics(mText4->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")) + 12);
+    return top;
+}
+
+// The customer's name and the honorific printed after it; gives the name's caption.
+QLabel *frmKouji::buildCustomer()
+{
     mText1 = textBox(this, "Text1");
     mText1->setAccessibleName(QStringLiteral("お客様名"));
     auto *lblCustomer = new QLabel(QStringLiteral("お客様名　："), this);
@@ -104,7 +170,12 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
         if (EndsWithHonorific(name)) mKeisho->setCurrentIndex(mKeisho->findData(QString()));
     });
     connect(mKeisho, &QComboBox::currentIndexChanged, this, &frmKouji::showFit);
+    return lblCustomer;
+}
 
+// The printed texts (subject, site, validity) under their captions, and the size of the texts.
+QGroupBox *frmKouji::buildTextFrame()
+{
     auto *frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
     const char *labelNames[3] = {"Label_M_3", "Label_M_4", "Label_M_5"};
@@ -141,54 +212,11 @@ frmKouji::frmKouji(EstimateSession &session, QWidget *parent) : QDialog(parent),
     grid->addLayout(sizes, 3, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    mFit = new QLabel(this);
-    mFit->setObjectName(QStringLiteral("LblFit"));
-    mFit->setAccessibleName(QStringLiteral("印刷の収まり"));
-    mFit->setWordWrap(true);
-    mFit->setStyleSheet(QStringLiteral("color: #b00000"));
-    mFit->hide();
-    for (QLineEdit *e : {mText1, mText2, mText3, mText5}) connect(e, &QLineEdit::textChanged, this, &frmKouji::showFit);
+    return frame;
+}
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &frmKouji::accept);
-    connect(cancel, &QPushButton::clicked, this, &frmKouji::reject);
-
-    auto *top = new QGridLayout;
-    top->addWidget(lblNo, 0, 0);
-    top->addWidget(mText4, 0, 1);
-    top->addWidget(hint, 0, 2, 1, 2);
-    top->addWidget(lblDay, 1, 0);
-    top->addWidget(mDate, 1, 1, 1, 2);
-    top->addWidget(cmdDay, 1, 3, Qt::AlignLeft);
-    top->addWidget(lblCustomer, 2, 0);
-    auto *customer = new QHBoxLayout;
-    customer->addWidget(mText1, 1);
-    customer->addWidget(mKeisho);
-    top->addLayout(customer, 2, 1, 1, 3);
-    top->addWidget(lblTax, 3, 0);
-    top->addWidget(mTaxRate, 3, 1, 1, 3);
-    top->addWidget(lblPrefecture, 4, 0);
-    top->addWidget(mPrefecture, 4, 1, 1, 2, Qt::AlignLeft);
-    top->setColumnStretch(2, 1);
-    mText4->setFixedWidth(QFontMetrics(mText4->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")) + 12);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto *all = new QVBoxLayout(this);
-    all->addLayout(top);
-    all->addWidget(frame);
-    all->addWidget(mFit);
-    all->addLayout(buttons);
-    setMinimumWidth(520);
-
+void frmKouji::setTabOrders(QPushButton *cmdDay, QPushButton *ok, QPushButton *cancel)
+{
     setTabOrder(mText4, cmdDay);
     setTabOrder(cmdDay, mText1);
     setTabOrder(mText1, mKeisho);
@@ -219,7 +247,7 @@ void frmKouji::fill()
     for (int i = 0; i < 3; ++i) mOption[i]->setChecked(h.F_Size == 10 + i);
     applyTextSize(h.F_Size);
     for (int i = 0; i < 3; ++i) {
-        const QString caption = mSession.state().CoverTexts[size_t(3 + i)].Text1;
+        const QString caption = mSession.settings().CoverTexts[size_t(3 + i)].Text1;
         mLabelM[i]->setText(caption);
         QLineEdit *box = i == 0 ? mText2 : i == 1 ? mText3 : mText5;
         box->setAccessibleName(captionName(caption));
@@ -238,7 +266,7 @@ void frmKouji::showFit()
     h.期限 = mText5->text();
     std::array<HeaderTextFit, 4> fits;
     try {
-        fits = FitHeaderTexts(mSession.store(), mSession.state(), h);
+        fits = FitHeaderTexts(mSession.store(), mSession.state(), mSession.settings(), h);
     } catch (const OperationError &) {
         // The page layout could not be read: nothing is said while typing; printing will say it.
         mFit->hide();
@@ -317,14 +345,7 @@ void frmKouji::accept()
     h.見積番号 = mText4->text();
     h.期限 = mText5->text();
     h.都道府県 = qint16(mPrefecture->currentData().toInt());
-    mSession.setOutlineAccepted(true);
     QDialog::accept();
-}
-
-void frmKouji::reject()
-{
-    mSession.setOutlineAccepted(false);
-    QDialog::reject();
 }
 
 std::optional<EstimateHeader> ShowWorkOutline(EstimateSession &session, QWidget *parent)
@@ -337,7 +358,6 @@ std::optional<EstimateHeader> ShowWorkOutline(EstimateSession &session, QWidget 
         if (!parent) ownDialog.reset(dialog);
     }
     dialog->fill();
-    session.setOutlineAccepted(false);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     return dialog->header();
 }

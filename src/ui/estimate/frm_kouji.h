@@ -6,6 +6,8 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,10 +28,14 @@ public:
     const EstimateHeader &header() const { return mHeader; }
 
 public slots:
-    void accept() override;  // Command1: takes the texts, OutlineAccepted 1
-    void reject() override;  // Command2 or the close box: OutlineAccepted 0
+    void accept() override;  // Command1: takes the texts
 
 private:
+    // The constructor's steps; the date button is given back for the tab order.
+    QGridLayout *buildTopFields(QPushButton *&cmdDay);
+    QLabel *buildCustomer();
+    QGroupBox *buildTextFrame();
+    void setTabOrders(QPushButton *cmdDay, QPushButton *ok, QPushButton *cancel);
     void pickDate();
     void sizeChosen(int points);
     void applyTextSize(int points);
@@ -48,6 +54,6 @@ private:
     QLabel *mFit;             // what will not print well, as the user types
 };
 
-// Shows the work outline dialog modally over HeaderRecord; sets OutlineAccepted and gives the
-// header as accepted, nothing when it was cancelled.
+// Shows the work outline dialog modally over HeaderRecord; gives the header as accepted, nothing
+// when it was cancelled.
 std::optional<EstimateHeader> ShowWorkOutline(EstimateSession &session, QWidget *parent);

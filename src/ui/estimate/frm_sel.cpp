@@ -34,6 +34,53 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
     setFixedSize(px(11700), px(6060));
 
+    buildSearch();
+    buildList();
+
+    mCount = new QLabel(this);
+    mCount->setObjectName(QStringLiteral("Lbl_Count"));
+    mCount->setGeometry(px(60), px(4785), px(3900), px(300));
+    mRepriceBox = new QCheckBox(QStringLiteral("単価を現在のマスタに合わせる"), this);
+    mRepriceBox->setObjectName(QStringLiteral("Chk_Reprice"));
+    mRepriceBox->setGeometry(px(7320), px(4755), px(4320), px(345));
+    mRepriceBox->setToolTip(QStringLiteral("複製するとき、内訳の単価を今の単価マスタの単価に合わせます"));
+
+    auto button = [this](const char *name, const QString &caption, int left) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(px(left), px(5340), px(1335), px(375));
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto *cancel = button("Com_Sel_Can", QStringLiteral("ｷｬﾝｾﾙ"), 1020);
+    auto *del = button("Com_Del", QStringLiteral("削除"), 3120);
+    auto *sel = button("Com_Sel", QStringLiteral("選択"), 5160);
+    auto *copy = button("Com_Dup", QStringLiteral("複製"), 8640);
+    auto *invoice = button("Com_Invoice", QStringLiteral("請求書作成"), 10240);
+    connect(invoice, &QPushButton::clicked, this, &frmSel::invoiceSelected);
+    sel->setDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &frmSel::reject);
+    connect(del, &QPushButton::clicked, this, &frmSel::deleteSelected);
+    connect(sel, &QPushButton::clicked, this, &frmSel::choose);
+    connect(copy, &QPushButton::clicked, this, &frmSel::copySelected);
+    setTabOrder(mFind, mPeriod);
+    setTabOrder(mPeriod, mFrom);
+    setTabOrder(mFrom, mTo);
+    setTabOrder(mTo, mList);
+    setTabOrder(mList, cancel);
+    setTabOrder(cancel, del);
+    setTabOrder(del, sel);
+    setTabOrder(sel, mRepriceBox);
+    setTabOrder(mRepriceBox, copy);
+    setTabOrder(copy, invoice);
+
+    fillList();
+    mList->setFocus();
+}
+
+// The search text and the period, which narrow the list as they change.
+void frmSel::buildSearch()
+{
     auto *findCaption = new QLabel(QStringLiteral("検索"), this);
     findCaption->setGeometry(px(60), px(90), px(540), px(300));
     mFind = new QLineEdit(this);
@@ -63,7 +110,19 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     until->setGeometry(px(8520), px(90), px(300), px(300));
     mTo = dateBox("Dat_To", 8880, QStringLiteral("期間の終わり"));
     mTo->setDate(today);
+    connect(mFind, &QLineEdit::textChanged, this, &frmSel::applyFilter);
+    connect(mPeriod, &QCheckBox::toggled, this, [this](bool on) {
+        mFrom->setEnabled(on);
+        mTo->setEnabled(on);
+        applyFilter();
+    });
+    connect(mFrom, &QDateEdit::dateChanged, this, &frmSel::applyFilter);
+    connect(mTo, &QDateEdit::dateChanged, this, &frmSel::applyFilter);
+}
 
+// The list of saved estimates with its columns.
+void frmSel::buildList()
+{
     mList->setObjectName(QStringLiteral("ListView1"));
     mList->setAccessibleName(QStringLiteral("作成済み見積書"));
     mList->setGeometry(px(60), px(480), px(11580), px(4245));
@@ -92,54 +151,6 @@ frmSel::frmSel(EstimateSession &session, QWidget *parent)
     mList->header()->setStretchLastSection(false);
     mList->header()->setSortIndicatorShown(true);
     connect(mList, &QTreeView::doubleClicked, this, [this] { choose(); });
-
-    mCount = new QLabel(this);
-    mCount->setObjectName(QStringLiteral("Lbl_Count"));
-    mCount->setGeometry(px(60), px(4785), px(3900), px(300));
-    mRepriceBox = new QCheckBox(QStringLiteral("単価を現在のマスタに合わせる"), this);
-    mRepriceBox->setObjectName(QStringLiteral("Chk_Reprice"));
-    mRepriceBox->setGeometry(px(7320), px(4755), px(4320), px(345));
-    mRepriceBox->setToolTip(QStringLiteral("複製するとき、内訳の単価を今の単価マスタの単価に合わせます"));
-
-    auto button = [this](const char *name, const QString &caption, int left) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(px(left), px(5340), px(1335), px(375));
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto *cancel = button("Com_Sel_Can", QStringLiteral("ｷｬﾝｾﾙ"), 1020);
-    auto *del = button("Com_Del", QStringLiteral("削除"), 3120);
-    auto *sel = button("Com_Sel", QStringLiteral("選択"), 5160);
-    auto *copy = button("Com_Dup", QStringLiteral("複製"), 8640);
-    auto *invoice = button("Com_Invoice", QStringLiteral("請求書作成"), 10240);
-    connect(invoice, &QPushButton::clicked, this, &frmSel::invoiceSelected);
-    sel->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, &frmSel::reject);
-    connect(del, &QPushButton::clicked, this, &frmSel::deleteSelected);
-    connect(sel, &QPushButton::clicked, this, &frmSel::choose);
-    connect(copy, &QPushButton::clicked, this, &frmSel::copySelected);
-    connect(mFind, &QLineEdit::textChanged, this, &frmSel::applyFilter);
-    connect(mPeriod, &QCheckBox::toggled, this, [this](bool on) {
-        mFrom->setEnabled(on);
-        mTo->setEnabled(on);
-        applyFilter();
-    });
-    connect(mFrom, &QDateEdit::dateChanged, this, &frmSel::applyFilter);
-    connect(mTo, &QDateEdit::dateChanged, this, &frmSel::applyFilter);
-    setTabOrder(mFind, mPeriod);
-    setTabOrder(mPeriod, mFrom);
-    setTabOrder(mFrom, mTo);
-    setTabOrder(mTo, mList);
-    setTabOrder(mList, cancel);
-    setTabOrder(cancel, del);
-    setTabOrder(del, sel);
-    setTabOrder(sel, mRepriceBox);
-    setTabOrder(mRepriceBox, copy);
-    setTabOrder(copy, invoice);
-
-    fillList();
-    mList->setFocus();
 }
 
 // A search-text thread still running is waited for, so nothing outlives the dialog. The view
@@ -310,10 +321,7 @@ void frmSel::applyFilter()
 bool frmSel::takeSelected()
 {
     const Entry *e = currentEntry();
-    if (!e) {
-        mSession.setListChoice(std::nullopt);
-        return false;
-    }
+    if (!e) return false;
     mChosen = qint32(e->id);
     return true;
 }
@@ -321,7 +329,6 @@ bool frmSel::takeSelected()
 void frmSel::choose()
 {
     if (!takeSelected()) return;
-    mSession.setListChoice(mChosen);
     accept();
 }
 
@@ -330,7 +337,6 @@ void frmSel::copySelected()
     if (!takeSelected()) return;
     mCopy = true;
     mReprice = mRepriceBox->isChecked();
-    mSession.setListChoice(mChosen);
     accept();
 }
 
@@ -338,8 +344,6 @@ void frmSel::invoiceSelected()
 {
     if (!takeSelected()) return;
     mInvoice = true;
-    // The estimate is invoiced, not opened.
-    mSession.setListChoice(std::nullopt);
     accept();
 }
 
@@ -351,12 +355,6 @@ void frmSel::deleteSelected()
     const QString question = QStringLiteral("MSG05 【") + e->texts[Date] + u' ' + e->site + QStringLiteral("】を削除します。よろしいですか？");
     if (mMessenger.questionBox(question) != Messenger::Yes) return;
     if (!mSession.deleteStored(id)) return;
-    mSession.setListChoice(std::nullopt);
     QDialog::reject();
 }
 
-void frmSel::reject()
-{
-    mSession.setListChoice(std::nullopt);
-    QDialog::reject();
-}

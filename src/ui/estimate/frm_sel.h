@@ -19,7 +19,7 @@ class RowListModel;
 class SearchFolding;
 struct EstimateListEntry;
 
-// The list of saved estimates, newest first: choose one to open (CurMSTID, EstimateChosen 1),
+// The list of saved estimates, newest first: choose one to open,
 // copy one as a new estimate, or delete one after a question naming its date and site. A search
 // box and a period narrow the list as the user types; every column sorts by its heading.
 // exec() gives Accepted when an estimate was chosen; chosenId() names it and copyChosen() says
@@ -43,10 +43,10 @@ public:
     // The entries shown, by their text in `column`, top to bottom.
     QStringList shownTexts(int column) const;
 
-public slots:
-    void reject() override; // ｷｬﾝｾﾙ or the close box: EstimateChosen 0
-
 private:
+    // The constructor's steps.
+    void buildSearch();
+    void buildList();
     // One saved estimate as listed. Its sort keys of the text columns are made when the list is
     // first sorted by that column, so opening the list costs nothing more.
     struct Entry {

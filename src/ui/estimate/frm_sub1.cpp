@@ -4,7 +4,8 @@
 #include "estimate/estimate_session.h"
 #include "estimate/estimate_totals.h"
 #include "estimate/margins.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/condensing_delegate.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
@@ -51,7 +52,7 @@ const QColor FixedCellColour(0xe0, 0xe0, 0xe0);
 }
 
 frmSub1::frmSub1(EstimateSession &session, QWidget *parent)
-    : QWidget(parent), mSession(session), mState(session.state())
+    : QWidget(parent), mSession(session), mState(session.state()), mSettings(session.settings())
 {
     setObjectName(QStringLiteral("frmSub1"));
     setWindowTitle(QStringLiteral("見積書"));
@@ -177,7 +178,7 @@ void frmSub1::placeAmountCaptions()
         const QLabel *amount = mTtl[i];
         const int figure = QFontMetrics(amount->font()).horizontalAdvance(amount->text());
         const int limit = std::max(px(1380) - 4, amount->x() + amount->width() - figure - 12);
-        placeCoverText(mLabelM[6 + i], mState.CoverTexts[size_t(6 + i)].Text1, limit);
+        placeCoverText(mLabelM[6 + i], mSettings.CoverTexts[size_t(6 + i)].Text1, limit);
     }
 }
 
@@ -200,7 +201,7 @@ void frmSub1::LoadSheet()
     QStringList headers;
     for (int c = 0; c < ColumnCount; ++c) {
         QString header = QString::fromUtf16(Columns[c].header);
-        if (c == 2) header = mState.CoverTexts[8].Text1;
+        if (c == 2) header = mSettings.CoverTexts[8].Text1;
         headers << header;
         mGrid->setColumnWidth(c, px(Columns[c].widthTwips));
         // Row 0 is the grid's fixed row; it holds the captions and stays hidden behind the
@@ -266,7 +267,7 @@ void frmSub1::placeLeftColumn(const EstimateHeader &h)
     placeText(mOder[2], h.件名, roomBeside(mOder[2]));
     placeText(mOder[3], h.現場名称, roomBeside(mOder[3]));
     placeText(mOder[5], h.期限, roomBeside(mOder[5]));
-    placeCoverText(mLabelM[2], mState.CoverTexts[2].Text1, roomBeside(mLabelM[2]));
+    placeCoverText(mLabelM[2], mSettings.CoverTexts[2].Text1, roomBeside(mLabelM[2]));
 }
 
 void frmSub1::ShowCoverTexts()
@@ -275,10 +276,10 @@ void frmSub1::ShowCoverTexts()
     // before the company particulars, the captions before their values.
     const int limits[8] = {0, px(8580) - 4, 0, px(1440) - 4, px(1440) - 4, px(1440) - 4, px(1380) - 4, px(1380) - 4};
     for (int i = 1; i <= 5; ++i)
-        if (i != 2) placeCoverText(mLabelM[i], mState.CoverTexts[i].Text1, limits[i]);
+        if (i != 2) placeCoverText(mLabelM[i], mSettings.CoverTexts[i].Text1, limits[i]);
     placeAmountCaptions();
     placeLeftColumn(mState.HeaderRecord);
-    const QString nameHeader = mState.CoverTexts[8].Text1;
+    const QString nameHeader = mSettings.CoverTexts[8].Text1;
     mGrid->item(0, 2)->setText(nameHeader);
     if (QTableWidgetItem *h = mGrid->horizontalHeaderItem(2)) h->setText(nameHeader);
 }
@@ -286,7 +287,7 @@ void frmSub1::ShowCoverTexts()
 void frmSub1::ShowCompanyTexts()
 {
     for (int i = 0; i < 8; ++i) {
-        const PrintSettingRow &s = mState.PrintSettings[i];
+        const PrintSettingRow &s = mSettings.PrintSettings[i];
         QFont f(s.フォント.isEmpty() ? Mincho : s.フォント);
         if (s.サイズ > 0) f.setPointSize(s.サイズ);
         f.setBold(s.太文字);
@@ -311,12 +312,12 @@ void frmSub1::placeCompanyLabels()
         QLabel *first = mCol[rows[r][0]];
         QLabel *second = rows[r][1] >= 0 ? mCol[rows[r][1]] : nullptr;
         const QFontMetrics fm1(first->font());
-        const QString text1 = mState.PrintSettings[rows[r][0]].文字;
+        const QString text1 = mSettings.PrintSettings[rows[r][0]].文字;
         const int w1 = fm1.horizontalAdvance(text1) + 4;
         int w2 = 0, gap = 0;
         QString text2;
         if (second) {
-            text2 = mState.PrintSettings[rows[r][1]].文字;
+            text2 = mSettings.PrintSettings[rows[r][1]].文字;
             w2 = QFontMetrics(second->font()).horizontalAdvance(text2) + 4;
             gap = std::max(0, px(8775) - designLeft - w1);
         }

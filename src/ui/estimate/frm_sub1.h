@@ -5,7 +5,8 @@
 class QLabel;
 class QTableWidget;
 class EstimateSession;
-struct AppState;
+struct EstimateState;
+struct ProgramSettings;
 struct EstimateHeader;
 struct EstimateLine;
 struct SheetTotals;
@@ -57,7 +58,8 @@ private:
     int roomBeside(const QLabel *label) const;
 
     EstimateSession &mSession;
-    const AppState &mState;
+    const EstimateState &mState;
+    const ProgramSettings &mSettings;
     QTableWidget *mGrid = nullptr;
     QLabel *mLabelM[8] = {};   // elements 1 to 7
     QLabel *mOder[6] = {};

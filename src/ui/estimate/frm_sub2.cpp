@@ -6,7 +6,8 @@
 #include "import/section_import.h"
 #include "estimate/estimate_session.h"
 #include "estimate/margins.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/condensing_delegate.h"
 #include "shell/menu_builder.h"
 #include "shell/messages.h"
@@ -62,18 +63,7 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     setWindowTitle(QStringLiteral("内訳書"));
     setAttribute(Qt::WA_DeleteOnClose);  // ended means gone: the next breakdown is built afresh
 
-    QMenu *v = AddMenu(mMenuBar, "MENU_V", QStringLiteral("表示"));
-    AddItem(v, "MENU_V1", QStringLiteral("内訳編集終了"), this, &frmSub2::MENU_V1);
-    QMenu *e = AddMenu(mMenuBar, "MENU_E", QStringLiteral("編集"));
-    AddItem(e, "MENU_E1", QStringLiteral("入力データの全消去"), this, &frmSub2::MENU_E1);
-    AddSeparator(e, "MENU_L1");
-    AddItem(e, "MENU_E2", QStringLiteral("縦断面図からの取込"), this, &frmSub2::MENU_E2);
-    AddSeparator(e, "MENU_L2");
-    AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmSub2::MENU_E3);
-
-    AddSeparator(v, "MENU_V_L1");
-    mShowMargins = AddItem(v, "MENU_V2", QStringLiteral("原価と粗利を表示"), &mSession, &EstimateSession::setMarginsShown);
-    mShowMargins->setCheckable(true);
+    buildMenus();
 
     auto *page = new QWidget(this);
     mPage = page;
@@ -105,23 +95,7 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     mGrid->setItemDelegateForColumn(1, new CondensingDelegate(mGrid));
     buildGrid();
 
-    mTotalCaption = new QLabel(QStringLiteral("合　計"), page);
-    mTotalCaption->setGeometry(px(6880), TotalTop, px(8190 - 6880), 20);
-    mMargin = new QLabel(page);
-    mMargin->setObjectName(QStringLiteral("Lbl_Margin"));
-    mMargin->setAccessibleName(QStringLiteral("原価と粗利"));
-    mMargin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mMargin->setGeometry(px(60), TotalTop + 22, px(11655), 20);
-    mTotal = new QLabel(page);
-    mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
-    mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mTotal->setGeometry(amountRight(false) - TotalWidth, TotalTop, TotalWidth, 20);  // under the amount column
-    // What the rows are made of, left of the total.
-    mComposition = new QLabel(page);
-    mComposition->setObjectName(QStringLiteral("Lbl_Kosei"));
-    mComposition->setGeometry(px(60), TotalTop, px(6820), 20);
-    mComposition->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    mComposition->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 8));
+    buildTotals(page);
 
     // The line's name, the estimate number, and the rows the session read for this line.
     mName->setText(mState.CurLine.名称);
@@ -142,6 +116,45 @@ frmSub2::frmSub2(EstimateSession &session, QWidget *parent)
     connect(&mSession, &EstimateSession::breakdownEnded, this, &QWidget::close);
 }
 
+// 表示 and 編集.
+void frmSub2::buildMenus()
+{
+    QMenu *v = AddMenu(mMenuBar, "MENU_V", QStringLiteral("表示"));
+    AddItem(v, "MENU_V1", QStringLiteral("内訳編集終了"), this, &frmSub2::MENU_V1);
+    QMenu *e = AddMenu(mMenuBar, "MENU_E", QStringLiteral("編集"));
+    AddItem(e, "MENU_E1", QStringLiteral("入力データの全消去"), this, &frmSub2::MENU_E1);
+    AddSeparator(e, "MENU_L1");
+    AddItem(e, "MENU_E2", QStringLiteral("縦断面図からの取込"), this, &frmSub2::MENU_E2);
+    AddSeparator(e, "MENU_L2");
+    AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmSub2::MENU_E3);
+
+    AddSeparator(v, "MENU_V_L1");
+    mShowMargins = AddItem(v, "MENU_V2", QStringLiteral("原価と粗利を表示"), &mSession, &EstimateSession::setMarginsShown);
+    mShowMargins->setCheckable(true);
+}
+
+// Under the grid: the total, the costs and margins, and what the rows are made of.
+void frmSub2::buildTotals(QWidget *page)
+{
+    mTotalCaption = new QLabel(QStringLiteral("合　計"), page);
+    mTotalCaption->setGeometry(px(6880), TotalTop, px(8190 - 6880), 20);
+    mMargin = new QLabel(page);
+    mMargin->setObjectName(QStringLiteral("Lbl_Margin"));
+    mMargin->setAccessibleName(QStringLiteral("原価と粗利"));
+    mMargin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mMargin->setGeometry(px(60), TotalTop + 22, px(11655), 20);
+    mTotal = new QLabel(page);
+    mTotal->setObjectName(QStringLiteral("Lbl_TTL"));
+    mTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mTotal->setGeometry(amountRight(false) - TotalWidth, TotalTop, TotalWidth, 20);  // under the amount column
+    // What the rows are made of, left of the total.
+    mComposition = new QLabel(page);
+    mComposition->setObjectName(QStringLiteral("Lbl_Kosei"));
+    mComposition->setGeometry(px(60), TotalTop, px(6820), 20);
+    mComposition->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    mComposition->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 8));
+}
+
 void frmSub2::buildGrid()
 {
     mGrid->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 10));
@@ -157,7 +170,7 @@ void frmSub2::buildGrid()
 
     // Row 0 holds the headings; the header view shows them so they stay in view while the rows
     // scroll, as the fixed row of the grid always did.
-    const QString headings[ColumnCount] = {QStringLiteral("番号"), mState.CoverTexts[9].Text1, mState.CoverTexts[10].Text1,
+    const QString headings[ColumnCount] = {QStringLiteral("番号"), mSession.settings().CoverTexts[9].Text1, mSession.settings().CoverTexts[10].Text1,
                                            QStringLiteral("数量"), QStringLiteral("単位"), QStringLiteral("単価"),
                                            QStringLiteral("金額"), QStringLiteral("摘要"), QStringLiteral("原価"),
                                            QStringLiteral("粗利")};

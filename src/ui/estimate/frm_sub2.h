@@ -10,7 +10,7 @@ class QLabel;
 class QMenuBar;
 class QTableWidget;
 class EstimateSession;
-struct AppState;
+struct EstimateState;
 
 // The breakdown sheet of the estimate line CurLine: a view of the session's open breakdown, up
 // to 39 priced rows and their total. Ending it (menu or close box) ends the breakdown, which
@@ -42,6 +42,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The constructor's steps.
+    void buildMenus();
+    void buildTotals(QWidget *page);
     void buildGrid();
     void writeRow(int row, const InputLine &line);
     void writeMargin(int row, const InputLine &line);
@@ -52,7 +55,7 @@ private:
     void onCellDoubleClicked(int row, int column);
 
     EstimateSession &mSession;
-    const AppState &mState;
+    const EstimateState &mState;
     QMenuBar *mMenuBar;
     QLabel *mName;
     QLabel *mNumber;

@@ -2,7 +2,7 @@
 
 #include "estimate/estimate_session.h"
 #include "master/prefectures.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/messages.h"
 #include "shell/text_rules.h"
 
@@ -51,6 +51,42 @@ frmZairyo::frmZairyo(EstimateSession &session, QWidget *parent) : QDialog(parent
     layout->addWidget(mRates);
 
     auto *lower = new QHBoxLayout;
+    QGroupBox *entry = buildEntry();
+    lower->addWidget(entry);
+
+    auto *right = new QVBoxLayout;
+    auto *noticeCaption = new QLabel(QStringLiteral("印刷の前に確かめてください"), this);
+    right->addWidget(noticeCaption);
+    mNotices = new QPlainTextEdit(this);
+    mNotices->setObjectName(QStringLiteral("TXT_Kakunin"));
+    mNotices->setAccessibleName(noticeCaption->text());
+    mNotices->setReadOnly(true);
+    right->addWidget(mNotices);
+    auto *buttons = new QHBoxLayout;
+    mWelfare = new QPushButton(QStringLiteral("法定福利費を見積に計上"), this);
+    mWelfare->setObjectName(QStringLiteral("CMD_Fukuri"));
+    mWelfare->setMinimumWidth(mWelfare->fontMetrics().horizontalAdvance(mWelfare->text()) + 24);
+    auto *close = new QPushButton(QStringLiteral("閉じる"), this);
+    close->setObjectName(QStringLiteral("CMD_Close"));
+    buttons->addStretch();
+    buttons->addWidget(mWelfare);
+    buttons->addWidget(close);
+    right->addLayout(buttons);
+    lower->addLayout(right, 1);
+    layout->addLayout(lower);
+
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(mApply, &QPushButton::clicked, this, &frmZairyo::applyEntry);
+    connect(mWelfare, &QPushButton::clicked, this, &frmZairyo::carryWelfare);
+    connect(mGrid, &QTableWidget::itemSelectionChanged, this, &frmZairyo::showSelected);
+    connect(&session, &EstimateSession::workKindCostChanged, this, &frmZairyo::refresh);
+    connect(&session, &EstimateSession::lineChanged, this, &frmZairyo::refresh);
+    refresh();
+}
+
+// The days and costs of the work kind chosen in the grid, with 反映.
+QGroupBox *frmZairyo::buildEntry()
+{
     auto *entry = new QGroupBox(QStringLiteral("選んだ工種の日数と経費"), this);
     auto *form = new QFormLayout(entry);
     mSelected = new QLabel(entry);
@@ -88,36 +124,7 @@ frmZairyo::frmZairyo(EstimateSession &session, QWidget *parent) : QDialog(parent
     mApply = new QPushButton(QStringLiteral("反映"), entry);
     mApply->setObjectName(QStringLiteral("CMD_Set"));
     form->addRow(mApply);
-    lower->addWidget(entry);
-
-    auto *right = new QVBoxLayout;
-    auto *noticeCaption = new QLabel(QStringLiteral("印刷の前に確かめてください"), this);
-    right->addWidget(noticeCaption);
-    mNotices = new QPlainTextEdit(this);
-    mNotices->setObjectName(QStringLiteral("TXT_Kakunin"));
-    mNotices->setAccessibleName(noticeCaption->text());
-    mNotices->setReadOnly(true);
-    right->addWidget(mNotices);
-    auto *buttons = new QHBoxLayout;
-    mWelfare = new QPushButton(QStringLiteral("法定福利費を見積に計上"), this);
-    mWelfare->setObjectName(QStringLiteral("CMD_Fukuri"));
-    mWelfare->setMinimumWidth(mWelfare->fontMetrics().horizontalAdvance(mWelfare->text()) + 24);
-    auto *close = new QPushButton(QStringLiteral("閉じる"), this);
-    close->setObjectName(QStringLiteral("CMD_Close"));
-    buttons->addStretch();
-    buttons->addWidget(mWelfare);
-    buttons->addWidget(close);
-    right->addLayout(buttons);
-    lower->addLayout(right, 1);
-    layout->addLayout(lower);
-
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(mApply, &QPushButton::clicked, this, &frmZairyo::applyEntry);
-    connect(mWelfare, &QPushButton::clicked, this, &frmZairyo::carryWelfare);
-    connect(mGrid, &QTableWidget::itemSelectionChanged, this, &frmZairyo::showSelected);
-    connect(&session, &EstimateSession::workKindCostChanged, this, &frmZairyo::refresh);
-    connect(&session, &EstimateSession::lineChanged, this, &frmZairyo::refresh);
-    refresh();
+    return entry;
 }
 
 void frmZairyo::refresh()

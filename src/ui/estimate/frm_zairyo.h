@@ -6,6 +6,7 @@
 
 class EstimateSession;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,6 +26,8 @@ public:
     const CostStatement &statement() const { return mStatement; }
 
 private:
+    // The constructor's step: the entry of the chosen work kind.
+    QGroupBox *buildEntry();
     void refresh();
     void showSelected();
     void applyEntry();

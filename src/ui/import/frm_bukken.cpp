@@ -2,7 +2,8 @@
 #include "shell/design_units.h"
 
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/property_list.h"
 #include "shell/messages.h"
 
 #include <QHeaderView>
@@ -10,16 +11,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-frmBukken::frmBukken(EstimateSession &session, QWidget *parent)
-    : QDialog(parent), mSession(session), mState(session.state()), mMessenger(session.messenger())
+frmBukken::frmBukken(EstimateSession &session, PropertyList &list, QWidget *parent)
+    : QDialog(parent), mSession(session), mList(list), mMessenger(session.messenger())
 {
     setObjectName(QStringLiteral("frmBukken"));
     setWindowTitle(QStringLiteral("縦断面図からの取込選択"));
     setFixedSize(px(6255), px(5040));
-    // Until OK is pressed, every way out of the window is a cancel.
-    mSession.setPropertyListResult(99);
-
-    mLabel1 = new QLabel(mState.CurLine.名称, this);
+    mLabel1 = new QLabel(mSession.state().CurLine.名称, this);
     mLabel1->setObjectName(QStringLiteral("Label1"));
     mLabel1->setFont(QFont(QStringLiteral("ＭＳ 明朝"), 12));
     mLabel1->setGeometry(px(120), px(120), px(4755), px(375));
@@ -73,7 +71,7 @@ void frmBukken::fillGrid()
 {
     mGrid1->clear();
     mGrid1->setColumnCount(2);
-    mGrid1->setRowCount(qMax<int>(0, mState.BukkenCount));
+    mGrid1->setRowCount(qMax<int>(0, mList.BukkenCount));
     mGrid1->setHorizontalHeaderLabels({QStringLiteral("番号"), QStringLiteral(" 登録物件名")});
     mGrid1->setColumnWidth(0, px(800));
     mGrid1->setColumnWidth(1, px(3700));
@@ -87,7 +85,7 @@ void frmBukken::fillGrid()
     }
     int row = 0;
     for (int n = 1; n <= 1000 && row < mGrid1->rowCount(); ++n) {
-        const BukkenEntry &e = mState.BukkenList[size_t(n)];
+        const BukkenEntry &e = mList.BukkenList[size_t(n)];
         if (e.number.isEmpty()) continue;
         mGrid1->item(row, 0)->setText(QStringLiteral("%1").arg(n, 5, 10, QChar(u'0')));
         mGrid1->item(row, 1)->setText(e.name);
@@ -103,8 +101,8 @@ void frmBukken::toggle(int row)
     bool ok = false;
     const int n = number->text().toInt(&ok);
     if (!ok || n < 1 || n > 1000) return;  // a blank row at the end names no property
-    const bool marked = mState.BukkenList[size_t(n)].selected == 1;
-    mSession.markProperty(n, !marked);
+    const bool marked = mList.BukkenList[size_t(n)].selected == 1;
+    mList.BukkenList[size_t(n)].selected = marked ? 0 : 1;
     if (marked) {
         name->setBackground(QColor(255, 255, 255));
         name->setForeground(palette().text());
@@ -117,18 +115,16 @@ void frmBukken::toggle(int row)
 void frmBukken::Cmd_Ok_Click()
 {
     bool any = false;
-    for (int n = 1; n <= 1000 && !any; ++n) any = mState.BukkenList[size_t(n)].selected == 1;
+    for (int n = 1; n <= 1000 && !any; ++n) any = mList.BukkenList[size_t(n)].selected == 1;
     if (!any) {
         mMessenger.ShowError(29);
         return;
     }
-    mSession.setPropertyListResult(1);
     accept();
 }
 
 void frmBukken::Cmd_Can_Click()
 {
-    mSession.setPropertyListResult(99);
     QDialog::reject();
 }
 

@@ -7,14 +7,14 @@ class Messenger;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-struct AppState;
+struct PropertyList;
 
 // The property list: the user marks by double click the properties whose workbooks are to be
-// imported. BukkenResult is 1 after OK and 99 after any other way of closing.
+// imported, in the list it is given. exec() gives Accepted after OK with a property marked.
 class frmBukken : public QDialog {
     Q_OBJECT
 public:
-    explicit frmBukken(EstimateSession &session, QWidget *parent = nullptr);
+    frmBukken(EstimateSession &session, PropertyList &list, QWidget *parent = nullptr);
 
     static inline const QColor MarkedColor{0, 128, 0};
 
@@ -28,7 +28,7 @@ private:
     void Cmd_Can_Click();
 
     EstimateSession &mSession;
-    const AppState &mState;
+    PropertyList &mList;
     Messenger &mMessenger;
     QLabel *mLabel1;
     QTableWidget *mGrid1;

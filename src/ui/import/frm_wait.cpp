@@ -2,7 +2,7 @@
 #include "shell/design_units.h"
 
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/property_list.h"
 #include "shell/messages.h"
 #include "store/store_error.h"
 
@@ -17,8 +17,8 @@ const QString Ready1 = QStringLiteral("取込処理を行います。");
 const QString Ready2 = QStringLiteral("排水工事の登録データは削除されます。よろしいですか？");
 }
 
-frmWait::frmWait(EstimateSession &session, QWidget *parent)
-    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+frmWait::frmWait(EstimateSession &session, const PropertyList &list, QWidget *parent)
+    : QDialog(parent), mSession(session), mStore(session.store()), mList(list),
       mMessenger(session.messenger()),
       mFactory(CreateXlsWorkbook)
 {
@@ -93,7 +93,7 @@ void frmWait::Cmd_Toroku_Click()
     mProgress->show();
     letRepaint();
 
-    WorkbookImport import(mStore, mState.BukkenList);
+    WorkbookImport import(mStore, mList.BukkenList);
     import.setWorkbookFactory(mFactory);
     import.onWorkbook = [this](int index, int count, const QString &name) {
         mProgress->setRange(0, count);

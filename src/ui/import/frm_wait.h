@@ -10,7 +10,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class Store;
-struct AppState;
+struct PropertyList;
 
 // The import window: asks to confirm that the drainage breakdown will be replaced, then reads
 // the marked properties' workbooks with a progress text and bar into the rows of a breakdown,
@@ -18,7 +18,8 @@ struct AppState;
 class frmWait : public QDialog {
     Q_OBJECT
 public:
-    explicit frmWait(EstimateSession &session, QWidget *parent = nullptr);
+    // `list` names the marked properties whose workbooks are read.
+    frmWait(EstimateSession &session, const PropertyList &list, QWidget *parent = nullptr);
 
     // True once the rows of an import replaced the breakdown's.
     bool imported() const { return mImported; }
@@ -38,7 +39,7 @@ private:
 
     EstimateSession &mSession;
     Store &mStore;
-    const AppState &mState;
+    const PropertyList &mList;
     Messenger &mMessenger;
     QLabel *mLabel1;
     QLabel *mLabel2;

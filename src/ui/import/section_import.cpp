@@ -4,7 +4,8 @@
 #include "frm_wait.h"
 #include "estimate/estimate_session.h"
 #include "import/workbook_import.h"
-#include "shell/app_state.h"
+#include "import/bukken_csv.h"
+#include "shell/property_list.h"
 #include "shell/messages.h"
 #include "store/database.h"
 
@@ -12,17 +13,18 @@ void ImportFromSectionDrawings(EstimateSession &session, QWidget *parent)
 {
     Messenger &messenger = session.messenger();
     if (messenger.AskQuestion(4) != Messenger::Yes) return;
-    if (!session.readPropertyList()) return;
-    if (session.state().BukkenCount == 0) {
+    PropertyList list;
+    if (!ReadBukkenCsv(session.store().paths().dir, list, messenger)) return;
+    if (list.BukkenCount == 0) {
         messenger.ShowError(25);
         return;
     }
     {
-        frmBukken list(session, parent);
-        if (list.exec() != QDialog::Accepted) return;
+        frmBukken marking(session, list, parent);
+        if (marking.exec() != QDialog::Accepted) return;
     }
 
-    frmWait wait(session, parent);
+    frmWait wait(session, list, parent);
     wait.exec();
     // 中止 changes nothing, and neither does an import the store refused.
     if (!wait.imported()) return;

@@ -239,7 +239,6 @@ void frmSub3::selectRow(Level level, int row)
     grid->selectRow(row);
     const qint16 code = grid->codeAt(grid->selectedRow());
     mCodes[level] = code;
-    mSession.setCurrentCode(level == Large ? ClassLevel::Large : level == Middle ? ClassLevel::Middle : ClassLevel::Small, code);
 }
 
 void frmSub3::firstRow(Level level)

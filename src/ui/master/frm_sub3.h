@@ -114,8 +114,7 @@ private:
     CompositionBox *mComposition = nullptr;
 
     // The selection is the window's own: the codes of the selected rows of the three lists, and
-    // the entry of the open frame. The program-wide current codes are set alongside for those
-    // who read them, but never read back here, since other windows set them too.
+    // the entry of the open frame.
     std::array<qint16, 3> mCodes{};
     // The 版 of each listed entry by its code, as the lists were last read.
     std::array<QHash<qint16, qint64>, 3> mVersions{};

@@ -4,7 +4,8 @@
 
 #include "print/page_layout.h"
 #include "print/painter_target.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "store/database.h"
 #include "store/page_reads.h"
@@ -67,7 +68,7 @@ QImage blankPicture(double depthMm)
 }
 
 FrmKagami::FrmKagami(EstimateSession &session, QWidget *parent)
-    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()), mSettings(session.settings()),
       mMessenger(session.messenger())
 {
     // Another PC may have saved the texts since this one read them at its start.
@@ -100,7 +101,7 @@ FrmKagami::FrmKagami(EstimateSession &session, QWidget *parent)
         box->setObjectName(QStringLiteral("Txt_M_%1").arg(i));
         box->setAccessibleName(i <= 8 ? QStringLiteral("鑑の文字%1").arg(i) : QStringLiteral("内訳書の文字%1").arg(i - 8));
         box->setFont(i == 1 ? QFont(QStringLiteral("ＭＳ 明朝"), 18) : QFont(QStringLiteral("ＭＳ ゴシック"), 10));
-        box->setText(mState.CoverTexts[i].Text1);
+        box->setText(mSettings.CoverTexts[i].Text1);
         box->setCursorPosition(0);
         mTxtM[i] = box;
     }
@@ -154,7 +155,7 @@ std::array<FrmKagami::Placement, 11> FrmKagami::placements()
     for (int i = 1; i <= 10; ++i) {
         const std::vector<PageItem> &items = i <= 8 ? cover : breakdown;
         const auto it = std::find_if(items.begin(), items.end(),
-                                     [&](const PageItem &p) { return p.LINE_NO == mState.CoverTexts[i].LINE_NO; });
+                                     [&](const PageItem &p) { return p.LINE_NO == mSettings.CoverTexts[i].LINE_NO; });
         if (it != items.end()) {
             at[i] = {it->X1, it->Y1, true, it->FontSize};
         } else {
@@ -187,7 +188,7 @@ void FrmKagami::placeBox(int i, const std::array<Placement, 11> &at)
     // after 「件　　名：」): it covers its own printed text and stops before the next ink.
     if (at[i].found && at[i].points > 0) {
         const QImage &page = i <= 8 ? mEstimatePicture : mBreakdownPicture;
-        const double textEnd = at[i].x + printedWidth(mState.CoverTexts[size_t(i)].Text1, at[i].points);
+        const double textEnd = at[i].x + printedWidth(mSettings.CoverTexts[size_t(i)].Text1, at[i].points);
         const int top = qRound(at[i].y * PictureScale), bottom = qRound((at[i].y + at[i].points * 25.4 / 72 * 0.9) * PictureScale);
         right = std::min(right, nextInk(page, qRound(textEnd * PictureScale) + 2, top, bottom) - 2);
         wanted = std::max(wanted, qRound(textEnd * PictureScale) - x + BoxPadding);
@@ -221,8 +222,8 @@ void FrmKagami::drawPictures(double estimateDepth, double breakdownDepth)
             image.fill(Qt::white);
         }
     };
-    draw(mEstimatePicture, [&](PainterTarget &t) { DrawEstimatePage(mStore, mState, t, OutputMode::Preview); });
-    draw(mBreakdownPicture, [&](PainterTarget &t) { DrawBreakdownPage(mStore, mState, t, line, OutputMode::Preview); });
+    draw(mEstimatePicture, [&](PainterTarget &t) { DrawEstimatePage(mStore, mState, mSettings, t, OutputMode::Preview); });
+    draw(mBreakdownPicture, [&](PainterTarget &t) { DrawBreakdownPage(mStore, mState, mSettings, t, line, OutputMode::Preview); });
 }
 
 void FrmKagami::Com_Ok()
@@ -232,7 +233,7 @@ void FrmKagami::Com_Ok()
     const EstimateSession::SettingsSave saved = mSession.saveCoverTexts(texts);
     if (saved == EstimateSession::SettingsSave::ReadAgain)
         for (int i = 1; i <= 10; ++i) {
-            mTxtM[i]->setText(mState.CoverTexts[i].Text1);
+            mTxtM[i]->setText(mSettings.CoverTexts[i].Text1);
             mTxtM[i]->setCursorPosition(0);
         }
     if (saved != EstimateSession::SettingsSave::Saved) return;

@@ -9,7 +9,8 @@ class Messenger;
 class QLabel;
 class QLineEdit;
 class Store;
-struct AppState;
+struct EstimateState;
+struct ProgramSettings;
 
 // The cover text dialog: the eight texts of the estimate page and the two column headings of the
 // breakdown page, each edited in a box that lies over the place where it is printed on a picture
@@ -39,7 +40,8 @@ private:
 
     EstimateSession &mSession;
     Store &mStore;
-    const AppState &mState;
+    const EstimateState &mState;
+    const ProgramSettings &mSettings;
     Messenger &mMessenger;
     QImage mEstimatePicture, mBreakdownPicture;
     std::array<QLineEdit *, 11> mTxtM{};

@@ -5,7 +5,7 @@
 
 #include "invoice/invoice_settings_box.h"
 #include "print/company_settings_check.h"
-#include "shell/app_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "shell/numeric_text.h"
 #include "store/database.h"
@@ -113,7 +113,7 @@ void frmShogen::setFontDialogRunner(FontDialogRunner run)
 }
 
 frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
-    : QDialog(parent), mSession(session), mStore(session.store()), mState(session.state()),
+    : QDialog(parent), mSession(session), mStore(session.store()), mSettings(session.settings()),
       mMessenger(session.messenger())
 {
     setFontDialogRunner(&execFontDialog);
@@ -123,6 +123,42 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
     setWindowTitle(QStringLiteral("会社名の設定"));
     setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
 
+    QGridLayout *grid = buildTexts();
+
+    auto *ok = new QPushButton(QStringLiteral("Ok"));
+    ok->setObjectName(QStringLiteral("Com_Ok"));
+    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
+    cancel->setObjectName(QStringLiteral("Com_Can"));
+    for (QPushButton *b : {ok, cancel}) {
+        b->setFixedSize(px(1095), px(375));
+        b->setAutoDefault(false);
+    }
+    connect(ok, &QPushButton::clicked, this, &frmShogen::Com_Ok);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(px(660 - 120 - 375));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+
+    // The invoices' settings below the company's texts and numbers.
+    mInvoice = new InvoiceSettingsBox(mStore, mMessenger);
+    auto *left = new QVBoxLayout;
+    left->addLayout(grid);
+    left->addWidget(mInvoice);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(px(60), px(120), px(120), px(120));
+    outer->setSpacing(px(240));
+    outer->addLayout(left);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    showSettings();
+}
+
+// The company's texts, the tax rate and the line width under their captions.
+QGridLayout *frmShogen::buildTexts()
+{
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(5);
@@ -165,53 +201,24 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
         }
         ++gridRow;
     }
-
-    auto *ok = new QPushButton(QStringLiteral("Ok"));
-    ok->setObjectName(QStringLiteral("Com_Ok"));
-    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-    cancel->setObjectName(QStringLiteral("Com_Can"));
-    for (QPushButton *b : {ok, cancel}) {
-        b->setFixedSize(px(1095), px(375));
-        b->setAutoDefault(false);
-    }
-    connect(ok, &QPushButton::clicked, this, &frmShogen::Com_Ok);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(px(660 - 120 - 375));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-
-    // The invoices' settings below the company's texts and numbers.
-    mInvoice = new InvoiceSettingsBox(mStore, mMessenger);
-    auto *left = new QVBoxLayout;
-    left->addLayout(grid);
-    left->addWidget(mInvoice);
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(px(60), px(120), px(120), px(120));
-    outer->setSpacing(px(240));
-    outer->addLayout(left);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-
-    showSettings();
+    return grid;
 }
 
 void frmShogen::showSettings()
 {
     for (int i = 0; i < 8; ++i) {
-        mText1[i]->setText(mState.PrintSettings[i].文字);
+        mText1[i]->setText(mSettings.PrintSettings[i].文字);
         mText1[i]->setCursorPosition(0);
         mText1[i]->setFont(rowFont(i));
         fitBox(i);
     }
-    mText1[8]->setText(QString::number(mState.PrintSettings[8].数値));
-    mText1[9]->setText(QString::number(mState.PrintSettings[9].数値));
+    mText1[8]->setText(QString::number(mSettings.PrintSettings[8].数値));
+    mText1[9]->setText(QString::number(mSettings.PrintSettings[9].数値));
 }
 
 QFont frmShogen::rowFont(int row) const
 {
-    const PrintSettingRow &r = mState.PrintSettings[row];
+    const PrintSettingRow &r = mSettings.PrintSettings[row];
     QFont f(r.フォント);
     if (r.サイズ > 0) f.setPointSize(r.サイズ);
     f.setBold(r.太文字);
@@ -239,7 +246,7 @@ void frmShogen::chooseFont(int row)
     const QFont initial = rowFont(row);
     const std::optional<QFont> chosen = mChooseFont(initial, this);
     if (chosen) {
-        PrintSettingRow r = mState.PrintSettings[size_t(row)];
+        PrintSettingRow r = mSettings.PrintSettings[size_t(row)];
         // When the face chosen is the one the stored name stands for, the stored name stays.
         if (QFontInfo(QFont(chosen->family())).family() != QFontInfo(initial).family()) r.フォント = chosen->family();
         const double points = std::nearbyint(chosen->pointSizeF());

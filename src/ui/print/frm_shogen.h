@@ -10,9 +10,10 @@ class EstimateSession;
 class InvoiceSettingsBox;
 class Messenger;
 class QFontDialog;
+class QGridLayout;
 class QLineEdit;
 class Store;
-struct AppState;
+struct ProgramSettings;
 
 // The company settings dialog: the eight company texts printed on the estimate page with their
 // fonts, the consumption tax percent and the thick line width, and the invoices' settings below.
@@ -44,6 +45,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's step.
+    QGridLayout *buildTexts();
     void chooseFont(int row);
     QFont rowFont(int row) const;
     void fitBox(int row);
@@ -53,7 +56,7 @@ private:
 
     EstimateSession &mSession;
     Store &mStore;
-    const AppState &mState;
+    const ProgramSettings &mSettings;
     Messenger &mMessenger;
     FontChooser mChooseFont;
     std::array<QLineEdit *, 10> mText1{};

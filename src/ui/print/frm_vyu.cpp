@@ -11,7 +11,8 @@
 #include "export/estimate_workbook.h"
 #include "export/internal_workbook.h"
 #include "print/pdf_export.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/file_names.h"
 #include "shell/messages.h"
 #include "shell/menu_builder.h"
@@ -39,7 +40,7 @@ const QRect DownButton(752, 280, 33, 109);
 }
 
 frmVyu::frmVyu(EstimateSession &session, QWidget *parent)
-    : QMainWindow(parent), mSession(session), mStore(session.store()), mState(session.state()),
+    : QMainWindow(parent), mSession(session), mStore(session.store()), mState(session.state()), mSettings(session.settings()),
       mMessenger(session.messenger())
 {
     setObjectName(QStringLiteral("frmVyu"));
@@ -158,8 +159,7 @@ void frmVyu::Form_Activate()
 {
     rebuildLineEntries();
     mPageShown = 0;
-    mSession.setOutputPage(qint16(OutputMode::Preview), 0);
-    mPicture->drawPage([this](DrawTarget &t) { return PreviewEstimatePage(mStore, mState, t, mMessenger); });
+    mPicture->drawPage([this](DrawTarget &t) { return PreviewEstimatePage(mStore, mState, mSettings, t, mMessenger); });
 }
 
 void frmVyu::Redraw()
@@ -175,13 +175,11 @@ void frmVyu::Redraw()
 
 void frmVyu::showPage(qint16 page)
 {
-    // The program-wide fields say what the preview shows; the drawing is told by its arguments.
     mPageShown = page;
-    mSession.setOutputPage(qint16(OutputMode::Preview), page);
     mPicture->drawPage([this, page](DrawTarget &t) {
-        if (IsCostStatementPage(page)) return PreviewCostStatementPage(mStore, mState, t, mMessenger, page);
-        return page == 0 ? PreviewEstimatePage(mStore, mState, t, mMessenger)
-                         : PreviewBreakdownPage(mStore, mState, t, mMessenger, page);
+        if (IsCostStatementPage(page)) return PreviewCostStatementPage(mStore, mState, mSettings, t, mMessenger, page);
+        return page == 0 ? PreviewEstimatePage(mStore, mState, mSettings, t, mMessenger)
+                         : PreviewBreakdownPage(mStore, mState, mSettings, t, mMessenger, page);
     });
     Command1();
 }
@@ -217,11 +215,10 @@ std::unique_ptr<PageSink> frmVyu::makePageSink() { return std::make_unique<Print
 void frmVyu::P_21()
 {
     if (!PrinterIsA4Portrait() || !mSession.confirmBelowCost()) return;
-    mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
     qint64 recorded = 0;
     const bool printed =
-        PrintAllPages(mStore, mState, mMessenger, *sink, recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded),
+        PrintAllPages(mStore, mState, mSettings, mMessenger, *sink, recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded),
                       mScope);
     WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
@@ -229,10 +226,9 @@ void frmVyu::P_21()
 void frmVyu::P_22()
 {
     if (!PrinterIsA4Portrait() || !mSession.confirmBelowCost()) return;
-    mSession.setOutputPage(qint16(OutputMode::Printer), mState.CurrentPage);
     const std::unique_ptr<PageSink> sink = makePageSink();
     qint64 recorded = 0;
-    const bool printed = PrintCurrentPage(mStore, mState, mMessenger, *sink, mPageShown,
+    const bool printed = PrintCurrentPage(mStore, mState, mSettings, mMessenger, *sink, mPageShown,
                                           recorder(IssuedHow::Printed, mPrinter.printerName(), QStringLiteral(".pdf"), &recorded));
     WithdrawUnfinishedPrint(mStore, mMessenger, recorded, printed);
 }
@@ -244,13 +240,13 @@ void frmVyu::P_3()
     QString file = mMessenger.saveFileName(QStringLiteral("PDF出力"), suggested, QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
-    ExportEstimatePdf(mStore, mState, mMessenger, file, recorder(IssuedHow::Pdf, file, QStringLiteral(".pdf")), mScope);
+    ExportEstimatePdf(mStore, mState, mSettings, mMessenger, file, recorder(IssuedHow::Pdf, file, QStringLiteral(".pdf")), mScope);
 }
 
 void frmVyu::P_5()
 {
     if (!mSession.confirmBelowCost()) return;
-    AskAndExportEstimateWorkbook(mStore, mState, mMessenger, [this](const QString &file) {
+    AskAndExportEstimateWorkbook(mStore, mState, mSettings, mMessenger, [this](const QString &file) {
         return recorder(IssuedHow::Workbook, file, QStringLiteral(".xlsx"));
     });
 }
@@ -261,7 +257,7 @@ void frmVyu::P_6()
     const std::optional<QString> address =
         mMessenger.textBox(QStringLiteral("メールで送る"), QStringLiteral("宛先のメールアドレス（空欄のままなら、メールのプログラムで入力します）"));
     if (!address) return;
-    const MailOutcome out = MailEstimate(mStore, mState, mMessenger, *address);
+    const MailOutcome out = MailEstimate(mStore, mState, mSettings, mMessenger, *address);
     if (!out.archived || out.handedOver) return;
     openFolder(QFileInfo(out.file).absolutePath());
     mMessenger.information(QStringLiteral("メールで送る"),

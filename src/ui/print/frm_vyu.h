@@ -17,7 +17,8 @@ class QAction;
 class QMdiSubWindow;
 class QPushButton;
 class Store;
-struct AppState;
+struct EstimateState;
+struct ProgramSettings;
 
 // The print preview: one page at a time, the estimate page or the breakdown page of a work-kind
 // line, scrolled between its upper and lower half, and the commands that print or export it.
@@ -34,6 +35,9 @@ public:
     // the company particulars, the cover texts, an undo); a hidden preview draws afresh when
     // shown anyway.
     void Redraw();
+    // The page on display: 0 the estimate page, n the breakdown page of line n, then the
+    // statement's pages.
+    qint16 pageShown() const { return mPageShown; }
 
     // Menu and button commands, one per control.
     void Vyu_1();              // 見積書
@@ -82,7 +86,8 @@ private:
 
     EstimateSession &mSession;
     Store &mStore;
-    const AppState &mState;
+    const EstimateState &mState;
+    const ProgramSettings &mSettings;
     Messenger &mMessenger;
     QPrinter mPrinter{QPrinter::HighResolution};
     QWidget *mPage = nullptr;

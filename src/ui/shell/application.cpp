@@ -97,7 +97,7 @@ int CorvassaApplication::start()
     // Asked only when the server wants one and ~/.pgpass has none; again only after a wrong one.
     mStore->setPasswordPrompt([](const QString &reason) { return AskServerPassword(reason, QApplication::activeModalWidget()); });
     // The main window is built while the files' thread works, and shown once the splash has closed.
-    mSession = std::make_unique<EstimateSession>(*mStore, mState, mMessenger);
+    mSession = std::make_unique<EstimateSession>(*mStore, mSettings, mMessenger);
     mMain = std::make_unique<frmBG>(*mSession);
     {
         frmSplash splash(*mSession, mWork.get());

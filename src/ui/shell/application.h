@@ -1,7 +1,7 @@
 #pragma once
 
 #include "message_box_messenger.h"
-#include "shell/app_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/instance_lock.h"
 #include "store/store_error.h"
@@ -13,7 +13,7 @@ class EstimateSession;
 class StartupWork;
 class frmBG;
 
-// The program object of one run: owns the connections, the shared state and the messenger.
+// The program object of one run: owns the connections, the program's settings and the messenger.
 class CorvassaApplication {
 public:
     explicit CorvassaApplication(const QString &dataDir);
@@ -51,7 +51,7 @@ private:
     InstanceLock::Outcome mLockOutcome = InstanceLock::Outcome::Failed;
     std::unique_ptr<Store> mStore;
     std::unique_ptr<StartupWork> mWork;
-    AppState mState;
+    ProgramSettings mSettings;
     MessageBoxMessenger mMessenger;
     std::unique_ptr<EstimateSession> mSession;
     std::unique_ptr<frmBG> mMain;

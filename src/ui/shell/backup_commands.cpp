@@ -1,7 +1,7 @@
 #include "backup_commands.h"
 
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/messages.h"
 #include "shell/operation_error.h"
 #include "store/backup.h"

@@ -21,7 +21,7 @@
 #include "print/frm_shogen.h"
 #include "print/frm_vyu.h"
 #include "print/page_layout.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
 #include "shell/messages.h"
 #include "store/database.h"
 
@@ -280,7 +280,6 @@ void frmBG::MENU_F1()
 
 void frmBG::MENU_F2()
 {
-    mSession.setListChoice(std::nullopt);
     qint32 chosen = -1;
     bool copy = false, reprice = false, invoice = false;
     {
@@ -328,7 +327,6 @@ void frmBG::MENU_F33() { mSession.overwrite(); }
 void frmBG::MENU_F4()
 {
     if (mSession.hasOpenBreakdown() && !mSession.storeBreakdown()) return;
-    mSession.setOutputPage(qint16(OutputMode::Preview), mSession.state().CurrentPage);
     showNormal();
     resize(MainWindowWidth, MainWindowHeight);
     if (mSheet && mSheet->parentWidget()) mSheet->parentWidget()->hide();

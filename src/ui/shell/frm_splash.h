@@ -17,7 +17,7 @@ class frmSplash : public QDialog {
 public:
     // With `work`, the files' part of the start runs on its thread (started already, or here) and
     // the splash shows its steps while it waits; without, it is done here between repaints.
-    // The session's program-wide state is set up here once the files are open.
+    // The estimate's state and the program's settings are set up here once the files are open.
     explicit frmSplash(EstimateSession &session, StartupWork *work = nullptr, QWidget *parent = nullptr);
     // True when the start-up work succeeded; after a failure the program ends.
     bool succeeded() const { return mSucceeded; }

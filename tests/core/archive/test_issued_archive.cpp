@@ -140,7 +140,7 @@ void TestIssuedArchive::estimateOutputsAddOneRecordWithTheFilesBytes()
     sample::build(d.store(), d.state);
     const QString pdf = d.path() + QStringLiteral("/out.pdf"), xlsx = d.path() + QStringLiteral("/out.xlsx");
     const IssuedDocument particulars = EstimateParticulars(d.state);
-    QVERIFY(ExportEstimatePdf(d.store(), d.state, m, pdf, IssuedRecorder(d.store(), m, particulars, IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
+    QVERIFY(ExportEstimatePdf(d.store(), d.state, d.settings, m, pdf, IssuedRecorder(d.store(), m, particulars, IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
     QCOMPARE(CountIssuedDocuments(d.store()), qint64(1));
     IssuedDocument r = lastRecord(d.store());
     QCOMPARE(r.内容, fileBytes(pdf));
@@ -157,7 +157,7 @@ void TestIssuedArchive::estimateOutputsAddOneRecordWithTheFilesBytes()
     QCOMPARE(r.前ハッシュ, FirstPreviousHash());
     QVERIFY(!QDateTime::fromString(r.作成日時, Qt::ISODateWithMs).isNull());
 
-    QVERIFY(ExportEstimateWorkbook(d.store(), d.state, m, xlsx,
+    QVERIFY(ExportEstimateWorkbook(d.store(), d.state, d.settings, m, xlsx,
                                    IssuedRecorder(d.store(), m, particulars, IssuedHow::Workbook, xlsx, QStringLiteral(".xlsx"))));
     QCOMPARE(CountIssuedDocuments(d.store()), qint64(2));
     r = lastRecord(d.store());
@@ -201,7 +201,7 @@ void TestIssuedArchive::aFailedRecordStopsTheOutput()
     TestDataDir::failOn(d.store().EstimateDb(), QStringLiteral("archive_full"), QStringLiteral("BEFORE INSERT ON 発行書類"),
                         QString(), QStringLiteral("disk full"));
     const QString pdf = d.path() + QStringLiteral("/out.pdf");
-    QVERIFY(!ExportEstimatePdf(d.store(), d.state, m, pdf,
+    QVERIFY(!ExportEstimatePdf(d.store(), d.state, d.settings, m, pdf,
                                IssuedRecorder(d.store(), m, EstimateParticulars(d.state), IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
     QVERIFY(!QFile::exists(pdf));
     const QStringList told = m.errors + m.informations;
@@ -224,7 +224,7 @@ void TestIssuedArchive::mailHandsTheArchivedPdfToTheMailProgram()
     const QByteArray path = qgetenv("PATH"), home = qgetenv("HOME");
     qputenv("PATH", bin.path().toUtf8() + ':' + path);
     qputenv("HOME", docs.path().toUtf8());
-    const MailOutcome out = MailEstimate(d.store(), d.state, m, QStringLiteral("yamada@example.jp"));
+    const MailOutcome out = MailEstimate(d.store(), d.state, d.settings, m, QStringLiteral("yamada@example.jp"));
     qputenv("PATH", path);
     qputenv("HOME", home);
     QVERIFY(out.archived);
@@ -254,7 +254,7 @@ void TestIssuedArchive::mailWithoutAMailProgramSavesThePdf()
     const QByteArray path = qgetenv("PATH"), home = qgetenv("HOME");
     qputenv("PATH", bin.path().toUtf8());
     qputenv("HOME", docs.path().toUtf8());
-    const MailOutcome out = MailEstimate(d.store(), d.state, m, QString());
+    const MailOutcome out = MailEstimate(d.store(), d.state, d.settings, m, QString());
     qputenv("PATH", path);
     qputenv("HOME", home);
     QVERIFY(out.archived);
@@ -618,7 +618,7 @@ void TestIssuedArchive::aRoleWithoutUpdateOrDeleteRunsTheProgram()
         Store store(dir.path(), QStringLiteral("clerk"), clerk);
         store.setPassword(QStringLiteral("clerk"));
         store.OpenDatabases();
-        AppState s;
+        EstimateState s;
         sample::header(s);
         sample::setLine(s, 1, 2, QStringLiteral("諸経費"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(5000));
         SaveNewEstimate(store, s);

@@ -58,7 +58,8 @@ class TestIssuedUnrecorded : public QObject {
     struct ReadOnlyData {
         TestDataDir made;
         std::unique_ptr<Store> store;
-        AppState estimate;
+        EstimateState estimate;
+        ProgramSettings settings;
         InvoiceRecord invoice;
         QByteArray before;  // the estimate file as it was
         ReadOnlyData()
@@ -131,15 +132,15 @@ void TestIssuedUnrecorded::everyOutputGoesOutAndIsOfferedToAFolder()
     bool done = false;
     switch (way) {
     case Way::EstimatePdf:
-        done = ExportEstimatePdf(store, d.estimate, m, file,
+        done = ExportEstimatePdf(store, d.estimate, d.settings, m, file,
                                  IssuedRecorder(store, m, EstimateParticulars(d.estimate), IssuedHow::Pdf, file, suffix));
         break;
     case Way::EstimateWorkbook:
-        done = ExportEstimateWorkbook(store, d.estimate, m, file,
+        done = ExportEstimateWorkbook(store, d.estimate, d.settings, m, file,
                                       IssuedRecorder(store, m, EstimateParticulars(d.estimate), IssuedHow::Workbook, file, suffix));
         break;
     case Way::EstimatePrint:
-        done = PrintAllPages(store, d.estimate, m, printer,
+        done = PrintAllPages(store, d.estimate, d.settings, m, printer,
                              IssuedRecorder(store, m, EstimateParticulars(d.estimate), IssuedHow::Printed, QStringLiteral("事務所のプリンタ"), suffix));
         break;
     case Way::InvoicePdf:
@@ -195,7 +196,7 @@ void TestIssuedUnrecorded::declinedOrCancelledKeepsNothing()
         ScriptedMessenger m;
         const QString pdf = out.filePath(QStringLiteral("見積書_%1.pdf").arg(cancelFolder));
         m.choiceAnswers << (cancelFolder ? 1 : 0);
-        QVERIFY(ExportEstimatePdf(*d.store, d.estimate, m, pdf,
+        QVERIFY(ExportEstimatePdf(*d.store, d.estimate, d.settings, m, pdf,
                                   IssuedRecorder(*d.store, m, EstimateParticulars(d.estimate), IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
         QVERIFY(QFile::exists(pdf));
         QCOMPARE(m.choices.size(), 1);
@@ -217,7 +218,7 @@ void TestIssuedUnrecorded::aFolderThatCannotBeWrittenIsSaidAndTheOutputStands()
     blocker.close();
     m.choiceAnswers << 1;
     m.folderNames << out.filePath(QStringLiteral("ファイル/記録用"));
-    QVERIFY(ExportEstimatePdf(*d.store, d.estimate, m, pdf,
+    QVERIFY(ExportEstimatePdf(*d.store, d.estimate, d.settings, m, pdf,
                               IssuedRecorder(*d.store, m, EstimateParticulars(d.estimate), IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
     QVERIFY(QFile::exists(pdf));
     QCOMPARE(m.informations.size(), 1);

@@ -1,7 +1,8 @@
 #include "estimate/estimate_copy.h"
 #include "estimate/estimate_search.h"
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/text_rules.h"
 #include "store/estimate_list.h"
 #include "store/estimate_records.h"
@@ -107,7 +108,7 @@ void TestEstimateSearch::datesAcrossEras()
 void TestEstimateSearch::listEntriesCarryCustomerSubjectAndAmount()
 {
     TestDataDir d;
-    AppState &s = d.state;
+    EstimateState &s = d.state;
     s.HeaderRecord.見積番号 = QStringLiteral("A-1");
     s.HeaderRecord.設置者名 = QStringLiteral("見本ｶﾞｽ");
     s.HeaderRecord.件名 = QStringLiteral("給湯器交換");
@@ -199,7 +200,7 @@ int count(TestDataDir &d, const QString &sql, const QVariantList &values = {})
 // A saved estimate of two lines, the first with a breakdown of two rows; its MSTID.
 qint32 saveSource(TestDataDir &d, EstimateSession &s)
 {
-    AppState &st = d.state;
+    EstimateState &st = d.state;
     s.prepareNew();
     st.HeaderRecord.見積番号 = QStringLiteral("OLD-1");
     st.HeaderRecord.設置者名 = QStringLiteral("見本様");
@@ -238,7 +239,7 @@ void TestEstimateSearch::copyIsANewEstimateAndLeavesTheSourceAlone()
 
     QVERIFY(s.copyAsNew());
     QCOMPARE(copied.count(), 1);
-    const AppState &st = d.state;
+    const EstimateState &st = d.state;
     QCOMPARE(st.IsNewEstimate, 1);
     QCOMPARE(st.IsOpenedEstimate, 0);
     QCOMPARE(st.DataChanged, 1);
@@ -277,7 +278,7 @@ void TestEstimateSearch::copyWithRepricing()
     TestDataDir d;
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
-    d.state.TaxRate = 10;
+    d.settings.TaxRate = 10;
     const qint32 source = saveSource(d, s);
     QVERIFY(source > 0);
     TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("DELETE FROM 分類小"));

@@ -1,7 +1,8 @@
 #include "estimate/cost_statement.h"
 #include "estimate/estimate_session.h"
 #include "master/labour_rates.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/messages.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
@@ -71,7 +72,7 @@ struct Snapshot {
 
 Snapshot snapshot(TestDataDir &d, const EstimateSession &session)
 {
-    const AppState &s = d.state;
+    const EstimateState &s = d.state;
     const bool open = session.hasOpenBreakdown();
     return {s.HeaderRecord, s.LineTable, s.SheetSum, s.SheetTax, s.SheetTotal,
             open ? s.BreakdownTable : BreakdownRows{}, open ? s.BreakdownTotal : Currency(),
@@ -86,7 +87,7 @@ InputLine pipe(const char *quantity)
 }
 
 // Breakdown row `row` with another quantity, as the picker's manual panel makes it.
-InputLine withQuantity(const AppState &s, int row, const char *quantity)
+InputLine withQuantity(const EstimateState &s, int row, const char *quantity)
 {
     InputLine l = s.BreakdownTable[size_t(row)];
     l.数量 = yen(quantity);
@@ -99,7 +100,7 @@ InputLine withQuantity(const AppState &s, int row, const char *quantity)
 EstimateSession &savedEstimate(TestDataDir &d, ScriptedMessenger &m)
 {
     EstimateSession &s = d.session(m);
-    d.state.TaxRate = 10;
+    d.settings.TaxRate = 10;
     s.prepareNew();
     s.startNew(d.state.HeaderRecord);
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
@@ -118,8 +119,8 @@ void TestEstimateSession::wholeLifeWithoutWindows()
     TestDataDir d;
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
-    AppState &st = d.state;
-    st.TaxRate = 10;
+    EstimateState &st = d.state;
+    d.settings.TaxRate = 10;
     QSignalSpy opened(&s, &EstimateSession::opened), closed(&s, &EstimateSession::closed),
         saved(&s, &EstimateSession::saved), line(&s, &EstimateSession::lineChanged),
         totals(&s, &EstimateSession::totalsChanged), row(&s, &EstimateSession::breakdownRowChanged),
@@ -249,7 +250,7 @@ void TestEstimateSession::breakdownWhoseLineWouldBreakTheTotalsIsRefused()
     TestDataDir d;
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
-    d.state.TaxRate = 10;
+    d.settings.TaxRate = 10;
     s.prepareNew();
     QVERIFY(s.startNew(s.state().HeaderRecord));
     typeLine(s, 1, 2, QStringLiteral("大きな経費"), "700000000000000");
@@ -380,7 +381,7 @@ void TestEstimateSession::aMasterChangeAfterSavingLeavesTheStatement()
     TestDataDir d;
     ScriptedMessenger m;
     EstimateSession &s = d.session(m);
-    d.state.TaxRate = 10;
+    d.settings.TaxRate = 10;
     s.prepareNew();
     QVERIFY(s.startNew(d.state.HeaderRecord));
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");

@@ -5,7 +5,8 @@
 #include "estimate/estimate_session.h"
 #include "export/estimate_workbook.h"
 #include "print/pdf_export.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/print_settings.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
@@ -23,14 +24,14 @@ Currency yen(qint64 n) { return Currency::fromYen(n); }
 // The company's rate as 会社名の設定 stores it.
 void setCompanyRate(TestDataDir &d, EstimateSession &session, int rate)
 {
-    d.state.PrintSettings[8].数値 = qint16(rate);
-    SavePrintSettings(d.store(), d.state);
-    LoadPrintSettings(d.store(), d.state);
+    d.settings.PrintSettings[8].数値 = qint16(rate);
+    SavePrintSettings(d.store(), d.settings);
+    LoadPrintSettings(d.store(), d.settings);
     session.printSettingsEdited();
 }
 
 // A new estimate of one expense line of 83,979 yen, saved; its MSTID.
-qint32 saveNewEstimate(EstimateSession &session, AppState &state, const QString &name)
+qint32 saveNewEstimate(EstimateSession &session, EstimateState &state, const QString &name)
 {
     session.prepareNew();
     EstimateHeader header = state.HeaderRecord;
@@ -101,13 +102,13 @@ private slots:
 
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("estimate.pdf"));
-        WriteEstimatePdf(d.store(), d.state, pdf);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf);
         const QString printed = pdfText(pdf);
         QVERIFY2(printed.contains(QStringLiteral("6,718")) && printed.contains(QStringLiteral("90,697")), qPrintable(printed));
         QVERIFY(!printed.contains(QStringLiteral("8,397")));
 
         const QString xlsx = out.filePath(QStringLiteral("estimate.xlsx"));
-        WriteEstimateWorkbook(d.store(), d.state, xlsx);
+        WriteEstimateWorkbook(d.store(), d.state, d.settings, xlsx);
         const QString sheet = firstSheet(xlsx);
         static const QRegularExpression tax(QStringLiteral("<f>ROUNDDOWN\\(F39\\*(\\d+)/100,0\\)</f><v>([\\d.]+)</v>"));
         const QRegularExpressionMatch exported = tax.match(sheet);

@@ -1,5 +1,6 @@
 #include "estimate/estimate_totals.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "support/money.h"
 
 #include <QTest>
@@ -47,7 +48,7 @@ void TestEstimateTotals::taxIsOncePerRateOnItsSum()
     QFETCH(Currency, tax);
     QFETCH(Currency, total);
     QFETCH(bool, mixed);
-    AppState state;
+    EstimateState state;
     state.HeaderRecord.消費税率 = qint16(rate);
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList parts = lines[i].split(u' ');
@@ -91,7 +92,7 @@ void TestEstimateTotals::taxIsTruncatedToWholeYen()
     QFETCH(int, rate);
     QFETCH(Currency, tax);
     QFETCH(Currency, total);
-    AppState state;
+    EstimateState state;
     state.HeaderRecord.消費税率 = qint16(rate);
     state.LineTable[4].種別 = 2;
     state.LineTable[4].金額 = sum;
@@ -128,7 +129,7 @@ void TestEstimateTotals::sumCountsEveryKindButNotSlotZero()
 
 void TestEstimateTotals::overflowLeavesTotalsAsTheyWere()
 {
-    AppState state;
+    EstimateState state;
     state.HeaderRecord.消費税率 = 10;
     state.SheetSum = yen("1");
     state.SheetTax = yen("2");

@@ -6,7 +6,8 @@
 #include "core/store/tmpfs.h"
 #include "estimate/estimate_session.h"
 #include "print/pdf_export.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/data_file.h"
 #include "store/input_lines.h"
 #include "support/line_typing.h"
@@ -47,13 +48,14 @@ InputLine pipe(int n)
 
 // One run of the program on the folder: its store opened as a start opens it, and a session.
 struct Run {
-    explicit Run(const QString &dir) : store(dir, uniqueSuffix()), session(store, state, m)
+    explicit Run(const QString &dir) : store(dir, uniqueSuffix()), session(store, state, settings, m)
     {
         notices = store.OpenDatabases();
         session.resetProgramState();
     }
     Store store;
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     ScriptedMessenger m;
     EstimateSession session;
     QStringList notices;
@@ -144,7 +146,7 @@ void TestFullDisk::estimatesOpenShowPrintAndCloseOnAFullDisk()
     const QString kept = QDir(other.path()).filePath(QStringLiteral("未記録"));
     r.m.choiceAnswers << 1;
     r.m.folderNames << kept;
-    QVERIFY(ExportEstimatePdf(r.store, r.state, r.m, pdf,
+    QVERIFY(ExportEstimatePdf(r.store, r.state, r.settings, r.m, pdf,
                               IssuedRecorder(r.store, r.m, EstimateParticulars(r.state), IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
     QVERIFY(QFileInfo(pdf).size() > 1000);
     QCOMPARE(r.m.choices.size(), 1);
@@ -267,7 +269,7 @@ void TestFullDisk::aFileThatMayNotGrowStillOpensAndPrints()
     QVERIFY(r.session.open(saved));
     const QString pdf = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
     r.m.choiceAnswers << 0;
-    QVERIFY(ExportEstimatePdf(r.store, r.state, r.m, pdf,
+    QVERIFY(ExportEstimatePdf(r.store, r.state, r.settings, r.m, pdf,
                               IssuedRecorder(r.store, r.m, EstimateParticulars(r.state), IssuedHow::Pdf, pdf, QStringLiteral(".pdf"))));
     QVERIFY(QFileInfo::exists(pdf));
     QCOMPARE(r.m.choices.size(), 1);

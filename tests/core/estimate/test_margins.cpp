@@ -6,7 +6,8 @@
 #include "export/estimate_workbook.h"
 #include "export/internal_workbook.h"
 #include "print/pdf_export.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/input_lines.h"
 #include "support/line_typing.h"
 #include "support/money.h"
@@ -73,7 +74,7 @@ BreakdownRows mixedRows()
 // A new estimate whose line 1 is a work kind with `rows` as its breakdown.
 void newEstimateWithRows(TestDataDir &d, EstimateSession &s, const BreakdownRows &rows)
 {
-    d.state.TaxRate = 10;
+    d.settings.TaxRate = 10;
     s.prepareNew();
     QVERIFY(s.startNew(d.state.HeaderRecord));
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
@@ -218,11 +219,11 @@ void MarginsTest::customerOutputsCarryNoCost()
     newEstimateWithRows(d, s, rows);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("estimate.pdf"));
-    WriteEstimatePdf(d.store(), d.state, pdf);
+    WriteEstimatePdf(d.store(), d.state, d.settings, pdf);
     const QString printed = pdfText(pdf);
     QVERIFY2(printed.contains(QStringLiteral("10,000")), qPrintable(printed));
     const QString xlsx = out.filePath(QStringLiteral("estimate.xlsx"));
-    WriteEstimateWorkbook(d.store(), d.state, xlsx);
+    WriteEstimateWorkbook(d.store(), d.state, d.settings, xlsx);
     const QString book = workbookText(xlsx);
     QVERIFY(book.contains(QStringLiteral("管")));
     for (const QString &word : {QStringLiteral("原価"), QStringLiteral("粗利"), QStringLiteral("4,321"), QStringLiteral("4321"),

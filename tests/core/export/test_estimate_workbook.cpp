@@ -41,7 +41,7 @@ private:
 
     static void build(TestDataDir &d, const Case &c)
     {
-        AppState &s = d.state;
+        EstimateState &s = d.state;
         sample::build(d.store(), s);
         const auto halves = {sample::Item{1, "排水トラップ", "φ50", "2.5", "個", 333, "   "},
                              sample::Item{3, "掃除口", "φ75", "0.5", "個", 4321, "点検用"}};
@@ -103,7 +103,7 @@ private slots:
 
     void sheetNames()
     {
-        AppState s;
+        EstimateState s;
         sample::setLine(s, 1, 1, QStringLiteral("給水設備工事"), {}, {}, {});
         sample::setLine(s, 2, 1, QStringLiteral("給水設備工事"), {}, {}, {});
         sample::setLine(s, 3, 2, QStringLiteral("諸経費"), {}, {}, {});
@@ -133,8 +133,8 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger messenger;
         const QString file = d.path() + QStringLiteral("/no such folder/見積書.xlsx");
-        QVERIFY_THROWS_EXCEPTION(PrintError, WriteEstimateWorkbook(d.store(), d.state, file));
-        QVERIFY(!ExportEstimateWorkbook(d.store(), d.state, messenger, file));
+        QVERIFY_THROWS_EXCEPTION(PrintError, WriteEstimateWorkbook(d.store(), d.state, d.settings, file));
+        QVERIFY(!ExportEstimateWorkbook(d.store(), d.state, d.settings, messenger, file));
         QCOMPARE(messenger.informations.size(), 1);
         QVERIFY(messenger.informations[0].contains(QStringLiteral("Excel出力に失敗しました")));
 
@@ -142,10 +142,10 @@ private slots:
         // name offered holds no slash of the number.
         d.state.HeaderRecord.見積番号 = QStringLiteral("R8/012");
         messenger.fileNames << d.path() + QStringLiteral("/見積");
-        QVERIFY(AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
+        QVERIFY(AskAndExportEstimateWorkbook(d.store(), d.state, d.settings, messenger));
         QCOMPARE(QFileInfo(messenger.fileSuggestions.value(0)).fileName(), QStringLiteral("見積書_R8_012.xlsx"));
         QVERIFY(QFile::exists(d.path() + QStringLiteral("/見積.xlsx")));
-        QVERIFY(!AskAndExportEstimateWorkbook(d.store(), d.state, messenger));
+        QVERIFY(!AskAndExportEstimateWorkbook(d.store(), d.state, d.settings, messenger));
     }
 
     void libreOfficeReadsTheProgramsFigures()
@@ -159,7 +159,7 @@ private slots:
             TestDataDir &d = *dirs.back();
             build(d, c);
             const QString book = work.filePath(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".xlsx"));
-            WriteEstimateWorkbook(d.store(), d.state, book);
+            WriteEstimateWorkbook(d.store(), d.state, d.settings, book);
             books << book;
             // For looking at it: CORVASSA_SNAPSHOT_DIR keeps a copy.
             const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
@@ -187,7 +187,8 @@ private slots:
 
         for (size_t i = 0; i < dirs.size(); ++i) {
             const Case c = cases()[int(i)];
-            const AppState &s = dirs[i]->state;
+            const EstimateState &s = dirs[i]->state;
+            const ProgramSettings &settings = dirs[i]->settings;
             const QString book = QFileInfo(books[int(i)]).completeBaseName();
             const QStringList sheetNames = EstimateWorkbookSheets(s);
             for (const QString &dir : {recalculated, stored}) {
@@ -196,7 +197,7 @@ private slots:
                 QVERIFY2(!page.isEmpty(), where.constData());
 
                 // Header, customer, subject, site, validity, company.
-                QCOMPARE(at(page, 1, 1), s.CoverTexts[1].Text1);
+                QCOMPARE(at(page, 1, 1), settings.CoverTexts[1].Text1);
                 QCOMPARE(at(page, 3, 6), QStringLiteral("見積番号：A2405017"));
                 QCOMPARE(at(page, 4, 6), s.HeaderRecord.日付);
                 QCOMPARE(at(page, 6, 1), QStringLiteral("山田　太郎"));
@@ -204,7 +205,7 @@ private slots:
                 QCOMPARE(at(page, 8, 2), s.HeaderRecord.件名);
                 QCOMPARE(at(page, 9, 2), s.HeaderRecord.現場名称);
                 QCOMPARE(at(page, 10, 2), s.HeaderRecord.期限);
-                QCOMPARE(at(page, 9, 3), s.PrintSettings[2].文字);
+                QCOMPARE(at(page, 9, 3), settings.PrintSettings[2].文字);
 
                 // Every line; an empty line is an empty row, a comment has no amount.
                 for (int n = 1; n <= 23; ++n) {
@@ -336,7 +337,7 @@ private slots:
             SaveExampleTables(d.store(), e);
             d.state.HeaderRecord.都道府県 = e.design.都道府県;
             books << work.filePath(QString::fromUtf8(b.file) + QStringLiteral(".xlsx"));
-            WriteEstimateWorkbook(d.store(), d.state, books.last());
+            WriteEstimateWorkbook(d.store(), d.state, d.settings, books.last());
             const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR");
             if (!keep.isEmpty()) QFile::copy(books.last(), keep + QStringLiteral("/statement-") + QFileInfo(books.last()).fileName());
         }

@@ -67,7 +67,7 @@ QString figure(qint64 yen) { return FormatAmount(Currency::fromYen(yen), AmountP
 // the typed texts; saved, closed and opened again.
 qint32 enterAndReopen(TestDataDir &d, EstimateSession &s, const Case &c)
 {
-    d.state.TaxRate = 10;
+    d.settings.TaxRate = 10;
     s.prepareNew();
     s.startNew(s.state().HeaderRecord);
     typeLine(s, 1, 1, QStringLiteral("給水設備工事"), "0");
@@ -150,7 +150,7 @@ private slots:
 
         // Page 1's line and page 2's rows and 合計 print the same yen.
         const QString pdf = d.path() + QStringLiteral("/amounts.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf);
         const QString estimatePage = pdfPage(pdf, 1), breakdownPage = pdfPage(pdf, 2);
         QVERIFY2(lineWith(estimatePage, QStringLiteral("給水設備工事")).endsWith(figure(c.total)), qPrintable(estimatePage));
         QVERIFY2(lineWith(breakdownPage, QStringLiteral("合計")).endsWith(figure(c.total)), qPrintable(breakdownPage));
@@ -178,7 +178,7 @@ private slots:
             QVERIFY(enterAndReopen(d, d.session(m), cases()[i]) > 0);
             const QString book = work.filePath(QStringLiteral("case%1.xlsx").arg(i));
             const QString raised = work.filePath(QStringLiteral("raised%1.xlsx").arg(i));
-            WriteEstimateWorkbook(d.store(), d.state, book);
+            WriteEstimateWorkbook(d.store(), d.state, d.settings, book);
             QVERIFY(QFile::copy(book, raised));
             Currency q;
             QVERIFY(Currency::tryParse(QString::fromLatin1(cases()[i].rows[0].quantity), q));

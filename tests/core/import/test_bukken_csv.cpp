@@ -1,5 +1,5 @@
 #include "import/bukken_csv.h"
-#include "shell/app_state.h"
+#include "shell/property_list.h"
 #include "support/scripted_messenger.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@ class TestBukkenCsv : public QObject {
         QStringEncoder encoder("CP932");
         return encoder.encode(text);
     }
-    static bool read(const QByteArray &bytes, AppState &state, ScriptedMessenger &messenger, QTemporaryDir &dir)
+    static bool read(const QByteArray &bytes, PropertyList &state, ScriptedMessenger &messenger, QTemporaryDir &dir)
     {
         QFile f(dir.filePath(QStringLiteral("登録情報.csv")));
         if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write the property list");
@@ -30,7 +30,7 @@ class TestBukkenCsv : public QObject {
         return ReadBukkenCsv(dir.path() + u'/', state, messenger);
     }
     // "number=name" of every entry with a number, in number order.
-    static QStringList entries(const AppState &state)
+    static QStringList entries(const PropertyList &state)
     {
         QStringList out;
         for (const BukkenEntry &e : state.BukkenList)
@@ -67,7 +67,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(QStringList, listed);
         QTemporaryDir dir;
-        AppState state;
+        PropertyList state;
         ScriptedMessenger messenger;
         QVERIFY(read(cp932(text), state, messenger, dir));
         QVERIFY(messenger.errors.isEmpty());
@@ -97,7 +97,7 @@ private slots:
     {
         QFETCH(QString, text);
         QTemporaryDir dir;
-        AppState state;
+        PropertyList state;
         ScriptedMessenger messenger;
         QVERIFY(!read(cp932(text), state, messenger, dir));
         QCOMPARE(messenger.errors, QStringList{QStringLiteral("ERR24 登録情報.csvが存在しないか、形式が違います")});
@@ -106,7 +106,7 @@ private slots:
     void missingFileIsRefused()
     {
         QTemporaryDir dir;
-        AppState state;
+        PropertyList state;
         ScriptedMessenger messenger;
         QVERIFY(!ReadBukkenCsv(dir.path() + u'/', state, messenger));
         QCOMPARE(messenger.errors.size(), 1);
@@ -149,7 +149,7 @@ private slots:
             f.write(cp932(QStringLiteral("h\r\n1,A\r\n")));
             QVERIFY(f.resize(MaxBukkenCsvSize + 1));
         }
-        AppState state;
+        PropertyList state;
         ScriptedMessenger messenger;
         QVERIFY(!ReadBukkenCsv(dir.path() + u'/', state, messenger));
         if (writer >= 0) ::close(writer);
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(!ReadBoundedFile(f.fileName(), bytes.size() - 1, read));
         QVERIFY(read.isEmpty());
         QVERIFY(QFile::link(f.fileName(), dir.filePath(QStringLiteral("登録情報.csv"))));
-        AppState state;
+        PropertyList state;
         ScriptedMessenger messenger;
         QVERIFY(ReadBukkenCsv(dir.path() + u'/', state, messenger));
         QCOMPARE(state.BukkenList[7].name, QStringLiteral("南側"));
@@ -183,7 +183,7 @@ private slots:
     void readClearsMarksAndKeepsWhatWasReadBeforeAFault()
     {
         QTemporaryDir dir;
-        AppState state;
+        PropertyList state;
         ScriptedMessenger messenger;
         state.BukkenList[40] = {QStringLiteral("40"), QStringLiteral("old"), 1};
         state.BukkenList[3].selected = 1;

@@ -45,7 +45,7 @@ void markProperties(TestDataDir &d, const QStringList &fixtures)
 {
     for (int i = 0; i < fixtures.size(); ++i) {
         const int n = i + 1;
-        BukkenEntry &e = d.state.BukkenList[size_t(n)];
+        BukkenEntry &e = d.properties.BukkenList[size_t(n)];
         e = {QString::number(n), QStringLiteral("物件%1").arg(n), 1};
         if (fixtures[i].isEmpty()) continue;
         const QString source = fixtures[i].contains(u'/') ? fixtures[i] : generated(fixtures[i]);
@@ -156,7 +156,7 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, workbooks);
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.Run();
         QCOMPARE(lines(imp.lines()), expected);
         QVERIFY(imp.outcome().missingCodes.isEmpty());
@@ -174,7 +174,7 @@ private slots:
         markProperties(d, {"price_fraction", "second"});
         for (int k = 1; k <= 39; ++k) d.state.BreakdownTable[size_t(k)].名称 = QStringLiteral("古い行");
         d.state.WorkKindNo = 3;
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.Run();
         EstimateSession &session = d.session(m);
         QSignalSpy replaced(&session, &EstimateSession::breakdownReplaced);
@@ -215,7 +215,7 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"missing_code"});
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.Run();
         QCOMPARE(lines(imp.lines()), (QStringList{"品5-2-1 1", "品9-3-7 1"}));
         QCOMPARE(imp.lines()[2].行番号, qint16(2));
@@ -227,7 +227,7 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"many_codes"});
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.Run();
         const QStringList got = lines(imp.lines());
         QCOMPARE(got.size(), 39);
@@ -246,7 +246,7 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"second"});
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.ClearTally();
         imp.code = ItemCode{9, 3, 8};
         imp.quantity = 1e300;
@@ -261,7 +261,7 @@ private slots:
     void tallySumsPerCodeInCodeOrder()
     {
         TestDataDir d;
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.ClearTally();
         const QList<std::array<qint16, 3>> read{{9, 3, 7}, {5, -2, 1}, {-1, 2, 3}, {9, 3, 7}, {5, 2, 1},
                                                  {5, -2, 1}, {-32768, 32767, 0}, {9, 3, 7}};
@@ -288,7 +288,7 @@ private slots:
         markProperties(d, {"second"});
         d.state.BreakdownTable[5].行番号 = 5;
         d.state.BreakdownTable[5].名称 = QStringLiteral("古い行");
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.setWorkbookFactory([] { return std::unique_ptr<Workbook>(); });
         imp.Run();
         QCOMPARE(lines(imp.lines()), QStringList{});
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write(content);
         bad.close();
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.Run();
         QCOMPARE(lines(imp.lines()), (QStringList{"品5-2-1 2", "品9-3-7 4"}));
         QCOMPARE(ImportOutcomeText(imp.outcome()),
@@ -346,12 +346,12 @@ private slots:
         fillMaster(d);
         markProperties(d, {"second", "two_sheets", "", "both_entries", "second", "same_triple"});
         const QStringList names{"北側排水", "南側排水", "東側排水", "西側排水", "中庭排水", "車庫排水"};
-        for (int n = 1; n <= 6; ++n) d.state.BukkenList[size_t(n)].name = names[n - 1];
+        for (int n = 1; n <= 6; ++n) d.properties.BukkenList[size_t(n)].name = names[n - 1];
         QFile corrupt(d.path() + QStringLiteral("/5.xls"));
         QVERIFY(corrupt.open(QIODevice::ReadWrite));
         corrupt.resize(corrupt.size() / 2);
         corrupt.close();
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.Run();
         QCOMPARE(lines(imp.lines()), (QStringList{"品1-2-3 1", "品5-2-1 7", "品9-3-7 40.5"}));
         QCOMPARE(imp.outcome().workbooksRead, 4);
@@ -368,7 +368,7 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"two_sheets"});
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.setWorkbookFactory([] { return std::make_unique<BrokenSheet>(QStringLiteral("系統２")); });
         imp.Run();
         QCOMPARE(lines(imp.lines()), QStringList{"品9-3-7 10"});
@@ -395,7 +395,7 @@ private slots:
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力の行");
         const auto before = d.state.BreakdownTable;
         TestDataDir::exec(d.store().PriceMasterDb(), sql);
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         QVERIFY_THROWS_EXCEPTION(StoreError, imp.Run());
         QVERIFY(imp.lines() == BreakdownRows{});
         QVERIFY(d.state.BreakdownTable == before);
@@ -412,7 +412,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
         f.close();
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.Run();
         QVERIFY(!lines(imp.lines()).isEmpty());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -425,10 +425,10 @@ private slots:
         TestDataDir d;
         fillMaster(d);
         markProperties(d, {"second", "", "two_sheets"});
-        d.state.BukkenList[2].selected = 0;
+        d.properties.BukkenList[2].selected = 0;
         QStringList seen;
         bool converting = false;
-        WorkbookImport imp(d.store(), d.state.BukkenList);
+        WorkbookImport imp(d.store(), d.properties.BukkenList);
         imp.onWorkbook = [&](int i, int n, const QString &name) {
             QVERIFY(!converting);
             seen << QStringLiteral("%1/%2 %3").arg(i).arg(n).arg(name);

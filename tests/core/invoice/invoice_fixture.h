@@ -12,7 +12,7 @@
 // authority's fee passed on at cost. Contract before tax 1,140,000 plus the fee 33,000.
 inline qint32 SaveSampleEstimate(TestDataDir &d, const QString &customer = QStringLiteral("見本　太郎"))
 {
-    AppState s;
+    EstimateState s;
     s.HeaderRecord.設置者名 = customer;
     s.HeaderRecord.件名 = QStringLiteral("給排水設備工事");
     s.HeaderRecord.現場名称 = QStringLiteral("見本市中央町１－２－３");

@@ -101,7 +101,7 @@ void TestInvoiceStore::laterChangesOfTheEstimateLeaveInvoicesAlone()
     IssueInvoice(d.store(), r, ReadInvoiceSettings(d.store()), QDateTime::currentDateTime());
     const InvoiceRecord before = ReadInvoice(d.store(), r.header.請求ID);
 
-    AppState s;
+    EstimateState s;
     s.CurMSTID = mstid;
     ReadEstimateHeader(d.store(), s);
     ReadEstimateLines(d.store(), s);
@@ -341,12 +341,12 @@ void TestInvoiceStore::honorificAndTransactionDatesTravel()
         const char *name, *honorific, *onInvoice;
     } cases[] = {{"株式会社　元請建設", "御中", "御中"}, {"見本　太郎", "様", "様"}, {"見本太郎様", "様", ""}, {"見本工務店", "", ""}};
     for (const auto &c : cases) {
-        AppState s;
+        EstimateState s;
         s.HeaderRecord.設置者名 = QString::fromUtf8(c.name);
         s.HeaderRecord.敬称 = QString::fromUtf8(c.honorific);
         s.LineTable[1] = {1, 2, QStringLiteral("給水工事"), QStringLiteral("1"), QStringLiteral("式"), yen("100000")};
         SaveNewEstimate(d.store(), s);
-        AppState read;
+        EstimateState read;
         read.CurMSTID = s.CurMSTID;
         ReadEstimateHeader(d.store(), read);
         QCOMPARE(read.HeaderRecord.敬称, QString::fromUtf8(c.honorific));
@@ -383,7 +383,7 @@ void TestInvoiceStore::honorificAndTransactionDatesTravel()
 void TestInvoiceStore::anEstimateAndItsFullInvoiceAgree()
 {
     TestDataDir d;
-    AppState s;
+    EstimateState s;
     s.HeaderRecord.設置者名 = QStringLiteral("見本　太郎");
     s.HeaderRecord.消費税率 = 10;
     s.LineTable[1] = {1, 1, QStringLiteral("給水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen("222717")};
@@ -476,16 +476,16 @@ void TestInvoiceStore::settingsRoundTripWithTheirVersion()
 
     // 会社名の設定 stores the company's texts and these settings together: stale settings store
     // neither, current ones both.
-    LoadPrintSettings(d.store(), d.state);
-    const QString name = d.state.PrintSettings[2].文字;
-    d.state.PrintSettings[2].文字 = QStringLiteral("見本設備工業株式会社");
-    QVERIFY_THROWS_EXCEPTION(StoreError, SaveCompanySettings(d.store(), d.state, &stale));
-    AppState stored;
+    LoadPrintSettings(d.store(), d.settings);
+    const QString name = d.settings.PrintSettings[2].文字;
+    d.settings.PrintSettings[2].文字 = QStringLiteral("見本設備工業株式会社");
+    QVERIFY_THROWS_EXCEPTION(StoreError, SaveCompanySettings(d.store(), d.settings, &stale));
+    ProgramSettings stored;
     LoadPrintSettings(d.store(), stored);
     QCOMPARE(stored.PrintSettings[2].文字, name);
     InvoiceSettings current = ReadInvoiceSettings(d.store());
     current.口座種別 = QStringLiteral("当座");
-    SaveCompanySettings(d.store(), d.state, &current);
+    SaveCompanySettings(d.store(), d.settings, &current);
     LoadPrintSettings(d.store(), stored);
     QCOMPARE(stored.PrintSettings[2].文字, QStringLiteral("見本設備工業株式会社"));
     QCOMPARE(ReadInvoiceSettings(d.store()), current);
@@ -498,7 +498,7 @@ void TestInvoiceStore::anInvoicedEstimateCannotBeDeleted()
     const qint32 other = SaveSampleEstimate(d);
     InvoiceRecord r = NewSampleInvoice(d, mstid);
     SaveInvoice(d.store(), r);
-    AppState s;
+    EstimateState s;
     s.CurMSTID = mstid;
     QVERIFY_THROWS_EXCEPTION(StoreError, DeleteEstimate(d.store(), s));
     QCOMPARE(TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE MSTID = ?"), {mstid}).toInt(), 1);

@@ -13,6 +13,7 @@
 class EmptyMasterDir : public TestDataDir {
 public:
     EmptyMasterDir() { clearMaster(); }
+    qint16 CurDCODE = 0, CurCCODE = 0, CurSCODE = 0;  // the current codes, as the editor keeps them
 };
 
 // Codes, cascades and the small-class check of the unit-price master, on the real delivered file.
@@ -72,9 +73,9 @@ private:
     // Adds one entry at a level (1 large, 2 middle under large 1, 3 small under 1/1) and returns
     // the code it was given; the caller's current code of the level takes it, as the editor's
     // does, only when the add succeeded.
-    static qint16 add(TestDataDir &d, int level, const QString &name)
+    static qint16 add(EmptyMasterDir &d, int level, const QString &name)
     {
-        AppState &s = d.state;
+        EmptyMasterDir &s = d;
         if (level == 1) return s.CurDCODE = Dai_Toroku(d.store(), MajorClass{0, name});
         if (level == 2) return s.CurCCODE = Chu_Toroku(d.store(), MiddleClass{1, 0, name});
         return s.CurSCODE = Sho_Toroku(d.store(), small(1, 1, 0, name));
@@ -289,7 +290,7 @@ private slots:
             QVERIFY(e.detail().contains(QStringLiteral("32767")));
         }
         QCOMPARE(contents(d), before);
-        const qint16 current = level == 1 ? d.state.CurDCODE : level == 2 ? d.state.CurCCODE : d.state.CurSCODE;
+        const qint16 current = level == 1 ? d.CurDCODE : level == 2 ? d.CurCCODE : d.CurSCODE;
         QCOMPARE(current, qint16(0));
     }
 
@@ -313,7 +314,7 @@ private slots:
         fillTwoTrees(d);
         TestDataDir::failOn(db(d), QStringLiteral("refuse"), trigger, {}, QStringLiteral("refused"));
         const QStringList before = contents(d);
-        AppState &s = d.state;
+        EmptyMasterDir &s = d;
         try {
             if (operation == 1) Dai_Del(d.store(), 1);
             if (operation == 2) Chu_Del(d.store(), 1, 1);

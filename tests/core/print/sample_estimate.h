@@ -3,7 +3,8 @@
 // A small estimate of every line kind, for the print tests and the print benchmark.
 
 #include "estimate/estimate_totals.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/row_amount.h"
 #include "shell/text_rules.h"
 #include "store/database.h"
@@ -28,7 +29,7 @@ struct Item {
 // A breakdown row stored in the work table under estimate `mstid` and line `line`; when that is
 // the open estimate, also where the session keeps the stored rows in memory, as it does with
 // every row it writes.
-inline void insertRow(Store &store, AppState &s, qint32 mstid, qint16 line, const Item &it)
+inline void insertRow(Store &store, EstimateState &s, qint32 mstid, qint16 line, const Item &it)
 {
     QSqlQuery q(store.WorkDb());
     q.prepare(QStringLiteral("INSERT INTO 入力TEMP (MSTID, 工事種別, 行番号, 名称, 形状寸法, 数量, 数量書式, 単価, 備考) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -42,7 +43,7 @@ inline void insertRow(Store &store, AppState &s, qint32 mstid, qint16 line, cons
     if (mstid == s.CurMSTID) s.StoredBreakdowns = ReadStoredBreakdowns(store, mstid);
 }
 
-inline void setLine(AppState &s, qint16 n, qint16 kind, const QString &name, const QString &quantity,
+inline void setLine(EstimateState &s, qint16 n, qint16 kind, const QString &name, const QString &quantity,
                     const QString &unit, Currency amount)
 {
     EstimateLine &l = s.LineTable[n];
@@ -55,7 +56,7 @@ inline void setLine(AppState &s, qint16 n, qint16 kind, const QString &name, con
 }
 
 // Sum, tax and total, as the estimate sheet computes them.
-inline void computeTotals(AppState &s) { ComputeTotals(s); }
+inline void computeTotals(EstimateState &s) { ComputeTotals(s); }
 
 inline Currency breakdownTotal(const std::initializer_list<Item> &items)
 {
@@ -68,7 +69,7 @@ inline Currency breakdownTotal(const std::initializer_list<Item> &items)
     return sum;
 }
 
-inline void header(AppState &s)
+inline void header(EstimateState &s)
 {
     EstimateHeader &h = s.HeaderRecord;
     const EraDate d = MakeEraDate(QDate(2024, 5, 20));
@@ -86,7 +87,7 @@ inline void header(AppState &s)
 
 // Lines 1 (work kind, breakdown with gaps and a quantity of 1.5), 2 (work kind), 3 (expense),
 // 4 (comment), 6 (work kind without rows), 9 (expense of 0); the rest empty.
-inline void build(Store &store, AppState &s)
+inline void build(Store &store, EstimateState &s)
 {
     s.CurMSTID = -1;
     header(s);

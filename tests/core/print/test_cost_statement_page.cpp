@@ -54,7 +54,7 @@ template <class Example> QString writePdf(TestDataDir &d, const Example &e)
     SaveExampleTables(d.store(), e);
     d.state.HeaderRecord.都道府県 = e.design.都道府県;
     const QString pdf = d.path() + QStringLiteral("/statement.pdf");
-    WriteEstimatePdf(d.store(), d.state, pdf, {}, PrintScope::CostStatement);
+    WriteEstimatePdf(d.store(), d.state, d.settings, pdf, {}, PrintScope::CostStatement);
     if (const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR"); !keep.isEmpty()) {
         const QString name = keep + QStringLiteral("/statement-%1.pdf").arg(QTest::currentTestFunction());
         QFile::remove(name);

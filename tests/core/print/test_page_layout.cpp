@@ -130,7 +130,7 @@ private slots:
         sample::build(d.store(), d.state);
         d.state.HeaderRecord.F_Size = 12;
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, r, OutputMode::Printer);
         const RecordingTarget::Text *t = r.textAt(x, y);
         QVERIFY2(t, qPrintable(r.textLog().join(u'\n')));
         QCOMPARE(t->text, text);
@@ -144,7 +144,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, r, OutputMode::Printer);
         // Lines 5, 7, 8 and 10 to 23 are empty: nothing at their rows in the table's columns.
         for (int n : {5, 7, 8, 10, 15, 23}) {
             const double y = 119.0 + 6.0 * (n - 1);
@@ -162,7 +162,7 @@ private slots:
         TestDataDir d;
         sample::header(d.state);
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, r, OutputMode::Printer);
         for (double y : {257.0, 263.0, 269.0}) QCOMPARE(r.textAt(148.5, y)->text, QString(20, u' '));
         QCOMPARE(r.textAt(25.6, 90.2)->text, pad(QStringLiteral("\\-"), 20));
         QCOMPARE(r.textAt(25.6, 96.2)->text, pad(QStringLiteral("\\-"), 20));
@@ -180,7 +180,7 @@ private slots:
                           {QStringLiteral("ＭＳ ゴシック")});
         TestDataDir::exec(m, QStringLiteral("UPDATE 緒言 SET 文字 = ?, X1 = 10, Y1 = 10 WHERE ID = 8"), {QStringLiteral("消費税の行")});
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, r, OutputMode::Printer);
 
         const RecordingTarget::Text *name = r.textAt(120.5, 60.25);
         QVERIFY(name);
@@ -233,7 +233,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         RecordingTarget r;
-        DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, d.settings, r, 1, OutputMode::Printer);
         const RecordingTarget::Text *t = r.textAt(x, y);
         QVERIFY2(t, qPrintable(r.textLog().join(u'\n')));
         QCOMPARE(t->text, text);
@@ -246,7 +246,7 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         RecordingTarget r;
-        DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, d.settings, r, 1, OutputMode::Printer);
         // Rows 3 and 6 hold nothing; row 5 has a name but no amount.
         for (int k : {3, 5, 6, 8, 39})
             for (double x : {15.6, 60.6, 88.6, 110.6, 116.6, 138.1, 163.6})
@@ -259,13 +259,13 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         RecordingTarget drain;
-        DrawBreakdownPage(d.store(), d.state, drain, 2, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, d.settings, drain, 2, OutputMode::Printer);
         QCOMPARE(drain.textAt(15.6, 263.6)->text, QStringLiteral("残土処分"));
         QCOMPARE(drain.textAt(138.1, 269.6)->text, pad(QStringLiteral("84,600"), 13));
         for (const auto &t : drain.texts) QVERIFY(!t.text.contains(QStringLiteral("架橋")));
 
         RecordingTarget empty;
-        DrawBreakdownPage(d.store(), d.state, empty, 6, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, d.settings, empty, 6, OutputMode::Printer);
         QCOMPARE(empty.textAt(65, 15)->text, QStringLiteral("衛生器具設置工事 内訳書"));
         QCOMPARE(empty.textAt(138.1, 269.6)->text, pad(QStringLiteral("0"), 13));
         QVERIFY(!empty.textAt(15.6, 35.6));
@@ -277,7 +277,7 @@ private slots:
         sample::build(d.store(), d.state);
         sample::insertRow(d.store(), d.state, 77, 1, {3, "よその見積の行", "  ", "1", "式", 999, "   "});
         RecordingTarget r;
-        DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, d.settings, r, 1, OutputMode::Printer);
         QVERIFY(!r.textAt(15.6, 47.6));
     }
 
@@ -291,17 +291,15 @@ private slots:
         d.state.BreakdownTable[1].金額 = Currency::fromYen(5);
         d.state.CurInputLine.名称 = QStringLiteral("入力中");
         d.state.BreakdownTotal = Currency::fromYen(5);
-        d.state.CurRow = 4;
-        const AppState before = d.state;
+        const EstimateState before = d.state;
 
         RecordingTarget r;
-        DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
-        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, d.settings, r, 1, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, r, OutputMode::Printer);
         QCOMPARE(d.state.BreakdownTable, before.BreakdownTable);
         QCOMPARE(d.state.CurInputLine, before.CurInputLine);
         QCOMPARE(d.state.CurLine, before.CurLine);
         QCOMPARE(d.state.BreakdownTotal, before.BreakdownTotal);
-        QCOMPARE(d.state.CurRow, before.CurRow);
         QCOMPARE(d.state.LineTable, before.LineTable);
     }
 
@@ -316,8 +314,8 @@ private slots:
         TestDataDir::exec(m, QStringLiteral("UPDATE 印刷内訳書 SET Text1 = ? WHERE LINE_NO = 1"), {QStringLiteral("品　　　名")});
         sample::insertRow(d.store(), d.state, -1, 1, {3, "後から足した行", "  ", "2", "個", 100, "   "});
         RecordingTarget estimate, breakdown;
-        DrawEstimatePage(d.store(), d.state, estimate, OutputMode::Printer);
-        DrawBreakdownPage(d.store(), d.state, breakdown, 1, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, estimate, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, d.settings, breakdown, 1, OutputMode::Printer);
         QVERIFY(estimate.textLog().join(u'\n').contains(QStringLiteral("株式会社　新社名")));
         QVERIFY(estimate.textLog().join(u'\n').contains(QStringLiteral("御　請　求　書")));
         QVERIFY(breakdown.textLog().join(u'\n').contains(QStringLiteral("品　　　名")));
@@ -337,7 +335,7 @@ private slots:
         TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (4, '', 'no text', NULL, 2, 0, 0, 0, 5, 6, 5, 60)"));
         TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (5, 'TEXT', '', 'ＭＳ 明朝', 9, 0, 0, 0, 7, 8, 0, 0)"));
         RecordingTarget r;
-        DrawPageItems(d.store(), d.state, r, PageTable::Cover, OutputMode::Preview);
+        DrawPageItems(d.store(), d.settings, r, PageTable::Cover, OutputMode::Preview);
 
         QCOMPARE(r.texts.size(), 2);  // the NULL text draws nothing, the empty one is printed
         const RecordingTarget::Font heading{QStringLiteral("ＭＳ ゴシック"), 16, true, true, true, false};
@@ -381,9 +379,9 @@ private slots:
         drop(d, QStringLiteral("印刷内訳書"));
         TestDataDir::exec(d.store().PriceMasterDb(),
                           QStringLiteral("INSERT INTO 印刷内訳書 (LINE_NO, 種別, Text1, FontName, FontSize, FontBold, FontItalic, FontUnderline, X1, Y1, X2, Y2) VALUES (1, 'LINE', NULL, NULL, ?, 0, 0, 0, 10, 20, 30, 20)"), {fontSize});
-        d.state.ThickLineWidth = qint16(thick);
+        d.settings.ThickLineWidth = qint16(thick);
         RecordingTarget r;
-        DrawPageItems(d.store(), d.state, r, PageTable::Breakdown, OutputMode(outputMode));
+        DrawPageItems(d.store(), d.settings, r, PageTable::Breakdown, OutputMode(outputMode));
         QCOMPARE(r.lines.size(), 1);
         QCOMPARE(r.lines[0].width, width);
     }
@@ -393,9 +391,9 @@ private slots:
         // ThickLineWidth comes from 緒言 row 9 as loaded; the delivered frame uses code 3.
         TestDataDir d;
         TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 数値 = 9 WHERE ID = 9"));
-        LoadPrintSettings(d.store(), d.state);
+        LoadPrintSettings(d.store(), d.settings);
         RecordingTarget r;
-        DrawPageItems(d.store(), d.state, r, PageTable::Cover, OutputMode::Printer);
+        DrawPageItems(d.store(), d.settings, r, PageTable::Cover, OutputMode::Printer);
         QSet<int> widths;
         for (const auto &l : r.lines) widths.insert(l.width);
         QCOMPARE(widths, QSet<int>({2, 9}));
@@ -411,7 +409,7 @@ private slots:
                                        QStringLiteral("size 11"), QStringLiteral("bold 0"), QStringLiteral("italic 0"),
                                        QStringLiteral("underline 0"), QStringLiteral("strikethru 0")}));
         RecordingTarget page;
-        DrawBreakdownPage(d.store(), d.state, page, 1, OutputMode::Printer);
+        DrawBreakdownPage(d.store(), d.state, d.settings, page, 1, OutputMode::Printer);
         // The page's first captions come after a reset, whatever the items before them set.
         const RecordingTarget::Font itemFont{QStringLiteral("ＭＳ 明朝"), 10, false, false, false, false};
         QCOMPARE(page.textAt(15.6, 35.6)->font, itemFont);
@@ -441,7 +439,7 @@ private slots:
         d.state.HeaderRecord.F_Size = 12;
         d.state.HeaderRecord.件名 = subject;
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, r, OutputMode::Printer);
         const RecordingTarget::Text *t = r.textAt(35.6, 70.2);
         QVERIFY(t);
         QVERIFY2(t->stretch >= minStretch - 1e-9 && t->stretch <= maxStretch + 1e-9, qPrintable(QString::number(t->stretch)));
@@ -497,7 +495,7 @@ private slots:
         h.F_Size = qint16(size);
         QString *texts[4] = {&h.設置者名, &h.件名, &h.現場名称, &h.期限};
         *texts[field] = text;
-        const std::array<HeaderTextFit, 4> fits = FitHeaderTexts(d.store(), d.state, h);
+        const std::array<HeaderTextFit, 4> fits = FitHeaderTexts(d.store(), d.state, d.settings, h);
         const HeaderTextFit &f = fits[size_t(field)];
         QCOMPARE(f.text, text);
         QCOMPARE(f.size, field == 0 ? 14.0 : double(size));
@@ -516,7 +514,7 @@ private slots:
         // The page as printed with that header prints what was foreseen.
         d.state.HeaderRecord = h;
         RecordingTarget r;
-        DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, r, OutputMode::Printer);
         const double places[4][2] = {{15.6, 53.2}, {35.6, 70.2}, {35.6, 76.2}, {35.6, 82.2}};
         const RecordingTarget::Text *t = r.textAt(places[field][0], places[field][1]);
         QVERIFY(t);
@@ -532,7 +530,7 @@ private slots:
         sample::header(d.state);
         EstimateHeader h = d.state.HeaderRecord;
         h.設置者名 = QStringLiteral("見本県見本市見本町三丁目四番五号見本ビル管理組合理事長見本太郎　御中");
-        const HeaderTextFit f = FitHeaderTexts(d.store(), d.state, h)[0];
+        const HeaderTextFit f = FitHeaderTexts(d.store(), d.state, d.settings, h)[0];
         QVERIFY(f.cut());
         QVERIFY2(f.lostEnd().endsWith(QStringLiteral("御中")), qPrintable(f.lostEnd()));
     }
@@ -569,8 +567,8 @@ private slots:
                             QStringLiteral("式"), Currency::fromYen(1));
             d.state.SheetTotal = Currency::fromYen(huge ? 123456789012345 : 1);
             auto r = std::make_unique<RecordingTarget>();
-            if (page == 0) DrawEstimatePage(d.store(), d.state, *r, OutputMode::Printer);
-            else DrawBreakdownPage(d.store(), d.state, *r, 1, OutputMode::Printer);
+            if (page == 0) DrawEstimatePage(d.store(), d.state, d.settings, *r, OutputMode::Printer);
+            else DrawBreakdownPage(d.store(), d.state, d.settings, *r, 1, OutputMode::Printer);
             return r;
         };
         const auto wide = draw(true), plain = draw(false);
@@ -626,8 +624,8 @@ private slots:
         d.state.SheetTotal = Currency::fromYen(999999999);
         d.state.SheetTax = Currency::fromYen(99999999);
         RecordingTarget r;
-        if (page == 0) DrawEstimatePage(d.store(), d.state, r, OutputMode::Printer);
-        else DrawBreakdownPage(d.store(), d.state, r, 1, OutputMode::Printer);
+        if (page == 0) DrawEstimatePage(d.store(), d.state, d.settings, r, OutputMode::Printer);
+        else DrawBreakdownPage(d.store(), d.state, d.settings, r, 1, OutputMode::Printer);
         const QStringList faults = layoutFaults(r);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }

@@ -28,16 +28,14 @@ void openSavedEstimate(TestDataDir &d)
     sample::build(d.store(), d.state);
     SaveNewEstimate(d.store(), d.state);
     const qint32 id = d.state.CurMSTID;
-    const qint16 rate = d.state.TaxRate;
-    d.state = AppState();
-    d.state.TaxRate = rate;
+    d.state = EstimateState();
     d.state.CurMSTID = id;
     ClearInputTemp(d.store());
     CopyInputDataToTemp(d.store(), d.state);
     d.state.StoredBreakdowns = ReadStoredBreakdowns(d.store(), id);
     ReadEstimateHeader(d.store(), d.state);
     ReadEstimateLines(d.store(), d.state);
-    LoadPrintSettings(d.store(), d.state);
+    LoadPrintSettings(d.store(), d.settings);
     sample::computeTotals(d.state);
 }
 
@@ -67,7 +65,7 @@ private slots:
         TestDataDir d;
         openSavedEstimate(d);
         const QString pdf = d.path() + QStringLiteral("/見積書.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf);
         keepOutput(pdf, QStringLiteral("estimate.pdf"));
 
         const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
@@ -83,7 +81,7 @@ private slots:
         TestDataDir d;
         openSavedEstimate(d);
         const QString pdf = d.path() + QStringLiteral("/fonts.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf);
         const QStringList lines = runTool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() > 2, qPrintable(lines.join(u'\n')));
         bool mincho = false;
@@ -126,7 +124,7 @@ private slots:
         TestDataDir d;
         openSavedEstimate(d);
         const QString pdf = d.path() + QStringLiteral("/text.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf);
         const QString text = runTool(QStringLiteral("pdftotext"),
                                  {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
                                   QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
@@ -177,11 +175,11 @@ private slots:
         d.state.SheetTax = Currency::fromYen(99999999);
 
         const QString pdf = d.path() + QStringLiteral("/長い文字.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf);
         keepOutput(pdf, QStringLiteral("long-texts-%1-%2.pdf").arg(length).arg(fontSize));
         for (int page : {1, 2}) {
             RecordingTarget drawn;
-            DrawPage(d.store(), d.state, drawn, qint16(page - 1), OutputMode::Printer);
+            DrawPage(d.store(), d.state, d.settings, drawn, qint16(page - 1), OutputMode::Printer);
             const QList<Word> found = words(pdf, page);
             QVERIFY(found.size() > 20);
             const QStringList faults = overprints(found, drawn.lines);
@@ -217,7 +215,7 @@ private slots:
         d.state.LineTable[3].税区分 = qint16(TaxCategory::Reduced);
         sample::computeTotals(d.state);
         const QString pdf = d.path() + QStringLiteral("/敬称.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf, {}, PrintScope::Estimate);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf, {}, PrintScope::Estimate);
         keepOutput(pdf, QStringLiteral("estimate-%1.pdf").arg(QTest::currentDataTag()));
         const QList<Word> found = words(pdf, 1);
         const auto count = [&](const QString &text) {
@@ -244,7 +242,7 @@ private slots:
                      qPrintable(line));
         }
         RecordingTarget drawn;
-        DrawPage(d.store(), d.state, drawn, 0, OutputMode::Printer);
+        DrawPage(d.store(), d.state, d.settings, drawn, 0, OutputMode::Printer);
         const QStringList faults = overprints(found, drawn.lines);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
@@ -265,7 +263,7 @@ private slots:
         sample::setLine(d.state, 1, 2, QStringLiteral("給排水設備工事"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(amount));
         sample::computeTotals(d.state);
         const QString pdf = d.path() + QStringLiteral("/大きな金額.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf, {}, PrintScope::Estimate);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf, {}, PrintScope::Estimate);
         keepOutput(pdf, QStringLiteral("large-amounts-%1.pdf").arg(QTest::currentDataTag()));
         const QList<Word> found = words(pdf, 1);
         auto at = [&](Currency value, double top, double bottom, double left) {
@@ -285,7 +283,7 @@ private slots:
             QVERIFY2(text.contains(caption), qPrintable(caption + QStringLiteral(" not in:\n") + text));
         QVERIFY(text.contains(FormatAmount(d.state.SheetTotal, AmountPattern::Yen)));
         RecordingTarget drawn;
-        DrawPage(d.store(), d.state, drawn, 0, OutputMode::Printer);
+        DrawPage(d.store(), d.state, d.settings, drawn, 0, OutputMode::Printer);
         const QStringList faults = overprints(found, drawn.lines);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
@@ -294,14 +292,12 @@ private slots:
     {
         TestDataDir d;
         sample::build(d.store(), d.state);
-        const AppState before = d.state;
         ScriptedMessenger m;
         const QString pdf = d.path() + QStringLiteral("/no such folder/見積書.pdf");
-        QVERIFY(!ExportEstimatePdf(d.store(), d.state, m, pdf));
+        QVERIFY(!ExportEstimatePdf(d.store(), d.state, d.settings, m, pdf));
         QCOMPARE(m.informations.size(), 1);
         QVERIFY2(m.informations.first().contains(QStringLiteral("PDF出力に失敗しました")), qPrintable(m.informations.first()));
         QVERIFY(!QFile::exists(pdf));
-        QCOMPARE(d.state.OutputMode, before.OutputMode);
     }
 
     void failedReadKeepsTheOldFile()
@@ -316,15 +312,13 @@ private slots:
         }
         TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("ALTER TABLE 印刷内訳書 RENAME TO gone"));
         ScriptedMessenger m;
-        d.state.OutputMode = 2;
-        QVERIFY(!ExportEstimatePdf(d.store(), d.state, m, pdf));
+        QVERIFY(!ExportEstimatePdf(d.store(), d.state, d.settings, m, pdf));
         QCOMPARE(m.informations.size(), 1);
         QVERIFY2(m.informations.first().contains(QStringLiteral("印刷内訳書の読み込みに失敗しました")),
                  qPrintable(m.informations.first()));
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("old contents"));
-        QCOMPARE(d.state.OutputMode, qint16(2));
     }
 };
 

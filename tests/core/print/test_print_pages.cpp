@@ -60,12 +60,10 @@ private slots:
     {
         TestDataDir d;
         sample::build(d.store(), d.state);
-        d.state.OutputMode = 1;
-        d.state.CurrentPage = 2;
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
-        QVERIFY(PrintAllPages(d.store(), d.state, m, printer));
+        QVERIFY(PrintAllPages(d.store(), d.state, d.settings, m, printer));
 
         QCOMPARE(m.questions, QStringList{Msg08});
         QCOMPARE(printer.titles(), QStringList({QStringLiteral("見積書 A2405017"), QStringLiteral("給水設備工事 内訳書"),
@@ -76,8 +74,7 @@ private slots:
         QCOMPARE(printer.documents[2].page->textAt(15.6, 35.6)->text, QStringLiteral("塩ビ管ＶＵ"));
         QVERIFY(!printer.documents[2].page->textAt(15.6, 53.2));
         QCOMPARE(printer.documents[3].page->textAt(65, 15)->text, QStringLiteral("衛生器具設置工事 内訳書"));
-        for (const auto &l : printer.documents[0].page->lines) QVERIFY(l.width == 2 || l.width == d.state.ThickLineWidth);
-        QCOMPARE(d.state.CurrentPage, qint16(2));
+        for (const auto &l : printer.documents[0].page->lines) QVERIFY(l.width == 2 || l.width == d.settings.ThickLineWidth);
     }
 
     void linesTwoAndFiveGiveThreeDocuments()
@@ -91,7 +88,7 @@ private slots:
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
-        QVERIFY(PrintAllPages(d.store(), d.state, m, printer));
+        QVERIFY(PrintAllPages(d.store(), d.state, d.settings, m, printer));
         QCOMPARE(printer.titles(), QStringList({QStringLiteral("見積書 A2405017"), QStringLiteral("二 内訳書"),
                                                 QStringLiteral("五 内訳書")}));
     }
@@ -105,7 +102,7 @@ private slots:
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
-        QVERIFY(PrintAllPages(d.store(), d.state, m, printer));
+        QVERIFY(PrintAllPages(d.store(), d.state, d.settings, m, printer));
         QCOMPARE(printer.documents.size(), size_t(24));
         QCOMPARE(printer.documents.back().title, QStringLiteral("工事23 内訳書"));
     }
@@ -129,39 +126,34 @@ private slots:
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
-        QVERIFY(PrintCurrentPage(d.store(), d.state, m, printer, qint16(page)));
+        QVERIFY(PrintCurrentPage(d.store(), d.state, d.settings, m, printer, qint16(page)));
         QCOMPARE(m.questions, QStringList{Msg03});
         QCOMPARE(printer.titles(), QStringList{title});
         if (!firstText.isEmpty()) QCOMPARE(printer.documents[0].page->texts.first().text, firstText);
         QVERIFY(printer.documents[0].ended);
     }
 
-    // The page and the mode are the caller's arguments: program-wide fields left over from another
-    // window neither choose the page nor the line widths, and drawing leaves them as they were.
+    // The page and the mode are the caller's arguments: they alone choose the page and the line
+    // widths.
     void argumentsDecideNotTheProgramWideFields()
     {
         TestDataDir d;
         sample::build(d.store(), d.state);
-        d.state.OutputMode = 2;
-        d.state.CurrentPage = 6;
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
-        QVERIFY(PrintCurrentPage(d.store(), d.state, m, printer, 2));
+        QVERIFY(PrintCurrentPage(d.store(), d.state, d.settings, m, printer, 2));
         QCOMPARE(printer.titles(), QStringList{QStringLiteral("排水設備工事 内訳書")});
         QSet<int> widths;
         for (const auto &l : printer.documents[0].page->lines) widths.insert(l.width);
-        QCOMPARE(widths, QSet<int>({2, int(d.state.ThickLineWidth)}));
+        QCOMPARE(widths, QSet<int>({2, int(d.settings.ThickLineWidth)}));
 
-        d.state.OutputMode = 1;
         RecordingTarget surface;
-        QVERIFY(PreviewBreakdownPage(d.store(), d.state, surface, m, 1));
+        QVERIFY(PreviewBreakdownPage(d.store(), d.state, d.settings, surface, m, 1));
         QCOMPARE(surface.textAt(65, 15)->text, QStringLiteral("給水設備工事 内訳書"));
         widths.clear();
         for (const auto &l : surface.lines) widths.insert(l.width);
         QCOMPARE(widths, QSet<int>({1, 2, 3}));
-        QCOMPARE(d.state.OutputMode, qint16(1));
-        QCOMPARE(d.state.CurrentPage, qint16(6));
     }
 
     void declinedQuestionPrintsNothing_data()
@@ -179,7 +171,7 @@ private slots:
         ScriptedMessenger m;
         m.answers = {Messenger::No};
         RecordingPrinter printer;
-        QVERIFY(!(all ? PrintAllPages(d.store(), d.state, m, printer) : PrintCurrentPage(d.store(), d.state, m, printer, 0)));
+        QVERIFY(!(all ? PrintAllPages(d.store(), d.state, d.settings, m, printer) : PrintCurrentPage(d.store(), d.state, d.settings, m, printer, 0)));
         QCOMPARE(m.questions.size(), 1);
         QVERIFY(printer.documents.empty());
         QVERIFY(m.informations.isEmpty());
@@ -204,13 +196,13 @@ private slots:
         QFETCH(QString, detail);
         TestDataDir d;
         sample::build(d.store(), d.state);
-        const AppState before = d.state;
+        const EstimateState before = d.state;
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
         printer.failBeginAt = failBegin;
         printer.failEndAt = failEnd;
-        QVERIFY(!PrintAllPages(d.store(), d.state, m, printer));
+        QVERIFY(!PrintAllPages(d.store(), d.state, d.settings, m, printer));
         QCOMPARE(m.informations, QStringList{QStringLiteral("Corvassa|印刷に失敗しました。\n") + detail});
         int ended = 0;
         for (const auto &doc : printer.documents) ended += doc.ended ? 1 : 0;
@@ -229,7 +221,7 @@ private slots:
         ScriptedMessenger m;
         m.answers = {Messenger::Yes};
         RecordingPrinter printer;
-        QVERIFY(!PrintAllPages(d.store(), d.state, m, printer));
+        QVERIFY(!PrintAllPages(d.store(), d.state, d.settings, m, printer));
         // The estimate page went out; the first breakdown could not be read and was dropped.
         QCOMPARE(printer.documents.size(), size_t(2));
         QVERIFY(printer.documents[0].ended);
@@ -245,8 +237,8 @@ private slots:
         sample::build(d.store(), d.state);
         ScriptedMessenger m;
         RecordingTarget surface;
-        QVERIFY(PreviewBreakdownPage(d.store(), d.state, surface, m, 1));
-        QVERIFY(PreviewEstimatePage(d.store(), d.state, surface, m));
+        QVERIFY(PreviewBreakdownPage(d.store(), d.state, d.settings, surface, m, 1));
+        QVERIFY(PreviewEstimatePage(d.store(), d.state, d.settings, surface, m));
         QCOMPARE(surface.clears, 2);
         // Only the estimate page is left on the surface, drawn in black.
         QVERIFY(!surface.textAt(65, 15));
@@ -261,10 +253,10 @@ private slots:
         TestDataDir d;
         sample::build(d.store(), d.state);
         TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("ALTER TABLE 印刷表紙 RENAME TO elsewhere"));
-        const AppState before = d.state;
+        const EstimateState before = d.state;
         ScriptedMessenger m;
         RecordingTarget surface;
-        QVERIFY(!PreviewEstimatePage(d.store(), d.state, surface, m));
+        QVERIFY(!PreviewEstimatePage(d.store(), d.state, d.settings, surface, m));
         QCOMPARE(m.informations.size(), 1);
         QVERIFY2(m.informations[0].startsWith(QStringLiteral("Corvassa|印刷表紙の読み込みに失敗しました。")),
                  qPrintable(m.informations[0]));
@@ -282,7 +274,7 @@ private slots:
         sample::insertRow(d.store(), d.state, -1, 1, {2, "過大な行", "  ", "500000000", "個", 1000000, "   "});
         ScriptedMessenger m;
         RecordingTarget surface;
-        QVERIFY(!PreviewBreakdownPage(d.store(), d.state, surface, m, 1));
+        QVERIFY(!PreviewBreakdownPage(d.store(), d.state, d.settings, surface, m, 1));
         QCOMPARE(m.errors, QStringList{ErrorText(AmountRangeError)});
         QVERIFY(m.informations.isEmpty());
     }

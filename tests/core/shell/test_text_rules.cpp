@@ -4,7 +4,8 @@
 #include "shell/messages.h"
 #include "shell/honorific.h"
 #include "shell/text_rules.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 
 #include <QTest>
 #include <limits>
@@ -246,7 +247,7 @@ private slots:
 
     void setTodayDate()
     {
-        AppState s;
+        EstimateState s;
         SetTodayDate(s, QDate(2002, 4, 21));
         QCOMPARE(s.HeaderRecord.YY, QStringLiteral("14"));
         QCOMPARE(s.HeaderRecord.MM, QStringLiteral("04"));

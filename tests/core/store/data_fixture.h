@@ -2,7 +2,8 @@
 
 // Data directories for the start-up and crash tests: files with free pages, and small checks on
 // them made through connections of their own.
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
 
@@ -66,7 +67,7 @@ QStringList startUp(Store &s, const CompactHook &hook = {}, const StartupProgres
 // One 保存 of a new estimate and one 上書保存 of estimate 1, every text marked with the generation.
 void saveGeneration(Store &s, int generation)
 {
-    AppState state;
+    EstimateState state;
     const QString mark = QStringLiteral("gen %1").arg(generation);
     state.HeaderRecord.件名 = mark;
     for (qint16 i = 1; i <= 23; ++i) state.LineTable[i] = {i, 3, mark, {}, {}, {}};

@@ -9,7 +9,8 @@
 //       creates READY, waits for GO to exist, then starts on the server as the program does
 //       and prints what the start told the user.
 #include "master/classification_store.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
@@ -25,9 +26,9 @@ Currency yen(qint64 n) { return Currency::fromYen(n); }
 
 int saveNew(Store &store, int count, const QString &tag)
 {
-    AppState s;
+    EstimateState s;
     for (int n = 1; n <= count; ++n) {
-        s = AppState();
+        s = EstimateState();
         s.HeaderRecord.件名 = QStringLiteral("%1-%2").arg(tag).arg(n);
         s.HeaderRecord.日付 = QStringLiteral("令和 8年12月13日");
         s.CurMSTID = 0;
@@ -64,7 +65,7 @@ int addSmall(Store &store, qint16 dcode, qint16 ccode, int count)
 
 int overwrite(Store &store, qint32 mstid, const QString &text, const QString &ready, const QString &go)
 {
-    AppState s;
+    EstimateState s;
     s.CurMSTID = mstid;
     ReplaceInputTempWithStored(store, s);
     ReadEstimateHeader(store, s);

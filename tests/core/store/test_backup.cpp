@@ -1,7 +1,8 @@
 #include "dataset.h"
 #include "invoice_fixture.h"
 #include "second_group.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/backup.h"
 #include "store/restore.h"
 #include "store/database.h"
@@ -438,7 +439,7 @@ private slots:
             try {
                 Store own(dir.path(), uniqueSuffix());
                 own.OpenDatabases();
-                AppState state;
+                EstimateState state;
                 state.HeaderRecord.件名 = QStringLiteral("同時に保存した見積");
                 for (int i = 1; i <= 23; ++i) {
                     EstimateLine &l = state.LineTable[size_t(i)];

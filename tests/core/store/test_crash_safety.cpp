@@ -72,7 +72,7 @@ private slots:
             Store s(dir.path(), uniqueSuffix());
             s.OpenDatabases();
             QCOMPARE(estimates(s), 6000);
-            AppState state;
+            EstimateState state;
             state.CurMSTID = 6000;
             ReadEstimateHeader(s, state);
             QCOMPARE(state.HeaderRecord.件名, Title);
@@ -115,7 +115,7 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("SELECT MSTID, 件名 FROM マスタ WHERE 件名 LIKE 'gen %'")));
             int whole = 0;
             while (q.next()) {
-                AppState state;
+                EstimateState state;
                 state.CurMSTID = q.value(0).toInt();
                 ReadEstimateLines(s, state);
                 for (int i = 1; i <= 23; ++i)

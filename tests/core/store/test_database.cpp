@@ -1,4 +1,5 @@
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/print_settings.h"
 #include "store/store_error.h"
@@ -124,24 +125,24 @@ private slots:
     void deliveredRows()
     {
         TestDataDir d;
-        const AppState &s = d.state;
-        for (int i = 0; i <= 10; ++i) QCOMPARE(s.PrintSettings[i].ID, qint16(i));
-        QVERIFY(s.PrintSettings[2].文字.contains(QStringLiteral("見本")));
-        QCOMPARE(s.TaxRate, qint16(10));
-        QCOMPARE(s.ThickLineWidth, qint16(3));
-        QCOMPARE(s.PrintSettings[0].フォント, QStringLiteral("ＭＳ 明朝"));
-        QCOMPARE(s.CoverTexts[1].Text1, QStringLiteral("御　見　積　書"));
-        QCOMPARE(s.CoverTexts[2].Text1, QStringLiteral("下記の通りお見積り申し上げます。"));
-        QCOMPARE(s.CoverTexts[3].Text1, QStringLiteral("件　　名："));
-        QCOMPARE(s.CoverTexts[4].Text1, QStringLiteral("工事場所："));
-        QCOMPARE(s.CoverTexts[5].Text1, QStringLiteral("有効期限："));
-        QCOMPARE(s.CoverTexts[6].Text1, QStringLiteral("見積金額："));
-        QCOMPARE(s.CoverTexts[7].Text1, QStringLiteral("内消費税："));
-        QVERIFY(!s.CoverTexts[8].Text1.isEmpty());
-        QVERIFY(!s.CoverTexts[9].Text1.isEmpty());
-        QVERIFY(!s.CoverTexts[10].Text1.isEmpty());
-        QCOMPARE(s.CurMSTID, -1);
-        QCOMPARE(s.HeaderRecord.F_Size, qint16(11));
+        const ProgramSettings &settings = d.settings;
+        for (int i = 0; i <= 10; ++i) QCOMPARE(settings.PrintSettings[i].ID, qint16(i));
+        QVERIFY(settings.PrintSettings[2].文字.contains(QStringLiteral("見本")));
+        QCOMPARE(settings.TaxRate, qint16(10));
+        QCOMPARE(settings.ThickLineWidth, qint16(3));
+        QCOMPARE(settings.PrintSettings[0].フォント, QStringLiteral("ＭＳ 明朝"));
+        QCOMPARE(settings.CoverTexts[1].Text1, QStringLiteral("御　見　積　書"));
+        QCOMPARE(settings.CoverTexts[2].Text1, QStringLiteral("下記の通りお見積り申し上げます。"));
+        QCOMPARE(settings.CoverTexts[3].Text1, QStringLiteral("件　　名："));
+        QCOMPARE(settings.CoverTexts[4].Text1, QStringLiteral("工事場所："));
+        QCOMPARE(settings.CoverTexts[5].Text1, QStringLiteral("有効期限："));
+        QCOMPARE(settings.CoverTexts[6].Text1, QStringLiteral("見積金額："));
+        QCOMPARE(settings.CoverTexts[7].Text1, QStringLiteral("内消費税："));
+        QVERIFY(!settings.CoverTexts[8].Text1.isEmpty());
+        QVERIFY(!settings.CoverTexts[9].Text1.isEmpty());
+        QVERIFY(!settings.CoverTexts[10].Text1.isEmpty());
+        QCOMPARE(d.state.CurMSTID, -1);
+        QCOMPARE(d.state.HeaderRecord.F_Size, qint16(11));
     }
 
     void existingFileIsKept()
@@ -257,9 +258,9 @@ private slots:
     void printSettingsRoundTrip()
     {
         TestDataDir d;
-        AppState &s = d.state;
+        ProgramSettings &s = d.settings;
         TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = NULL WHERE ID = 1"));
-        AppState fresh;
+        ProgramSettings fresh;
         LoadPrintSettings(d.store(), fresh);
         QCOMPARE(fresh.PrintSettings[1].文字, QString());
         s = fresh;
@@ -272,7 +273,7 @@ private slots:
         QCOMPARE(TestDataDir::scalar(d.store().PriceMasterDb(), QStringLiteral("SELECT 文字 FROM 緒言 WHERE ID = 1")).toString(),
                  QStringLiteral(""));
         QVERIFY(!TestDataDir::scalar(d.store().PriceMasterDb(), QStringLiteral("SELECT 文字 FROM 緒言 WHERE ID = 1")).isNull());
-        AppState again;
+        ProgramSettings again;
         LoadPrintSettings(d.store(), again);
         QCOMPARE(again.PrintSettings[2].文字, QStringLiteral("有限会社 O'Brien 100%"));
         QCOMPARE(again.PrintSettings[2].斜体, true);
@@ -301,7 +302,7 @@ private slots:
         // Its values; its count of saves goes up with every save of the settings.
         const QString firstRow = QStringLiteral("SELECT ID, 文字, 数値, フォント, サイズ, 太文字, 斜体, X1, Y1 FROM 緒言 WHERE ID = 0");
         const QString row0 = rowText(firstRow);
-        AppState s;
+        ProgramSettings s;
         LoadPrintSettings(d.store(), s);
         LoadCoverTexts(d.store(), s);
         s.PrintSettings[2].文字 = QStringLiteral("新しい会社名");
@@ -322,7 +323,7 @@ private slots:
         // gaps in LINE_NO and more than eight rows: slots follow the order, the ninth row is not a cover text
         TestDataDir::exec(m, QStringLiteral("UPDATE 印刷表紙 SET LINE_NO = LINE_NO * 10 + 100"));
         TestDataDir::exec(m, QStringLiteral("INSERT INTO 印刷表紙 (LINE_NO, 種別, Text1) VALUES (5, 'TEXT', 'first')"));
-        AppState s;
+        ProgramSettings s;
         LoadCoverTexts(d.store(), s);
         QCOMPARE(s.CoverTexts[1].Text1, QStringLiteral("first"));
         QCOMPARE(s.CoverTexts[1].LINE_NO, qint16(5));
@@ -331,7 +332,7 @@ private slots:
         s.CoverTexts[2].Text1 = QStringLiteral("見積書 'draft'");
         s.CoverTexts[9].Text1 = QStringLiteral("品　名");
         SaveCoverTexts(d.store(), s);
-        AppState again;
+        ProgramSettings again;
         LoadCoverTexts(d.store(), again);
         QCOMPARE(again.CoverTexts[2].Text1, QStringLiteral("見積書 'draft'"));
         QCOMPARE(again.CoverTexts[9].Text1, QStringLiteral("品　名"));

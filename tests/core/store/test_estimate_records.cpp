@@ -125,7 +125,7 @@ void TestEstimateRecords::roundTripKeepsEverythingAndOverwriteDropsLines()
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 入力TEMP WHERE MSTID = ?"), {id}), 3);
 
     // Close: memory is dropped and the working table emptied by the next open.
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, id);
     EstimateHeader expectedHeader = savedHeader;
     expectedHeader.MSTID = id;
@@ -154,7 +154,7 @@ void TestEstimateRecords::roundTripKeepsEverythingAndOverwriteDropsLines()
     OverwriteEstimate(d.store(), d.state);
     QCOMPARE(d.state.CurMSTID, id);
 
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, id);
     QCOMPARE(d.state.HeaderRecord.件名, QStringLiteral("給水設備工事のみ"));
     QCOMPARE(d.state.LineTable[2], EstimateLine());
@@ -188,7 +188,7 @@ void TestEstimateRecords::textsAreStoredAsTyped()
     SaveNewEstimate(d.store(), d.state);
     OverwriteEstimate(d.store(), d.state);
     const qint32 id = d.state.CurMSTID;
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, id);
     QCOMPARE(d.state.HeaderRecord.件名, text);
     QCOMPARE(d.state.HeaderRecord.現場名称, text);
@@ -238,7 +238,7 @@ void TestEstimateRecords::deletedHighestIdentifierIsNeverGivenAgain()
                           row(2, QStringLiteral("古い品2"), "1", QStringLiteral("個"), "1")});
     SaveNewEstimate(d.store(), d.state);
     QCOMPARE(d.state.CurMSTID, 2);
-    const AppState opened = d.state;
+    const EstimateState opened = d.state;
 
     DeleteEstimate(d.store(), d.state);
     for (const char *table : {"マスタ", "見積内容", "入力DATA"})
@@ -249,7 +249,7 @@ void TestEstimateRecords::deletedHighestIdentifierIsNeverGivenAgain()
     writeBreakdown(d, 2, {row(3, QStringLiteral("新しい品"), "1", QStringLiteral("個"), "700")});
     SaveNewEstimate(d.store(), d.state);
     QCOMPARE(d.state.CurMSTID, 3);
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, 3);
     QCOMPARE(d.state.HeaderRecord.現場名称, QStringLiteral("三件目"));
     QCOMPARE(d.state.LineTable[1], EstimateLine());
@@ -260,7 +260,7 @@ void TestEstimateRecords::deletedHighestIdentifierIsNeverGivenAgain()
     QCOMPARE(readBreakdown(d, 2)[3].名称, QStringLiteral("新しい品"));
 
     // The deleted one, still open somewhere, cannot be overwritten into anything.
-    AppState stale = opened;
+    EstimateState stale = opened;
     try {
         OverwriteEstimate(d.store(), stale);
         QFAIL("overwrote a deleted estimate");
@@ -280,7 +280,7 @@ void TestEstimateRecords::markBehindTheStoredNumbers()
         beginNew(d, QString::fromUtf8(site));
         SaveNewEstimate(d.store(), d.state);
     }
-    const AppState third = d.state;
+    const EstimateState third = d.state;
     QCOMPARE(third.CurMSTID, 3);
     // Back to the data as it was with two estimates: the third gone, the mark at 1.
     TestDataDir::exec(d.store().EstimateDb(), QStringLiteral("DELETE FROM マスタ WHERE MSTID = 3"));
@@ -295,10 +295,10 @@ void TestEstimateRecords::markBehindTheStoredNumbers()
     QCOMPARE(d.state.CurMSTID, 4);
 
     // The PC that had the old third open overwrites: refused, the new third stays.
-    AppState stale = third;
+    EstimateState stale = third;
     stale.HeaderRecord.現場名称 = QStringLiteral("古い三件目");
     QVERIFY_THROWS_EXCEPTION(EstimateChangedElsewhere, OverwriteEstimate(d.store(), stale));
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, 3);
     QCOMPARE(d.state.HeaderRecord.現場名称, QStringLiteral("復元後の見積"));
     // With no mark at all, numbers go on above the stored ones.
@@ -318,7 +318,7 @@ void TestEstimateRecords::emptySlotsAreNotStored()
     SaveNewEstimate(d.store(), d.state);
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE MSTID = 1")), 21);
     QCOMPARE(count(d, QStringLiteral("SELECT COUNT(*) FROM 見積内容 WHERE 行番号 = 0")), 0);
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, 1);
     QCOMPARE(d.state.LineTable[3], EstimateLine());
     QCOMPARE(d.state.LineTable[7], EstimateLine());
@@ -350,7 +350,7 @@ void TestEstimateRecords::linesTheSheetHasNoRowForAreKeptAndTold()
     };
     QCOMPARE(storedStray(), 4);
 
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, 1);
     QCOMPARE(d.state.LineTable[0], EstimateLine());
     QCOMPARE(d.state.LineTable[1].名称, QStringLiteral("一行目"));
@@ -397,7 +397,7 @@ void TestEstimateRecords::lineTextsLoseOnlyHalfWidthBlanks()
     beginNew(d, QStringLiteral("現場"));
     d.state.LineTable[1] = {1, 2, typed, typed, typed, yen("1")};
     SaveNewEstimate(d.store(), d.state);
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, 1);
     QCOMPARE(d.state.LineTable[1].名称, read);
     QCOMPARE(d.state.LineTable[1].数量, read);
@@ -452,7 +452,7 @@ void TestEstimateRecords::failedOverwriteKeepsTheStoredEstimate()
     TestDataDir::failOn(d.store().EstimateDb(), QStringLiteral("fail_line"), QStringLiteral("BEFORE INSERT ON 見積内容"),
                         QStringLiteral("NEW.種別 = 2"), QStringLiteral("disk full"));
     QVERIFY_THROWS_EXCEPTION(StoreError, OverwriteEstimate(d.store(), d.state));
-    d.state = AppState();
+    d.state = EstimateState();
     reopen(d, 1);
     QCOMPARE(d.state.HeaderRecord.現場名称, QStringLiteral("元の現場"));
     QCOMPARE(d.state.LineTable[1].名称, QStringLiteral("工事"));

@@ -60,7 +60,7 @@ struct Office {
         issued = NewSampleInvoice(d, estimate);
         BillAll(issued, BillingMode::Percent, yen("50"));
         IssueInvoice(d.store(), issued, ReadInvoiceSettings(d.store()), QDateTime::currentDateTime());
-        AppState other;
+        EstimateState other;
         other.HeaderRecord.件名 = QStringLiteral("消す見積");
         SaveNewEstimate(d.store(), other);
         spare = other.CurMSTID;
@@ -105,7 +105,7 @@ struct Office {
             Store &s = pc.store;
             switch (call) {
             case Call::DeleteEstimate: {
-                AppState other;
+                EstimateState other;
                 other.CurMSTID = spare;
                 DeleteEstimate(s, other);
                 break;
@@ -136,7 +136,7 @@ struct Office {
             }
             case Call::List: ListEstimateEntries(s); break;
             case Call::OpenEstimate: {
-                AppState other;
+                EstimateState other;
                 other.CurMSTID = estimate;
                 OpenStoredEstimate(s, other);
                 break;

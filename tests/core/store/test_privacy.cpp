@@ -3,7 +3,8 @@
 // elsewhere keeps the umask's mode, and nothing it replaces gets a wider mode.
 #include "data_fixture.h"
 #include "master/price_list.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
@@ -133,7 +134,7 @@ private slots:
                 compacted = true;
             });
             QVERIFY(compacted);
-            AppState state;
+            EstimateState state;
             state.HeaderRecord.件名 = QStringLiteral("見積");
             SaveNewEstimate(store, state);
 

@@ -11,7 +11,8 @@
 #include "estimate/estimate_session.h"
 #include "estimate/cost_statement.h"
 #include "master/labour_rates.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "support/money.h"
 #include "support/scripted_messenger.h"
 #include "estimate/estimate_totals.h"
@@ -154,7 +155,7 @@ private slots:
         QCOMPARE(storedEstimates(p.estimate), before);
 
         for (const auto &[id, stored] : before) {
-            AppState st;
+            EstimateState st;
             st.CurMSTID = id;
             ReplaceInputTempWithStored(s, st);
             ReadEstimateHeader(s, st);
@@ -387,17 +388,18 @@ private slots:
         QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT 金額 FROM 見積内容 WHERE MSTID = 11 AND 行番号 = 1")).toLongLong(),
                  3919370000LL);
 
-        AppState st;
-        ResetProgramState(s, st);
+        EstimateState st;
+        ProgramSettings settings;
+        ResetProgramState(s, st, settings);
         ScriptedMessenger m;
-        EstimateSession session(s, st, m);
+        EstimateSession session(s, st, settings, m);
         QVERIFY(session.open(11));
         QVERIFY(session.computeTotals());  // as the sheet does when it shows the estimate
         const Currency total = st.SheetTotal;
         QCOMPARE(total, Currency::fromYen(442130));
         RecordingTarget estimatePage, breakdownPage;
-        DrawPage(s, st, estimatePage, 0, OutputMode::Printer);
-        DrawPage(s, st, breakdownPage, 1, OutputMode::Printer);
+        DrawPage(s, st, settings, estimatePage, 0, OutputMode::Printer);
+        DrawPage(s, st, settings, breakdownPage, 1, OutputMode::Printer);
         auto shows = [](const RecordingTarget &page, const QString &figure) {
             return std::any_of(page.texts.begin(), page.texts.end(), [&](const RecordingTarget::Text &t) { return t.text.trimmed() == figure; });
         };
@@ -464,9 +466,10 @@ private slots:
         const QStringList expected{QStringLiteral("給水設備工事"), QStringLiteral("27,750"), QStringLiteral("8,600"),
                                    QStringLiteral("9,100▲"), QStringLiteral("0.40"), QStringLiteral("1,486"), QStringLiteral("277"),
                                    QStringLiteral("128"), QStringLiteral("8,159"), QStringLiteral("0"), QString(), QString()};
-        AppState state;
+        EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(*s, state, m);
+        EstimateSession session(*s, state, settings, m);
         session.resetProgramState();
         for (qint32 id : {1, 2}) {
             QVERIFY(session.open(id));

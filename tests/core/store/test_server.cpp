@@ -6,7 +6,8 @@
 #include "support/money.h"
 #include "support/scripted_messenger.h"
 #include "master/classification_store.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
@@ -337,7 +338,7 @@ private slots:
             QCOMPARE(SchemaVersionOf(s.EstimateDb(), QStringLiteral("test")), CurrentSchemaVersion());
             QCOMPARE(number(s.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ WHERE 消費税率 = 8")), 500);
             QCOMPARE(number(s.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM データ版")), 1);
-            AppState st;
+            EstimateState st;
             st.CurMSTID = 7;
             ReadEstimateHeader(s, st);
             QCOMPARE(st.HeaderRecord.消費税率, qint16(8));
@@ -428,7 +429,7 @@ private slots:
                      TestDataDir::scalar(local.PriceMasterDb(), QStringLiteral("SELECT group_concat(Text1, '|') FROM (SELECT Text1 FROM 印刷表紙 ORDER BY LINE_NO)")));
 
             // The program opens an estimate that came over as it was.
-            AppState s;
+            EstimateState s;
             s.CurMSTID = qint32(number(server.EstimateDb(), QStringLiteral("SELECT MAX(MSTID) FROM マスタ")));
             ReadEstimateHeader(server, s);
             ReadEstimateLines(server, s);
@@ -474,7 +475,7 @@ private slots:
         {
             Store local(files.path(), QStringLiteral("-odd-arrange"));
             local.OpenDatabases();
-            AppState s;
+            EstimateState s;
             s.HeaderRecord.件名 = QStringLiteral("古い見積");
             s.LineTable[1] = {1, 2, QStringLiteral("工事"), QStringLiteral("1"), QStringLiteral("式"), yen("1500")};
             SaveNewEstimate(local, s);
@@ -482,7 +483,7 @@ private slots:
             TestDataDir::exec(master ? local.PriceMasterDb() : local.EstimateDb(), master ? arrange.mid(1) : arrange);
         }
         // What the program shows of the file.
-        AppState fromFile;
+        EstimateState fromFile;
         {
             Store local(files.path(), QStringLiteral("-odd-read"));
             local.OpenDatabases();
@@ -502,7 +503,7 @@ private slots:
         }
         QVERIFY2(note.isEmpty() ? adjusted.isEmpty() : adjusted.size() == 1 && adjusted[0].contains(note), qPrintable(adjusted.join(u'|')));
         // The server shows the estimate as the file did.
-        AppState fromServer;
+        EstimateState fromServer;
         fromServer.CurMSTID = 1;
         OpenStoredEstimate(d.store(), fromServer);
         QCOMPARE(fromServer.HeaderRecord.件名, QString(fromFile.HeaderRecord.件名).remove(QChar(0)));
@@ -608,7 +609,7 @@ private slots:
         QTemporaryDir pc;
         Store store(pc.path(), QStringLiteral("-stopped"), server);
         store.OpenDatabases();
-        AppState s;
+        EstimateState s;
         s.HeaderRecord.件名 = QStringLiteral("止まる前");
         s.LineTable[1] = {1, 2, QStringLiteral("工事"), QStringLiteral("1"), QStringLiteral("式"), yen("100")};
         s.LineTable[2] = {2, 2, QStringLiteral("遅い行"), QStringLiteral("1"), QStringLiteral("式"), yen("1")};

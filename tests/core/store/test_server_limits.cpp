@@ -4,7 +4,8 @@
 // session; the lost PC itself is told within the statement limit and goes on when the link is back.
 #include "delay_proxy.h"
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/engine.h"
 #include "store/estimate_list.h"
@@ -181,7 +182,7 @@ private slots:
         {
             Store local(files.path(), QStringLiteral("-stopped-move"));
             local.OpenDatabases();
-            AppState s;
+            EstimateState s;
             s.HeaderRecord.件名 = QStringLiteral("移す見積");
             SaveNewEstimate(local, s);
         }

@@ -1,7 +1,8 @@
 // Two PCs editing the same master rows on the office's server: the one that saves second from
 // what it read before is told, writes nothing, and gets through once it has read again.
 #include "master/classification_store.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/print_settings.h"
 #include "support/server_pc.h"
 #include "support/test_data_dir.h"
@@ -104,35 +105,35 @@ private slots:
     {
         TestDataDir a;
         ServerPc b(*a.serverDatabase());
-        LoadPrintSettings(b.store, b.state);
-        LoadCoverTexts(b.store, b.state);
+        LoadPrintSettings(b.store, b.settings);
+        LoadCoverTexts(b.store, b.settings);
 
-        a.state.PrintSettings[2].文字 = QStringLiteral("株式会社　Ａ設備");
-        a.state.PrintSettings[8].数値 = 8;
-        SavePrintSettings(a.store(), a.state);
-        a.state.CoverTexts[3].Text1 = QStringLiteral("Ａの件名欄");
-        SaveCoverTexts(a.store(), a.state);
+        a.settings.PrintSettings[2].文字 = QStringLiteral("株式会社　Ａ設備");
+        a.settings.PrintSettings[8].数値 = 8;
+        SavePrintSettings(a.store(), a.settings);
+        a.settings.CoverTexts[3].Text1 = QStringLiteral("Ａの件名欄");
+        SaveCoverTexts(a.store(), a.settings);
 
-        b.state.PrintSettings[0].文字 = QStringLiteral("Ｂの一行目");
-        b.state.PrintSettings[2].文字 = QStringLiteral("株式会社　Ｂ設備");
-        QVERIFY(!refusedAsDeleted([&] { SavePrintSettings(b.store, b.state); }));
-        b.state.CoverTexts[1].Text1 = QStringLiteral("Ｂの表題");
-        QVERIFY(!refusedAsDeleted([&] { SaveCoverTexts(b.store, b.state); }));
-        AppState now;
+        b.settings.PrintSettings[0].文字 = QStringLiteral("Ｂの一行目");
+        b.settings.PrintSettings[2].文字 = QStringLiteral("株式会社　Ｂ設備");
+        QVERIFY(!refusedAsDeleted([&] { SavePrintSettings(b.store, b.settings); }));
+        b.settings.CoverTexts[1].Text1 = QStringLiteral("Ｂの表題");
+        QVERIFY(!refusedAsDeleted([&] { SaveCoverTexts(b.store, b.settings); }));
+        ProgramSettings now;
         LoadPrintSettings(a.store(), now);
         LoadCoverTexts(a.store(), now);
         QCOMPARE(now.PrintSettings[2].文字, QStringLiteral("株式会社　Ａ設備"));
-        QCOMPARE(now.PrintSettings[0].文字, a.state.PrintSettings[0].文字);
+        QCOMPARE(now.PrintSettings[0].文字, a.settings.PrintSettings[0].文字);
         QCOMPARE(now.TaxRate, qint16(8));
         QCOMPARE(now.CoverTexts[3].Text1, QStringLiteral("Ａの件名欄"));
-        QCOMPARE(now.CoverTexts[1].Text1, a.state.CoverTexts[1].Text1);
+        QCOMPARE(now.CoverTexts[1].Text1, a.settings.CoverTexts[1].Text1);
 
-        LoadPrintSettings(b.store, b.state);
-        b.state.PrintSettings[0].文字 = QStringLiteral("Ｂの一行目");
-        SavePrintSettings(b.store, b.state);
+        LoadPrintSettings(b.store, b.settings);
+        b.settings.PrintSettings[0].文字 = QStringLiteral("Ｂの一行目");
+        SavePrintSettings(b.store, b.settings);
         // Saved twice in a row from one PC: its own save is no change from elsewhere.
-        b.state.PrintSettings[1].文字 = QStringLiteral("Ｂの二行目");
-        SavePrintSettings(b.store, b.state);
+        b.settings.PrintSettings[1].文字 = QStringLiteral("Ｂの二行目");
+        SavePrintSettings(b.store, b.settings);
         LoadPrintSettings(a.store(), now);
         QCOMPARE(now.PrintSettings[0].文字, QStringLiteral("Ｂの一行目"));
         QCOMPARE(now.PrintSettings[1].文字, QStringLiteral("Ｂの二行目"));

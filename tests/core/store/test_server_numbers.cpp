@@ -2,7 +2,8 @@
 // estimate was deleted on one PC while another had it open, not after a pg_dump from before was
 // restored, not after the move of the files.
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/estimate_records.h"
 #include "store/migration.h"
@@ -136,7 +137,7 @@ private slots:
         {
             Store local(files.path(), QStringLiteral("-numbers-files"));
             local.OpenDatabases();
-            AppState s;
+            EstimateState s;
             for (const char *site : {"一件目", "二件目", "三件目"}) {
                 s.HeaderRecord.現場名称 = QString::fromUtf8(site);
                 SaveNewEstimate(local, s);

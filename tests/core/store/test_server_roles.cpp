@@ -9,7 +9,8 @@
 #include "estimate/estimate_session.h"
 #include "invoice/invoice_rules.h"
 #include "master/classification_store.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "store/database.h"
 #include "store/estimate_list.h"
 #include "store/estimate_records.h"
@@ -172,7 +173,7 @@ private slots:
         }
 
         ServerPc pc(office->as(office->yamada), office->password);
-        ResetProgramState(pc.store, pc.state);
+        ResetProgramState(pc.store, pc.state, pc.settings);
         EstimateSession &s = pc.session;
         // An estimate with a breakdown: saved, overwritten, listed, opened again, deleted.
         s.prepareNew();
@@ -211,9 +212,9 @@ private slots:
         const qint16 sc = Sho_Toroku(pc.store, item);
         UpdateMinorClassPrice(pc.store, d, c, sc, yen("1500"));
         Dai_Del(pc.store, d);
-        pc.state.PrintSettings[2].文字 = QStringLiteral("株式会社　役割設備");
-        SavePrintSettings(pc.store, pc.state);
-        SaveCoverTexts(pc.store, pc.state);
+        pc.settings.PrintSettings[2].文字 = QStringLiteral("株式会社　役割設備");
+        SavePrintSettings(pc.store, pc.settings);
+        SaveCoverTexts(pc.store, pc.settings);
         QVERIFY(pc.messenger.informations.isEmpty());
 
         // And nothing more: no tables of its own.
@@ -233,8 +234,8 @@ private slots:
     void invoicesPaymentsAndTheArchiveRunForAPerson()
     {
         ServerPc pc(office->as(office->yamada), office->password);
-        ResetProgramState(pc.store, pc.state);
-        AppState e;
+        ResetProgramState(pc.store, pc.state, pc.settings);
+        EstimateState e;
         e.HeaderRecord.設置者名 = QStringLiteral("見本　太郎");
         e.HeaderRecord.件名 = QStringLiteral("給排水設備工事");
         e.HeaderRecord.日付 = QStringLiteral("令和０８年０４月１０日");

@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(startUp(s), QStringList{QStringLiteral("読み取り専用で開きます")});
         QCOMPARE(estimates(s), 1000);
 
-        AppState state;
+        EstimateState state;
         state.CurMSTID = 1;
         ClearInputTemp(s);
         CopyInputDataToTemp(s, state);
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(digest(p.estimate), before);
         QVERIFY(!QFileInfo::exists(p.scratch));
         QVERIFY(!QFileInfo::exists(p.scratch + QStringLiteral("-journal")));
-        AppState state;
+        EstimateState state;
         state.CurMSTID = 1;
         ReadEstimateHeader(s, state);
         QCOMPARE(state.HeaderRecord.件名, Title);
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(!q.exec(QStringLiteral("DELETE FROM マスタ")));
         QCOMPARE(estimates(s), 1000);
         // An estimate still opens, its working rows in memory; saving says why it cannot.
-        AppState state;
+        EstimateState state;
         state.CurMSTID = 1;
         ClearInputTemp(s);
         CopyInputDataToTemp(s, state);
@@ -517,7 +517,7 @@ private slots:
         {
             Store s(dir.path(), uniqueSuffix());
             QCOMPARE(startUp(s), QStringList());
-            AppState state;
+            EstimateState state;
             state.HeaderRecord.件名 = QStringLiteral("リンク先へ");
             SaveNewEstimate(s, state);
             QCOMPARE(estimates(s), 1001);

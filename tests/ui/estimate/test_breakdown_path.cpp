@@ -58,7 +58,7 @@ void TestBreakdownPath::pickEndSaveReopen()
     TestDataDir d;
     ScriptedMessenger m;
     PutSmallMaster(d.store());
-    d.state.TaxRate = 10;
+    d.settings.TaxRate = 10;
     frmBG bg(d.session(m));
     bg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bg));

@@ -138,7 +138,7 @@ InputLine item(qint16 no, const QString &name, const char *qty, const char *pric
 void TestEstimatePath::newSaveCloseOpenOverwrite()
 {
     Program p;
-    p.d.state.TaxRate = 10;
+    p.d.settings.TaxRate = 10;
     p.newEstimate(QStringLiteral("見本　花子"));
     QVERIFY(p.sheet());
     QVERIFY(p.menu("MENU_F3")->isEnabled());
@@ -356,7 +356,7 @@ void TestEstimatePath::saveWithBreakdownOpenStoresItsRows()
 {
     QFETCH(bool, overwrite);
     Program p;
-    p.d.state.TaxRate = 10;
+    p.d.settings.TaxRate = 10;
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 1, QStringLiteral("給水設備工事"));
     if (overwrite) p.menu("MENU_F3")->trigger();
@@ -635,13 +635,13 @@ void TestEstimatePath::copyFromTheListWithItsPricesMatched()
 void TestEstimatePath::repricedCopyTakesTodaysTaxRateAndSaysSo()
 {
     Program p;
-    p.d.state.TaxRate = 8;
+    p.d.settings.TaxRate = 8;
     p.newEstimate(QStringLiteral("見本　花子"));
     p.setLine(1, 2, QStringLiteral("諸経費"), QStringLiteral("10000"));
     QCOMPARE(Child<QLabel>(p.sheet(), "Lbl_TTL_1")->text(), QStringLiteral("800円"));
     p.menu("MENU_F3")->trigger();
     p.menu("MENU_cl")->trigger();
-    p.d.state.TaxRate = 10;  // the company's rate since
+    p.d.settings.TaxRate = 10;  // the company's rate since
 
     p.openNewest();
     QCOMPARE(p.d.state.HeaderRecord.消費税率, qint16(8));

@@ -74,6 +74,7 @@ private:
     std::unique_ptr<TestDataDir> mDir;
     ScriptedMessenger mMsg;
     std::unique_ptr<frmBunrui> mPicker;
+    int mRow = 5;  // the breakdown row the picker works on
     InputLine mFilled;  // the row already in slot 2
 };
 
@@ -83,7 +84,7 @@ void TestFrmBunrui::init()
     mMsg.clear();
     PutSmallMaster(mDir->store());
     LogPriceWrites(mDir->store());
-    AppState &s = mDir->state;
+    EstimateState &s = mDir->state;
     mFilled.行番号 = 2;
     mFilled.名称 = QStringLiteral("既存の行");
     mFilled.数量 = c("4");
@@ -91,7 +92,7 @@ void TestFrmBunrui::init()
     mFilled.単価 = c("100");
     mFilled.金額 = c("400");
     s.BreakdownTable[2] = mFilled;
-    s.CurRow = 5;
+    mRow = 5;
     s.CurInputLine = s.BreakdownTable[5];
 }
 
@@ -103,7 +104,7 @@ void TestFrmBunrui::cleanup()
 
 frmBunrui *TestFrmBunrui::open()
 {
-    mPicker = std::make_unique<frmBunrui>(mDir->session(mMsg), mDir->state.CurRow);
+    mPicker = std::make_unique<frmBunrui>(mDir->session(mMsg), mRow);
     mPicker->show();
     return mPicker.get();
 }
@@ -123,10 +124,7 @@ void TestFrmBunrui::click(const char *panel, const char *name)
 
 void TestFrmBunrui::walkDownShowsEachLevel()
 {
-    AppState &s = mDir->state;
-    s.CurDCODE = 9;
-    s.CurCCODE = 9;
-    s.CurSCODE = 9;
+    EstimateState &s = mDir->state;
     s.WorkKindNo = 1;
     open();
     QTreeWidget *list = mPicker->list();
@@ -136,21 +134,21 @@ void TestFrmBunrui::walkDownShowsEachLevel()
     QVERIFY(!shown("frm手入力"));
     QCOMPARE(list->headerItem()->text(0), QStringLiteral("名称"));
     QCOMPARE(list->header()->sectionSize(0), 300);
-    QCOMPARE(s.CurDCODE, 0);
-    QCOMPARE(s.CurCCODE, 0);
-    QCOMPARE(s.CurSCODE, 0);
+    QCOMPARE(mPicker->chosenLarge(), 0);
+    QCOMPARE(mPicker->chosenMiddle(), 0);
+    QCOMPARE(mPicker->chosenSmall(), 0);
     QCOMPARE(names(list), (QStringList{QStringLiteral("給水工事"), QStringLiteral("排水工事"), QStringLiteral("空")}));
     QCOMPARE(mPicker->rowCodes(), codes({0, 1, 3, 4}));
 
     DoubleClickEntry(list, 1);
     QCOMPARE(mPicker->windowTitle(), QStringLiteral("中分類 項目選択"));
-    QCOMPARE(s.CurDCODE, 1);
+    QCOMPARE(mPicker->chosenLarge(), 1);
     QCOMPARE(names(list), (QStringList{QStringLiteral("管材"), QStringLiteral("継手")}));
     QCOMPARE(mPicker->rowCodes(), codes({0, 1, 3}));
 
     DoubleClickEntry(list, 2);
     QCOMPARE(mPicker->windowTitle(), QStringLiteral("小分類 項目選択"));
-    QCOMPARE(s.CurCCODE, 3);
+    QCOMPARE(mPicker->chosenMiddle(), 3);
     QCOMPARE(names(list), (QStringList{QStringLiteral("エルボ13"), QStringLiteral("チーズ13")}));
     QCOMPARE(mPicker->rowCodes(), codes({0, 4, 8}));
 
@@ -159,7 +157,7 @@ void TestFrmBunrui::walkDownShowsEachLevel()
     list->setCurrentItem(list->topLevelItem(1));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(mPicker->windowTitle(), QStringLiteral("数量・金額・備考　入力"));
-    QCOMPARE(s.CurSCODE, 8);
+    QCOMPARE(mPicker->chosenSmall(), 8);
     QVERIFY(!shown("frm大分類"));
     QVERIFY(shown("frm細分類"));
     QCOMPARE(Find<QGroupBox>(mPicker.get(), "frm細分類")->title(), QStringLiteral("詳細データ入力"));
@@ -207,10 +205,9 @@ void TestFrmBunrui::gapsSelectTheCodeShown()
     QFETCH(QString, shape);
     open();
     walk(large, middle, small);
-    const AppState &s = mDir->state;
-    QCOMPARE(s.CurDCODE, dcode);
-    QCOMPARE(s.CurCCODE, ccode);
-    QCOMPARE(s.CurSCODE, scode);
+    QCOMPARE(mPicker->chosenLarge(), dcode);
+    QCOMPARE(mPicker->chosenMiddle(), ccode);
+    QCOMPARE(mPicker->chosenSmall(), scode);
     QCOMPARE(text("LblRyakushou"), shape);
     QCOMPARE(mPicker->row().形状寸法, shape);
     QCOMPARE(box("Suu_1")->text(), CurrencyText(Currency::fromRaw(PriceOf(mDir->store(), dcode, ccode, scode))));
@@ -224,7 +221,7 @@ void TestFrmBunrui::emptyLevelOffersNothing()
     QCOMPARE(mPicker->list()->topLevelItemCount(), 0);
     mPicker->ChooseEntry(1);
     QCOMPARE(mPicker->windowTitle(), QStringLiteral("中分類 項目選択"));
-    QCOMPARE(mDir->state.CurCCODE, 0);
+    QCOMPARE(mPicker->chosenMiddle(), 0);
     click("frm大分類", "Com_Can");
     QVERIFY(!mPicker->isVisible());
     QCOMPARE(mPicker->result(), int(QDialog::Rejected));
@@ -246,10 +243,10 @@ void TestFrmBunrui::moreThanFiftyEntriesAllSelectable()
     QCOMPARE(mPicker->rowCodes().size(), size_t(121));
     QCOMPARE(mPicker->rowCodes().back(), 240);
     DoubleClickEntry(mPicker->list(), 100);
-    QCOMPARE(mDir->state.CurCCODE, 200);
+    QCOMPARE(mPicker->chosenMiddle(), 200);
     QCOMPARE(mPicker->list()->topLevelItemCount(), 60);
     DoubleClickEntry(mPicker->list(), 57);
-    QCOMPARE(mDir->state.CurSCODE, 171);
+    QCOMPARE(mPicker->chosenSmall(), 171);
     QCOMPARE(text("LblShosai"), QStringLiteral("品目57"));
     QCOMPARE(box("Suu_1")->text(), QStringLiteral("57"));
 }
@@ -297,7 +294,7 @@ void TestFrmBunrui::detailOk()
     QVERIFY(mMsg.errors.isEmpty());
     QVERIFY(!mPicker->isVisible());
     QCOMPARE(mPicker->result(), int(QDialog::Accepted));
-    const AppState &s = mDir->state;
+    const EstimateState &s = mDir->state;
     const InputLine &l = s.BreakdownTable[5];
     QCOMPARE(l.行番号, 5);
     QCOMPARE(l.名称, QStringLiteral("硬質塩ビ管"));
@@ -419,8 +416,8 @@ void TestFrmBunrui::itemGoneFromTheMasterIsReported()
 
 void TestFrmBunrui::manualFieldsShowTheRow()
 {
-    AppState &s = mDir->state;
-    s.CurRow = 2;
+    EstimateState &s = mDir->state;
+    mRow = 2;
     open();
     click("frm大分類", "Com_IN");
     QCOMPARE(mPicker->windowTitle(), QStringLiteral("全項目編集"));
@@ -435,7 +432,7 @@ void TestFrmBunrui::manualFieldsShowTheRow()
     click("frm手入力", "Com_Can");
     QCOMPARE(s.BreakdownTable[2], mFilled);
 
-    s.CurRow = 7;
+    mRow = 7;
     open();
     click("frm大分類", "Com_IN");
     QCOMPARE(box("IN_te_0")->text(), QString());
@@ -565,7 +562,7 @@ void TestFrmBunrui::deleteRow_data()
 void TestFrmBunrui::deleteRow()
 {
     QFETCH(int, row);
-    mDir->state.CurRow = qint16(row);
+    mRow = row;
     open();
     click("frm大分類", "Com_Dai_Del");
     QCOMPARE(mPicker->result(), int(QDialog::Accepted));
@@ -586,8 +583,8 @@ void TestFrmBunrui::cancelChangesNothing_data()
 void TestFrmBunrui::cancelChangesNothing()
 {
     QFETCH(QString, panel);
-    AppState &s = mDir->state;
-    s.CurRow = 2;
+    EstimateState &s = mDir->state;
+    mRow = 2;
     const auto before = s.BreakdownTable;
     open();
     if (panel == QLatin1String("frm手入力")) {

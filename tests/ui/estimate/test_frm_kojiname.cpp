@@ -52,7 +52,6 @@ struct Editing {
         d.state.CurMSTID = 3;
         d.state.LineTable[size_t(row)] = line;
         d.state.CurLine = line;
-        d.state.LineBackup = line;
         d.state.CurLine.行番号 = row;
         dlg = std::make_unique<frmKojiName>(d.session(m));
         dlg->show();

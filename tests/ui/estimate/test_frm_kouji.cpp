@@ -62,9 +62,9 @@ void TestFrmKouji::showsHeaderAndCoverCaptions()
 {
     TestDataDir d;
     fillHeader(d.state.HeaderRecord);
-    d.state.CoverTexts[3].Text1 = QStringLiteral("件名は：");
-    d.state.CoverTexts[4].Text1 = QStringLiteral("場所は：");
-    d.state.CoverTexts[5].Text1 = QStringLiteral("期限は：");
+    d.settings.CoverTexts[3].Text1 = QStringLiteral("件名は：");
+    d.settings.CoverTexts[4].Text1 = QStringLiteral("場所は：");
+    d.settings.CoverTexts[5].Text1 = QStringLiteral("期限は：");
     ScriptedMessenger m;
     frmKouji dlg(d.session(m));
     dlg.fill();
@@ -129,7 +129,6 @@ void TestFrmKouji::okTakesTextsAndRefreshesSheet()
     const std::optional<EstimateHeader> accepted = ShowWorkOutline(session, &parent);
     QVERIFY(accepted);
     session.endOutlineEdit(accepted);
-    QCOMPARE(d.state.OutlineAccepted, 1);
     const EstimateHeader &h = d.state.HeaderRecord;
     QCOMPARE(h.設置者名, QStringLiteral("新しい客"));
     QCOMPARE(h.件名, QStringLiteral("新しい件名"));
@@ -156,9 +155,7 @@ void TestFrmKouji::cancelAndCloseBoxTakeNothing()
             if (QLatin1String(how) == QLatin1String("Command2")) Child<QPushButton>(dlg, "Command2")->click();
             else dlg->close();
         });
-        d.state.OutlineAccepted = 1;
         QVERIFY(!ShowWorkOutline(d.session(m), &parent));
-        QCOMPARE(d.state.OutlineAccepted, 0);
         QCOMPARE(d.state.HeaderRecord, before);
     }
 }
@@ -232,8 +229,9 @@ void TestFrmKouji::datePickerWritesTheHeaderAndLabel()
     ScriptedMessenger m;
     EstimateSession &session = d.session(m);
     session.beginOutlineEdit();
-    session.endOutlineEdit(ShowWorkOutline(session, &parent));
-    QCOMPARE(d.state.OutlineAccepted, 1);
+    const std::optional<EstimateHeader> accepted = ShowWorkOutline(session, &parent);
+    QVERIFY(accepted);
+    session.endOutlineEdit(accepted);
     const EraDate picked = MakeEraDate(QDate(2002, 4, 21));
     QCOMPARE(d.state.HeaderRecord.YY, picked.YY);
     QCOMPARE(d.state.HeaderRecord.MM, QStringLiteral("04"));
@@ -304,7 +302,7 @@ void TestFrmKouji::saysWhatWillNotPrintWell()
     TestDataDir d;
     fillHeader(d.state.HeaderRecord);
     d.state.HeaderRecord.F_Size = 11;
-    LoadCoverTexts(d.store(), d.state);  // the captions the warning names the boxes by
+    LoadCoverTexts(d.store(), d.settings);  // the captions the warning names the boxes by
     ScriptedMessenger m;
     frmKouji dlg(d.session(m));
     dlg.fill();

@@ -121,8 +121,7 @@ void TestFrmSel::choosingSetsTheEstimate()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     if (doubleClick) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     else Child<QPushButton>(&dlg, "Com_Sel")->click();
-    QCOMPARE(d.state.CurMSTID, 2);
-    QCOMPARE(d.state.EstimateChosen, 1);
+    QCOMPARE(dlg.chosenId(), 2);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(dlg.isHidden());
 }
@@ -133,13 +132,12 @@ void TestFrmSel::cancelNeverChooses()
     ScriptedMessenger m;
     saveSome(d);
     for (const char *how : {"Com_Sel_Can", "closeBox"}) {
-        d.state.EstimateChosen = 1;
         frmSel dlg(d.session(m));
         dlg.show();
         makeCurrent(dlg.list(), 3);
         if (QLatin1String(how) == QLatin1String("closeBox")) dlg.close();
         else Child<QPushButton>(&dlg, how)->click();
-        QCOMPARE(d.state.EstimateChosen, 0);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(dlg.isHidden());
     }
 }
@@ -156,7 +154,7 @@ void TestFrmSel::emptyListOffersNothing()
     QTest::mouseDClick(dlg.list()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     QVERIFY(dlg.isVisible());
     QVERIFY(m.questions.isEmpty());
-    QCOMPARE(d.state.EstimateChosen, 0);
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QCOMPARE(d.state.CurMSTID, 7);
 }
 
@@ -179,7 +177,7 @@ void TestFrmSel::deleteAsksWithDateAndSite()
         m.answers << Messenger::Yes;
         Child<QPushButton>(&dlg, "Com_Del")->click();
         QVERIFY(dlg.isHidden());
-        QCOMPARE(d.state.EstimateChosen, 0);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
     for (const char *table : {"マスタ", "見積内容", "入力DATA"}) QCOMPARE(rows(d, table, 3), 0);
     QCOMPARE(rows(d, "見積内容", 2), 1);

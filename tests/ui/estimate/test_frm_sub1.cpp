@@ -47,7 +47,7 @@ private:
 };
 
 namespace {
-void someLines(AppState &s)
+void someLines(EstimateState &s)
 {
     s.LineTable[1] = {1, 1, QStringLiteral("給水設備工事"), QStringLiteral("1"), QStringLiteral("式"), yen("12000")};
     s.LineTable[2] = {2, 2, QStringLiteral("諸経費"), QStringLiteral("1"), QStringLiteral("式"), yen("345")};
@@ -82,7 +82,7 @@ void TestFrmSub1::gridHasTheFixedLayout()
 {
     TestDataDir d;
     ScriptedMessenger m;
-    d.state.CoverTexts[8].Text1 = QStringLiteral("工　事　名　称");
+    d.settings.CoverTexts[8].Text1 = QStringLiteral("工　事　名　称");
     frmSub1 sheet(d.session(m));
     QTableWidget *g = sheet.grid();
     QCOMPARE(g->objectName(), QStringLiteral("Grid1"));
@@ -137,10 +137,10 @@ void TestFrmSub1::showsHeaderCoverAndCompanyTexts()
     h.見積番号 = QStringLiteral("A12");
     h.期限 = QStringLiteral("３０日");
     h.F_Size = 12;
-    d.state.PrintSettings[2].文字 = QStringLiteral("見本設備");
-    d.state.PrintSettings[2].サイズ = 16;
-    d.state.PrintSettings[2].太文字 = true;
-    d.state.PrintSettings[6].斜体 = true;
+    d.settings.PrintSettings[2].文字 = QStringLiteral("見本設備");
+    d.settings.PrintSettings[2].サイズ = 16;
+    d.settings.PrintSettings[2].太文字 = true;
+    d.settings.PrintSettings[6].斜体 = true;
     frmSub1 sheet(d.session(m));
     const char *oder[6] = {"Lbl_oder_0", "Lbl_oder_1", "Lbl_oder_2", "Lbl_oder_3", "Lbl_oder_4", "Lbl_oder_5"};
     const QStringList values{h.日付, h.設置者名, h.件名, h.現場名称, h.見積番号, h.期限};
@@ -151,10 +151,10 @@ void TestFrmSub1::showsHeaderCoverAndCompanyTexts()
     }
     QCOMPARE(Child<QLabel>(&sheet, "Lbl_oder_1")->font().pointSize(), 14);
     for (int i = 1; i <= 7; ++i)
-        QCOMPARE(text(&sheet, qPrintable(QStringLiteral("Label_M_%1").arg(i))), d.state.CoverTexts[i].Text1);
+        QCOMPARE(text(&sheet, qPrintable(QStringLiteral("Label_M_%1").arg(i))), d.settings.CoverTexts[i].Text1);
     QCOMPARE(Child<QLabel>(&sheet, "Label_M_1")->font().pointSize(), 24);
     for (int i = 0; i < 8; ++i) {
-        const PrintSettingRow &s = d.state.PrintSettings[i];
+        const PrintSettingRow &s = d.settings.PrintSettings[i];
         auto *l = Child<QLabel>(&sheet, qPrintable(QStringLiteral("Lbl_COL_%1").arg(i)));
         QCOMPARE(l->text(), s.文字);
         QCOMPARE(l->font().pointSize(), int(s.サイズ));
@@ -175,8 +175,8 @@ void TestFrmSub1::showsHeaderCoverAndCompanyTexts()
     }
 
     // A refresh after the settings changed.
-    d.state.PrintSettings[0].文字 = QStringLiteral("新しい案内");
-    d.state.CoverTexts[6].Text1 = QStringLiteral("合計額：");
+    d.settings.PrintSettings[0].文字 = QStringLiteral("新しい案内");
+    d.settings.CoverTexts[6].Text1 = QStringLiteral("合計額：");
     d.state.HeaderRecord.F_Size = 10;
     sheet.ShowCompanyTexts();
     sheet.ShowCoverTexts();
@@ -196,8 +196,8 @@ void TestFrmSub1::longTextsAreCutNotOverlapped()
     h.現場名称 = QStringLiteral("見本県見本市見本町一丁目二番地の三　見本マンション１０１号室");
     h.期限 = QStringLiteral("お見積り提出後三十日以内とさせていただきます");
     h.F_Size = 12;
-    d.state.PrintSettings[1].文字 = QStringLiteral("（見本）市指定給水装置工事事業者・排水設備指定工事店・下水道");
-    d.state.PrintSettings[2].文字 = QStringLiteral("（見本）株式会社　見本設備工業　見本支店");
+    d.settings.PrintSettings[1].文字 = QStringLiteral("（見本）市指定給水装置工事事業者・排水設備指定工事店・下水道");
+    d.settings.PrintSettings[2].文字 = QStringLiteral("（見本）株式会社　見本設備工業　見本支店");
     frmSub1 sheet(d.session(m));
     QList<QLabel *> labels;
     for (QLabel *l : sheet.findChildren<QLabel *>())
@@ -243,11 +243,11 @@ void TestFrmSub1::coverTextsAreShownWhole()
     QFETCH(bool, condensed);
     TestDataDir d;
     ScriptedMessenger m;
-    LoadPrintSettings(d.store(), d.state);
-    LoadCoverTexts(d.store(), d.state);
+    LoadPrintSettings(d.store(), d.settings);
+    LoadCoverTexts(d.store(), d.settings);
     someLines(d.state);
     d.state.HeaderRecord.件名 = QStringLiteral("見本邸給排水設備工事");
-    d.state.CoverTexts[size_t(slot)].Text1 = caption;
+    d.settings.CoverTexts[size_t(slot)].Text1 = caption;
     frmSub1 sheet(d.session(m));
     sheet.show();
     auto *label = Child<QLabel>(&sheet, qPrintable(QStringLiteral("Label_M_%1").arg(slot)));

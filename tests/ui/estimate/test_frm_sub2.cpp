@@ -92,7 +92,7 @@ void TestFrmSub2::init()
     mMsg.answers.clear();
     Store &store = mDir->store();
     PutSmallMaster(store);
-    AppState &s = mDir->state;
+    EstimateState &s = mDir->state;
     s.CurMSTID = 7;
     s.HeaderRecord.見積番号 = QStringLiteral("A-123");
     EstimateLine line;
@@ -105,7 +105,6 @@ void TestFrmSub2::init()
     s.LineTable[3] = line;
     s.CurLine = line;
     s.SavedSheetRow = 3;
-    s.CurRow = 3;
     putTempRow(store, 7, 3, 1, QStringLiteral("硬質塩ビ管"), "2.5", "333", QStringLiteral("VP 13"), QStringLiteral("１階"));
     putTempRow(store, 7, 3, 4, QStringLiteral("量水器"), "3", "1200");
     putTempRow(store, 7, 2, 1, QStringLiteral("別の工事"), "1", "500");
@@ -131,8 +130,8 @@ frmSub2 *TestFrmSub2::open(int row)
 
 void TestFrmSub2::opensWithTheStoredRowsOfThisLineOnly()
 {
-    mDir->state.CoverTexts[9].Text1 = QStringLiteral("名　　　称");
-    mDir->state.CoverTexts[10].Text1 = QStringLiteral("形状・寸法");
+    mDir->settings.CoverTexts[9].Text1 = QStringLiteral("名　　　称");
+    mDir->settings.CoverTexts[10].Text1 = QStringLiteral("形状・寸法");
     open();
     QTableWidget *grid = mSheet->grid();
     QCOMPARE(grid->rowCount(), 40);
@@ -198,7 +197,7 @@ void TestFrmSub2::endingStoresRowsAndSetsTheLine_data()
 void TestFrmSub2::endingStoresRowsAndSetsTheLine()
 {
     QFETCH(QString, how);
-    AppState &s = mDir->state;
+    EstimateState &s = mDir->state;
     QMdiArea area;
     open();
     QMdiSubWindow *sub = nullptr;
@@ -215,7 +214,6 @@ void TestFrmSub2::endingStoresRowsAndSetsTheLine()
     added.単価 = c("1500");
     added.金額 = c("3000");
     s.BreakdownTable[9] = added;
-    s.CurRow = 9;  // the sheet's own row of work; ending puts the estimate row back
     mDir->session(mMsg).computeBreakdownTotal();
 
     if (how == QLatin1String("menu")) menuItem("MENU_V1")->trigger();
@@ -235,7 +233,6 @@ void TestFrmSub2::endingStoresRowsAndSetsTheLine()
     QCOMPARE(s.CurLine.金額, c("3832"));
     QCOMPARE(s.LineTable[3].金額, c("3832"));
     QCOMPARE(s.LineTable[3].名称, QStringLiteral("給水工事"));
-    QCOMPARE(s.CurRow, 3);
     // The estimate sheet shows the new amount in its row and in its totals.
     QCOMPARE(mEstimateSheet->grid()->item(3, 5)->text(), QStringLiteral("3,832"));
     QCOMPARE(s.SheetSum, c("3832"));
@@ -244,7 +241,7 @@ void TestFrmSub2::endingStoresRowsAndSetsTheLine()
 void TestFrmSub2::storeFailureKeepsTheSheetOpen()
 {
     Store &store = mDir->store();
-    AppState &s = mDir->state;
+    EstimateState &s = mDir->state;
     open();
     s.BreakdownTable[1].数量 = c("10");
     s.BreakdownTable[1].金額 = c("3330");
@@ -298,7 +295,7 @@ void TestFrmSub2::clearAll()
 
 void TestFrmSub2::entered2_5x333Shows832AlsoAfterReopening()
 {
-    AppState &s = mDir->state;
+    EstimateState &s = mDir->state;
     s.CurLine.行番号 = 5;
     s.LineTable[3].行番号 = 5;  // a line whose breakdown is still empty
     open();

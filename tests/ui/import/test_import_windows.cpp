@@ -5,7 +5,9 @@
 #include "import/section_import.h"
 #include "import/bukken_csv.h"
 #include "import/xls_workbook.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
+#include "shell/property_list.h"
 #include "shell/text_rules.h"
 #include "store/estimate_records.h"
 #include "support/scripted_messenger.h"
@@ -137,9 +139,9 @@ private slots:
         TestDataDir d;
         ScriptedMessenger m;
         writeBukkenCsv(d, QStringLiteral("番号,物件名\r\n0012,北側排水\r\n5,A\r\n5,B\r\n0,零\r\n1001,末尾\r\n300,南\r\n"));
-        QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.state, m));
+        QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.properties, m));
         d.state.CurLine.名称 = QStringLiteral("屋外排水設備工事");
-        frmBukken w(d.session(m));
+        frmBukken w(d.session(m), d.properties);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("縦断面図からの取込選択"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("屋外排水設備工事"));
@@ -157,59 +159,58 @@ private slots:
         TestDataDir d;
         ScriptedMessenger m;
         writeBukkenCsv(d, QStringLiteral("h\r\n12,北側排水\r\n7,東\r\n7,東\r\n"));
-        QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.state, m));
-        frmBukken w(d.session(m));
+        QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.properties, m));
+        frmBukken w(d.session(m), d.properties);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *grid = w.findChild<QTableWidget *>(QStringLiteral("Grid1"));
 
         doubleClick(grid, 1, 1);  // 00012, on its name
-        QCOMPARE(d.state.BukkenList[12].selected, qint16(1));
+        QCOMPARE(d.properties.BukkenList[12].selected, qint16(1));
         QCOMPARE(grid->item(1, 1)->background().color(), QColor(0, 128, 0));
         doubleClick(grid, 0, 0);  // 00007, on its number
-        QCOMPARE(d.state.BukkenList[7].selected, qint16(1));
+        QCOMPARE(d.properties.BukkenList[7].selected, qint16(1));
         doubleClick(grid, 1, 1);
-        QCOMPARE(d.state.BukkenList[12].selected, qint16(0));
+        QCOMPARE(d.properties.BukkenList[12].selected, qint16(0));
         QCOMPARE(grid->item(1, 1)->background().color(), QColor(255, 255, 255));
         doubleClick(grid, 2, 1);  // the blank row left by the duplicate names nobody
-        QCOMPARE(d.state.BukkenList[0].selected, qint16(0));
-        QCOMPARE(d.state.BukkenList[7].selected, qint16(1));
+        QCOMPARE(d.properties.BukkenList[0].selected, qint16(0));
+        QCOMPARE(d.properties.BukkenList[7].selected, qint16(1));
     }
 
     void ways_to_close_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("mark");
-        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("stillOpen");
         QTest::addColumn<QStringList>("errors");
-        QTest::newRow("OK with a mark") << "Cmd_Ok" << true << 1 << false << QStringList{};
-        QTest::newRow("OK without a mark") << "Cmd_Ok" << false << 99 << true
+        QTest::newRow("OK with a mark") << "Cmd_Ok" << true << true << false << QStringList{};
+        QTest::newRow("OK without a mark") << "Cmd_Ok" << false << false << true
                                            << QStringList{"ERR29 取込ファイルが指定されていません"};
-        QTest::newRow("cancel") << "Cmd_Can" << true << 99 << false << QStringList{};
-        QTest::newRow("close control") << "close" << true << 99 << false << QStringList{};
-        QTest::newRow("Esc") << "esc" << true << 99 << false << QStringList{};
+        QTest::newRow("cancel") << "Cmd_Can" << true << false << false << QStringList{};
+        QTest::newRow("close control") << "close" << true << false << false << QStringList{};
+        QTest::newRow("Esc") << "esc" << true << false << false << QStringList{};
     }
     void ways_to_close()
     {
         QFETCH(QString, how);
         QFETCH(bool, mark);
-        QFETCH(int, result);
+        QFETCH(bool, accepted);
         QFETCH(bool, stillOpen);
         QFETCH(QStringList, errors);
         TestDataDir d;
         ScriptedMessenger m;
         writeBukkenCsv(d, QStringLiteral("h\r\n12,北側排水\r\n"));
-        QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.state, m));
-        d.state.BukkenResult = 1;  // left over from an earlier import
-        frmBukken w(d.session(m));
+        QVERIFY(ReadBukkenCsv(d.store().paths().dir, d.properties, m));
+        frmBukken w(d.session(m), d.properties);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (mark) doubleClick(w.findChild<QTableWidget *>(QStringLiteral("Grid1")), 0, 1);
         if (how == u"close") w.close();
         else if (how == u"esc") QTest::keyClick(&w, Qt::Key_Escape);
         else QTest::mouseClick(w.findChild<QPushButton *>(how), Qt::LeftButton);
-        QCOMPARE(int(d.state.BukkenResult), result);
+        QCOMPARE(w.result() == QDialog::Accepted, accepted);
         QCOMPARE(w.isVisible(), stillOpen);
         QCOMPARE(m.errors, errors);
     }
@@ -223,7 +224,7 @@ private slots:
         d.state.BreakdownTable[1].行番号 = 1;
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力");
         const auto before = d.state.BreakdownTable;
-        frmWait w(d.session(m));
+        frmWait w(d.session(m), d.properties);
         w.show();
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("取込処理を行います。"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
@@ -242,9 +243,9 @@ private slots:
         fillMaster(d);
         for (int n : {3, 8, 12}) {
             copyWorkbook(d, QStringLiteral("second"), n);
-            d.state.BukkenList[size_t(n)] = {QString::number(n), QStringLiteral("物件%1").arg(n), 1};
+            d.properties.BukkenList[size_t(n)] = {QString::number(n), QStringLiteral("物件%1").arg(n), 1};
         }
-        frmWait w(d.session(m));
+        frmWait w(d.session(m), d.properties);
         auto *label1 = w.findChild<QLabel *>(QStringLiteral("Label1"));
         auto *bar = w.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
         PaintWatcher watcher;
@@ -273,12 +274,12 @@ private slots:
         ScriptedMessenger m;
         fillMaster(d);
         copyWorkbook(d, QStringLiteral("second"), 3);
-        d.state.BukkenList[3] = {QStringLiteral("3"), QStringLiteral("物件3"), 1};
+        d.properties.BukkenList[3] = {QStringLiteral("3"), QStringLiteral("物件3"), 1};
         d.state.BreakdownTable[1].行番号 = 1;
         d.state.BreakdownTable[1].名称 = QStringLiteral("手入力");
         const auto before = d.state.BreakdownTable;
         TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("DROP TABLE 分類小"));
-        frmWait w(d.session(m));
+        frmWait w(d.session(m), d.properties);
         w.show();
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("Cmd_Toroku")), Qt::LeftButton);
         QVERIFY(!w.isVisible());
@@ -407,7 +408,7 @@ private slots:
         TestDataDir d;
         ScriptedMessenger m;
         fillMaster(d);
-        AppState &s = d.state;
+        EstimateState &s = d.state;
         s.IsNewEstimate = 1;
         EstimateLine line;
         line.行番号 = 2;
@@ -418,7 +419,6 @@ private slots:
         s.LineTable[2] = line;
         s.CurLine = line;
         s.SavedSheetRow = 2;
-        s.CurRow = 2;
         writeBukkenCsv(d, QStringLiteral("番号,物件名\r\n12,北側排水\r\n13,使わない\r\n14,南側排水\r\n"));
         copyWorkbook(d, QStringLiteral("second"), 12);
         copyWorkbook(d, QStringLiteral("price_fraction"), 14);

@@ -157,7 +157,7 @@ void TestInvoiceWindows::companySettingsStoreBothOrNeither()
     ScriptedMessenger m;
     frmShogen dialog(d.session(m));
     dialog.show();
-    const QString name = d.state.PrintSettings[2].文字;
+    const QString name = d.settings.PrintSettings[2].文字;
     child<QLineEdit>(&dialog, "Text1_2")->setText(QStringLiteral("見本設備工業株式会社"));
     child<QLineEdit>(&dialog, "Txt_Bank")->setText(QStringLiteral("見本銀行"));
     // Another PC stores the invoices' settings while the dialog is open.
@@ -171,10 +171,10 @@ void TestInvoiceWindows::companySettingsStoreBothOrNeither()
                  m.informations[0].contains(QStringLiteral("ほかのパソコン")),
              qPrintable(m.informations[0]));
     QVERIFY(dialog.isVisible());
-    AppState stored;
+    ProgramSettings stored;
     LoadPrintSettings(d.store(), stored);
     QCOMPARE(stored.PrintSettings[2].文字, name);
-    QCOMPARE(d.state.PrintSettings[2].文字, name);
+    QCOMPARE(d.settings.PrintSettings[2].文字, name);
     QCOMPARE(ReadInvoiceSettings(d.store()), elsewhere);
 
     // Opened again, both are stored with one Ok.

@@ -7,7 +7,8 @@
 #include "master/frm_bulk_price.h"
 #include "master/frm_price_history.h"
 #include "master/frm_sub3.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 #include "breakdown_test_support.h"
@@ -157,7 +158,7 @@ private slots:
         TestDataDir d;
         ScriptedMessenger m;
         EstimateSession &s = d.session(m);
-        d.state.TaxRate = 10;
+        d.settings.TaxRate = 10;
         s.prepareNew();
         QVERIFY(s.startNew(d.state.HeaderRecord));
         s.pickSheetCell(1, 2);

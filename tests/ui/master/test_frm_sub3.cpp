@@ -88,6 +88,8 @@ struct Editor {
     }
 
     ClassGrid *grid(int n) { return window->findChild<ClassGrid *>(QStringLiteral("Grid%1").arg(n)); }
+    // The code of the level's selected entry (0 for a blank row).
+    qint16 current(int g) { return grid(g)->codeAt(grid(g)->selectedRow()); }
     QGroupBox *frame(const char *name) { return window->findChild<QGroupBox *>(QString::fromLatin1(name)); }
     QLineEdit *edit(const QString &name) { return window->findChild<QLineEdit *>(name); }
     QLineEdit *sho(int i) { return edit(QStringLiteral("IN_Sho_%1").arg(i)); }
@@ -221,7 +223,7 @@ private slots:
         e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("給水設備"));
         e.button("Frame_Dai", "Cmd_Dai_Toroku")->click();
         QCOMPARE(e.names(1), QStringList{QStringLiteral("給水設備")});
-        QCOMPARE(e.d.state.CurDCODE, qint16(1));
+        QCOMPARE(e.current(1), qint16(1));
         QCOMPARE(e.openFrame(), QString());
         QCOMPARE(e.highlighted(1), QList<int>{0});
 
@@ -230,7 +232,7 @@ private slots:
         e.type(e.edit(QStringLiteral("IN_Chu")), QStringLiteral("塩ビ管"));
         e.button("Frame_Chu", "Cmd_Chu_Toroku")->click();
         QCOMPARE(e.names(2), QStringList{QStringLiteral("塩ビ管")});
-        QCOMPARE(e.d.state.CurCCODE, qint16(1));
+        QCOMPARE(e.current(2), qint16(1));
 
         // saving into the first blank row leaves the frame open on the next blank row
         e.click(3, 0);
@@ -241,7 +243,7 @@ private slots:
         QCOMPARE(e.names(3), QStringList{QStringLiteral("ＶＰ管φ13")});
         QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
         QCOMPARE(e.highlighted(3), QList<int>{1});
-        QCOMPARE(e.d.state.CurSCODE, qint16(0));
+        QCOMPARE(e.current(3), qint16(0));
         for (int i = 0; i < 5; ++i) QVERIFY(e.sho(i)->text().isEmpty());
 
         e.fillSmall(QStringLiteral("エルボ"), QStringLiteral("エルボ"), QString(), QStringLiteral("個"), QStringLiteral("120"));
@@ -283,15 +285,15 @@ private slots:
         // the press selects and refreshes the lower lists whatever keys are held
         QCOMPARE(e.highlighted(grid), QList<int>{1});
         if (grid == 1) {
-            QCOMPARE(e.d.state.CurDCODE, qint16(2));
+            QCOMPARE(e.current(1), qint16(2));
             QCOMPARE(e.names(2).first(), QStringLiteral("中2-1"));
             QCOMPARE(e.names(3).first(), QStringLiteral("小2-1-1"));
         } else {
-            QCOMPARE(e.d.state.CurCCODE, qint16(2));
+            QCOMPARE(e.current(2), qint16(2));
             QCOMPARE(e.names(3).first(), QStringLiteral("小1-2-1"));
         }
         QCOMPARE(e.highlighted(3), QList<int>{0});
-        QCOMPARE(e.d.state.CurSCODE, qint16(1));
+        QCOMPARE(e.current(3), qint16(1));
         const QString frame = grid == 1 ? QStringLiteral("Frame_Dai") : QStringLiteral("Frame_Chu");
         QCOMPARE(e.openFrame(), opens ? frame : QString());
         if (opens) {
@@ -322,7 +324,7 @@ private slots:
         e.seed(2, 2, 2);
         e.open();
         e.press(1, 5);  // blank large row
-        QCOMPARE(e.d.state.CurDCODE, qint16(0));
+        QCOMPARE(e.current(1), qint16(0));
         QVERIFY(e.names(2).isEmpty() && e.names(3).isEmpty());
         e.press(2, 0, Qt::ControlModifier);
         QCOMPARE(e.beeps, 1);
@@ -335,7 +337,7 @@ private slots:
         // a large class without middle classes: the small list beeps as well
         e.press(1, 0);
         e.press(2, 4);
-        QCOMPARE(e.d.state.CurCCODE, qint16(0));
+        QCOMPARE(e.current(2), qint16(0));
         e.click(3, 0);
         QCOMPARE(e.beeps, 3);
     }
@@ -350,7 +352,7 @@ private slots:
         e.button("Frame_Dai", "Cmd_Dai_Toroku")->click();
         QCOMPARE(e.names(1), (QStringList{QStringLiteral("大1"), QStringLiteral("排水設備"), QStringLiteral("大3")}));
         QCOMPARE(e.highlighted(1), QList<int>{1});
-        QCOMPARE(e.d.state.CurDCODE, qint16(2));
+        QCOMPARE(e.current(1), qint16(2));
         QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類大")), 3);
 
         e.press(2, 1, Qt::ControlModifier);
@@ -358,7 +360,7 @@ private slots:
         e.button("Frame_Chu", "Cmd_Chu_Toroku")->click();
         QCOMPARE(e.names(2), (QStringList{QStringLiteral("中2-1"), QStringLiteral("鋳鉄管")}));
         QCOMPARE(e.highlighted(2), QList<int>{1});
-        QCOMPARE(e.d.state.CurCCODE, qint16(2));
+        QCOMPARE(e.current(2), qint16(2));
     }
 
     void deleteWithCascade_data()
@@ -409,7 +411,7 @@ private slots:
             QCOMPARE(after[2], before[2] - 6);
             QCOMPARE(e.names(1), (QStringList{QStringLiteral("大2"), QStringLiteral("大3")}));
             QCOMPARE(e.highlighted(1), QList<int>{0});
-            QCOMPARE(e.d.state.CurDCODE, qint16(2));
+            QCOMPARE(e.current(1), qint16(2));
             QCOMPARE(e.names(2).first(), QStringLiteral("中2-1"));
         } else if (level == 2) {
             QCOMPARE(after[0], before[0]);
@@ -424,7 +426,7 @@ private slots:
             QCOMPARE(e.names(3), (QStringList{QStringLiteral("小1-1-1"), QStringLiteral("小1-1-3")}));
             // the same row stays selected and now holds the entry that moved up
             QCOMPARE(e.highlighted(3), QList<int>{1});
-            QCOMPARE(e.d.state.CurSCODE, qint16(3));
+            QCOMPARE(e.current(3), qint16(3));
         }
     }
 
@@ -521,7 +523,7 @@ private slots:
         QCOMPARE(e.grid(3)->rowCount(), 51);
         QCOMPARE(e.grid(3)->item(49, 0)->text(), QStringLiteral("五十番目"));
         QCOMPARE(e.highlighted(3), QList<int>{50});
-        QCOMPARE(e.d.state.CurSCODE, qint16(0));
+        QCOMPARE(e.current(3), qint16(0));
         for (int i = 0; i < 5; ++i) QVERIFY(e.sho(i)->text().isEmpty());
         e.fillSmall(QStringLiteral("五十一番目"), QStringLiteral("種"), QString(), QStringLiteral("本"), QStringLiteral("75"));
         e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
@@ -596,7 +598,7 @@ private slots:
         e.button("Frame_Sho", "Cmd_Sho_Toroku")->click();
         QCOMPARE(e.names(3).first(), QStringLiteral("改"));
         QCOMPARE(e.highlighted(3), QList<int>{1});
-        QCOMPARE(e.d.state.CurSCODE, qint16(2));
+        QCOMPARE(e.current(3), qint16(2));
         QCOMPARE(e.sho(0)->text(), QStringLiteral("小1-1-2"));
         QCOMPARE(e.sho(4)->text(), QStringLiteral("2"));
         QCOMPARE(e.count(QStringLiteral("SELECT COUNT(*) FROM 分類小")), 3);
@@ -758,12 +760,12 @@ private slots:
         QCOMPARE(e.names(1).size(), 60);
         QCOMPARE(e.names(1).last(), QStringLiteral("大60"));
         e.press(1, 57);
-        QCOMPARE(e.d.state.CurDCODE, qint16(58));
+        QCOMPARE(e.current(1), qint16(58));
         QCOMPARE(e.highlighted(1), QList<int>{57});
         e.press(1, 60, Qt::ControlModifier);
         e.type(e.edit(QStringLiteral("IN_Dai")), QStringLiteral("六十一"));
         e.button("Frame_Dai", "Cmd_Dai_Toroku")->click();
-        QCOMPARE(e.d.state.CurDCODE, qint16(61));
+        QCOMPARE(e.current(1), qint16(61));
         QCOMPARE(e.grid(1)->item(60, 0)->text(), QStringLiteral("六十一"));
         QCOMPARE(e.grid(1)->rowCount(), 62);
     }
@@ -842,22 +844,15 @@ private slots:
             e.press(level, 0, Qt::ControlModifier);
         }
 
-        // what the picker does to the program-wide fields
+        // what the picker does to the session's row
         InputLine line;
         line.行番号 = 3;
         line.工事種別 = QStringLiteral("1");
         if (picked) {
-            e.d.state.CurDCODE = 2;
-            e.d.state.CurCCODE = 1;
-            e.d.state.CurSCODE = 1;
             line.名称 = QStringLiteral("甲形止水栓");
             line.形状寸法 = QStringLiteral("φ13");
             line.数量書式 = QStringLiteral("個");
             line.単価 = Currency::fromYen(2100);
-        } else {
-            e.d.state.CurDCODE = 0;
-            e.d.state.CurCCODE = 0;
-            e.d.state.CurSCODE = 0;
         }
         e.d.state.CurInputLine = line;
 
@@ -952,12 +947,12 @@ private slots:
 
         if (grid == 2) {
             QCOMPARE(e.highlighted(2), QList<int>{1});
-            QCOMPARE(e.d.state.CurCCODE, qint16(2));
+            QCOMPARE(e.current(2), qint16(2));
             QCOMPARE(e.names(3).first(), QStringLiteral("小1-2-1"));
             QCOMPARE(e.openFrame(), QString());
         } else {
             QCOMPARE(e.highlighted(3), QList<int>{2});
-            QCOMPARE(e.d.state.CurSCODE, qint16(3));
+            QCOMPARE(e.current(3), qint16(3));
             QCOMPARE(e.openFrame(), QStringLiteral("Frame_Sho"));
             QCOMPARE(e.sho(0)->text(), QStringLiteral("小1-1-3"));
         }
@@ -989,9 +984,9 @@ private slots:
         e.area.setActiveSubWindow(e.sub);
         QCOMPARE(e.openFrame(), QString());
         QCOMPARE(e.highlighted(1), QList<int>{0});
-        QCOMPARE(e.d.state.CurDCODE, qint16(1));
-        QCOMPARE(e.d.state.CurCCODE, qint16(1));
-        QCOMPARE(e.d.state.CurSCODE, qint16(1));
+        QCOMPARE(e.current(1), qint16(1));
+        QCOMPARE(e.current(2), qint16(1));
+        QCOMPARE(e.current(3), qint16(1));
         QCOMPARE(e.grid(1)->verticalScrollBar()->value(), 0);
     }
 
@@ -1037,8 +1032,8 @@ private slots:
         QCOMPARE(e.sho(0)->text(), QStringLiteral("塩ビ管"));
         QCOMPARE(e.highlighted(1), QList<int>{1});
         QCOMPARE(e.highlighted(3), QList<int>{2});
-        QCOMPARE(e.d.state.CurDCODE, qint16(2));
-        QCOMPARE(e.d.state.CurSCODE, qint16(3));
+        QCOMPARE(e.current(1), qint16(2));
+        QCOMPARE(e.current(3), qint16(3));
     }
 
     // The editor inside the real main window, with an estimate open and line 1's breakdown: the
@@ -1203,7 +1198,7 @@ private slots:
         }
         if (grid == 2) {
             QCOMPARE(e.highlighted(2), QList<int>{1});
-            QCOMPARE(e.d.state.CurCCODE, qint16(2));
+            QCOMPARE(e.current(2), qint16(2));
             QCOMPARE(e.names(3).first(), QStringLiteral("小1-2-1"));
         } else {
             QCOMPARE(e.highlighted(3), QList<int>{2});

@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(record.送付先, mQueue);
         QVERIFY(record.内容.startsWith("%PDF"));
         const QString pdf = d.path() + QStringLiteral("/見積書.pdf");
-        WriteEstimatePdf(d.store(), d.state, pdf);
+        WriteEstimatePdf(d.store(), d.state, d.settings, pdf);
 
         QString printed;
         for (const QString &f : files)
@@ -267,7 +267,7 @@ private slots:
         const int jobs = jobCount();
         PrinterSink sink(printer);
         DrawTarget &page = sink.beginDocument(QStringLiteral("見積書"));
-        DrawEstimatePage(d.store(), d.state, page, OutputMode::Printer);
+        DrawEstimatePage(d.store(), d.state, d.settings, page, OutputMode::Printer);
         output(QStringLiteral("cupsreject"), {mQueue});
         const auto accept = qScopeGuard([&] { output(QStringLiteral("cupsaccept"), {mQueue}); });
         QString message;

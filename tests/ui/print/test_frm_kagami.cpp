@@ -37,7 +37,7 @@ struct Cover {
     {
         QStringList texts;
         for (int i = 1; i <= 10; ++i)
-            texts << stored(i <= 8 ? "印刷表紙" : "印刷内訳書", d.state.CoverTexts[i].LINE_NO);
+            texts << stored(i <= 8 ? "印刷表紙" : "印刷内訳書", d.settings.CoverTexts[i].LINE_NO);
         return texts;
     }
     QPointF printedAt(const char *table, int lineNo)
@@ -72,7 +72,7 @@ private slots:
         Cover c;
         c.open();
         QCOMPARE(c.dialog->windowTitle(), QStringLiteral("  鑑の文字の編集"));
-        for (int i = 1; i <= 10; ++i) QCOMPARE(c.box(i)->text(), c.d.state.CoverTexts[i].Text1);
+        for (int i = 1; i <= 10; ++i) QCOMPARE(c.box(i)->text(), c.d.settings.CoverTexts[i].Text1);
         QCOMPARE(c.box(1)->font().family(), QStringLiteral("ＭＳ 明朝"));
         for (int i = 2; i <= 10; ++i) QCOMPARE(c.box(i)->font().family(), QStringLiteral("ＭＳ ゴシック"));
     }
@@ -91,22 +91,22 @@ private slots:
         c.box(9)->setText(QStringLiteral("品　　　名"));
         c.ok();
         QCOMPARE(accepted.count(), 1);
-        QCOMPARE(c.d.state.CoverTexts[1].Text1, QStringLiteral("御　見　積　書（控）"));
-        QCOMPARE(c.stored("印刷表紙", c.d.state.CoverTexts[1].LINE_NO), QStringLiteral("御　見　積　書（控）"));
-        QCOMPARE(c.stored("印刷表紙", c.d.state.CoverTexts[3].LINE_NO), QStringLiteral("工事名 'A'"));
-        QCOMPARE(c.stored("印刷表紙", c.d.state.CoverTexts[5].LINE_NO), QString(""));
-        QCOMPARE(c.stored("印刷内訳書", c.d.state.CoverTexts[9].LINE_NO), QStringLiteral("品　　　名"));
+        QCOMPARE(c.d.settings.CoverTexts[1].Text1, QStringLiteral("御　見　積　書（控）"));
+        QCOMPARE(c.stored("印刷表紙", c.d.settings.CoverTexts[1].LINE_NO), QStringLiteral("御　見　積　書（控）"));
+        QCOMPARE(c.stored("印刷表紙", c.d.settings.CoverTexts[3].LINE_NO), QStringLiteral("工事名 'A'"));
+        QCOMPARE(c.stored("印刷表紙", c.d.settings.CoverTexts[5].LINE_NO), QString(""));
+        QCOMPARE(c.stored("印刷内訳書", c.d.settings.CoverTexts[9].LINE_NO), QStringLiteral("品　　　名"));
 
         RecordingTarget estimate;
-        DrawEstimatePage(c.d.store(), c.d.state, estimate, OutputMode::Preview);
-        const QPointF title = c.printedAt("印刷表紙", c.d.state.CoverTexts[1].LINE_NO);
+        DrawEstimatePage(c.d.store(), c.d.state, c.d.settings, estimate, OutputMode::Preview);
+        const QPointF title = c.printedAt("印刷表紙", c.d.settings.CoverTexts[1].LINE_NO);
         QVERIFY(estimate.textAt(title.x(), title.y()));
         QCOMPARE(estimate.textAt(title.x(), title.y())->text, QStringLiteral("御　見　積　書（控）"));
         QVERIFY(estimate.textLog().join(u'\n').contains(QStringLiteral("工事名 'A'")));
 
         RecordingTarget breakdown;
-        DrawBreakdownPage(c.d.store(), c.d.state, breakdown, 1, OutputMode::Preview);
-        const QPointF heading = c.printedAt("印刷内訳書", c.d.state.CoverTexts[9].LINE_NO);
+        DrawBreakdownPage(c.d.store(), c.d.state, c.d.settings, breakdown, 1, OutputMode::Preview);
+        const QPointF heading = c.printedAt("印刷内訳書", c.d.settings.CoverTexts[9].LINE_NO);
         QVERIFY(breakdown.textAt(heading.x(), heading.y()));
         QCOMPARE(breakdown.textAt(heading.x(), heading.y())->text, QStringLiteral("品　　　名"));
     }
@@ -114,14 +114,14 @@ private slots:
     void cancelChangesNothing()
     {
         Cover c;
-        const auto before = c.d.state.CoverTexts;
+        const auto before = c.d.settings.CoverTexts;
         const QStringList storedBefore = c.storedTexts();
         c.open();
         c.box(2)->setText(QStringLiteral("取り消す文"));
         c.box(10)->clear();
         c.cancel();
         QVERIFY(!c.dialog->isVisible());
-        for (int i = 1; i <= 10; ++i) QCOMPARE(c.d.state.CoverTexts[i].Text1, before[i].Text1);
+        for (int i = 1; i <= 10; ++i) QCOMPARE(c.d.settings.CoverTexts[i].Text1, before[i].Text1);
         QCOMPARE(c.storedTexts(), storedBefore);
     }
 
@@ -130,11 +130,11 @@ private slots:
         Cover c;
         // a caption moved elsewhere on the page takes its box along
         TestDataDir::exec(c.d.store().PriceMasterDb(), QStringLiteral("UPDATE 印刷表紙 SET X1 = 100, Y1 = 40 WHERE LINE_NO = ?"),
-                          {c.d.state.CoverTexts[3].LINE_NO});
+                          {c.d.settings.CoverTexts[3].LINE_NO});
         c.open();
         const double s = FrmKagami::PictureScale;
         for (int i = 1; i <= 10; ++i) {
-            const QPointF at = c.printedAt(i <= 8 ? "印刷表紙" : "印刷内訳書", c.d.state.CoverTexts[i].LINE_NO);
+            const QPointF at = c.printedAt(i <= 8 ? "印刷表紙" : "印刷内訳書", c.d.settings.CoverTexts[i].LINE_NO);
             const QRect r = c.box(i)->geometry();
             QVERIFY2(std::abs(r.left() - at.x() * s) <= 4, qPrintable(QStringLiteral("box %1 left %2").arg(i).arg(r.left())));
             QVERIFY2(r.contains(QPoint(qRound(at.x() * s) + 3, qRound(at.y() * s) + 3)), qPrintable(QStringLiteral("box %1").arg(i)));
@@ -151,9 +151,7 @@ private slots:
     void pictureIsDrawnFromTheCurrentData()
     {
         Cover c;
-        c.d.state.OutputMode = 1;
         c.open();
-        QCOMPARE(c.d.state.OutputMode, qint16(1));
         const QImage first = c.dialog->estimatePicture();
         QVERIFY(!first.isNull());
         QCOMPARE(first.width(), qRound(210 * FrmKagami::PictureScale));
@@ -174,7 +172,7 @@ private slots:
         TestDataDir::failOn(c.d.store().PriceMasterDb(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON 印刷内訳書"),
                             QString(), QStringLiteral("read-only"));
         const QStringList storedBefore = c.storedTexts();
-        const auto before = c.d.state.CoverTexts;
+        const auto before = c.d.settings.CoverTexts;
         c.open();
         c.box(1)->setText(QStringLiteral("変更"));
         c.ok();
@@ -182,7 +180,7 @@ private slots:
         QVERIFY(c.messenger.details.first().contains(QStringLiteral("read-only")));
         QVERIFY(c.dialog->isVisible());
         QCOMPARE(c.storedTexts(), storedBefore);
-        QCOMPARE(c.d.state.CoverTexts[1].Text1, before[1].Text1);
+        QCOMPARE(c.d.settings.CoverTexts[1].Text1, before[1].Text1);
     }
 
     // Saved on another PC after this one read them: OK writes nothing and says so; はい shows the
@@ -195,10 +193,10 @@ private slots:
         if (!TestDataDir::onServer()) {
             TestDataDir::exec(c.d.store().PriceMasterDb(),
                               QStringLiteral("UPDATE 印刷表紙 SET Text1 = 'ほかのパソコン', 版 = 版 + 1 WHERE LINE_NO = ?"),
-                              {c.d.state.CoverTexts[2].LINE_NO});
+                              {c.d.settings.CoverTexts[2].LINE_NO});
         } else {
             std::unique_ptr<Store> other = c.d.anotherPc();
-            AppState there;
+            ProgramSettings there;
             LoadCoverTexts(*other, there);
             there.CoverTexts[2].Text1 = QStringLiteral("ほかのパソコン");
             SaveCoverTexts(*other, there);
@@ -226,10 +224,10 @@ private slots:
             // No second PC opens the files: the row as its save would leave it.
             TestDataDir::exec(c.d.store().PriceMasterDb(),
                               QStringLiteral("UPDATE 印刷表紙 SET Text1 = 'ほかのパソコン', 版 = 版 + 1 WHERE LINE_NO = ?"),
-                              {c.d.state.CoverTexts[2].LINE_NO});
+                              {c.d.settings.CoverTexts[2].LINE_NO});
         } else {
             std::unique_ptr<Store> other = c.d.anotherPc();
-            AppState there;
+            ProgramSettings there;
             LoadCoverTexts(*other, there);
             there.CoverTexts[2].Text1 = QStringLiteral("ほかのパソコン");
             SaveCoverTexts(*other, there);
@@ -242,8 +240,8 @@ private slots:
         QCOMPARE(c.messenger.questions.size(), 1);
         QVERIFY2(c.messenger.questions[0].contains(QStringLiteral("ほかのパソコンで変更されています")), qPrintable(c.messenger.questions[0]));
         QVERIFY(c.dialog->isVisible());
-        QCOMPARE(c.box(2)->text(), reread ? QStringLiteral("ほかのパソコン") : c.d.state.CoverTexts[2].Text1);
-        QCOMPARE(c.box(1)->text(), reread ? c.d.state.CoverTexts[1].Text1 : QStringLiteral("この画面"));
+        QCOMPARE(c.box(2)->text(), reread ? QStringLiteral("ほかのパソコン") : c.d.settings.CoverTexts[2].Text1);
+        QCOMPARE(c.box(1)->text(), reread ? c.d.settings.CoverTexts[1].Text1 : QStringLiteral("この画面"));
         if (!reread) return;
         c.box(1)->setText(QStringLiteral("読み直してから"));
         c.ok();

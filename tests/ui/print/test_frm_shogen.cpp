@@ -63,9 +63,9 @@ private slots:
     void showsTheSettingsWithTheirFonts()
     {
         Settings s;
-        s.d.state.PrintSettings[4].斜体 = true;
+        s.d.settings.PrintSettings[4].斜体 = true;
         s.open();
-        for (int i = 0; i < 8; ++i) QCOMPARE(s.box(i)->text(), s.d.state.PrintSettings[i].文字);
+        for (int i = 0; i < 8; ++i) QCOMPARE(s.box(i)->text(), s.d.settings.PrintSettings[i].文字);
         QCOMPARE(s.box(8)->text(), QStringLiteral("10"));
         QCOMPARE(s.box(9)->text(), QStringLiteral("3"));
         for (int i : {8, 9}) QVERIFY(!s.box(i)->testAttribute(Qt::WA_InputMethodEnabled));
@@ -125,7 +125,7 @@ private slots:
             QCOMPARE(accepted.count(), 0);
             QCOMPARE(s.stored(8, "数値").toInt(), 10);
             QCOMPARE(s.stored(9, "数値").toInt(), 3);
-            QCOMPARE(s.d.state.TaxRate, qint16(10));
+            QCOMPARE(s.d.settings.TaxRate, qint16(10));
             QCOMPARE(s.box(8)->text(), tax);
             return;
         }
@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(s.stored(8, "数値").toInt(), storedTax);
         QCOMPARE(s.stored(9, "数値").toInt(), storedWidth);
         // read back at once: the sheet's totals and the printing use them without a restart
-        QCOMPARE(int(s.d.state.TaxRate), storedTax);
-        QCOMPARE(int(s.d.state.ThickLineWidth), storedWidth);
+        QCOMPARE(int(s.d.settings.TaxRate), storedTax);
+        QCOMPARE(int(s.d.settings.ThickLineWidth), storedWidth);
     }
 
     void textsAreStoredAsTyped()
@@ -148,7 +148,7 @@ private slots:
         s.ok();
         QCOMPARE(s.stored(0, "文字").toString(), QStringLiteral("O'Hara 設備 'quoted'"));
         QCOMPARE(s.stored(7, "文字").toString(), QString(""));
-        QCOMPARE(s.d.state.PrintSettings[0].文字, QStringLiteral("O'Hara 設備 'quoted'"));
+        QCOMPARE(s.d.settings.PrintSettings[0].文字, QStringLiteral("O'Hara 設備 'quoted'"));
     }
 
     // Saved on another PC after this one read them: OK writes nothing and says so; はい shows the
@@ -169,7 +169,7 @@ private slots:
             TestDataDir::exec(s.d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = '株式会社　他社', 版 = 版 + 1 WHERE ID = 2"));
         } else {
             std::unique_ptr<Store> other = s.d.anotherPc();
-            AppState there;
+            ProgramSettings there;
             LoadPrintSettings(*other, there);
             there.PrintSettings[2].文字 = QStringLiteral("株式会社　他社");
             SavePrintSettings(*other, there);
@@ -182,8 +182,8 @@ private slots:
         QCOMPARE(s.messenger.questions.size(), 1);
         QVERIFY2(s.messenger.questions[0].contains(QStringLiteral("ほかのパソコンで変更されています")), qPrintable(s.messenger.questions[0]));
         QVERIFY(s.dialog->isVisible());
-        QCOMPARE(s.box(2)->text(), reread ? QStringLiteral("株式会社　他社") : s.d.state.PrintSettings[2].文字);
-        QCOMPARE(s.box(0)->text(), reread ? s.d.state.PrintSettings[0].文字 : QStringLiteral("この画面"));
+        QCOMPARE(s.box(2)->text(), reread ? QStringLiteral("株式会社　他社") : s.d.settings.PrintSettings[2].文字);
+        QCOMPARE(s.box(0)->text(), reread ? s.d.settings.PrintSettings[0].文字 : QStringLiteral("この画面"));
         if (!reread) return;
         s.box(0)->setText(QStringLiteral("読み直してから"));
         s.ok();
@@ -202,14 +202,14 @@ private slots:
             TestDataDir::exec(s.d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = '株式会社　他社', 版 = 版 + 1 WHERE ID = 2"));
         } else {
             std::unique_ptr<Store> other = s.d.anotherPc();
-            AppState there;
+            ProgramSettings there;
             LoadPrintSettings(*other, there);
             there.PrintSettings[2].文字 = QStringLiteral("株式会社　他社");
             SavePrintSettings(*other, there);
         }
         s.open();
         QCOMPARE(s.box(2)->text(), QStringLiteral("株式会社　他社"));
-        QCOMPARE(s.d.state.PrintSettings[2].文字, QStringLiteral("株式会社　他社"));
+        QCOMPARE(s.d.settings.PrintSettings[2].文字, QStringLiteral("株式会社　他社"));
         QCOMPARE(told.count(), 1);
         s.box(0)->setText(QStringLiteral("読み直してある"));
         s.ok();
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(s.offered[0].family(), QStringLiteral("ＭＳ 明朝"));
         QCOMPARE(s.offered[0].pointSize(), 9);
         QVERIFY(!s.offered[0].bold());
-        const PrintSettingRow &fax = s.d.state.PrintSettings[7];
+        const PrintSettingRow &fax = s.d.settings.PrintSettings[7];
         QVERIFY(fax.太文字);
         QCOMPARE(fax.サイズ, qint16(12));
         QCOMPARE(fax.フォント, QStringLiteral("IPAGothic"));
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(s.stored(7, "フォント").toString(), QStringLiteral("ＭＳ 明朝"));
         QVERIFY(s.stored(0, "文字").toString() != QStringLiteral("入力したが取り消す"));
         // the memory keeps the font, and the next Ok stores it
-        QVERIFY(s.d.state.PrintSettings[7].太文字);
+        QVERIFY(s.d.settings.PrintSettings[7].太文字);
         Settings &again = s;
         again.open();
         QVERIFY(again.box(7)->font().bold());
@@ -259,13 +259,13 @@ private slots:
     {
         Settings s;
         s.open();
-        const PrintSettingRow before = s.d.state.PrintSettings[2];
+        const PrintSettingRow before = s.d.settings.PrintSettings[2];
         s.answer.reset();
         s.ctrlPress(2);
         QCOMPARE(s.offered.size(), 1);
         QVERIFY(s.offered[0].bold());
         QCOMPARE(s.offered[0].pointSize(), 16);
-        const PrintSettingRow &after = s.d.state.PrintSettings[2];
+        const PrintSettingRow &after = s.d.settings.PrintSettings[2];
         QCOMPARE(after.フォント, before.フォント);
         QCOMPARE(after.サイズ, before.サイズ);
         QCOMPARE(after.太文字, before.太文字);
@@ -296,7 +296,7 @@ private slots:
         f.setItalic(true);
         s.answer = f;
         s.ctrlPress(5);
-        const PrintSettingRow &row = s.d.state.PrintSettings[5];
+        const PrintSettingRow &row = s.d.settings.PrintSettings[5];
         QCOMPARE(row.フォント, storedName);
         QCOMPARE(int(row.サイズ), storedSize);
         QVERIFY(row.斜体);
@@ -317,8 +317,8 @@ private slots:
         QFETCH(int, row);
         QFETCH(bool, italic);
         Settings s;
-        s.d.state.PrintSettings[row].斜体 = italic;
-        const PrintSettingRow before = s.d.state.PrintSettings[row];
+        s.d.settings.PrintSettings[row].斜体 = italic;
+        const PrintSettingRow before = s.d.settings.PrintSettings[row];
         s.open();
         QString family, size, listed;
         bool boldShown = !before.太文字, italicShown = !before.斜体;
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(size, QString::number(before.サイズ));
         QCOMPARE(boldShown, before.太文字);
         QCOMPARE(italicShown, before.斜体);
-        const PrintSettingRow &after = s.d.state.PrintSettings[row];
+        const PrintSettingRow &after = s.d.settings.PrintSettings[row];
         QCOMPARE(after.フォント, before.フォント);
         QCOMPARE(after.サイズ, before.サイズ);
         QCOMPARE(after.太文字, before.太文字);
@@ -372,7 +372,7 @@ private slots:
                 return int(QDialog::Accepted);
             });
             s.ctrlPress(3);
-            const PrintSettingRow &row = s.d.state.PrintSettings[3];
+            const PrintSettingRow &row = s.d.settings.PrintSettings[3];
             QVERIFY2(!row.フォント.contains(u'['), qPrintable(row.フォント));
             QCOMPARE(QFontInfo(QFont(row.フォント)).family(), QFontInfo(QFont(face)).family());
             QCOMPARE(row.サイズ, qint16(12));
@@ -414,8 +414,8 @@ private slots:
         QVERIFY(s.messenger.details.first().contains(QStringLiteral("read-only")));
         QVERIFY(s.dialog->isVisible());
         QCOMPARE(s.stored(8, "数値").toInt(), 10);
-        QCOMPARE(s.d.state.PrintSettings[8].数値, qint16(10));
-        QCOMPARE(s.d.state.TaxRate, qint16(10));
+        QCOMPARE(s.d.settings.PrintSettings[8].数値, qint16(10));
+        QCOMPARE(s.d.settings.TaxRate, qint16(10));
     }
 };
 

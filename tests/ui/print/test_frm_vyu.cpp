@@ -121,7 +121,7 @@ QImage expectedPage(TestDataDir &d, qint16 page)
     ScriptedMessenger m;
     PreviewPicture picture;
     picture.drawPage([&](DrawTarget &t) {
-        return page == 0 ? PreviewEstimatePage(d.store(), d.state, t, m) : PreviewBreakdownPage(d.store(), d.state, t, m, page);
+        return page == 0 ? PreviewEstimatePage(d.store(), d.state, d.settings, t, m) : PreviewBreakdownPage(d.store(), d.state, d.settings, t, m, page);
     });
     return picture.image();
 }
@@ -186,13 +186,10 @@ private slots:
     {
         TestDataDir d;
         sample::build(d.store(), d.state);
-        d.state.CurrentPage = 5;
-        d.state.OutputMode = 1;
         ScriptedMessenger m;
         Preview w(d, m);
         w.show();
-        QCOMPARE(d.state.CurrentPage, qint16(0));
-        QCOMPARE(d.state.OutputMode, qint16(2));
+        QCOMPARE(w.pageShown(), qint16(0));
         QCOMPARE(w.picture()->image(), expectedPage(d, 0));
         QVERIFY(m.informations.isEmpty());
     }
@@ -225,13 +222,12 @@ private slots:
 
         w.Command2();
         action(&w, QStringLiteral("Utiwake_7"))->trigger();
-        QCOMPARE(d.state.CurrentPage, qint16(7));
-        QCOMPARE(d.state.OutputMode, qint16(2));
+        QCOMPARE(w.pageShown(), qint16(7));
         QCOMPARE(w.picture()->image(), expectedPage(d, 7));
         QCOMPARE(w.picture()->y(), 2);
 
         action(&w, QStringLiteral("Vyu_1"))->trigger();
-        QCOMPARE(d.state.CurrentPage, qint16(0));
+        QCOMPARE(w.pageShown(), qint16(0));
         QCOMPARE(w.picture()->image(), expectedPage(d, 0));
     }
 
@@ -249,7 +245,7 @@ private slots:
                                                       QStringLiteral("21:工事21"), QStringLiteral("22:22"),
                                                       QStringLiteral("23:工事23")}));
         action(&w, QStringLiteral("Utiwake_23"))->trigger();
-        QCOMPARE(d.state.CurrentPage, qint16(23));
+        QCOMPARE(w.pageShown(), qint16(23));
         QCOMPARE(w.picture()->image(), expectedPage(d, 23));
     }
 
@@ -273,7 +269,7 @@ private slots:
         sample::setLine(d.state, 9, 1, QStringLiteral("九"), QStringLiteral("1"), QStringLiteral("式"), Currency());
         w.show();
         QCOMPARE(visibleLineEntries(&w), QStringList({QStringLiteral("2:新しい名前"), QStringLiteral("9:九")}));
-        QCOMPARE(d.state.CurrentPage, qint16(0));
+        QCOMPARE(w.pageShown(), qint16(0));
 
         // Without any work kind left, the separator goes too.
         w.Byu_2();
@@ -333,7 +329,6 @@ private slots:
         QCOMPARE(m.errors, QStringList{Err30});
         QVERIFY(m.questions.isEmpty());
         QVERIFY(w.printed.isEmpty());
-        QCOMPARE(d.state.OutputMode, qint16(2));
     }
 
     void printerSetUpDecidesWhetherPrintingMayStart()
@@ -401,7 +396,6 @@ private slots:
         QCOMPARE(m.questions, QStringList{QStringLiteral("MSG08 表紙及び内訳の内容を全て印刷します。よろしいですか？")});
         QCOMPARE(w.printed, QStringList({QStringLiteral("見積書 A2405017"), QStringLiteral("給水設備工事 内訳書"),
                                          QStringLiteral("排水設備工事 内訳書"), QStringLiteral("衛生器具設置工事 内訳書")}));
-        QCOMPARE(d.state.OutputMode, qint16(1));
         // Printed for paper: no line is thinner than 2 dots.
         for (const auto &page : w.pages)
             for (const auto &l : page->lines) QVERIFY(l.width >= 2);
@@ -466,8 +460,7 @@ private slots:
         QVERIFY(pdf.read(5) == "%PDF-");
         QVERIFY(m.informations.isEmpty());
         // The page on display and the preview's own mode are as they were.
-        QCOMPARE(d.state.CurrentPage, qint16(1));
-        QCOMPARE(d.state.OutputMode, qint16(2));
+        QCOMPARE(w.pageShown(), qint16(1));
 
         // Cancelled: nothing written, nothing said.
         action(&w, QStringLiteral("P_3"))->trigger();
@@ -522,7 +515,7 @@ private slots:
         QVERIFY(sub->isVisible());
         QCOMPARE(preview->printer().pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(visibleLineEntries(preview), QStringList({QStringLiteral("1:給水設備工事"), QStringLiteral("6:衛生器具設置工事")}));
-        QCOMPARE(d.state.CurrentPage, qint16(0));
+        QCOMPARE(preview->pageShown(), qint16(0));
 
         // Coming back from another child window is an activation too.
         preview->Utiwake(6);
@@ -534,7 +527,7 @@ private slots:
         main.mdiArea()->setActiveSubWindow(sub);
         QCOMPARE(visibleLineEntries(preview), QStringList({QStringLiteral("1:給水設備工事"), QStringLiteral("2:また内訳あり"),
                                                            QStringLiteral("6:衛生器具設置工事")}));
-        QCOMPARE(d.state.CurrentPage, qint16(0));
+        QCOMPARE(preview->pageShown(), qint16(0));
     }
 
     // A real message box takes the focus from the main window and gives it back: the preview
@@ -571,7 +564,7 @@ private slots:
         action(preview, QStringLiteral("P_22"))->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(m.errors, QStringList{Err30});
-        QCOMPARE(d.state.CurrentPage, qint16(6));
+        QCOMPARE(preview->pageShown(), qint16(6));
         QCOMPARE(preview->picture()->image(), expectedPage(d, 6));
     }
 
@@ -591,7 +584,7 @@ private slots:
         w.findChild<QAction *>(QStringLiteral("P_22"))->trigger();
         QVERIFY2(m.informations.isEmpty(), qPrintable(m.informations.join(u'\n')));
         const QString exported = d.path() + QStringLiteral("/exported.pdf");
-        WriteEstimatePdf(d.store(), d.state, exported);
+        WriteEstimatePdf(d.store(), d.state, d.settings, exported);
         const Ink onPaper = inkOf(printed, d.path() + QStringLiteral("/printed"));
         const Ink inPdf = inkOf(exported, d.path() + QStringLiteral("/exported"));
         const QString both = QStringLiteral("printed: ") + describe(onPaper) + QStringLiteral("\nPDF:     ") + describe(inPdf);
@@ -603,7 +596,7 @@ private slots:
     {
         TestDataDir d;
         sample::build(d.store(), d.state);
-        const AppState before = d.state;
+        const EstimateState before = d.state;
         ScriptedMessenger m;
         m.defaultAnswer = Messenger::Yes;
         frmVyu w(d.session(m));
@@ -660,7 +653,7 @@ private slots:
         QVERIFY(m.informations.isEmpty() && m.errors.isEmpty());
 
         action(&w, QStringLiteral("Vyu_2"))->trigger();
-        QCOMPARE(d.state.CurrentPage, qint16(24));
+        QCOMPARE(w.pageShown(), qint16(24));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "estimate/estimate_session.h"
 #include "master/frm_sub3.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/backup_commands.h"
 #include "shell/frm_bg.h"
 #include "shell/frm_splash.h"
@@ -34,7 +35,7 @@ const QString LaterCompany = QStringLiteral("後で変えた工務店");
 void setCompany(TestDataDir &d, const QString &name)
 {
     TestDataDir::exec(d.store().PriceMasterDb(), QStringLiteral("UPDATE 緒言 SET 文字 = ? WHERE ID = 2"), {name});
-    LoadPrintSettings(d.store(), d.state);
+    LoadPrintSettings(d.store(), d.settings);
 }
 
 int estimates(TestDataDir &d) { return TestDataDir::scalar(d.store().EstimateDb(), QStringLiteral("SELECT count(*) FROM マスタ")).toInt(); }
@@ -154,7 +155,7 @@ private slots:
         QVERIFY(w.findChild<QAction *>(QStringLiteral("MENU_F1"))->isEnabled());
         QTRY_VERIFY(!w.materialEditor());
         QCOMPARE(estimates(d), 0);
-        QCOMPARE(d.state.PrintSettings[2].文字, Company);
+        QCOMPARE(d.settings.PrintSettings[2].文字, Company);
         QCOMPARE(d.state.CurMSTID, -1);
         QCOMPARE(settings.count(), 1);
         QCOMPARE(covers.count(), 1);
@@ -196,7 +197,7 @@ private slots:
         QVERIFY(s.isOpen());
         QVERIFY(w.estimateSheet());
         QCOMPARE(estimates(d), 1);
-        QCOMPARE(d.state.PrintSettings[2].文字, LaterCompany);
+        QCOMPARE(d.settings.PrintSettings[2].文字, LaterCompany);
         QVERIFY(m.informations.isEmpty());
         QVERIFY(!QFileInfo::exists(GenerationFolder(d.store().paths())));
         QVERIFY(QDir(d.path()).entryList({QStringLiteral("*.restore")}).isEmpty());
@@ -284,14 +285,15 @@ private slots:
             QVERIFY(stopped);
         }
         Store store(dir.path(), QUuid::createUuid().toString());
-        AppState state;
+        EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         splash.show();
         QTRY_VERIFY(splash.succeeded());
         QCOMPARE(TestDataDir::scalar(store.EstimateDb(), QStringLiteral("SELECT 件名 FROM マスタ")).toString(), QStringLiteral("archived"));
-        QCOMPARE(state.PrintSettings[2].文字, Company);
+        QCOMPARE(settings.PrintSettings[2].文字, Company);
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.restore"), QStringLiteral("restore.pending")}).isEmpty());
     }
 

@@ -1,4 +1,5 @@
 #include "estimate/estimate_session.h"
+#include "shell/program_settings.h"
 #include "corvassa_version.h"
 #include "shell/frm_about.h"
 #include "shell/frm_splash.h"
@@ -161,9 +162,10 @@ void TestCommandLine::oneVersionEverywhere()
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + version);
     QTemporaryDir dir;
     Store store(dir.path(), QStringLiteral("-version"));
-    AppState state;
+    EstimateState state;
+    ProgramSettings settings;
     ScriptedMessenger m;
-    EstimateSession session(store, state, m);
+    EstimateSession session(store, state, settings, m);
     frmSplash splash(session);
     QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version ") + version);
     QCOMPARE(RunProgram({QStringLiteral("--version")}).out, QStringLiteral("Corvassa ") + version + u'\n');

@@ -5,7 +5,8 @@
 // Runs against the test server of scripts/test-server (CORVASSA_TEST_SERVER).
 #include "delay_proxy.h"
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/application.h"
 #include "shell/backup_commands.h"
 #include "shell/frm_bg.h"
@@ -556,9 +557,10 @@ private slots:
         const ServerSetting &s = fresh.setting;
         {
             Store store(dir.path(), QStringLiteral("-splash"), s);
-            AppState state;
+            EstimateState state;
+            ProgramSettings settings;
             ScriptedMessenger m;
-            EstimateSession session(store, state, m);
+            EstimateSession session(store, state, settings, m);
             frmSplash splash(session);
             auto *status = child<QLabel>(&splash, "lblStatus");
             PaintLog log(status);

@@ -1,4 +1,5 @@
 #include "estimate/estimate_session.h"
+#include "shell/program_settings.h"
 #include "corvassa_version.h"
 #include "shell/application.h"
 #include "shell/frm_about.h"
@@ -291,9 +292,10 @@ private slots:
     {
         QTemporaryDir dir;
         Store store(dir.path(), QStringLiteral("-splash"));
-        AppState state;
+        EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblProductName"))->text(), QStringLiteral("Corvassa"));
         QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version ") + QLatin1String(CorvassaVersion));
@@ -305,7 +307,7 @@ private slots:
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
         QVERIFY(splash.succeeded());
         QVERIFY(store.EstimateDb().isOpen());
-        QCOMPARE(state.TaxRate, qint16(10));
+        QCOMPARE(settings.TaxRate, qint16(10));
         QCOMPARE(state.CurMSTID, -1);
     }
 
@@ -317,9 +319,10 @@ private slots:
         f.write("garbage");
         f.close();
         Store store(dir.path(), QStringLiteral("-splash-bad"));
-        AppState state;
+        EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Rejected));
         QVERIFY(!splash.succeeded());
@@ -421,7 +424,7 @@ private slots:
         QVERIFY(start.text.contains(QStringLiteral("できないこと")));
 
         TestDataDir made;
-        AppState state;
+        EstimateState state;
         state.HeaderRecord.見積番号 = QStringLiteral("J0001");
         state.HeaderRecord.設置者名 = QStringLiteral("見本　太郎");
         Store readOnly(made.path(), QStringLiteral("-boxes"));

@@ -2,7 +2,8 @@
 // file it works on; what start-up had to skip is told once; a file it cannot use ends the start
 // with a message naming it.
 #include "estimate/estimate_session.h"
-#include "shell/app_state.h"
+#include "shell/estimate_state.h"
+#include "shell/program_settings.h"
 #include "shell/frm_splash.h"
 #include "store/database.h"
 #include "support/scripted_messenger.h"
@@ -65,9 +66,10 @@ private slots:
         QTemporaryDir dir;
         withFreePages(dir.path());
         Store store(dir.path(), QStringLiteral("-steps"));
-        AppState state;
+        EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         PaintLog log(splash.findChild<QLabel *>(QStringLiteral("lblStatus")));
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
@@ -98,16 +100,17 @@ private slots:
         withFreePages(dir.path());
         QVERIFY(::chmod(QFile::encodeName(DataPathsFor(dir.path()).estimate).constData(), 0444) == 0);
         Store store(dir.path(), QStringLiteral("-notice"));
-        AppState state;
+        EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
         QVERIFY(splash.succeeded());
         QCOMPARE(m.informations.size(), 1);
         QVERIFY2(m.informations[0].contains(QStringLiteral("見積情報.dat は読み取り専用です")), qPrintable(m.informations[0]));
         QVERIFY2(!m.informations[0].contains(QStringLiteral("終了")), qPrintable(m.informations[0]));
-        QCOMPARE(state.TaxRate, qint16(10));
+        QCOMPARE(settings.TaxRate, qint16(10));
     }
 
     // A link into a drive that is not there ends the start, naming where the link points.
@@ -117,9 +120,10 @@ private slots:
         const QString target = gone.path() + QStringLiteral("/usb/見積情報.dat");
         QVERIFY(QFile::link(target, DataPathsFor(dir.path()).estimate));
         Store store(dir.path(), QStringLiteral("-gone"));
-        AppState state;
+        EstimateState state;
+        ProgramSettings settings;
         ScriptedMessenger m;
-        EstimateSession session(store, state, m);
+        EstimateSession session(store, state, settings, m);
         frmSplash splash(session);
         QCOMPARE(splash.exec(), int(QDialog::Rejected));
         QVERIFY(!splash.succeeded());
