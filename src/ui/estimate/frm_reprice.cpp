@@ -29,6 +29,81 @@ QString changedOnText(const RepriceRow &r)
     const QString day = when.toString(QStringLiteral("yyyy/MM/dd"));
     return r.sinceHistoryStart ? day + QStringLiteral(" 以前") : day;
 }
+
+// "3 給水設備工事": a sheet line as the list names it.
+QString lineName(const std::array<EstimateLine, 24> &lines, qint16 line)
+{
+    const QString name = line >= 1 && line <= 23 ? lines[size_t(line)].名称 : QString();
+    return QStringLiteral("%1 %2").arg(line).arg(name);
+}
+
+// One breakdown row with its old and new price.
+QTreeWidgetItem *rowItem(QTreeWidgetItem *parentItem, const RepriceRow &r)
+{
+    auto *item = new QTreeWidgetItem(parentItem);
+    item->setText(Name, r.work.row.名称);
+    item->setText(Shape, r.work.row.形状寸法.trimmed());
+    item->setText(Quantity, CurrencyText(r.work.row.数量) + r.work.row.数量書式);
+    item->setText(OldPrice, FormatAmount(r.work.row.単価, AmountPattern::Zero));
+    switch (r.kind) {
+    case RepriceRow::Changed:
+        item->setText(NewPrice, FormatAmount(r.newPrice, AmountPattern::Zero));
+        item->setText(Difference, signedAmount(r.newAmount - r.oldAmount));
+        item->setText(ChangedOn, changedOnText(r));
+        break;
+    case RepriceRow::Unmatched:
+        item->setText(NewPrice, QStringLiteral("該当なし"));
+        break;
+    case RepriceRow::Ambiguous:
+        item->setText(NewPrice, QStringLiteral("複数該当"));
+        break;
+    }
+    for (int c = Quantity; c < ChangedOn; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+// The rate's change, the rows by sheet line with each line's difference, and the rows left alone.
+void fillList(QTreeWidget *list, const RepricePlan &plan, const std::array<EstimateLine, 24> &lines)
+{
+    // The copy takes today's rate with today's prices.
+    if (plan.taxRateChanges()) {
+        auto *rate = new QTreeWidgetItem(list);
+        rate->setText(Name, QStringLiteral("消費税率：%1％ → %2％（現在の会社の消費税率）")
+                                .arg(plan.oldTaxRate)
+                                .arg(plan.newTaxRate));
+        rate->setFirstColumnSpanned(true);
+        QFont bold = rate->font(Name);
+        bold.setBold(true);
+        rate->setFont(Name, bold);
+    }
+    QTreeWidgetItem *lineItem = nullptr;
+    qint16 current = -1;
+    QTreeWidgetItem *leftAlone = nullptr;
+    for (const RepriceRow &r : plan.rows) {
+        if (r.kind == RepriceRow::Changed) {
+            if (r.work.line != current) {
+                current = r.work.line;
+                lineItem = new QTreeWidgetItem(list);
+                lineItem->setText(Name, lineName(lines, current));
+                lineItem->setText(Difference, signedAmount(plan.lineDifference.value(current)));
+                lineItem->setTextAlignment(Difference, Qt::AlignRight | Qt::AlignVCenter);
+                QFont bold = lineItem->font(Name);
+                bold.setBold(true);
+                for (int c = 0; c < ColumnCount; ++c) lineItem->setFont(c, bold);
+            }
+            rowItem(lineItem, r);
+        } else {
+            if (!leftAlone) {
+                leftAlone = new QTreeWidgetItem(list);
+                leftAlone->setText(Name, QStringLiteral("単価を合わせられない行（そのまま残ります）"));
+                leftAlone->setFirstColumnSpanned(true);
+            }
+            QTreeWidgetItem *item = rowItem(leftAlone, r);
+            item->setText(Name, lineName(lines, r.work.line) + QStringLiteral("：") + r.work.row.名称);
+        }
+    }
+}
+
 }
 
 frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 24> &lines, QWidget *parent)
@@ -50,70 +125,7 @@ frmReprice::frmReprice(const RepricePlan &plan, const std::array<EstimateLine, 2
     mList->setSelectionMode(QAbstractItemView::NoSelection);
     for (int c = Quantity; c < ChangedOn; ++c) mList->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
 
-    auto lineName = [&](qint16 line) {
-        const QString name = line >= 1 && line <= 23 ? lines[size_t(line)].名称 : QString();
-        return QStringLiteral("%1 %2").arg(line).arg(name);
-    };
-    auto rowItem = [&](QTreeWidgetItem *parentItem, const RepriceRow &r) {
-        auto *item = new QTreeWidgetItem(parentItem);
-        item->setText(Name, r.work.row.名称);
-        item->setText(Shape, r.work.row.形状寸法.trimmed());
-        item->setText(Quantity, CurrencyText(r.work.row.数量) + r.work.row.数量書式);
-        item->setText(OldPrice, FormatAmount(r.work.row.単価, AmountPattern::Zero));
-        switch (r.kind) {
-        case RepriceRow::Changed:
-            item->setText(NewPrice, FormatAmount(r.newPrice, AmountPattern::Zero));
-            item->setText(Difference, signedAmount(r.newAmount - r.oldAmount));
-            item->setText(ChangedOn, changedOnText(r));
-            break;
-        case RepriceRow::Unmatched:
-            item->setText(NewPrice, QStringLiteral("該当なし"));
-            break;
-        case RepriceRow::Ambiguous:
-            item->setText(NewPrice, QStringLiteral("複数該当"));
-            break;
-        }
-        for (int c = Quantity; c < ChangedOn; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        return item;
-    };
-
-    // The copy takes today's rate with today's prices.
-    if (plan.taxRateChanges()) {
-        auto *rate = new QTreeWidgetItem(mList);
-        rate->setText(Name, QStringLiteral("消費税率：%1％ → %2％（現在の会社の消費税率）")
-                                .arg(plan.oldTaxRate)
-                                .arg(plan.newTaxRate));
-        rate->setFirstColumnSpanned(true);
-        QFont bold = rate->font(Name);
-        bold.setBold(true);
-        rate->setFont(Name, bold);
-    }
-    QTreeWidgetItem *lineItem = nullptr;
-    qint16 current = -1;
-    QTreeWidgetItem *leftAlone = nullptr;
-    for (const RepriceRow &r : plan.rows) {
-        if (r.kind == RepriceRow::Changed) {
-            if (r.work.line != current) {
-                current = r.work.line;
-                lineItem = new QTreeWidgetItem(mList);
-                lineItem->setText(Name, lineName(current));
-                lineItem->setText(Difference, signedAmount(plan.lineDifference.value(current)));
-                lineItem->setTextAlignment(Difference, Qt::AlignRight | Qt::AlignVCenter);
-                QFont bold = lineItem->font(Name);
-                bold.setBold(true);
-                for (int c = 0; c < ColumnCount; ++c) lineItem->setFont(c, bold);
-            }
-            rowItem(lineItem, r);
-        } else {
-            if (!leftAlone) {
-                leftAlone = new QTreeWidgetItem(mList);
-                leftAlone->setText(Name, QStringLiteral("単価を合わせられない行（そのまま残ります）"));
-                leftAlone->setFirstColumnSpanned(true);
-            }
-            QTreeWidgetItem *item = rowItem(leftAlone, r);
-            item->setText(Name, lineName(r.work.line) + QStringLiteral("：") + r.work.row.名称);
-        }
-    }
+    fillList(mList, plan, lines);
     mList->expandAll();
 
     auto *summary = new QLabel(this);
