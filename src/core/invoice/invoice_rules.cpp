@@ -9,16 +9,6 @@
 #include <map>
 
 namespace {
-// Ten-thousandths in one yen, times the hundred of a percent.
-constexpr qint64 PercentOfYen = Currency::Scale * 100;
-
-Currency yenFromInt128(__int128 yen)
-{
-    if (yen > std::numeric_limits<qint64>::max() / Currency::Scale || yen < std::numeric_limits<qint64>::min() / Currency::Scale)
-        throw CurrencyOverflow();
-    return Currency::fromYen(qint64(yen));
-}
-
 bool sameSign(Currency a, Currency b) { return (a.raw() < 0) == (b.raw() < 0); }
 }
 
@@ -28,7 +18,7 @@ Currency BilledAmount(const InvoiceRow &row)
     case BillingMode::Percent: {
         // The share is cut to whole yen toward zero; the last invoice bills the rest exactly.
         const __int128 raw = __int128(row.契約金額.raw()) * row.請求率.raw() / PercentOfYen;
-        return yenFromInt128(raw / Currency::Scale);
+        return YenOfInt128(raw / Currency::Scale);
     }
     case BillingMode::Amount: return row.今回金額;
     case BillingMode::Full: break;

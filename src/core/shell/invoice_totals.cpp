@@ -2,16 +2,11 @@
 
 #include <limits>
 
-namespace {
-// Ten-thousandths in one yen, times the hundred of a percent.
-constexpr qint64 PercentOfYen = Currency::Scale * 100;
-
-Currency yenFromInt128(__int128 yen)
+Currency YenOfInt128(__int128 yen)
 {
     if (yen > std::numeric_limits<qint64>::max() / Currency::Scale || yen < std::numeric_limits<qint64>::min() / Currency::Scale)
         throw CurrencyOverflow();
     return Currency::fromYen(qint64(yen));
-}
 }
 
 Currency RoundedTax(Currency base, int percent, TaxRounding rounding)
@@ -26,7 +21,7 @@ Currency RoundedTax(Currency base, int percent, TaxRounding rounding)
     case TaxRounding::HalfUp: if (2 * r >= PercentOfYen) ++q; break;
     case TaxRounding::Up: if (r > 0) ++q; break;
     }
-    return yenFromInt128(negative ? -q : q);
+    return YenOfInt128(negative ? -q : q);
 }
 
 InvoiceTotals InvoiceTotalsOf(const InvoiceRecord &record)

@@ -7,6 +7,12 @@
 // The figures of an invoice from its rows: one pure function of the row types, so that the invoice
 // rules, its pages and workbook, and the store's check of a restored file all add up alike.
 
+// Ten-thousandths in one yen, times the hundred of a percent: a share of an amount in percent is
+// amount.raw() × percent ÷ this, in ten-thousandths.
+inline constexpr qint64 PercentOfYen = Currency::Scale * 100;
+// Whole yen of an exact count of yen; CurrencyOverflow beyond what an amount holds.
+Currency YenOfInt128(__int128 yen);
+
 // The tax on `base` at `percent`, brought to whole yen by `rounding` (on the amount's size, so a
 // negative base rounds as its positive counterpart does, as a spreadsheet's ROUNDDOWN, ROUND and
 // ROUNDUP do). Throws CurrencyOverflow beyond the currency range.

@@ -48,13 +48,8 @@ void frmSub3::Cmd_Dai_Del()
     }
     if (mMessenger.AskQuestion(11) != Messenger::Yes) return;
     if (!Attempt(mMessenger, [&] { mMaster.deleteMajor(mFrame.dcode); })) return;
-    hideFrames();
-    fillList(Large);
-    firstRow(Large);
-    fillList(Middle);
-    firstRow(Middle);
-    fillList(Small);
-    firstRow(Small);
+    // Every list from the top, as when the window comes to the front.
+    Form_Activate();
 }
 
 void frmSub3::Cmd_Chu_Toroku()

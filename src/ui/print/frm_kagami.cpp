@@ -1,6 +1,7 @@
 #include "frm_kagami.h"
 #include "estimate/estimate_session.h"
 #include "shell/design_units.h"
+#include "shell/ok_cancel_row.h"
 
 #include "print/page_layout.h"
 #include "print/painter_target.h"
@@ -118,21 +119,9 @@ FrmKagami::FrmKagami(EstimateSession &session, QWidget *parent)
     pages->addWidget(breakdown);
     pages->addWidget(fixedFonts);
 
-    auto *ok = new QPushButton(QStringLiteral("Ok"));
-    ok->setObjectName(QStringLiteral("Com_Ok"));
-    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-    cancel->setObjectName(QStringLiteral("Com_Can"));
-    for (QPushButton *b : {ok, cancel}) {
-        b->setFixedSize(px(1095), px(375));
-        b->setAutoDefault(false);
-    }
+    QPushButton *ok = nullptr;
+    QVBoxLayout *buttons = OkCancelColumn(this, &ok, QSize(px(1095), px(375)), px(660 - 135 - 375));
     connect(ok, &QPushButton::clicked, this, &FrmKagami::Com_Ok);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(px(660 - 135 - 375));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);

@@ -2,6 +2,7 @@
 #include "estimate/estimate_session.h"
 #include "shell/design_units.h"
 #include "shell/half_width_box.h"
+#include "shell/ok_cancel_row.h"
 
 #include "invoice/invoice_settings_box.h"
 #include "print/company_settings_check.h"
@@ -125,21 +126,9 @@ frmShogen::frmShogen(EstimateSession &session, QWidget *parent)
 
     QGridLayout *grid = buildTexts();
 
-    auto *ok = new QPushButton(QStringLiteral("Ok"));
-    ok->setObjectName(QStringLiteral("Com_Ok"));
-    auto *cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-    cancel->setObjectName(QStringLiteral("Com_Can"));
-    for (QPushButton *b : {ok, cancel}) {
-        b->setFixedSize(px(1095), px(375));
-        b->setAutoDefault(false);
-    }
+    QPushButton *ok = nullptr;
+    QVBoxLayout *buttons = OkCancelColumn(this, &ok, QSize(px(1095), px(375)), px(660 - 120 - 375));
     connect(ok, &QPushButton::clicked, this, &frmShogen::Com_Ok);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(px(660 - 120 - 375));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
 
     // The invoices' settings below the company's texts and numbers.
     mInvoice = new InvoiceSettingsBox(mStore, mMessenger);
