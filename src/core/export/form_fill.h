@@ -80,7 +80,7 @@ struct FormTemplate {
     int version = 1;
     QByteArray workbook;  // the .xlsx as handed out
     QByteArray sha256;    // of `workbook`, lower-case hexadecimal
-    std::map<FormField, FormCell> header;
+    std::multimap<FormField, FormCell> header;  // a field may stand on several sheets
     std::optional<FormRowRange> rows;
 };
 // A template of the workbook's bytes with nothing mapped yet. Throws FormFillError when the bytes

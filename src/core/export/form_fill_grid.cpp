@@ -38,8 +38,9 @@ QString FormatCellNumber(double value, const QString &code)
     const bool negativeSection = value < 0 && code.contains(QLatin1Char(';'));
     const double shown = negativeSection ? -value : value;
     if (section.contains(QLatin1Char('%'))) return QString::number(shown * 100, 'f', decimals) + QLatin1Char('%');
-    QString digits = section.contains(QLatin1String("#,##")) ? QLocale::c().toString(shown, 'f', decimals)
-                                                             : QString::number(shown, 'f', decimals);
+    QLocale grouped(QLocale::C);
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString digits = section.contains(QLatin1String("#,##")) ? grouped.toString(shown, 'f', decimals) : QString::number(shown, 'f', decimals);
     if (negativeSection) digits.prepend(QLatin1Char('-'));
     return digits;
 }

@@ -47,12 +47,12 @@ int intAttribute(const QXmlStreamAttributes &a, const char *name, int otherwise)
     return ok ? v : otherwise;
 }
 
-void scanStart(QXmlStreamReader &r, ScannedSheet &s, qsizetype before, qsizetype after)
+void scanStart(QXmlStreamReader &r, ScannedSheet &s, qsizetype begin, qsizetype after)
 {
     const auto a = r.attributes();
     const auto name = r.name();
     if (name == QLatin1String("sheetData")) {
-        s.dataBegin = before;
+        s.dataBegin = begin;
         s.dataStartEnd = after;
         const QString q = r.qualifiedName().toString();
         s.prefix = q.left(q.size() - 9);
@@ -61,7 +61,7 @@ void scanStart(QXmlStreamReader &r, ScannedSheet &s, qsizetype before, qsizetype
     } else if (name == QLatin1String("row") && s.dataBegin >= 0) {
         ScannedRow row;
         row.number = intAttribute(a, "r", s.rows.empty() ? 1 : s.rows.back().number + 1);
-        row.begin = before;
+        row.begin = begin;
         row.startTagEnd = after;
         if (a.value(QLatin1String("customFormat")) == QLatin1String("1") || a.value(QLatin1String("customFormat")) == QLatin1String("true"))
             row.style = intAttribute(a, "s", -1);
@@ -71,7 +71,7 @@ void scanStart(QXmlStreamReader &r, ScannedSheet &s, qsizetype before, qsizetype
         ScannedCell c;
         const auto place = ParseCellName(a.value(QLatin1String("r")).toString());
         c.column = place ? place->column : (cells.empty() ? 1 : cells.back().column + 1);
-        c.begin = before;
+        c.begin = begin;
         c.style = intAttribute(a, "s", -1);
         cells.push_back(c);
     } else if (name == QLatin1String("f") && !s.rows.empty() && !s.rows.back().cells.empty()) {
@@ -79,18 +79,19 @@ void scanStart(QXmlStreamReader &r, ScannedSheet &s, qsizetype before, qsizetype
     }
 }
 
-void scanEnd(QXmlStreamReader &r, ScannedSheet &s, qsizetype before, qsizetype after)
+void scanEnd(QXmlStreamReader &r, ScannedSheet &s, qsizetype begin, qsizetype after)
 {
+    // A self-closing element ends where its start tag did.
     const auto name = r.name();
     if (name == QLatin1String("sheetData")) {
-        s.dataEndBegin = before;
+        s.dataSelfClosing = after == s.dataStartEnd;
+        s.dataEndBegin = s.dataSelfClosing ? after : begin;
         s.dataEnd = after;
-        s.dataSelfClosing = before == after;
     } else if (name == QLatin1String("row") && !s.rows.empty()) {
         ScannedRow &row = s.rows.back();
-        row.endTagBegin = before;
+        row.selfClosing = after == row.startTagEnd;
+        row.endTagBegin = row.selfClosing ? after : begin;
         row.end = after;
-        row.selfClosing = before == after;
     } else if (name == QLatin1String("c") && !s.rows.empty() && !s.rows.back().cells.empty()) {
         s.rows.back().cells.back().end = after;
     }
@@ -100,13 +101,11 @@ ScannedSheet scan(const QString &text)
 {
     ScannedSheet s;
     QXmlStreamReader r(text);
-    qsizetype before = 0;
     while (!r.atEnd()) {
         const auto token = r.readNext();
         const qsizetype after = r.characterOffset();
-        if (token == QXmlStreamReader::StartElement) scanStart(r, s, before, after);
-        else if (token == QXmlStreamReader::EndElement) scanEnd(r, s, before, after);
-        before = after;
+        if (token == QXmlStreamReader::StartElement) scanStart(r, s, TagBegin(text, after), after);
+        else if (token == QXmlStreamReader::EndElement) scanEnd(r, s, TagBegin(text, after), after);
     }
     if (r.hasError()) badSheet(r.errorString());
     if (s.dataBegin < 0) badSheet(QStringLiteral("no sheetData"));
@@ -230,7 +229,7 @@ QByteArray SheetCopyXml(const QByteArray &xml, const QSet<QString> &droppedRelat
     QString text = QString::fromUtf8(xml);
     QXmlStreamReader r(text);
     std::vector<std::pair<qsizetype, qsizetype>> cuts;
-    qsizetype before = 0, cutBegin = -1;
+    qsizetype cutBegin = -1;
     int depth = 0, cutDepth = -1;
     while (!r.atEnd()) {
         const auto token = r.readNext();
@@ -240,7 +239,7 @@ QByteArray SheetCopyXml(const QByteArray &xml, const QSet<QString> &droppedRelat
             const QStringView id = r.attributes().value(RelationshipsNamespace, QLatin1String("id"));
             if (cutDepth < 0 && !id.isEmpty() && droppedRelationships.contains(id.toString())) {
                 cutDepth = depth;
-                cutBegin = before;
+                cutBegin = TagBegin(text, after);
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == cutDepth) {
@@ -249,7 +248,6 @@ QByteArray SheetCopyXml(const QByteArray &xml, const QSet<QString> &droppedRelat
             }
             --depth;
         }
-        before = after;
     }
     if (r.hasError()) badSheet(r.errorString());
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) text.remove(it->first, it->second - it->first);

@@ -41,6 +41,10 @@ SheetWriteResult WriteSheetCells(const QByteArray &xml, const std::vector<SheetC
 // relationships the copy does not keep (drawings, comments, tables belong to one sheet).
 QByteArray SheetCopyXml(const QByteArray &xml, const QSet<QString> &droppedRelationships);
 
+// Where the tag that ends at `after` begins. The reader's offset after character data already
+// counts the next '<', so a tag's start is found from its end: no '<' stands inside a tag.
+inline qsizetype TagBegin(const QString &text, qsizetype after) { return text.lastIndexOf(QLatin1Char('<'), after - 1); }
+
 // The spreadsheet's day number of a date (1900 date system, as Excel counts from 1900-03-01).
 double SpreadsheetDayNumber(const QDate &date);
 

@@ -27,7 +27,6 @@ std::vector<Element> elements(const QString &text, const QStringList &names)
     std::vector<Element> found;
     std::vector<size_t> open;  // indices into found of the elements not yet closed; npos for others
     QXmlStreamReader r(text);
-    qsizetype before = 0;
     while (!r.atEnd()) {
         const auto token = r.readNext();
         const qsizetype after = r.characterOffset();
@@ -36,7 +35,7 @@ std::vector<Element> elements(const QString &text, const QStringList &names)
                 Element e;
                 e.qualifiedName = r.qualifiedName().toString();
                 e.prefix = r.prefix().isEmpty() ? QString() : r.prefix().toString() + QLatin1Char(':');
-                e.begin = before;
+                e.begin = TagBegin(text, after);
                 e.startTagEnd = after;
                 e.attributes = r.attributes();
                 e.depth = int(open.size());
@@ -48,13 +47,12 @@ std::vector<Element> elements(const QString &text, const QStringList &names)
         } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
             if (open.back() != size_t(-1)) {
                 Element &e = found[open.back()];
-                e.endTagBegin = before;
+                e.selfClosing = after == e.startTagEnd;
+                e.endTagBegin = e.selfClosing ? after : TagBegin(text, after);
                 e.end = after;
-                e.selfClosing = before == after;
             }
             open.pop_back();
         }
-        before = after;
     }
     if (r.hasError()) badPart(r.errorString());
     return found;
