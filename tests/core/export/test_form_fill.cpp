@@ -30,6 +30,11 @@ private:
         f.open(QIODevice::WriteOnly);
         f.write(xlsx);
         f.close();
+        // To look at the filled form: CORVASSA_SNAPSHOT_DIR keeps a copy.
+        if (const QString keep = qEnvironmentVariable("CORVASSA_SNAPSHOT_DIR"); !keep.isEmpty()) {
+            QFile::remove(keep + u'/' + name + QStringLiteral(".xlsx"));
+            QFile::copy(path, keep + u'/' + name + QStringLiteral(".xlsx"));
+        }
         const QString out = mDir.filePath(name);
         QDir().mkpath(out);
         static Office office(true);
