@@ -4,6 +4,7 @@
 #include "store/libpq_functions.h"
 #include "store/archive_functions.h"
 #include "export/xlsx_functions.h"
+#include "export/form_fill_functions.h"
 #include "print/cups_functions.h"
 #include "import/gsf_functions.h"
 
@@ -125,6 +126,30 @@ const XlsxFunctions XlsxwriterTable{
     &::worksheet_write_number,
     &::worksheet_write_string,
 };
+const FormFillFunctions FormFillTable{
+    &::zip_close,
+    &::zip_delete,
+    &::zip_discard,
+    &::zip_error_fini,
+    &::zip_error_init,
+    &::zip_error_strerror,
+    &::zip_fclose,
+    &::zip_file_add,
+    &::zip_file_replace,
+    &::zip_fopen_index,
+    &::zip_fread,
+    &::zip_get_error,
+    &::zip_get_name,
+    &::zip_get_num_entries,
+    &::zip_name_locate,
+    &::zip_open,
+    &::zip_open_from_source,
+    &::zip_source_buffer,
+    &::zip_source_buffer_create,
+    &::zip_source_free,
+    &::zip_stat_index,
+    &::zip_stat_init,
+};
 const CupsFunctions LibcupsTable{
     &::cupsDoRequest,
     &::cupsEncryption,
@@ -171,6 +196,7 @@ extern "C" __attribute__((visibility("default"))) const void *corvassa_optional_
     if (std::strcmp(name, "libpq") == 0) return size == sizeof(LibpqFunctions) ? &LibpqTable : nullptr;
     if (std::strcmp(name, "archive") == 0) return size == sizeof(ArchiveFunctions) ? &ArchiveTable : nullptr;
     if (std::strcmp(name, "xlsxwriter") == 0) return size == sizeof(XlsxFunctions) ? &XlsxwriterTable : nullptr;
+    if (std::strcmp(name, "formfill") == 0) return size == sizeof(FormFillFunctions) ? &FormFillTable : nullptr;
     if (std::strcmp(name, "libcups") == 0) return size == sizeof(CupsFunctions) ? &LibcupsTable : nullptr;
     if (std::strcmp(name, "libgsf") == 0) return size == sizeof(GsfFunctions) ? &LibgsfTable : nullptr;
     return nullptr;
