@@ -46,6 +46,7 @@ struct ImportSetup {
     std::unique_ptr<Store> store;
     EstimateState state;
     ProgramSettings settings;
+    PropertyList properties;
     std::vector<QString> paths;
 
     ImportSetup()
@@ -73,7 +74,7 @@ struct ImportSetup {
             const QString target = store->paths().dir + QString::number(n) + QStringLiteral(".xls");
             if (!QFile::copy(source, target)) throw std::runtime_error("cannot copy the workbooks");
             paths.push_back(target);
-            state.BukkenList[size_t(n)] = {QString::number(n), QStringLiteral("物件%1").arg(n), 1};
+            properties.BukkenList[size_t(n)] = {QString::number(n), QStringLiteral("物件%1").arg(n), 1};
         }
     }
 };
