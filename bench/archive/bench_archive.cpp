@@ -29,6 +29,7 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
     EstimateState state;
+    ProgramSettings settings;
     SilentMessenger messenger;
     SearchFolding folding;
 

@@ -30,7 +30,7 @@ struct Fixture {
     LargeDataSet data;
     std::unique_ptr<Store> store;
     EstimateState state;
-    ProgramSettings settings;
+    ProgramSettings program;
     SilentMessenger messenger;
     std::unique_ptr<EstimateSession> session;
     InvoiceSettings settings;
@@ -42,8 +42,8 @@ struct Fixture {
         data = CopyDataSet(CachedLargeDataSet(), dir.path());
         store = std::make_unique<Store>(dir.path());
         store->OpenDatabases();
-        ResetProgramState(*store, state, settings);
-        session = std::make_unique<EstimateSession>(*store, state, settings, messenger);
+        ResetProgramState(*store, state, program);
+        session = std::make_unique<EstimateSession>(*store, state, program, messenger);
         settings = ReadInvoiceSettings(*store);
         settings.登録番号 = QStringLiteral("T7123456789012");
         settings.銀行名 = QStringLiteral("見本銀行");

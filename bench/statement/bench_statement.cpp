@@ -120,7 +120,7 @@ void BM_WorkbookWithStatement(benchmark::State &st)
 {
     ComposedEstimate &e = estimate();
     qint64 bytes = 0;
-    for (auto _ : st) bytes = EstimateWorkbookBytes(*e.store, e.state).size();
+    for (auto _ : st) bytes = EstimateWorkbookBytes(*e.store, e.state, e.settings).size();
     st.counters["xlsx_kB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_WorkbookWithStatement)->Unit(benchmark::kMillisecond)->MinTime(2.0);
