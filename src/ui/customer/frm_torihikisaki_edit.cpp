@@ -65,7 +65,7 @@ frmTorihikisakiEdit::frmTorihikisakiEdit(const Customer &customer, std::vector<C
     // A common term fills in months and day; they can be set apart too.
     mTerm = new QComboBox;
     mTerm->setObjectName(QStringLiteral("cboTerm"));
-    mTerm->addItem(QStringLiteral("（下で選ぶ）"));
+    mTerm->addItem(QStringLiteral("よく使う条件から…"));
     for (const PaymentTerm &t : CommonPaymentTerms()) mTerm->addItem(PaymentTermText(t.months, t.day), QVariant::fromValue(t.months * 100 + t.day));
     mMonths = new QComboBox;
     mMonths->setObjectName(QStringLiteral("cboMonths"));
@@ -157,10 +157,15 @@ frmTorihikisakiEdit::frmTorihikisakiEdit(const Customer &customer, std::vector<C
     payRow->insertWidget(3, mTerm);
     mMonths->setAccessibleName(QStringLiteral("支払月"));
     mTerm->setAccessibleName(QStringLiteral("よく使う支払条件"));
-    row(QStringLiteral("支払日"), mPayDay, payRow);
+    row(QStringLiteral("支払"), mPayDay, payRow);
+    mPayDay->setAccessibleName(QStringLiteral("支払日"));
     row(QStringLiteral("手形の割合"), mBillShare, pair(mBillShare, mBillDays, QStringLiteral("サイト")));
     mBillDays->setAccessibleName(QStringLiteral("手形のサイト"));
-    row(QStringLiteral("必着日"), mArriveBy);
+    auto *arriveRow = new QHBoxLayout;
+    arriveRow->addWidget(mArriveBy);
+    arriveRow->addWidget(new QLabel(QStringLiteral("までに請求書が着くように")));
+    arriveRow->addStretch();
+    row(QStringLiteral("必着日"), mArriveBy, arriveRow);
     row(QStringLiteral("備考"), mNotes);
     form->addRow(QString(), mStopped);
     form->addRow(QString(), mTermText);
