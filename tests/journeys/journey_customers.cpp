@@ -7,12 +7,16 @@
 #include "customer/frm_torihikisaki.h"
 #include "customer/frm_torihikisaki_edit.h"
 #include "customer/customer_document.h"
+#include "estimate/frm_kouji.h"
+#include "invoice/frm_seikyu.h"
+#include "store/invoice_store.h"
 #include "master/price_list_csv.h"
 #include "store/customer_store.h"
 #include "ui/estimate/estimate_test_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +44,7 @@ class JourneyCustomers : public QObject {
     Q_OBJECT
 private slots:
     void addChangeStopWriteAndRead();
+    void anEstimateAndItsInvoiceForACustomer();
 };
 
 void JourneyCustomers::addChangeStopWriteAndRead()
@@ -135,6 +140,65 @@ void JourneyCustomers::addChangeStopWriteAndRead()
     QCOMPARE(stored[0].手形サイト, qint16(120));
     QCOMPARE(stored[1].住所, QStringLiteral("山口県下関市見本町１－２"));
     QVERIFY(stored[1].取引停止);
+}
+
+// A customer added from the menu; an estimate for it, chosen in 工事概要; its invoice made from
+// ファイル → 請求書作成, due as the customer's closing and term say.
+void JourneyCustomers::anEstimateAndItsInvoiceForACustomer()
+{
+    Journey j;
+    j.onModal<frmTorihikisaki>([&](frmTorihikisaki *w) {
+        j.onModal<frmTorihikisakiEdit>([](frmTorihikisakiEdit *form) {
+            Journey::retype(Child<QLineEdit>(form, "txtName"), QStringLiteral("株式会社　元請建設"));
+            chooseText(Child<QComboBox>(form, "cboShimebi"), QStringLiteral("15日"));
+            chooseText(Child<QComboBox>(form, "cboMonths"), QStringLiteral("翌月"));
+            chooseText(Child<QComboBox>(form, "cboPayDay"), QStringLiteral("10日"));
+            QTest::mouseClick(Child<QPushButton>(form, "cmdOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(w, "Com_Add"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(w, "Com_Close"), Qt::LeftButton);
+    });
+    j.press("MENU_E5");
+
+    j.onModal<frmKouji>([](frmKouji *dlg) {
+        auto *customers = Child<QComboBox>(dlg, "Cmb_Torihikisaki");
+        QCOMPARE(customers->count(), 1);
+        // Typed in part, then picked from the list: the customer's honorific comes with it.
+        Journey::retype(Child<QLineEdit>(dlg, "Text1"), QStringLiteral("元請"));
+        customers->setCurrentIndex(0);
+        emit customers->activated(0);
+        QCOMPARE(Child<QLineEdit>(dlg, "Text1")->text(), QStringLiteral("株式会社　元請建設"));
+        QCOMPARE(Child<QComboBox>(dlg, "Cmb_Keisho")->currentData().toString(), QStringLiteral("御中"));
+        Journey::retype(Child<QLineEdit>(dlg, "Text4"), QStringLiteral("J0001"));
+        Journey::retype(Child<QLineEdit>(dlg, "Text2"), QStringLiteral("新築工事（給排水）"));
+        Journey::snapshot(dlg, QStringLiteral("outline_customer"));
+        QTest::mouseClick(Child<QPushButton>(dlg, "Command1"), Qt::LeftButton);
+    });
+    j.press("MENU_F1");
+    QVERIFY(j.sheet());
+    QCOMPARE(j.state().HeaderRecord.取引先コード, 1);
+    j.setLine(1, 2, QStringLiteral("給排水設備工事"), QStringLiteral("300000"));
+
+    // Dated the 16th, past the 15th's closing: it closes on 15 June and is due on 10 July.
+    j.onModal<frmSeikyu>([&](frmSeikyu *w) {
+        Child<QDateEdit>(w, "Dat_Seikyu")->setDate(QDate(2026, 5, 16));
+        QCOMPARE(Child<QDateEdit>(w, "Dat_Kigen")->date(), QDate(2026, 7, 10));
+        Child<QDateEdit>(w, "Dat_Seikyu")->setDate(QDate(2026, 5, 15));
+        QCOMPARE(Child<QDateEdit>(w, "Dat_Kigen")->date(), QDate(2026, 6, 10));
+        Journey::snapshot(w, QStringLiteral("invoice_customer"));
+        QTest::mouseClick(Child<QPushButton>(w, "Com_Save"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(w, "Com_Close"), Qt::LeftButton);
+    });
+    // The estimate is saved first, as it is asked.
+    j.m.answers << Messenger::Yes;
+    j.press("MENU_F5");
+    QVERIFY2(j.m.questions.back().contains(QStringLiteral("保存してから請求書を作成しますか")), qPrintable(j.m.questions.join(u'\n')));
+    const std::vector<InvoiceListEntry> invoices = ListInvoices(j.d.store());
+    QCOMPARE(invoices.size(), size_t(1));
+    const InvoiceRecord stored = ReadInvoice(j.d.store(), invoices[0].header.請求ID);
+    QCOMPARE(stored.header.取引先コード, 1);
+    QCOMPARE(stored.header.支払期限, QStringLiteral("2026-06-10"));
+    QCOMPARE(stored.header.宛名, QStringLiteral("株式会社　元請建設"));
 }
 
 CORVASSA_JOURNEY(JourneyCustomers)

@@ -1,5 +1,9 @@
 #include "customer/customer_csv.h"
 #include "customer/customer_document.h"
+#include "invoice/invoice_operations.h"
+#include "invoice/invoice_rules.h"
+#include "store/estimate_records.h"
+#include "store/invoice_store.h"
 #include "store/customer_store.h"
 #include "store/store_error.h"
 #include "support/scripted_messenger.h"
@@ -18,6 +22,8 @@ private slots:
     void aChangeSavedElsewhereIsNotWrittenOver();
     void aFileReadInIsOneStepAndAllOrNothing();
     void aCustomerNamedByAnEstimateIsNotTakenBack();
+    void aNewInvoiceIsDueByItsCustomersTerms_data();
+    void aNewInvoiceIsDueByItsCustomersTerms();
 };
 
 namespace {
@@ -186,6 +192,38 @@ void TestCustomerDocument::aCustomerNamedByAnEstimateIsNotTakenBack()
     QVERIFY2(m.informations.front().contains(QStringLiteral("見積1件")), qPrintable(m.informations.front()));
     QVERIFY(ReadCustomer(d.store(), code));
     QCOMPARE(doc.undoStack().index(), 1);
+}
+
+void TestCustomerDocument::aNewInvoiceIsDueByItsCustomersTerms_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("due");
+    // 15日締め翌月10日払い; the company's term as delivered (翌月末) for a name of no customer.
+    QTest::newRow("on the closing day") << true << QDate(2026, 5, 15) << QStringLiteral("2026-06-10");
+    QTest::newRow("the day after it") << true << QDate(2026, 5, 16) << QStringLiteral("2026-07-10");
+    QTest::newRow("no customer") << false << QDate(2026, 5, 16) << QStringLiteral("2026-06-30");
+}
+
+void TestCustomerDocument::aNewInvoiceIsDueByItsCustomersTerms()
+{
+    QFETCH(bool, named);
+    QFETCH(QDate, date);
+    QFETCH(QString, due);
+    TestDataDir d;
+    ScriptedMessenger m;
+    CustomerDocument doc(d.store(), m);
+    const qint32 code = doc.add(contractor());
+    d.state.HeaderRecord.設置者名 = QStringLiteral("株式会社　元請建設");
+    d.state.HeaderRecord.取引先コード = named ? code : 0;
+    d.state.LineTable[1] = {1, 2, QStringLiteral("諸経費"), QStringLiteral("1"), QStringLiteral("式"), Currency::fromYen(100000)};
+    SaveNewEstimate(d.store(), d.state);
+    // The estimate keeps its customer, and the invoice made from it takes it.
+    QCOMPARE(ReadEstimateForInvoice(d.store(), d.state.CurMSTID).header.取引先コード, named ? code : 0);
+    InvoiceRecord r = NewInvoiceFromEstimate(d.store(), d.state.CurMSTID, ReadInvoiceSettings(d.store()), date);
+    QCOMPARE(r.header.支払期限, due);
+    SaveInvoice(d.store(), r);
+    QCOMPARE(ReadInvoice(d.store(), r.header.請求ID).header.取引先コード, named ? code : 0);
 }
 
 QTEST_GUILESS_MAIN(TestCustomerDocument)
