@@ -53,6 +53,7 @@ void frmSeikyu::makeHeaderFields()
     };
     mAtena = textBox("Txt_Atena");
     mCustomer = new CustomerChoice(mAtena, "Cmb_Torihikisaki");
+    mCustomer->setAccessibleName(QStringLiteral("宛名"));
     mCustomer->load(mStore);
     mKeisho = new QComboBox;
     mKeisho->setObjectName(QStringLiteral("Cmb_Keisho"));

@@ -91,13 +91,14 @@ void TestFrmKouji::showsHeaderAndCoverCaptions()
     for (const char *n : {"Text1", "Text4", "Text5"}) QVERIFY(!Child<QLineEdit>(&dlg, n)->accessibleName().isEmpty());
 
     // Tab order: number, date button, customer, honorific, prefecture, subject, site, validity,
-    // sizes, OK, cancel.
-    const QStringList expected{"Text4", "CmdDAY", "Text1", "Cmb_Keisho", "Cmb_Ken", "Text2", "Text3", "Text5", "Option1_10",
+    // sizes, OK, cancel. The customer's name box hands its focus to the combo box it is typed in,
+    // and Tab passes over a widget that hands its focus to another, as Qt does.
+    const QStringList expected{"Text4", "CmdDAY", "Cmb_Torihikisaki", "Cmb_Keisho", "Cmb_Ken", "Text2", "Text3", "Text5", "Option1_10",
                                "Option1_11", "Option1_12", "Command1", "Command2"};
     QStringList order;
     QWidget *w = Child<QWidget>(&dlg, "Text4");
     for (int i = 0; i < expected.size(); ++i, w = w->nextInFocusChain()) {
-        while (!(w->focusPolicy() & Qt::TabFocus)) w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) w = w->nextInFocusChain();
         order << w->objectName();
     }
     QCOMPARE(order, expected);
