@@ -3,7 +3,9 @@
 // in width, blanks or an honorific at the end made one, nothing else merged, every record linked
 // (issued invoices on the server too, which refuse any other change), and the notice listing them.
 #include "data_fixture.h"
+#include "store/backup.h"
 #include "store/compaction.h"
+#include "store/restore.h"
 #include "store/customer_store.h"
 #include "store/schema.h"
 #include "store/server.h"
@@ -82,6 +84,7 @@ class TestCustomerUpgrade : public QObject {
 private slots:
     void namesBecomeCustomersAndRecordsAreLinked();
     void theFilesOfVersion11AreLinkedAtStart();
+    void aBackupCarriesTheCustomers();
 };
 
 void TestCustomerUpgrade::namesBecomeCustomersAndRecordsAreLinked()
@@ -136,6 +139,44 @@ void TestCustomerUpgrade::theFilesOfVersion11AreLinkedAtStart()
     QCOMPARE(customers.size(), size_t(1));
     QVERIFY2(notice.contains(QStringLiteral("取引先「%1」（見積 1件・請求書 2件）").arg(customers[0].名称)), qPrintable(notice));
     QCOMPARE(TestDataDir::scalar(s.EstimateDb(), QStringLiteral("SELECT count(*) FROM 請求書 WHERE 取引先コード = 1")).toInt(), 2);
+}
+
+// An archive holds the customers with the estimates that name them; restoring it brings back the
+// customers as they were, and codes go on from the numbering the archive kept.
+void TestCustomerUpgrade::aBackupCarriesTheCustomers()
+{
+    if (TestDataDir::onServer()) QSKIP("an archive is made of the files");
+    QTemporaryDir dir, out;
+    Store s(dir.path(), uniqueSuffix());
+    s.OpenDatabases();
+    auto write = [&](std::optional<Customer> from, std::optional<Customer> to) {
+        Transaction t(s.EstimateDb(), QStringLiteral("test"));
+        WriteCustomer(t, from, to);
+        t.commit();
+        return to;
+    };
+    Customer first;
+    first.名称 = QStringLiteral("株式会社　元請建設");
+    first.締日 = 20;
+    first = *write(std::nullopt, first);
+    const QString archive = out.filePath(QStringLiteral("backup.zip"));
+    CreateBackup(s.paths(), archive);
+
+    Customer changed = first;
+    changed.締日 = 10;
+    write(first, changed);
+    Customer second;
+    second.名称 = QStringLiteral("ミホン工務店");
+    write(std::nullopt, second);
+
+    PreparedRestore prepared = PrepareRestore(s.paths(), archive);
+    CommitRestore(s, prepared);
+    const std::vector<Customer> back = ListCustomers(s);
+    QCOMPARE(back.size(), size_t(1));
+    QCOMPARE(back[0], first);
+    // The code given after the archive was made is given again: the archive's numbering is the
+    // data's own, as it is for estimates.
+    QCOMPARE(write(std::nullopt, second)->コード, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCustomerUpgrade)
