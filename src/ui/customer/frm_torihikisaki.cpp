@@ -67,7 +67,7 @@ frmTorihikisaki::frmTorihikisaki(Store &store, Messenger &messenger, QWidget *pa
     mList->setSelectionMode(QAbstractItemView::SingleSelection);
     mList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mList->horizontalHeader()->setStretchLastSection(true);
-    const int widths[ColumnCount] = {50, 210, 44, 250, 110, 90, 60};
+    const int widths[ColumnCount] = {50, 200, 44, 330, 110, 80, 60};
     for (int c = 0; c < ColumnCount; ++c) mList->setColumnWidth(c, widths[c]);
     mList->verticalHeader()->setDefaultSectionSize(mList->fontMetrics().height() + 8);
 
