@@ -85,6 +85,7 @@ private slots:
     void namesBecomeCustomersAndRecordsAreLinked();
     void theFilesOfVersion11AreLinkedAtStart();
     void aBackupCarriesTheCustomers();
+    void theFilesOfVersion14KeepTheirCustomers();
 };
 
 void TestCustomerUpgrade::namesBecomeCustomersAndRecordsAreLinked()
@@ -177,6 +178,37 @@ void TestCustomerUpgrade::aBackupCarriesTheCustomers()
     // The code given after the archive was made is given again: the archive's numbering is the
     // data's own, as it is for estimates.
     QCOMPARE(write(std::nullopt, second)->コード, 2);
+}
+
+// Files the first version with customers made: opened (and upgraded by any later step) with their
+// customers, versions and links as they were.
+void TestCustomerUpgrade::theFilesOfVersion14KeepTheirCustomers()
+{
+    if (TestDataDir::onServer()) QSKIP("the files of a version are started on, on the files");
+    QTemporaryDir dir;
+    for (const QString &f : {QStringLiteral("単価マスタ.dat"), QStringLiteral("見積情報.dat")}) {
+        QVERIFY(copyFile(QStringLiteral(CORVASSA_FIXTURES_DIR "/store/version14/customers/") + f, QDir(dir.path()).filePath(f)));
+        QVERIFY(QFile::setPermissions(QDir(dir.path()).filePath(f), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    Store s(dir.path(), uniqueSuffix());
+    s.OpenDatabases();
+    const std::vector<Customer> customers = ListCustomers(s);
+    QCOMPARE(customers.size(), size_t(3));
+    QCOMPARE(customers[0].名称, QStringLiteral("株式会社　元請建設"));
+    QCOMPARE(customers[0].締日, qint16(15));
+    QCOMPARE(customers[0].手形サイト, qint16(120));
+    QCOMPARE(customers[0].必着日, qint16(20));
+    QCOMPARE(customers[0].版, qint64(2));
+    QVERIFY(customers[2].取引停止);
+    auto column = [&](const QString &sql) {
+        QStringList values;
+        QSqlQuery q(s.EstimateDb());
+        q.exec(sql);
+        while (q.next()) values << q.value(0).toString();
+        return values;
+    };
+    QCOMPARE(column(QStringLiteral("SELECT 取引先コード FROM マスタ ORDER BY MSTID")), (QStringList{"1", "2", "0"}));
+    QCOMPARE(column(QStringLiteral("SELECT 取引先コード || ' ' || 支払期限 FROM 請求書")), QStringList{QStringLiteral("1 2026-07-10")});
 }
 
 QTEST_GUILESS_MAIN(TestCustomerUpgrade)
