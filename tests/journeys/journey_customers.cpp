@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
@@ -156,17 +157,28 @@ void JourneyCustomers::anEstimateAndItsInvoiceForACustomer()
             QTest::mouseClick(Child<QPushButton>(form, "cmdOK"), Qt::LeftButton);
         });
         QTest::mouseClick(Child<QPushButton>(w, "Com_Add"), Qt::LeftButton);
+        j.onModal<frmTorihikisakiEdit>([](frmTorihikisakiEdit *form) {
+            Journey::retype(Child<QLineEdit>(form, "txtName"), QStringLiteral("ミホン工務店"));
+            QTest::mouseClick(Child<QPushButton>(form, "cmdOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(w, "Com_Add"), Qt::LeftButton);
         QTest::mouseClick(Child<QPushButton>(w, "Com_Close"), Qt::LeftButton);
     });
     j.press("MENU_E5");
 
     j.onModal<frmKouji>([](frmKouji *dlg) {
         auto *customers = Child<QComboBox>(dlg, "Cmb_Torihikisaki");
-        QCOMPARE(customers->count(), 1);
+        QCOMPARE(customers->count(), 2);
+        // Typing narrows the list as the search does: ひらがな finds the katakana name.
+        Journey::retype(Child<QLineEdit>(dlg, "Text1"), QStringLiteral("みほん"));
+        QCOMPARE(customers->completer()->completionCount(), 1);
+        QCOMPARE(customers->completer()->currentCompletion(), QStringLiteral("ミホン工務店"));
         // Typed in part, then picked from the list: the customer's honorific comes with it.
         Journey::retype(Child<QLineEdit>(dlg, "Text1"), QStringLiteral("元請"));
-        customers->setCurrentIndex(0);
-        emit customers->activated(0);
+        QCOMPARE(customers->completer()->completionCount(), 1);
+        const int contractor = customers->findText(QStringLiteral("株式会社　元請建設"));
+        customers->setCurrentIndex(contractor);
+        emit customers->activated(contractor);
         QCOMPARE(Child<QLineEdit>(dlg, "Text1")->text(), QStringLiteral("株式会社　元請建設"));
         QCOMPARE(Child<QComboBox>(dlg, "Cmb_Keisho")->currentData().toString(), QStringLiteral("御中"));
         Journey::retype(Child<QLineEdit>(dlg, "Text4"), QStringLiteral("J0001"));

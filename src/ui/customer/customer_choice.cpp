@@ -6,8 +6,33 @@
 #include "store/customer_store.h"
 #include "store/store_error.h"
 
+#include "estimate/estimate_search.h"
+
 #include <QCompleter>
 #include <QLineEdit>
+
+namespace {
+// The names as the search folds them, for the completer to match what is typed against.
+constexpr int FoldedRole = Qt::UserRole + 1;
+
+// Matches the name typed as the saved-estimate list's search does (ひらがな, カタカナ and width
+// alike), anywhere in a customer's name, and puts the name as written into the box.
+class FoldingCompleter : public QCompleter {
+public:
+    FoldingCompleter(QAbstractItemModel *model, QObject *parent) : QCompleter(model, parent)
+    {
+        setCompletionRole(FoldedRole);
+        setFilterMode(Qt::MatchContains);
+        setCaseSensitivity(Qt::CaseSensitive);
+        setCompletionMode(QCompleter::PopupCompletion);
+    }
+    QStringList splitPath(const QString &path) const override { return {mFolding.fold(path)}; }
+    QString pathFromIndex(const QModelIndex &index) const override { return index.data(Qt::DisplayRole).toString(); }
+
+private:
+    mutable SearchFolding mFolding;
+};
+}
 
 CustomerChoice::CustomerChoice(QLineEdit *edit, const char *name, QWidget *parent) : QComboBox(parent)
 {
@@ -34,14 +59,14 @@ void CustomerChoice::load(Store &store)
     }
     const QSignalBlocker quiet(this);
     clear();
-    for (const Customer &c : mCustomers)
-        if (!c.取引停止) addItem(c.名称, c.コード);
+    SearchFolding folding;
+    for (const Customer &c : mCustomers) {
+        if (c.取引停止) continue;
+        addItem(c.名称, c.コード);
+        setItemData(count() - 1, folding.fold(c.名称), FoldedRole);
+    }
     // Typing narrows the list to the names holding what was typed.
-    auto *completer = new QCompleter(model(), this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    setCompleter(completer);
+    setCompleter(new FoldingCompleter(model(), this));
     setCurrentIndex(-1);
     lineEdit()->setText(typed);
 }
