@@ -19,7 +19,7 @@ import sys
 
 # Lowest first: row types and text rules, the store, then the rules and documents of each kind of
 # work, then what draws and writes them out, then the archive every output is recorded in.
-LAYERS = ["shell", "store", "master", "import", "estimate", "invoice", "print", "export", "archive"]
+LAYERS = ["shell", "store", "master", "import", "estimate", "customer", "invoice", "print", "export", "archive"]
 
 # Qt modules the core may use.
 CORE_QT_MODULES = {"QtCore", "QtGui", "QtSql"}

@@ -7,6 +7,8 @@
 // Runs offscreen in a temporary data directory; any message the program shows on the way is an
 // error here, since the sample is meant to go through without one. Everything that knows how
 // the windows are driven is in this one file.
+#include "customer/customer_document.h"
+#include "customer/frm_torihikisaki.h"
 #include "estimate/estimate_session.h"
 #include "estimate/frm_bunrui.h"
 #include "estimate/frm_sub1.h"
@@ -35,6 +37,7 @@
 #include "store/print_settings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -358,6 +361,39 @@ int main(int argc, char *argv[])
         list.show();
         if (!QTest::qWaitForWindowExposed(&list)) Fail(QStringLiteral("invoice list not shown"));
         Save(&list, out, QStringLiteral("invoice-list"));
+    }
+
+    // 取引先 with an office's usual customers: main contractors closing on their own days, one part
+    // paid by bill, a builder no longer dealt with.
+    {
+        CustomerDocument customers(store, messenger);
+        auto add = [&](const char *name, const char *honorific, qint16 closing, qint16 months, qint16 day, qint16 bill, qint16 days,
+                       qint16 arrive, const char *person, const char *phone, bool stopped) {
+            Customer c;
+            c.名称 = QString::fromUtf8(name);
+            c.敬称 = QString::fromUtf8(honorific);
+            c.締日 = closing;
+            c.支払月 = months;
+            c.支払日 = day;
+            c.手形割合 = bill;
+            c.手形サイト = days;
+            c.必着日 = arrive;
+            c.担当者 = QString::fromUtf8(person);
+            c.電話 = QString::fromUtf8(phone);
+            const qint32 code = customers.add(c);
+            if (stopped) customers.setStopped(code, true);
+        };
+        add("株式会社　元請建設", "御中", 15, 1, 10, 50, 120, 20, "工藤", "083-222-1234", false);
+        add("見本ハウス株式会社", "御中", Customer::LastDay, 1, Customer::LastDay, 0, 0, 5, "佐藤", "083-231-0000", false);
+        add("有限会社　山口管工", "御中", 20, 2, 10, 0, 0, 0, "", "0832-55-1111", false);
+        add("見本　太郎", "様", Customer::LastDay, 1, Customer::LastDay, 0, 0, 0, "", "090-0000-1234", false);
+        add("旧見本工務店", "御中", 25, 1, 25, 30, 90, 0, "", "", true);
+        frmTorihikisaki window(store, messenger, &bg);
+        Child<QCheckBox>(&window, "chkTeishi")->setChecked(true);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) Fail(QStringLiteral("customers not shown"));
+        Save(&window, out, QStringLiteral("customers"));
+        window.reject();
     }
 
     // データベースの設定 as an office fills it in (from a settings folder of its own, so that this

@@ -3,7 +3,9 @@
 #include "invoice_operations.h"
 
 #include "invoice_rules.h"
+#include "customer/customer_checks.h"
 #include "shell/honorific.h"
+#include "store/customer_store.h"
 
 namespace {
 const QString Saving = QStringLiteral("請求書の保存");
@@ -31,7 +33,9 @@ InvoiceRecord NewInvoiceFromEstimate(Store &store, qint32 mstid, const InvoiceSe
     InvoiceRecord r = ReadEstimateForInvoice(store, mstid);
     r.header.敬称 = HonorificFor(r.header.宛名, r.header.敬称);
     r.header.請求日 = isoDate(date);
-    r.header.支払期限 = isoDate(DueDate(date, settings.支払月, settings.支払日));
+    // The customer's closing and term when the estimate names one; the company's term else.
+    const std::optional<Customer> customer = r.header.取引先コード ? ReadCustomer(store, r.header.取引先コード) : std::nullopt;
+    r.header.支払期限 = isoDate(customer ? CustomerDueDate(*customer, date) : DueDate(date, settings.支払月, settings.支払日));
     r.header.端数処理 = settings.端数処理;
 
     const std::map<qint16, Currency> billed = PreviouslyBilled(store, mstid, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "shell/invoice_rows.h"
 #include "shell/invoice_totals.h"
+#include "shell/payment_terms.h"
 
 #include <QDate>
 #include <QString>
@@ -33,17 +34,6 @@ QString TransactionDatesProblem(const InvoiceHeader &header);
 // How the page names them beside the invoice date: "取引期間：令和８年１１月１日～令和８年１１月３０日",
 // "完成日：令和８年１１月２０日", or empty when the invoice date stands for them.
 QString TransactionDatesText(const InvoiceHeader &header);
-
-// The due date of an invoice dated `date` under the payment term (months after it, on that
-// day of the month; 31 or more means the month's last day).
-QDate DueDate(const QDate &date, int months, int day);
-// The term in words: "当月末", "翌月末", "翌月10日", "翌々月末", "3か月後の15日".
-QString PaymentTermText(int months, int day);
-// The terms a contractor chooses from, as (months, day).
-struct PaymentTerm {
-    qint16 months, day;
-};
-std::vector<PaymentTerm> CommonPaymentTerms();
 
 // What has been received on an invoice: money and the fees the customer deducted.
 Currency ReceivedOf(const std::vector<InvoicePayment> &payments);

@@ -49,6 +49,7 @@ struct InvoiceHeader {
     QString 請求日, 支払期限; // yyyy-MM-dd
     QString 宛名, 件名, 現場名称, 備考;
     QString 敬称 = QStringLiteral("様");  // printed after 宛名: 様, 御中, 殿, or empty for none
+    qint32 取引先コード = 0;  // the customer (取引先) 宛名 names; 0 for none
     // The date of the transactions billed, when it is not the invoice date: a period
     // (取引期間自 to 取引期間至, a month's progress) or the day the work was finished; yyyy-MM-dd,
     // empty when not given.

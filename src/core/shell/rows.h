@@ -25,6 +25,7 @@ struct EstimateHeader {
     QString 材料費等設定;
     qint16 都道府県 = 0;  // the prefecture of the work (JIS code), whose design rates check its labour
     QString 敬称 = QStringLiteral("様");  // printed after 設置者名: 様, 御中, 殿, or empty for none
+    qint32 取引先コード = 0;  // the customer (取引先) 設置者名 names; 0 for none
     bool operator==(const EstimateHeader &) const = default;
 };
 

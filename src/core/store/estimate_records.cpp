@@ -73,7 +73,7 @@ QVariantList headerValues(const EstimateHeader &h)
     return {nonNull(h.YY), nonNull(h.MM), nonNull(h.DD), nonNull(h.日付), nonNull(h.現場名称), nonNull(h.件名),
             nonNull(h.設置者名), nonNull(h.見積番号), nonNull(h.期限), h.F_Size, h.消費税率,
             h.材料費等設定.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(h.材料費等設定), nonNull(h.敬称),
-            h.都道府県};
+            h.都道府県, h.取引先コード};
 }
 
 // A statement's rows read by column name.
@@ -112,6 +112,7 @@ void fillHeader(const Rows &r, EstimateHeader &h)
     h.材料費等設定 = r.value(0, "材料費等設定").toString();
     h.敬称 = r.value(0, "敬称").toString();
     h.都道府県 = qint16(r.value(0, "都道府県").toInt());
+    h.取引先コード = r.value(0, "取引先コード").toInt();
 }
 
 void fillLines(const Rows &r, EstimateState &state)
@@ -304,7 +305,7 @@ void saveNew(Store &store, EstimateState &state)
     values += headerValues(state.HeaderRecord);
     values << identity;
     b.add(QStringLiteral("INSERT INTO マスタ (MSTID, YY, MM, DD, 日付, 現場名称, 件名, 設置者名, 見積番号, 期限, F_Size, 消費税率, 材料費等設定, 敬称, "
-                         "都道府県, 識別, 版) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                         "都道府県, 取引先コード, 識別, 版) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
           values);
     // The work table holds the rows of this estimate only: all of them become the new one's.
     StoreWorkRows(b, store, std::nullopt, id);
@@ -333,7 +334,7 @@ void overwrite(Store &store, EstimateState &state)
     // round trip and is rolled back when the header was not the one read.
     const int header =
         b.add(QStringLiteral("UPDATE マスタ SET YY = ?, MM = ?, DD = ?, 日付 = ?, 現場名称 = ?, 件名 = ?, 設置者名 = ?, "
-                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 材料費等設定 = ?, 敬称 = ?, 都道府県 = ?, 版 = 版 + 1 "
+                             "見積番号 = ?, 期限 = ?, F_Size = ?, 消費税率 = ?, 材料費等設定 = ?, 敬称 = ?, 都道府県 = ?, 取引先コード = ?, 版 = 版 + 1 "
                              "WHERE MSTID = ? AND 版 = ? AND 識別 = ?"),
               values);
     // Gone, or its number now another estimate's: either way the one opened is not there.

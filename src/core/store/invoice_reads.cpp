@@ -33,6 +33,7 @@ InvoiceHeader headerOf(const QSqlQuery &q)
     h.現場名称 = textOf(q, "現場名称");
     h.備考 = textOf(q, "備考");
     h.敬称 = textOf(q, "敬称");
+    h.取引先コード = q.value(QStringLiteral("取引先コード")).toInt();
     h.取引期間自 = textOf(q, "取引期間自");
     h.取引期間至 = textOf(q, "取引期間至");
     h.完成日 = textOf(q, "完成日");
@@ -84,13 +85,14 @@ InvoiceRecord ReadEstimateForInvoice(Store &store, qint32 mstid)
 {
     InvoiceRecord r;
     QSqlQuery h = Select(store.EstimateDb(), Reading,
-                         QStringLiteral("SELECT 設置者名, 件名, 現場名称, 敬称 FROM マスタ WHERE MSTID = ?"), {mstid});
+                         QStringLiteral("SELECT 設置者名, 件名, 現場名称, 敬称, 取引先コード FROM マスタ WHERE MSTID = ?"), {mstid});
     if (!h.next()) throw StoreError(QStringLiteral("請求書作成"), QStringLiteral("見積（No.%1）が保存されていません。").arg(mstid));
     r.header.MSTID = mstid;
     r.header.宛名 = textOf(h, "設置者名");
     r.header.件名 = textOf(h, "件名");
     r.header.現場名称 = textOf(h, "現場名称");
     r.header.敬称 = textOf(h, "敬称");
+    r.header.取引先コード = h.value(QStringLiteral("取引先コード")).toInt();
     h.finish();
 
     QSqlQuery l = Select(store.EstimateDb(), Reading,

@@ -46,13 +46,13 @@ QVariantList headerValues(const InvoiceHeader &h)
 {
     return {h.MSTID, nonNull(h.請求日), nonNull(h.支払期限), nonNull(h.宛名), nonNull(h.件名), nonNull(h.現場名称),
             nonNull(h.備考), h.訂正元ID, h.端数処理, h.税抜10.raw(), h.消費税10.raw(), h.税抜8.raw(), h.消費税8.raw(),
-            h.対象外.raw(), h.請求額.raw(), nonNull(h.敬称), nonNull(h.取引期間自), nonNull(h.取引期間至), nonNull(h.完成日)};
+            h.対象外.raw(), h.請求額.raw(), nonNull(h.敬称), nonNull(h.取引期間自), nonNull(h.取引期間至), nonNull(h.完成日), h.取引先コード};
 }
 const QString HeaderColumns = QStringLiteral("MSTID, 請求日, 支払期限, 宛名, 件名, 現場名称, 備考, 訂正元ID, 端数処理, "
-                                             "税抜10, 消費税10, 税抜8, 消費税8, 対象外, 請求額, 敬称, 取引期間自, 取引期間至, 完成日");
+                                             "税抜10, 消費税10, 税抜8, 消費税8, 対象外, 請求額, 敬称, 取引期間自, 取引期間至, 完成日, 取引先コード");
 const QString HeaderAssignments = QStringLiteral("MSTID = ?, 請求日 = ?, 支払期限 = ?, 宛名 = ?, 件名 = ?, 現場名称 = ?, 備考 = ?, "
                                                  "訂正元ID = ?, 端数処理 = ?, 税抜10 = ?, 消費税10 = ?, 税抜8 = ?, 消費税8 = ?, "
-                                                 "対象外 = ?, 請求額 = ?, 敬称 = ?, 取引期間自 = ?, 取引期間至 = ?, 完成日 = ?");
+                                                 "対象外 = ?, 請求額 = ?, 敬称 = ?, 取引期間自 = ?, 取引期間至 = ?, 完成日 = ?, 取引先コード = ?");
 
 void writeRows(Transaction &t, qint32 id, const std::vector<InvoiceRow> &rows)
 {

@@ -29,7 +29,7 @@ const Source Sources[] = {
                             QStringLiteral("材料費等設定"), QStringLiteral("単価履歴")}},
     {DataFileKind::Estimate, {QStringLiteral("マスタ"), QStringLiteral("見積内容"), QStringLiteral("入力DATA"), QStringLiteral("採番"),
                               QStringLiteral("請求書"), QStringLiteral("請求明細"), QStringLiteral("入金"), QStringLiteral("請求採番"),
-                              QStringLiteral("発行書類"), QStringLiteral("工種経費")}},
+                              QStringLiteral("発行書類"), QStringLiteral("工種経費"), QStringLiteral("取引先")}},
 };
 
 // A column both sides have, as the server holds it.

@@ -3,6 +3,7 @@
 #include "compaction.h"
 #include "composition_schema.h"
 #include "cost_rates_schema.h"
+#include "customer_schema.h"
 #include "engine.h"
 #include "invoice_schema.h"
 #include "issued_schema.h"
@@ -268,6 +269,8 @@ const UpgradeStep UpgradeSteps[] = {
      &DateTheCostTables, &AddPrefectureToEstimates, &CostTablesByDateObjects},
     {"サーバーでは、発行書類の記録をサーバーが鍵で封印し、発行した請求書・その明細と入金、見積と請求書の番号、単価の履歴とデータの版を、各パソコンのユーザーが書き換えられないようにしました。",
      nullptr, &SealArchiveAndGuardTaxRecords, &SealAndGuardObjects},
+    {"取引先（締日・支払条件・手形の割合など）を登録できるようになりました（編集→取引先の編集）。見積と請求書は宛名の取引先を持ちます。",
+     nullptr, &AddCustomers, &CustomerObjects},
 };
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }

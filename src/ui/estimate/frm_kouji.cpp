@@ -1,4 +1,6 @@
 #include "frm_kouji.h"
+
+#include "customer/customer_choice.h"
 #include "estimate/estimate_session.h"
 #include "master/prefectures.h"
 #include "print/page_layout.h"
@@ -142,7 +144,7 @@ QGridLayout *frmKouji::buildTopFields(QPushButton *&cmdDay)
     top->addWidget(cmdDay, 1, 3, Qt::AlignLeft);
     top->addWidget(lblCustomer, 2, 0);
     auto *customer = new QHBoxLayout;
-    customer->addWidget(mText1, 1);
+    customer->addWidget(mCustomer, 1);
     customer->addWidget(mKeisho);
     top->addLayout(customer, 2, 1, 1, 3);
     top->addWidget(lblTax, 3, 0);
@@ -159,8 +161,10 @@ QLabel *frmKouji::buildCustomer()
 {
     mText1 = textBox(this, "Text1");
     mText1->setAccessibleName(QStringLiteral("お客様名"));
+    mCustomer = new CustomerChoice(mText1, "Cmb_Torihikisaki", this);
+    mCustomer->setAccessibleName(QStringLiteral("お客様名"));
     auto *lblCustomer = new QLabel(QStringLiteral("お客様名　："), this);
-    lblCustomer->setBuddy(mText1);
+    lblCustomer->setBuddy(mCustomer);
     mKeisho = new QComboBox(this);
     mKeisho->setObjectName(QStringLiteral("Cmb_Keisho"));
     mKeisho->setAccessibleName(QStringLiteral("敬称"));
@@ -170,6 +174,10 @@ QLabel *frmKouji::buildCustomer()
         if (EndsWithHonorific(name)) mKeisho->setCurrentIndex(mKeisho->findData(QString()));
     });
     connect(mKeisho, &QComboBox::currentIndexChanged, this, &frmKouji::showFit);
+    // A customer picked brings its honorific.
+    connect(mCustomer, &CustomerChoice::customerChosen, this, [this](const Customer &c) {
+        mKeisho->setCurrentIndex(std::max(0, mKeisho->findData(HonorificFor(c.名称, c.敬称))));
+    });
     return lblCustomer;
 }
 
@@ -219,7 +227,7 @@ void frmKouji::setTabOrders(QPushButton *cmdDay, QPushButton *ok, QPushButton *c
 {
     setTabOrder(mText4, cmdDay);
     setTabOrder(cmdDay, mText1);
-    setTabOrder(mText1, mKeisho);
+    setTabOrder(mCustomer, mKeisho);
     setTabOrder(mKeisho, mPrefecture);
     setTabOrder(mPrefecture, mText2);
     setTabOrder(mText2, mText3);
@@ -236,6 +244,7 @@ void frmKouji::fill()
     mHeader = mSession.state().HeaderRecord;
     const EstimateHeader &h = mHeader;
     mDate->setText(h.日付);
+    mCustomer->load(mSession.store());
     mText1->setText(h.設置者名);
     mKeisho->setCurrentIndex(std::max(0, mKeisho->findData(HonorificFor(h.設置者名, h.敬称))));
     mText2->setText(h.件名);
@@ -340,6 +349,7 @@ void frmKouji::accept()
     EstimateHeader &h = mHeader;
     h.設置者名 = mText1->text();
     h.敬称 = HonorificFor(h.設置者名, mKeisho->currentData().toString());
+    h.取引先コード = CustomerCodeFor(mSession.store(), mSession.messenger(), *mCustomer, h.敬称);
     h.件名 = mText2->text();
     h.現場名称 = mText3->text();
     h.見積番号 = mText4->text();

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class CustomerChoice;
 class EstimateSession;
 
 // The work outline dialog: edits a copy of the open estimate's header (HeaderRecord), which its
@@ -46,6 +47,7 @@ private:
     EstimateHeader mHeader;
     QLineEdit *mText1, *mText2, *mText3, *mText4, *mText5;
     QLabel *mDate;
+    CustomerChoice *mCustomer = nullptr;  // the customer's name (mText1) chosen from 取引先 or typed
     QComboBox *mKeisho = nullptr;  // the honorific printed after the customer's name
     QLabel *mTaxRate;  // the estimate's own consumption tax rate, shown only
     QComboBox *mPrefecture = nullptr;  // the prefecture of the work: its design rates check the labour

@@ -1,4 +1,6 @@
 #include "frm_seikyu.h"
+
+#include "customer/customer_choice.h"
 #include "archive/issued_archive.h"
 
 #include "frm_nyukin.h"
@@ -202,6 +204,8 @@ void frmSeikyu::takeShown()
 bool frmSeikyu::Com_Save()
 {
     if (!mInvoice.isDraft()) return false;
+    // A name of no customer is offered as a new one; the invoice then names it.
+    CustomerCodeFor(mStore, mMessenger, *mCustomer, mKeisho->currentData().toString());
     takeShown();
     return mInvoice.save();
 }

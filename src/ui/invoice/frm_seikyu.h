@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class CustomerChoice;
 class InvoiceRowGrid;
 class Messenger;
 class PageSink;
@@ -97,6 +98,7 @@ private:
     QLabel *mNumber = nullptr, *mState = nullptr, *mCorrects = nullptr;
     QDateEdit *mDate = nullptr, *mDue = nullptr;
     QLineEdit *mAtena = nullptr, *mKenmei = nullptr, *mGenba = nullptr, *mBiko = nullptr;
+    CustomerChoice *mCustomer = nullptr;  // 宛名 (mAtena) chosen from 取引先 or typed
     QComboBox *mKeisho = nullptr;
     // 取引年月日: the invoice date, a period (from, to) or the day the work was finished.
     QComboBox *mTorihiki = nullptr;

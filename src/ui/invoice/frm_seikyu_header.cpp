@@ -1,6 +1,9 @@
 // The invoice window's header: its boxes built, shown, read back and taken as the draft's steps.
 #include "frm_seikyu.h"
 
+#include "customer/customer_checks.h"
+#include "customer/customer_choice.h"
+
 #include "shell/honorific.h"
 
 #include <QComboBox>
@@ -49,6 +52,9 @@ void frmSeikyu::makeHeaderFields()
         return e;
     };
     mAtena = textBox("Txt_Atena");
+    mCustomer = new CustomerChoice(mAtena, "Cmb_Torihikisaki");
+    mCustomer->setAccessibleName(QStringLiteral("宛名"));
+    mCustomer->load(mStore);
     mKeisho = new QComboBox;
     mKeisho->setObjectName(QStringLiteral("Cmb_Keisho"));
     mKeisho->setAccessibleName(QStringLiteral("敬称"));
@@ -84,7 +90,7 @@ QGridLayout *frmSeikyu::layOutHeader()
     g->addWidget(mState, 0, 2, 1, 2);
     g->addWidget(mCorrects, 0, 4, 1, 2);
     caption(1, 0, QStringLiteral("宛名"), mAtena);
-    g->addWidget(mAtena, 1, 1, 1, 2);
+    g->addWidget(mCustomer, 1, 1, 1, 2);
     g->addWidget(mKeisho, 1, 3);
     caption(1, 4, QStringLiteral("請求日"), mDate);
     g->addWidget(mDate, 1, 5);
@@ -116,6 +122,14 @@ void frmSeikyu::connectHeader()
         if (EndsWithHonorific(name)) mKeisho->setCurrentIndex(mKeisho->findData(QString()));
     });
     connect(mKeisho, &QComboBox::currentIndexChanged, this, [this] { headerEdited(QStringLiteral("敬称")); });
+    // A customer picked brings its honorific and its terms, in the same step as the name.
+    connect(mCustomer, &CustomerChoice::customerChosen, this, [this](const Customer &c) {
+        mShowing = true;
+        mKeisho->setCurrentIndex(std::max(0, mKeisho->findData(HonorificFor(c.名称, c.敬称))));
+        mDue->setDate(CustomerDueDate(c, mDate->date()));
+        mShowing = false;
+        headerEdited(QStringLiteral("宛名"));
+    });
     connect(mTorihiki, &QComboBox::currentIndexChanged, this, [this] {
         showTransactionDates();
         headerEdited(QStringLiteral("取引年月日"));
@@ -124,9 +138,11 @@ void frmSeikyu::connectHeader()
         connect(d, &QDateEdit::dateChanged, this, [this] { headerEdited(QStringLiteral("取引年月日")); });
     connect(mDate, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (mShowing) return;
-        // The due date follows the invoice date by the company's term, in the same step.
+        // The due date follows the invoice date by the customer's terms (the company's term for a
+        // name of no customer), in the same step.
         mShowing = true;
-        mDue->setDate(DueDate(d, mInvoice.settings().支払月, mInvoice.settings().支払日));
+        const Customer *c = mCustomer->match();
+        mDue->setDate(c ? CustomerDueDate(*c, d) : DueDate(d, mInvoice.settings().支払月, mInvoice.settings().支払日));
         mShowing = false;
         headerEdited(QStringLiteral("請求日"));
     });
@@ -160,7 +176,7 @@ void frmSeikyu::showHeader()
     mKenmei->setText(h.件名);
     mGenba->setText(h.現場名称);
     mBiko->setText(h.備考);
-    for (QWidget *w : std::initializer_list<QWidget *>{mDate, mDue, mAtena, mKeisho, mKenmei, mGenba, mBiko, mTorihiki, mFrom, mTo, mKansei})
+    for (QWidget *w : std::initializer_list<QWidget *>{mDate, mDue, mCustomer, mKeisho, mKenmei, mGenba, mBiko, mTorihiki, mFrom, mTo, mKansei})
         w->setEnabled(draft);
     setWindowTitle(QStringLiteral("請求書 ") + (h.請求ID ? InvoiceNumberText(h.請求ID) : QStringLiteral("（新規）")));
     mShowing = false;
@@ -180,6 +196,8 @@ InvoiceHeader frmSeikyu::headerShown() const
     h.支払期限 = mDue->date().toString(Qt::ISODate);
     h.宛名 = mAtena->text();
     h.敬称 = HonorificFor(h.宛名, mKeisho->currentData().toString());
+    const Customer *customer = mCustomer->match();
+    h.取引先コード = customer ? customer->コード : 0;
     h.件名 = mKenmei->text();
     h.現場名称 = mGenba->text();
     h.備考 = mBiko->text();

@@ -5,6 +5,7 @@
 #include "frm_about.h"
 #include "frm_database.h"
 #include "frm_tantou.h"
+#include "customer/frm_torihikisaki.h"
 #include "server_wait_window.h"
 #include "menu_builder.h"
 #include "view_settings.h"
@@ -126,6 +127,7 @@ void frmBG::buildEditMenu(QMenuBar *bar)
     AddItem(e2, "MENU_E24", QStringLiteral("担当者名..."), this, &frmBG::MENU_E24);
     AddSeparator(e, "MENU_L5");
     AddItem(e, "MENU_E3", QStringLiteral("材料の編集"), this, &frmBG::MENU_E3);
+    AddItem(e, "MENU_E5", QStringLiteral("取引先の編集"), this, &frmBG::MENU_E5);
 }
 
 // Costs and margins on screen, or hidden for a screen the customer can see; remembered.
@@ -407,6 +409,14 @@ void frmBG::MENU_E23()
 {
     frmDatabase dlg(mSession.store(), mSession.messenger(), this);
     dlg.exec();
+}
+
+void frmBG::MENU_E5()
+{
+    Attempt(mSession.messenger(), [this] {
+        frmTorihikisaki customers(mSession.store(), mSession.messenger(), this);
+        customers.exec();
+    });
 }
 
 void frmBG::MENU_E24()

@@ -47,6 +47,7 @@ public:
     void MENU_E22();  // 鑑の文字
     void MENU_E23();  // データベースの設定
     void MENU_E24();  // 担当者名...
+    void MENU_E5();   // 取引先の編集
     void MENU_E3();   // 材料の編集
     void MENU_H2();   // ﾊﾞｰｼﾞｮﾝ情報
 

@@ -108,7 +108,12 @@ private slots:
         QCOMPARE(columnsOf(e, QStringLiteral("マスタ")),
                  QStringList({"MSTID:INTEGER", "YY:TEXT", "MM:TEXT", "DD:TEXT", "日付:TEXT", "現場名称:TEXT", "件名:TEXT",
                               "設置者名:TEXT", "見積番号:TEXT", "期限:TEXT", "F_Size:INTEGER", "版:INTEGER",
-                              "消費税率:INTEGER", "識別:TEXT", "材料費等設定:TEXT", "敬称:TEXT", "都道府県:INTEGER"}));
+                              "消費税率:INTEGER", "識別:TEXT", "材料費等設定:TEXT", "敬称:TEXT", "都道府県:INTEGER",
+                              "取引先コード:INTEGER"}));
+        QCOMPARE(columnsOf(e, QStringLiteral("取引先")),
+                 QStringList({"コード:INTEGER", "名称:TEXT", "敬称:TEXT", "郵便番号:TEXT", "住所:TEXT", "担当者:TEXT", "メール:TEXT",
+                              "電話:TEXT", "締日:INTEGER", "支払月:INTEGER", "支払日:INTEGER", "手形割合:INTEGER",
+                              "手形サイト:INTEGER", "必着日:INTEGER", "備考:TEXT", "取引停止:INTEGER", "版:INTEGER"}));
         QCOMPARE(columnsOf(e, QStringLiteral("採番")), QStringList({"名前:TEXT", "最終:INTEGER"}));
         QCOMPARE(columnsOf(e, QStringLiteral("見積内容")),
                  QStringList({"MSTID:INTEGER", "行番号:INTEGER", "種別:INTEGER", "名称:TEXT", "数量:TEXT", "数量書式:TEXT",

@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/estimate_records.h"
 #include "store/input_lines.h"
+#include "store/customer_store.h"
 #include "store/migration.h"
 #include "store/issued_documents.h"
 #include "archive/issued_archive.h"
@@ -390,6 +391,18 @@ private slots:
         {
             Store issuing(files.path(), QStringLiteral("-issuing"));
             issuing.OpenDatabases();
+            // Customers, one stopped, with their terms; the next code goes on from theirs.
+            Transaction t(issuing.EstimateDb(), QStringLiteral("test"));
+            for (int i = 0; i < 2; ++i) {
+                std::optional<Customer> c = Customer{};
+                c->名称 = QStringLiteral("取引先%1").arg(i + 1);
+                c->締日 = 15;
+                c->手形割合 = 40;
+                c->手形サイト = 120;
+                c->取引停止 = i == 1;
+                WriteCustomer(t, std::nullopt, c);
+            }
+            t.commit();
             for (int i = 0; i < 3; ++i) {
                 IssuedDocument r;
                 r.種類 = IssuedKind::Estimate;
@@ -407,7 +420,10 @@ private slots:
             const TableCounts counts = MigrateFilesToServer(paths, server);
             Store local(files.path(), QStringLiteral("-source"));
             local.OpenDatabases();
-            QCOMPARE(counts.size(), 22);
+            QCOMPARE(counts.size(), 23);
+            QCOMPARE(ListCustomers(server).size(), size_t(2));
+            QCOMPARE(ListCustomers(server)[1].手形サイト, qint16(120));
+            QVERIFY(ListCustomers(server)[1].取引停止);
             QCOMPARE(ReadIssuedDocument(server, 2).内容, bytes + "1");
             QVERIFY(VerifyIssuedChain(server).ok());
             QCOMPARE(VerifyIssuedChain(server).records, qint64(3));

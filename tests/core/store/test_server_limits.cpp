@@ -196,7 +196,7 @@ private slots:
                                                                               return seen.count(QStringLiteral("見積内容")) < 2;
                                                                           }));
             QCOMPARE(TestDataDir::scalar(mover.store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toLongLong(), 0);
-            QCOMPARE(MigrateFilesToServer(DataPathsFor(files.path()), mover.store).size(), 22);
+            QCOMPARE(MigrateFilesToServer(DataPathsFor(files.path()), mover.store).size(), 23);
             QCOMPARE(TestDataDir::scalar(mover.store.EstimateDb(), QStringLiteral("SELECT COUNT(*) FROM マスタ")).toLongLong(), 1);
         }
         TestDataDir::dropServerDatabase(target);

@@ -11,6 +11,8 @@
 #include "master/classification_store.h"
 #include "shell/estimate_state.h"
 #include "shell/program_settings.h"
+#include "customer/customer_document.h"
+#include "store/customer_store.h"
 #include "store/database.h"
 #include "store/estimate_list.h"
 #include "store/estimate_records.h"
@@ -215,6 +217,22 @@ private slots:
         pc.settings.PrintSettings[2].文字 = QStringLiteral("株式会社　役割設備");
         SavePrintSettings(pc.store, pc.settings);
         SaveCoverTexts(pc.store, pc.settings);
+        // 取引先: added, changed, stopped, and all of it undone (the 追加 taking the customer away).
+        {
+            CustomerDocument customers(pc.store, pc.messenger);
+            Customer customer;
+            customer.名称 = QStringLiteral("役割の取引先");
+            customer.締日 = 20;
+            const qint32 code = customers.add(customer);
+            customer = *customers.find(code);
+            customer.担当者 = QStringLiteral("山田");
+            customers.change(customer);
+            customers.setStopped(code, true);
+            QCOMPARE(ReadCustomer(pc.store, code)->版, qint64(2));
+            for (int i = 0; i < 3; ++i) customers.undo();
+            QVERIFY(!ReadCustomer(pc.store, code));
+            QVERIFY2(pc.messenger.errors.isEmpty(), qPrintable(pc.messenger.errors.join(u'|')));
+        }
         QVERIFY(pc.messenger.informations.isEmpty());
 
         // And nothing more: no tables of its own.

@@ -3,7 +3,9 @@
 #include "estimate_test_helpers.h"
 #include "shell/frm_date.h"
 #include "shell/text_rules.h"
+#include "store/customer_store.h"
 #include "store/print_settings.h"
+#include "store/transaction.h"
 #include "support/scripted_messenger.h"
 #include "support/test_data_dir.h"
 
@@ -29,6 +31,8 @@ private slots:
     void dialogIsMadeOnceAndKept();
     void saysWhatWillNotPrintWell_data();
     void saysWhatWillNotPrintWell();
+    void aNameOfNoCustomerIsOfferedAsOne_data();
+    void aNameOfNoCustomerIsOfferedAsOne();
 
     // A dialog left unanswered was closed by the watchdog: it should not have been there.
     void cleanup()
@@ -91,13 +95,14 @@ void TestFrmKouji::showsHeaderAndCoverCaptions()
     for (const char *n : {"Text1", "Text4", "Text5"}) QVERIFY(!Child<QLineEdit>(&dlg, n)->accessibleName().isEmpty());
 
     // Tab order: number, date button, customer, honorific, prefecture, subject, site, validity,
-    // sizes, OK, cancel.
-    const QStringList expected{"Text4", "CmdDAY", "Text1", "Cmb_Keisho", "Cmb_Ken", "Text2", "Text3", "Text5", "Option1_10",
+    // sizes, OK, cancel. The customer's name box hands its focus to the combo box it is typed in,
+    // and Tab passes over a widget that hands its focus to another, as Qt does.
+    const QStringList expected{"Text4", "CmdDAY", "Cmb_Torihikisaki", "Cmb_Keisho", "Cmb_Ken", "Text2", "Text3", "Text5", "Option1_10",
                                "Option1_11", "Option1_12", "Command1", "Command2"};
     QStringList order;
     QWidget *w = Child<QWidget>(&dlg, "Text4");
     for (int i = 0; i < expected.size(); ++i, w = w->nextInFocusChain()) {
-        while (!(w->focusPolicy() & Qt::TabFocus)) w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) w = w->nextInFocusChain();
         order << w->objectName();
     }
     QCOMPARE(order, expected);
@@ -267,6 +272,50 @@ void TestFrmKouji::dialogIsMadeOnceAndKept()
     QCOMPARE(second.data(), first.data());
     QCOMPARE(shown, QStringLiteral("二回目"));  // refilled from the header on every opening
     QCOMPARE(parent.findChildren<frmKouji *>().size(), 1);
+}
+
+// The name typed is its customer's when it folds to that customer's name; a name of no customer
+// is offered as a new one once the office keeps customers, and the estimate names it when it is
+// added.
+void TestFrmKouji::aNameOfNoCustomerIsOfferedAsOne_data()
+{
+    QTest::addColumn<bool>("keepsCustomers");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("code");
+    QTest::newRow("its customer in other widths") << true << QStringLiteral("株式会社元請建設　御中") << int(Messenger::Yes) << 0 << 1;
+    QTest::newRow("a new name, added") << true << QStringLiteral("ミホン工務店") << int(Messenger::Yes) << 1 << 2;
+    QTest::newRow("a new name, not added") << true << QStringLiteral("ミホン工務店") << int(Messenger::No) << 1 << 0;
+    QTest::newRow("no customers kept") << false << QStringLiteral("ミホン工務店") << int(Messenger::Yes) << 0 << 0;
+    QTest::newRow("no name") << true << QStringLiteral("　") << int(Messenger::Yes) << 0 << 0;
+}
+
+void TestFrmKouji::aNameOfNoCustomerIsOfferedAsOne()
+{
+    QFETCH(bool, keepsCustomers);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(int, questions);
+    QFETCH(int, code);
+    TestDataDir d;
+    if (keepsCustomers) {
+        Transaction t(d.store().EstimateDb(), QStringLiteral("test"));
+        std::optional<Customer> c = Customer{};
+        c->名称 = QStringLiteral("株式会社　元請建設");
+        WriteCustomer(t, std::nullopt, c);
+        t.commit();
+    }
+    ScriptedMessenger m;
+    m.answers << answer;
+    frmKouji dlg(d.session(m));
+    dlg.fill();
+    Child<QLineEdit>(&dlg, "Text1")->setText(typed);
+    QTest::mouseClick(Child<QPushButton>(&dlg, "Command1"), Qt::LeftButton);
+    QCOMPARE(m.questions.size(), questions);
+    QCOMPARE(dlg.header().取引先コード, code);
+    QCOMPARE(ListCustomers(d.store()).size(), size_t(keepsCustomers ? (code == 2 ? 2 : 1) : 0));
+    if (code == 2) QCOMPARE(ListCustomers(d.store())[1].名称, QStringLiteral("ミホン工務店"));
 }
 
 QTEST_MAIN(TestFrmKouji)
